@@ -19,17 +19,47 @@ inline constexpr double kNearZero = 1e-10;
 inline constexpr double kPi = std::numbers::pi;
 inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-inline bool EqualWithinTolerance(double a, double b) { return std::abs(a - b) < kGeomTolerance; }
-inline bool IsZeroWithinTolerance(double x) { return std::abs(x) < kGeomTolerance; }
-inline bool IsZeroWithin(double x, double eps) { return std::abs(x) < eps; }
+inline bool EqualWithinTolerance(double a, double b)
+{
+    return std::abs(a - b) < kGeomTolerance;
+}
+inline bool IsZeroWithinTolerance(double x)
+{
+    return std::abs(x) < kGeomTolerance;
+}
+inline bool IsZeroWithin(double x, double eps)
+{
+    return std::abs(x) < eps;
+}
 // Unlike the others, inclusive.
-inline bool EqualWithin(double a, double b, double eps) { return std::abs(a - b) <= eps; }
-inline bool IsDefinitelyLess(double a, double b) { return a - b <= -kGeomTolerance; }
-inline bool IsDefinitelyGreater(double a, double b) { return a - b >= kGeomTolerance; }
-inline bool IsLessOrEqualWithinTolerance(double a, double b) { return a - b < kGeomTolerance; }
-inline bool IsGreaterOrEqualWithinTolerance(double a, double b) { return a - b > -kGeomTolerance; }
+inline bool EqualWithin(double a, double b, double eps)
+{
+    return std::abs(a - b) <= eps;
+}
+inline bool IsDefinitelyLess(double a, double b)
+{
+    return a - b <= -kGeomTolerance;
+}
+inline bool IsDefinitelyGreater(double a, double b)
+{
+    return a - b >= kGeomTolerance;
+}
+inline bool IsLessOrEqualWithinTolerance(double a, double b)
+{
+    return a - b < kGeomTolerance;
+}
+inline bool IsGreaterOrEqualWithinTolerance(double a, double b)
+{
+    return a - b > -kGeomTolerance;
+}
 // Zero counts as positive.
-inline bool SameSign(double a, double b) { return (a >= 0.0) == (b >= 0.0); }
-inline bool IsFiniteNumber(double x) { return std::isfinite(x); }
+inline bool SameSign(double a, double b)
+{
+    return (a >= 0.0) == (b >= 0.0);
+}
+inline bool IsFiniteNumber(double x)
+{
+    return std::isfinite(x);
+}
 
 }  // namespace orbisk::geometry
