@@ -28,29 +28,102 @@ std::string WideToAnsi(std::wstring_view text)
     return narrow;
 }
 
+size_t Utf8SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    // C0 and C1 could only start over-long forms, F5 and above only values beyond 10FFFF.
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+DecodedCharacter DecodeUtf8Character(std::string_view bytes)
+{
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const size_t length = Utf8SequenceLength(lead);
+    if (length == 0)
+        return {kReplacementCharacter, 1, false};
+    // The second byte's range is what rules out over-long forms (after E0, F0), encoded
+    // surrogates (after ED) and values above 10FFFF (after F4).
+    unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        const auto next = k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0;
+        if (next < low || next > high)
+            return {kReplacementCharacter, k, false};
+        value = value << 6 | (next & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {value, length, true};
+}
+
+namespace {
+
+// Shared by UTF-16 units and wide characters, since wide text may hold a pair too.
+template <typename Unit>
+DecodedCharacter DecodeSurrogates(std::basic_string_view<Unit> units)
+{
+    const auto first = static_cast<char32_t>(units[0]);
+    const auto second = units.size() > 1 ? static_cast<char32_t>(units[1]) : char32_t{0};
+    if (IsHighSurrogate(first) && IsLowSurrogate(second))
+        return {0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00), 2, true};
+    if (IsSurrogate(first) || first > 0x10FFFF)
+        return {kReplacementCharacter, 1, false};
+    return {first, 1, true};
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void AppendUtf16(std::u16string& out, char32_t c)
+{
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+        return;
+    }
+    c -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (c >> 10));
+    out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+}
+
+}  // namespace
+
+DecodedCharacter DecodeUtf16Character(std::u16string_view units)
+{
+    return DecodeSurrogates(units);
+}
+
 std::string WideToUtf8(std::wstring_view text)
 {
     std::string utf8;
     utf8.reserve(text.size());
-    for (wchar_t wc : text) {
-        auto c = static_cast<char32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
+    for (size_t i = 0; i < text.size();) {
+        const DecodedCharacter c = DecodeSurrogates(text.substr(i));
+        AppendUtf8(utf8, c.value);
+        i += c.length;
     }
     return utf8;
 }
@@ -59,27 +132,34 @@ std::wstring Utf8ToWide(std::string_view text)
 {
     std::wstring wide;
     wide.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            wide += static_cast<wchar_t>(lead);
-            ++i;
-            continue;
-        }
-        // The sequence's length and the smallest code point it may carry.
-        const size_t length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        const char32_t smallest = length == 4 ? 0x10000 : length == 3 ? 0x800 : 0x80;
-        char32_t c = length == 4 ? lead & 0x07 : length == 3 ? lead & 0x0F : lead & 0x1F;
-        bool valid = length != 0 && i + length <= text.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = c << 6 | (next & 0x3F);
-        }
-        valid = valid && c >= smallest && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-        wide += valid ? static_cast<wchar_t>(c) : L'\xFFFD';
-        i += valid ? length : 1;
+    for (size_t i = 0; i < text.size();) {
+        const DecodedCharacter c = DecodeUtf8Character(text.substr(i));
+        wide += static_cast<wchar_t>(c.value);
+        i += c.length;
+    }
+    return wide;
+}
+
+std::u16string WideToUtf16(std::wstring_view text)
+{
+    std::u16string units;
+    units.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const DecodedCharacter c = DecodeSurrogates(text.substr(i));
+        AppendUtf16(units, c.value);
+        i += c.length;
+    }
+    return units;
+}
+
+std::wstring Utf16ToWide(std::u16string_view units)
+{
+    std::wstring wide;
+    wide.reserve(units.size());
+    for (size_t i = 0; i < units.size();) {
+        const DecodedCharacter c = DecodeSurrogates(units.substr(i));
+        wide += static_cast<wchar_t>(c.value);
+        i += c.length;
     }
     return wide;
 }
