@@ -1,0 +1,181 @@
+#include "scenegraph/engine/GeometryAttr.h"
+
+#include <algorithm>
+
+namespace Gap::Gfx {
+
+IG_DEFINE_META(igIndexArray, Core::igObject)
+
+bool igVertexFormat::setTextureCoordinates(int type)
+{
+    switch (type) {
+        case kTextureCoordinates2: m_textureComponents = 2; return true;
+        case kTextureCoordinates4: m_textureComponents = 4; return true;
+        default: return false;
+    }
+}
+
+int igVertexFormat::getTextureCoordinateType() const
+{
+    switch (m_textureComponents) {
+        case 2: return kTextureCoordinates2;
+        case 4: return kTextureCoordinates4;
+        default: return -1;
+    }
+}
+
+void igIndexArray::setIndices(const uint32_t* indices, int count)
+{
+    if (!indices || count <= 0) {
+        m_indices.clear();
+        return;
+    }
+    m_indices.assign(indices, indices + count);
+}
+
+uint32_t igIndexArray::getMaxIndex() const
+{
+    return m_indices.empty() ? 0 : *std::max_element(m_indices.begin(), m_indices.end());
+}
+
+}  // namespace Gap::Gfx
+
+namespace Gap::Attrs {
+
+IG_DEFINE_META(igGeometryAttr, igAttr)
+
+bool igGeometryAttr::configure(const Gfx::igVertexFormat& format, int vertexCount)
+{
+    if (vertexCount < 0)
+        return false;
+    m_format = format;
+    m_vertexCount = vertexCount;
+    // assign keeps the capacity, so a per-frame attribute refilled at the same size does not
+    // allocate again.
+    m_vertices.assign(static_cast<size_t>(vertexCount) * format.getFloatsPerVertex(), 0.0f);
+    return true;
+}
+
+void igGeometryAttr::setPosition(int index, const Math::igVec3f& position)
+{
+    if (!isVertex(index))
+        return;
+    std::copy_n(position._data, 3, vertex(index));
+}
+
+Math::igVec3f igGeometryAttr::getPosition(int index) const
+{
+    if (!isVertex(index))
+        return {};
+    const float* v = vertex(index);
+    return {v[0], v[1], v[2]};
+}
+
+void igGeometryAttr::setPositions(int first, const float* xyz, int count)
+{
+    if (!xyz || first < 0)
+        return;
+    const int end = std::min(m_vertexCount, first + std::max(count, 0));
+    for (int i = first; i < end; ++i, xyz += 3)
+        std::copy_n(xyz, 3, vertex(i));
+}
+
+void igGeometryAttr::setNormal(int index, const Math::igVec3f& normal)
+{
+    if (!isVertex(index) || !m_format.hasNormals())
+        return;
+    std::copy_n(normal._data, 3, vertex(index) + getNormalOffset());
+}
+
+Math::igVec3f igGeometryAttr::getNormal(int index) const
+{
+    if (!isVertex(index) || !m_format.hasNormals())
+        return {};
+    const float* n = vertex(index) + getNormalOffset();
+    return {n[0], n[1], n[2]};
+}
+
+void igGeometryAttr::setTextureCoordinate(int index, float s, float t)
+{
+    setTextureCoordinate(index, Math::igVec4f(s, t, 0.0f, 1.0f));
+}
+
+void igGeometryAttr::setTextureCoordinate(int index, const Math::igVec4f& stq)
+{
+    if (!isVertex(index) || !m_format.hasTextureCoordinates())
+        return;
+    std::copy_n(stq._data, m_format.getTextureCoordinateComponents(),
+                vertex(index) + getTextureCoordinateOffset());
+}
+
+Math::igVec4f igGeometryAttr::getTextureCoordinate(int index) const
+{
+    Math::igVec4f result;
+    if (!isVertex(index) || !m_format.hasTextureCoordinates())
+        return result;
+    std::copy_n(vertex(index) + getTextureCoordinateOffset(), m_format.getTextureCoordinateComponents(),
+                result._data);
+    return result;
+}
+
+bool igGeometryAttr::setPrimitives(int type, int count)
+{
+    if (type < kPrimitiveNone || type > kPrimitiveTriangleStrips || count < 0)
+        return false;
+    m_primitiveType = type;
+    m_primitiveCount = count;
+    const bool strips = type == kPrimitiveLineStrips || type == kPrimitiveTriangleStrips;
+    m_stripLengths.assign(strips ? static_cast<size_t>(count) : 0, 0);
+    return true;
+}
+
+void igGeometryAttr::setStripLength(int strip, int length)
+{
+    if (strip < 0 || strip >= static_cast<int>(m_stripLengths.size()) || length < 0)
+        return;
+    m_stripLengths[static_cast<size_t>(strip)] = length;
+}
+
+int igGeometryAttr::getStripLength(int strip) const
+{
+    if (strip < 0 || strip >= static_cast<int>(m_stripLengths.size()))
+        return 0;
+    return m_stripLengths[static_cast<size_t>(strip)];
+}
+
+int64_t igGeometryAttr::getElementCount() const
+{
+    switch (m_primitiveType) {
+        case kPrimitiveLines: return int64_t(m_primitiveCount) * 2;
+        case kPrimitiveTriangles: return int64_t(m_primitiveCount) * 3;
+        case kPrimitiveLineStrips:
+        case kPrimitiveTriangleStrips: {
+            int64_t sum = 0;
+            for (int length : m_stripLengths)
+                sum += length;
+            return sum;
+        }
+        default: return 0;
+    }
+}
+
+bool igGeometryAttr::isConsistent() const
+{
+    const int64_t elements = getElementCount();
+    if (!m_indices)
+        return elements <= m_vertexCount;
+    if (elements > m_indices->getCount())
+        return false;
+    return m_indices->getCount() == 0 || int64_t(m_indices->getMaxIndex()) < m_vertexCount;
+}
+
+bool igGeometryAttr::extendBound(Math::igAABox& box) const
+{
+    for (int i = 0; i < m_vertexCount; ++i) {
+        const float* v = vertex(i);
+        box.extend(Math::igVec3f(v[0], v[1], v[2]));
+    }
+    return true;
+}
+
+}  // namespace Gap::Attrs

@@ -1,0 +1,166 @@
+#pragma once
+// The engine's geometry as data: vertex formats, index arrays and the geometry attribute that a
+// geometry node draws. Drawing the arrays is the drawing code's; nothing here calls GL.
+//
+// Vertices are interleaved in one float array, per vertex the position (x, y, z), then the normal
+// (x, y, z) when the format has normals, then the texture coordinate (s, t or s, t, r, q) when it
+// has one. getData(), getStrideBytes() and the component offsets feed glVertexPointer,
+// glNormalPointer and glTexCoordPointer directly.
+
+#include <cstdint>
+#include <vector>
+
+#include "scenegraph/engine/Attr.h"
+
+namespace Gap::Gfx {
+
+// What each vertex holds: a position always, a normal and one texture-coordinate set optionally.
+class igVertexFormat {
+public:
+    // Texture-coordinate types, as the renderer passes them.
+    static constexpr int kTextureCoordinates2 = 0;  // s, t
+    static constexpr int kTextureCoordinates4 = 3;  // s, t, r, q (projective)
+
+    constexpr igVertexFormat() = default;
+    // Positions only: the form of every line geometry.
+    static constexpr igVertexFormat positions() { return igVertexFormat(); }
+
+    void setNormals(bool normals) { m_normals = normals; }
+    bool hasNormals() const { return m_normals; }
+    // One set of the type; false, and unchanged, for another type.
+    bool setTextureCoordinates(int type);
+    void clearTextureCoordinates() { m_textureComponents = 0; }
+    bool hasTextureCoordinates() const { return m_textureComponents != 0; }
+    // kTextureCoordinates2 or 4; -1 without texture coordinates.
+    int getTextureCoordinateType() const;
+    // 0, 2 or 4.
+    int getTextureCoordinateComponents() const { return m_textureComponents; }
+
+    // Offsets in floats from the start of a vertex; -1 for what the format lacks.
+    static constexpr int getPositionOffset() { return 0; }
+    int getNormalOffset() const { return m_normals ? 3 : -1; }
+    int getTextureCoordinateOffset() const { return m_textureComponents ? (m_normals ? 6 : 3) : -1; }
+    int getFloatsPerVertex() const { return 3 + (m_normals ? 3 : 0) + m_textureComponents; }
+
+    bool operator==(const igVertexFormat&) const = default;
+
+private:
+    bool m_normals = false;
+    int m_textureComponents = 0;
+};
+
+// Vertex indices, 32 bits each (GL_UNSIGNED_INT).
+class igIndexArray : public Core::igObject {
+    IG_DECLARE_META(igIndexArray)
+public:
+    // New entries are 0.
+    void setCount(int count) { m_indices.resize(count < 0 ? 0 : static_cast<size_t>(count)); }
+    int getCount() const { return static_cast<int>(m_indices.size()); }
+    void set(int index, uint32_t value) { m_indices[static_cast<size_t>(index)] = value; }
+    uint32_t get(int index) const { return m_indices[static_cast<size_t>(index)]; }
+    // Replaces the whole array.
+    void setIndices(const uint32_t* indices, int count);
+    // The largest index, for checking against a vertex count; 0 when empty.
+    uint32_t getMaxIndex() const;
+    uint32_t* data() { return m_indices.data(); }
+    const uint32_t* data() const { return m_indices.data(); }
+
+private:
+    std::vector<uint32_t> m_indices;
+};
+
+}  // namespace Gap::Gfx
+
+namespace Gap::Attrs {
+
+// Primitive types, as the renderer passes them.
+enum igPrimitiveType : int {
+    kPrimitiveNone = 0,            // nothing to draw
+    kPrimitiveLines = 1,           // two vertices each
+    kPrimitiveLineStrips = 2,      // strip lengths give each strip's vertices
+    kPrimitiveTriangles = 3,       // three vertices each
+    kPrimitiveTriangleStrips = 4,  // strip lengths give each strip's vertices
+};
+
+// A set of primitives over one interleaved vertex array, drawn by the geometry node that holds
+// it. Without an index array the primitives take the vertices in order; with one they take the
+// vertices the indices name, in index order. Strips follow one another: strip i starts where
+// strip i - 1 ends.
+class igGeometryAttr : public igAttr {
+    IG_DECLARE_META(igGeometryAttr)
+public:
+    // Replaces the vertices with vertexCount zeroed ones of the format, in one array; the
+    // primitives, strip lengths and index array are kept. False, and unchanged, for a negative
+    // count.
+    bool configure(const Gfx::igVertexFormat& format, int vertexCount);
+    const Gfx::igVertexFormat& getVertexFormat() const { return m_format; }
+    int getVertexCount() const { return m_vertexCount; }
+
+    // Vertex setters and getters ignore an index outside 0 .. vertexCount - 1 (getters give
+    // zeros), and what the format lacks.
+    void setPosition(int vertex, const Math::igVec3f& position);
+    Math::igVec3f getPosition(int vertex) const;
+    // count packed (x, y, z) points from vertex first on; those past the end are dropped.
+    void setPositions(int first, const float* xyz, int count);
+    void setNormal(int vertex, const Math::igVec3f& normal);
+    Math::igVec3f getNormal(int vertex) const;
+    // Two components; with a four-component format r = 0 and q = 1.
+    void setTextureCoordinate(int vertex, float s, float t);
+    // Four components; a two-component format keeps s and t.
+    void setTextureCoordinate(int vertex, const Math::igVec4f& stq);
+    // The format's components, the rest 0.
+    Math::igVec4f getTextureCoordinate(int vertex) const;
+
+    // The interleaved array: getVertexCount() x getStrideFloats() floats.
+    float* getData() { return m_vertices.data(); }
+    const float* getData() const { return m_vertices.data(); }
+    int getStrideFloats() const { return m_format.getFloatsPerVertex(); }
+    int getStrideBytes() const { return getStrideFloats() * static_cast<int>(sizeof(float)); }
+    // In floats from the start of a vertex; -1 for what the format lacks.
+    int getPositionOffset() const { return Gfx::igVertexFormat::getPositionOffset(); }
+    int getNormalOffset() const { return m_format.getNormalOffset(); }
+    int getTextureCoordinateOffset() const { return m_format.getTextureCoordinateOffset(); }
+
+    // Strip types get count strip lengths, all 0 until set. False, and unchanged, for an unknown
+    // type or a negative count.
+    bool setPrimitives(int type, int count);
+    int getPrimitiveType() const { return m_primitiveType; }
+    int getPrimitiveCount() const { return m_primitiveCount; }
+    // Ignored for a strip outside 0 .. count - 1 or a negative length.
+    void setStripLength(int strip, int length);
+    int getStripLength(int strip) const;
+    // getPrimitiveCount() lengths for strip types, else null.
+    const int* getStripLengths() const { return m_stripLengths.empty() ? nullptr : m_stripLengths.data(); }
+
+    // Held with one reference; null removes it.
+    void setIndexArray(Gfx::igIndexArray* indices) { m_indices = indices; }
+    Gfx::igIndexArray* getIndexArray() const { return m_indices.get(); }
+
+    // The vertices (or indices) the primitives take: 2 per line, 3 per triangle, the strip lengths
+    // summed.
+    int64_t getElementCount() const;
+    // The primitives stay inside the vertices and indices, so drawing reads nothing past either
+    // array; the drawing code checks this before it hands the arrays to GL.
+    bool isConsistent() const;
+
+    // Adds every position, whether or not a primitive uses it.
+    bool extendBound(Math::igAABox& box) const override;
+
+private:
+    float* vertex(int index) { return m_vertices.data() + static_cast<size_t>(index) * getStrideFloats(); }
+    const float* vertex(int index) const
+    {
+        return m_vertices.data() + static_cast<size_t>(index) * getStrideFloats();
+    }
+    bool isVertex(int index) const { return index >= 0 && index < m_vertexCount; }
+
+    Gfx::igVertexFormat m_format;
+    int m_vertexCount = 0;
+    std::vector<float> m_vertices;
+    int m_primitiveType = kPrimitiveNone;
+    int m_primitiveCount = 0;
+    std::vector<int> m_stripLengths;
+    Core::igRef<Gfx::igIndexArray> m_indices;
+};
+
+}  // namespace Gap::Attrs

@@ -1,0 +1,191 @@
+// The engine's geometry attribute: one interleaved vertex array per format, the primitives the
+// builders make (box outlines through indices, face triangles, polyline strips, quads), and bounds
+// over the positions.
+
+#include <gtest/gtest.h>
+
+#include "scenegraph/engine/GeometryAttr.h"
+
+// Named, so that the using-directives stay out of the other tests of a unity build.
+namespace geomattrtest {
+
+using namespace Gap;
+using namespace Gap::Attrs;
+using Core::igRef;
+using Gfx::igVertexFormat;
+using Math::igAABox;
+using Math::igVec3f;
+using Math::igVec4f;
+
+namespace {
+
+class GeomAttrTest : public ::testing::Test {
+protected:
+    void SetUp() override { liveBefore = Core::igObject::getLiveObjectCount(); }
+    void TearDown() override { EXPECT_EQ(Core::igObject::getLiveObjectCount(), liveBefore); }
+    int64_t liveBefore = 0;
+};
+
+igVertexFormat GeomAttrFormat(bool normals, int textureType)
+{
+    igVertexFormat format;
+    format.setNormals(normals);
+    if (textureType >= 0)
+        format.setTextureCoordinates(textureType);
+    return format;
+}
+
+}  // namespace
+
+TEST_F(GeomAttrTest, EachFormatInterleavesPositionNormalAndTextureCoordinate)
+{
+    struct Case {
+        bool normals;
+        int textureType;  // -1: none
+        int stride;       // floats
+        int normalOffset;
+        int textureOffset;
+        int textureComponents;
+    };
+    const Case cases[] = {
+        {false, -1, 3, -1, -1, 0},
+        {true, -1, 6, 3, -1, 0},
+        {true, igVertexFormat::kTextureCoordinates2, 8, 3, 6, 2},
+        {true, igVertexFormat::kTextureCoordinates4, 10, 3, 6, 4},
+        {false, igVertexFormat::kTextureCoordinates2, 5, -1, 3, 2},
+        {false, igVertexFormat::kTextureCoordinates4, 7, -1, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "normals " << c.normals << ", texture type " << c.textureType);
+        igRef<igGeometryAttr> geometry = igGeometryAttr::_instantiate();
+        ASSERT_TRUE(geometry->configure(GeomAttrFormat(c.normals, c.textureType), 3));
+        EXPECT_EQ(geometry->getStrideFloats(), c.stride);
+        EXPECT_EQ(geometry->getStrideBytes(), c.stride * 4);
+        EXPECT_EQ(geometry->getPositionOffset(), 0);
+        EXPECT_EQ(geometry->getNormalOffset(), c.normalOffset);
+        EXPECT_EQ(geometry->getTextureCoordinateOffset(), c.textureOffset);
+        EXPECT_EQ(geometry->getVertexFormat().getTextureCoordinateComponents(), c.textureComponents);
+
+        // Vertex 1 lands one stride in, each part at its offset, as the GL pointers will read it.
+        geometry->setPosition(1, {1, 2, 3});
+        geometry->setNormal(1, {0, 0, -1});
+        geometry->setTextureCoordinate(1, igVec4f(0.25f, 0.5f, 0.0f, 2.0f));
+        const float* v = geometry->getData() + c.stride;
+        EXPECT_EQ(igVec3f(v[0], v[1], v[2]), igVec3f(1, 2, 3));
+        if (c.normalOffset >= 0) {
+            EXPECT_EQ(v[c.normalOffset + 2], -1.0f);
+        }
+        if (c.textureOffset >= 0) {
+            EXPECT_EQ(v[c.textureOffset + 1], 0.5f);
+            EXPECT_EQ(v[c.textureOffset + c.textureComponents - 1], c.textureComponents == 4 ? 2.0f : 0.5f);
+        }
+        EXPECT_EQ(geometry->getData()[2 * c.stride], 0.0f);  // vertex 2 untouched, zeroed
+    }
+}
+
+TEST_F(GeomAttrTest, FaceTextureCoordinatesAreTwoOrFourComponentsAsTheSideNeeds)
+{
+    // A planar side (u, v) and a projective side (u, v, 0, w), as the face builder writes them.
+    igRef<igGeometryAttr> planar = igGeometryAttr::_instantiate();
+    planar->configure(GeomAttrFormat(true, igVertexFormat::kTextureCoordinates2), 3);
+    planar->setTextureCoordinate(0, 0.5f, 0.75f);
+    EXPECT_EQ(planar->getTextureCoordinate(0), igVec4f(0.5f, 0.75f, 0.0f, 0.0f));
+
+    igRef<igGeometryAttr> projective = igGeometryAttr::_instantiate();
+    projective->configure(GeomAttrFormat(true, igVertexFormat::kTextureCoordinates4), 3);
+    projective->setTextureCoordinate(0, igVec4f(0.5f, 0.75f, 0.0f, 3.0f));
+    projective->setTextureCoordinate(1, 0.5f, 0.75f);  // plain (s, t) is homogeneous with q = 1
+    EXPECT_EQ(projective->getTextureCoordinate(0), igVec4f(0.5f, 0.75f, 0.0f, 3.0f));
+    EXPECT_EQ(projective->getTextureCoordinate(1), igVec4f(0.5f, 0.75f, 0.0f, 1.0f));
+    EXPECT_TRUE(projective->setPrimitives(kPrimitiveTriangles, 1));
+    EXPECT_TRUE(projective->isConsistent());
+
+    // Positions only: texture coordinates and normals are not there to write.
+    igRef<igGeometryAttr> lines = igGeometryAttr::_instantiate();
+    lines->configure(igVertexFormat::positions(), 2);
+    lines->setNormal(0, {1, 0, 0});
+    lines->setTextureCoordinate(0, 1.0f, 1.0f);
+    lines->setPosition(2, {9, 9, 9});  // past the end
+    EXPECT_EQ(lines->getNormal(0), igVec3f());
+    EXPECT_EQ(lines->getTextureCoordinate(0), igVec4f());
+    EXPECT_EQ(lines->getPosition(2), igVec3f());
+    EXPECT_FALSE(lines->configure(igVertexFormat::positions(), -1));
+    EXPECT_EQ(lines->getVertexCount(), 2);
+}
+
+TEST_F(GeomAttrTest, ABoxOutlineDrawsTwelveEdgesThroughItsIndexArray)
+{
+    igRef<igGeometryAttr> box = igGeometryAttr::_instantiate();
+    box->configure(igVertexFormat::positions(), 8);
+    for (int corner = 0; corner < 8; ++corner)
+        box->setPosition(corner,
+                         {corner & 1 ? 4.0f : -1.0f, corner & 2 ? 5.0f : -2.0f, corner & 4 ? 6.0f : -3.0f});
+    const uint32_t edges[24] = {0, 1, 1, 3, 3, 2, 2, 0, 4, 5, 5, 7, 7, 6, 6, 4, 0, 4, 1, 5, 3, 7, 2, 6};
+    {
+        igRef<Gfx::igIndexArray> indices = Gfx::igIndexArray::_instantiate();
+        indices->setIndices(edges, 24);
+        box->setIndexArray(indices.get());
+    }  // the builder lets go; the geometry keeps the indices
+    ASSERT_NE(box->getIndexArray(), nullptr);
+    EXPECT_EQ(box->getIndexArray()->getCount(), 24);
+    ASSERT_TRUE(box->setPrimitives(kPrimitiveLines, 12));
+    EXPECT_EQ(box->getElementCount(), 24);
+    EXPECT_TRUE(box->isConsistent());
+
+    igAABox bound;
+    EXPECT_TRUE(box->extendBound(bound));
+    EXPECT_EQ(bound.getMin(), igVec3f(-1, -2, -3));
+    EXPECT_EQ(bound.getMax(), igVec3f(4, 5, 6));
+
+    // An index past the vertices would make GL read beyond the array.
+    box->getIndexArray()->set(23, 8);
+    EXPECT_FALSE(box->isConsistent());
+    // Without indices the 24 elements would be taken from 8 vertices.
+    box->setIndexArray(nullptr);
+    EXPECT_FALSE(box->isConsistent());
+}
+
+TEST_F(GeomAttrTest, StripsFollowOneAnotherAndMustFitTheVertices)
+{
+    // Three polylines of 3, 0 and 2 points, as one line-strip geometry of 5 vertices.
+    const float points[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 5, 5, 5, 6, 5, 5};
+    igRef<igGeometryAttr> polylines = igGeometryAttr::_instantiate();
+    polylines->configure(igVertexFormat::positions(), 5);
+    polylines->setPositions(0, points, 5);
+    ASSERT_TRUE(polylines->setPrimitives(kPrimitiveLineStrips, 3));
+    polylines->setStripLength(0, 3);
+    polylines->setStripLength(2, 2);
+    polylines->setStripLength(3, 7);  // no such strip
+    ASSERT_NE(polylines->getStripLengths(), nullptr);
+    EXPECT_EQ(polylines->getStripLength(1), 0);
+    EXPECT_EQ(polylines->getElementCount(), 5);
+    EXPECT_TRUE(polylines->isConsistent());
+    EXPECT_EQ(polylines->getPosition(4), igVec3f(6, 5, 5));
+    polylines->setStripLength(1, 1);
+    EXPECT_FALSE(polylines->isConsistent());
+
+    // A section-plane quad: one triangle strip of 4.
+    igRef<igGeometryAttr> quad = igGeometryAttr::_instantiate();
+    quad->configure(igVertexFormat::positions(), 4);
+    ASSERT_TRUE(quad->setPrimitives(kPrimitiveTriangleStrips, 1));
+    quad->setStripLength(0, 4);
+    EXPECT_TRUE(quad->isConsistent());
+    // Independent primitives carry no strip lengths.
+    ASSERT_TRUE(quad->setPrimitives(kPrimitiveTriangles, 1));
+    EXPECT_EQ(quad->getStripLengths(), nullptr);
+    EXPECT_FALSE(quad->setPrimitives(5, 1));
+    EXPECT_EQ(quad->getPrimitiveType(), kPrimitiveTriangles);
+}
+
+TEST_F(GeomAttrTest, AGeometryWithoutVerticesLeavesTheBoundEmpty)
+{
+    igRef<igGeometryAttr> geometry = igGeometryAttr::_instantiate();
+    igAABox bound;
+    EXPECT_TRUE(geometry->extendBound(bound));
+    EXPECT_TRUE(bound.isEmpty());
+    geometry->configure(igVertexFormat::positions(), 0);
+    EXPECT_TRUE(geometry->extendBound(bound));
+    EXPECT_TRUE(bound.isEmpty());
+}
+
+}  // namespace geomattrtest
