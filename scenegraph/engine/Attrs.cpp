@@ -101,15 +101,15 @@ bool igStencilFunctionAttr::setFunction(int function)
     return SetCode(m_function, function, kCompareNever, kCompareAlways);
 }
 
-bool igStencilFunctionAttr::setOperations(int stencilFail, int depthFail, int pass)
+bool igStencilFunctionAttr::setOperations(int stencilFail, int depthPass, int depthFail)
 {
-    for (int op : {stencilFail, depthFail, pass}) {
+    for (int op : {stencilFail, depthPass, depthFail}) {
         if (!InRange(op, kStencilKeep, kStencilInvert))
             return false;
     }
     m_stencilFail = stencilFail;
+    m_pass = depthPass;
     m_depthFail = depthFail;
-    m_pass = pass;
     return true;
 }
 
@@ -118,6 +118,7 @@ bool igTextureAttr::setImage(Gfx::igImage* image, int level)
     if (!InRange(level, 0, kMaxLevels - 1))
         return false;
     m_images[level] = image;
+    m_glStale = true;
     return true;
 }
 
@@ -133,22 +134,34 @@ bool igTextureAttr::setSource(int source)
 
 bool igTextureAttr::setWrapS(int wrap)
 {
-    return SetCode(m_wrapS, wrap, kWrapClamp, kWrapRepeat);
+    if (!SetCode(m_wrapS, wrap, kWrapClamp, kWrapRepeat))
+        return false;
+    m_glStale = true;
+    return true;
 }
 
 bool igTextureAttr::setWrapT(int wrap)
 {
-    return SetCode(m_wrapT, wrap, kWrapClamp, kWrapRepeat);
+    if (!SetCode(m_wrapT, wrap, kWrapClamp, kWrapRepeat))
+        return false;
+    m_glStale = true;
+    return true;
 }
 
 bool igTextureAttr::setMinificationFilter(int filter)
 {
-    return SetCode(m_minFilter, filter, kFilterNearest, kFilterLinearMipmapLinear);
+    if (!SetCode(m_minFilter, filter, kFilterNearest, kFilterLinearMipmapLinear))
+        return false;
+    m_glStale = true;
+    return true;
 }
 
 bool igTextureAttr::setMagnificationFilter(int filter)
 {
-    return SetCode(m_magFilter, filter, kFilterNearest, kFilterLinear);
+    if (!SetCode(m_magFilter, filter, kFilterNearest, kFilterLinear))
+        return false;
+    m_glStale = true;
+    return true;
 }
 
 bool igTextureFunctionAttr::setMode(int mode)

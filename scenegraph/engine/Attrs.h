@@ -1,7 +1,8 @@
 #pragma once
-// The engine's drawing-state attributes as data: switches, colours, line and polygon styles,
-// comparison functions, textures, matrices and the viewport. Applying them to OpenGL and the
-// attribute stacks are the drawing code's; nothing here calls GL.
+// The engine's drawing-state attributes: switches, colours, line and polygon styles, comparison
+// functions, textures, matrices and the viewport. Attrs.cpp holds them as data; AttrsGL.cpp sends
+// them to OpenGL (apply) and reads them back (captureFromGL), always in the context current at
+// the call, on texture unit 0, and leaving the matrix mode at GL_MODELVIEW.
 //
 // Each kind of state is its own class with its own meta-object, because the traversal keeps one
 // stack per attribute class: pushing an igDepthStateAttr hides only the depth switch below it.
@@ -16,6 +17,18 @@
 
 #include "scenegraph/engine/Attr.h"
 #include "scenegraph/engine/Image.h"
+
+// Inside a drawing-state class, after IG_DECLARE_META: its GL side, defined in AttrsGL.cpp.
+#define IG_DECLARE_DRAW_STATE()       \
+public:                               \
+    bool isDrawState() const override \
+    {                                 \
+        return true;                  \
+    }                                 \
+    void apply() const override;      \
+    void captureFromGL() override;    \
+                                      \
+private:
 
 namespace Gap::Attrs {
 
@@ -111,48 +124,65 @@ private:
 
 class igAlphaStateAttr : public igStateAttr {
     IG_DECLARE_META(igAlphaStateAttr)
+    IG_DECLARE_DRAW_STATE()
 };
 class igBlendStateAttr : public igStateAttr {
     IG_DECLARE_META(igBlendStateAttr)
+    IG_DECLARE_DRAW_STATE()
 };
 class igDepthStateAttr : public igStateAttr {
     IG_DECLARE_META(igDepthStateAttr)
+    IG_DECLARE_DRAW_STATE()
 };
 // Whether depth values are written, not a GL capability (glDepthMask) but switched the same way.
 class igDepthWriteStateAttr : public igStateAttr {
     IG_DECLARE_META(igDepthWriteStateAttr)
+    IG_DECLARE_DRAW_STATE()
 };
 class igLightingStateAttr : public igStateAttr {
     IG_DECLARE_META(igLightingStateAttr)
+    IG_DECLARE_DRAW_STATE()
 };
 class igLineStippleStateAttr : public igStateAttr {
     IG_DECLARE_META(igLineStippleStateAttr)
+    IG_DECLARE_DRAW_STATE()
 };
 class igNormalizeNormalsStateAttr : public igStateAttr {
     IG_DECLARE_META(igNormalizeNormalsStateAttr)
+    IG_DECLARE_DRAW_STATE()
 };
 class igPolygonOffsetStateAttr : public igStateAttr {
     IG_DECLARE_META(igPolygonOffsetStateAttr)
+    IG_DECLARE_DRAW_STATE()
 };
 class igPolygonStippleStateAttr : public igStateAttr {
     IG_DECLARE_META(igPolygonStippleStateAttr)
+    IG_DECLARE_DRAW_STATE()
 };
 class igStencilStateAttr : public igStateAttr {
     IG_DECLARE_META(igStencilStateAttr)
+    IG_DECLARE_DRAW_STATE()
 };
 class igTextureStateAttr : public igStateAttr {
     IG_DECLARE_META(igTextureStateAttr)
+    IG_DECLARE_DRAW_STATE()
 };
-// Whether igTextureMatrixAttr applies; off, texture coordinates pass unchanged.
+// Whether igTextureMatrixAttr applies; off, texture coordinates pass unchanged. GL has no such
+// switch: off loads the identity into GL_TEXTURE and keeps the matrix aside until it is on again
+// (one process-wide record, so one GL context at a time).
 class igTextureMatrixStateAttr : public igStateAttr {
     IG_DECLARE_META(igTextureMatrixStateAttr)
+    IG_DECLARE_DRAW_STATE()
 };
 
-// One of the user clip planes switched on or off. The stack is per class, not per plane: nested
-// sections push planes with ascending indices, each keeping the ones below switched on.
+// One of the user clip planes switched on or off. Each plane index has its own stack (its
+// sub-slot), so nested sections that push planes with ascending indices keep the ones below on.
 class igClipPlaneStateAttr : public igStateAttr {
     IG_DECLARE_META(igClipPlaneStateAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
+    int getStackSubSlot() const override { return m_index; }
+    void setStackSubSlot(int subSlot) override { setIndex(subSlot); }
     // False, and unchanged, outside 0 .. kMaxClipPlanes - 1.
     bool setIndex(int index);
     int getIndex() const { return m_index; }
@@ -166,6 +196,7 @@ private:
 // Which colour channels are written; all when made.
 class igColorMaskAttr : public igAttr {
     IG_DECLARE_META(igColorMaskAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     void setMask(bool red, bool green, bool blue, bool alpha)
     {
@@ -189,6 +220,7 @@ private:
 // The current colour, red, green, blue, alpha in 0..1; opaque white when made.
 class igColorAttr : public igAttr {
     IG_DECLARE_META(igColorAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     void setColor(const Math::igVec4f& color) { m_color = color; }
     // The back-edge pass dims a shared colour this way.
@@ -202,6 +234,7 @@ private:
 // In pixels; 1 when made.
 class igLineWidthAttr : public igAttr {
     IG_DECLARE_META(igLineWidthAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     void setWidth(float width) { m_width = width; }
     float getWidth() const { return m_width; }
@@ -214,6 +247,7 @@ private:
 // made.
 class igLineStippleAttr : public igAttr {
     IG_DECLARE_META(igLineStippleAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     void setPattern(uint16_t pattern) { m_pattern = pattern; }
     // Clamped to 1..256, OpenGL's range.
@@ -229,6 +263,7 @@ private:
 // Depth offset = factor x the polygon's depth slope + units x the smallest resolvable depth step.
 class igPolygonOffsetAttr : public igAttr {
     IG_DECLARE_META(igPolygonOffsetAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     void setFactor(float factor) { m_factor = factor; }
     void setUnits(float units) { m_units = units; }
@@ -244,6 +279,7 @@ private:
 // layout, the most significant bit of a byte leftmost). All ones when made.
 class igPolygonStippleAttr : public igAttr {
     IG_DECLARE_META(igPolygonStippleAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     static constexpr int kByteCount = 128;
 
@@ -260,6 +296,7 @@ private:
 // changes which faces culling and two-sided lighting treat as front.
 class igFrontFaceWindingOrderAttr : public igAttr {
     IG_DECLARE_META(igFrontFaceWindingOrderAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     // An igWindingOrder; false, and unchanged, for another value.
     bool setOrder(int order);
@@ -273,6 +310,7 @@ private:
 // when made.
 class igCullFaceAttr : public igAttr {
     IG_DECLARE_META(igCullFaceAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     void setEnabled(bool enabled) { m_enabled = enabled; }
     void setMode(bool cullFront) { m_mode = cullFront; }
@@ -287,6 +325,7 @@ private:
 // Front and back faces alike; filled when made.
 class igPolygonModeAttr : public igAttr {
     IG_DECLARE_META(igPolygonModeAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     // An igPolygonMode; false, and unchanged, for another value.
     bool setMode(int mode);
@@ -301,6 +340,7 @@ private:
 // Fragments pass when (alpha compare reference) holds; always when made.
 class igAlphaFunctionAttr : public igAttr {
     IG_DECLARE_META(igAlphaFunctionAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     // An igCompareFunction; false, and unchanged, for another value.
     bool setFunction(int function);
@@ -316,6 +356,7 @@ private:
 // Fragments pass when (incoming depth compare stored depth) holds; less when made.
 class igDepthFunctionAttr : public igAttr {
     IG_DECLARE_META(igDepthFunctionAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     bool setFunction(int function);
     int getFunction() const { return m_function; }
@@ -326,17 +367,19 @@ private:
 
 // The stencil test, (reference & referenceMask) compare (stored & referenceMask), and what
 // happens to the stored value, of which only the writeMask bits change: when the stencil test
-// fails, when it passes but the depth test fails, and when both pass. Always passes and keeps
-// everything when made.
+// fails, when both tests pass, and when the stencil test passes but the depth test fails. Always
+// passes and keeps everything when made.
 class igStencilFunctionAttr : public igAttr {
     IG_DECLARE_META(igStencilFunctionAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     bool setFunction(int function);
     void setReference(int reference) { m_reference = reference; }
     void setReferenceMask(uint32_t mask) { m_referenceMask = mask; }
     void setWriteMask(uint32_t mask) { m_writeMask = mask; }
-    // igStencilOperation codes; false, and all three unchanged, when one is unknown.
-    bool setOperations(int stencilFail, int depthFail, int pass);
+    // igStencilOperation codes, in the renderer's order (its (0, 2, 0) marks the pixels where what
+    // is drawn passes the depth test); false, and all three unchanged, when one is unknown.
+    bool setOperations(int stencilFail, int depthPass, int depthFail);
 
     int getFunction() const { return m_function; }
     int getReference() const { return m_reference; }
@@ -363,6 +406,7 @@ private:
 // diffuse one.
 class igMaterialAttr : public igAttr {
     IG_DECLARE_META(igMaterialAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     void setDiffuse(const Math::igVec4f& color) { m_diffuse = color; }
     void setAmbient(const Math::igVec4f& color) { m_ambient = color; }
@@ -376,9 +420,19 @@ private:
 
 // A texture: its images, one per mip-map level (level 0 the full size), and how it is sampled.
 // Holds one reference per image. Made with no image, repeating, linear filters and no mip-maps.
+//
+// Its GL texture object is made on the first bind and remade after any setter; only level 0 is
+// uploaded, and mip-map mode builds the other levels from it. GL names belong to one context: the
+// engine assumes a single GL context (or contexts sharing their objects).
 class igTextureAttr : public igAttr {
     IG_DECLARE_META(igTextureAttr)
 public:
+    // The GL name is queued for igDeletePendingTextureNames: a context may not be current now.
+    ~igTextureAttr() override;
+
+    // The GL texture object holding level 0, made or refreshed now, in the current context; 0
+    // without a valid level-0 image. May leave GL_TEXTURE_2D bound to it.
+    uint32_t getGLName() const;
     // Enough levels for the largest image side.
     static constexpr int kMaxLevels = 17;
 
@@ -398,7 +452,11 @@ public:
     int getWrapS() const { return m_wrapS; }
     int getWrapT() const { return m_wrapT; }
     // On: the drawing code builds the levels it is not given from level 0.
-    void setMipMapMode(bool on) { m_mipMapMode = on; }
+    void setMipMapMode(bool on)
+    {
+        m_mipMapMode = on;
+        m_glStale = true;
+    }
     bool getMipMapMode() const { return m_mipMapMode; }
     // igTextureFilter codes; magnification takes only nearest or linear. False, and unchanged,
     // for another value.
@@ -415,22 +473,32 @@ private:
     bool m_mipMapMode = false;
     int m_minFilter = kFilterLinear;
     int m_magFilter = kFilterLinear;
+    mutable uint32_t m_glName = 0;
+    mutable bool m_glStale = true;
 };
+
+// Deletes the GL names of textures that died since the last call; a context must be current.
+// The applier calls it at every begin.
+void igDeletePendingTextureNames();
 
 // Makes a texture the current one; holds one reference to it.
 class igTextureBindAttr : public igAttr {
     IG_DECLARE_META(igTextureBindAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     void setTexture(igTextureAttr* texture) { m_texture = texture; }
     igTextureAttr* getTexture() const { return m_texture.get(); }
 
 private:
     Core::igRef<igTextureAttr> m_texture;
+    // What captureFromGL read, bound when there is no texture (0: none).
+    uint32_t m_capturedName = 0;
 };
 
 // An igTextureFunction code; modulate when made.
 class igTextureFunctionAttr : public igAttr {
     IG_DECLARE_META(igTextureFunctionAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     bool setMode(int mode);
     int getMode() const { return m_mode; }
@@ -443,6 +511,7 @@ private:
 // texture size, for one). Identity when made.
 class igTextureMatrixAttr : public igAttr {
     IG_DECLARE_META(igTextureMatrixAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     void setMatrix(const Math::igMatrix44f& matrix) { m_matrix = matrix; }
     const Math::igMatrix44f& getMatrix() const { return m_matrix; }
@@ -455,9 +524,13 @@ private:
 
 // A user clip plane: points with a x + b y + c z + d >= 0 are kept, (a, b, c, d) given in the
 // space the model-view matrix maps to eye space (identity: the plane is in eye space already).
+// Each plane index has its own stack (its sub-slot).
 class igClipPlaneAttr : public igAttr {
     IG_DECLARE_META(igClipPlaneAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
+    int getStackSubSlot() const override { return m_index; }
+    void setStackSubSlot(int subSlot) override { setIndex(subSlot); }
     // False, and unchanged, outside 0 .. kMaxClipPlanes - 1.
     bool setIndex(int index);
     int getIndex() const { return m_index; }
@@ -475,6 +548,7 @@ private:
 // Model space to eye space; identity when made.
 class igModelViewMatrixAttr : public igAttr {
     IG_DECLARE_META(igModelViewMatrixAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     void setMatrix(const Math::igMatrix44f& matrix) { m_matrix = matrix; }
     const Math::igMatrix44f& getMatrix() const { return m_matrix; }
@@ -486,6 +560,7 @@ private:
 // Eye space to clip space; identity when made.
 class igProjectionMatrixAttr : public igAttr {
     IG_DECLARE_META(igProjectionMatrixAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     void setMatrix(const Math::igMatrix44f& matrix) { m_matrix = matrix; }
     const Math::igMatrix44f& getMatrix() const { return m_matrix; }
@@ -498,6 +573,7 @@ private:
 // when made: the drawing code sets the base one from the visual context.
 class igViewportAttr : public igAttr {
     IG_DECLARE_META(igViewportAttr)
+    IG_DECLARE_DRAW_STATE()
 public:
     void setViewport(int x, int y, int width, int height)
     {
@@ -529,9 +605,13 @@ private:
 
 // Which buffers to clear (igClearBits) and to what. Colour and depth when made, to opaque black
 // and the far depth.
+//
+// An action, not drawing state: nothing stacks or restores it. apply clears now, through the
+// current write masks and scissor, and leaves GL's clear values as they were.
 class igClearAttr : public igAttr {
     IG_DECLARE_META(igClearAttr)
 public:
+    void apply() const override;
     void setClearMask(int bits) { m_mask = bits & (kClearColor | kClearDepth | kClearStencil); }
     void setColor(const Math::igVec4f& color) { m_color = color; }
     void setDepth(float depth) { m_depth = depth; }

@@ -130,7 +130,7 @@ TEST_F(AttrsTest, TheCodesTheRendererPassesAreTakenAndOthersRefused)
          false},
         {"stencil always", [](int c) { return igStencilFunctionAttr::_instantiate()->setFunction(c); }, 7,
          true},
-        {"stencil replace on depth fail",
+        {"stencil replace where the depth test passes",
          [](int c) { return igStencilFunctionAttr::_instantiate()->setOperations(0, c, 0); }, 2, true},
         {"stencil operation 6",
          [](int c) { return igStencilFunctionAttr::_instantiate()->setOperations(0, c, 0); }, 6, false},
