@@ -17,6 +17,7 @@
 #include "geometry/GeomFilterVolume.h"
 #include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
+#include "scenegraph/VisualContextHolder.h"
 #include "settings/PageList.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
@@ -181,7 +182,7 @@ CZphView::~CZphView()
     ReleaseTextFont();
     SetModel(nullptr);
     m_delegate.reset();
-    ReleaseGLContext();
+    ReleaseGraphics();
     m_pipeline.reset();
     m_detail.reset();
 }
@@ -225,6 +226,19 @@ void CZphView::ReleaseGLContext()
     } catch (...) {
         m_glContext.release();
     }
+}
+
+void CZphView::SetVisualContext(zephyron::graphics::CVisualContextHolder* holder)
+{
+    if (holder == m_visualContext.get())
+        return;
+    m_visualContext.reset(holder);
+}
+
+void CZphView::ReleaseGraphics()
+{
+    m_visualContext.reset();
+    ReleaseGLContext();
 }
 
 void CZphView::InitGLState()
@@ -278,6 +292,15 @@ void CZphView::SetViewportRect(int x, int y, int width, int height)
     m_viewDefinition.SetViewport(x, y, width, height);
 }
 
+void CZphView::SetViewportSize(int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (m_visualContext && m_glContext && m_glContext->IsCurrent())
+        m_visualContext->SetViewportSize(x, y, width, height);
+    m_viewDefinition.SetViewport(x, y, width, height);
+}
+
 CZphView::CBoundingBox3d CZphView::ProjectionBounds(bool withActivePath)
 {
     CBoundingBox3d box;
@@ -322,6 +345,8 @@ void CZphView::SetupProjection()
     int height = 0;
     m_viewDefinition.GetViewport(x, y, width, height);
     glViewport(x, y, width, height);
+    if (m_visualContext)
+        m_visualContext->SetViewportSize(x, y, width, height);
 
     double matrix[16];
     glMatrixMode(GL_PROJECTION);

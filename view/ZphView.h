@@ -39,8 +39,9 @@ class CWatermark;
 class CZphViewDelegate;
 class IGLContext;
 namespace zephyron::graphics {
+class CVisualContextHolder;
 class RenderPipeline;
-}
+}  // namespace zephyron::graphics
 namespace orbisk::imageutils {
 class ImageRep;
 }
@@ -281,6 +282,17 @@ public:
     void SetGLContext(IGLContext* context);
     void ReleaseGLContext();
     IGLContext* GetGLContext() const { return m_glContext.get(); }
+    // The scene-graph visual context bound to the view's GL context; takes ownership, deleting
+    // the previous holder (null only deletes it).
+    void SetVisualContext(zephyron::graphics::CVisualContextHolder* holder);
+    zephyron::graphics::CVisualContextHolder* GetVisualContext() const { return m_visualContext.get(); }
+    // Deletes the visual-context holder, then the GL context: the holder's engine objects go
+    // while the context they were made for still exists.
+    void ReleaseGraphics();
+    // The viewport of the view definition and of the visual context; ignored unless both sizes
+    // are above 0. The visual context takes it only while the view's GL context is current (it
+    // issues GL calls); otherwise the next frame's projection set-up gives it.
+    void SetViewportSize(int x, int y, int width, int height);
     bool GetStrokeQualityFlag() const { return m_strokeQuality; }
     void SetStrokeQualityFlag(bool on) { m_strokeQuality = on; }
     // The fixed GL state of a context: light 0, normalised normals, depth test (less), smooth.
@@ -475,6 +487,7 @@ private:
     double m_frameDelay = 0.0;
     CColor m_materialColors[3];
     std::unique_ptr<IGLContext> m_glContext;
+    std::unique_ptr<zephyron::graphics::CVisualContextHolder> m_visualContext;
     double m_horizonBlend = 0.5;
     bool m_blendHorizon = true;
     bool m_modelFlag = true;

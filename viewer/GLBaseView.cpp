@@ -8,6 +8,7 @@
 #include "platform/mfc/MessageBox.h"
 #include "platform/wgl/GLCanvas.h"
 #include "platform/wgl/GLWindowDC.h"
+#include "scenegraph/VisualContextHolder.h"
 #include "support/StringTable.h"
 #include "viewer/GLConfigUtils.h"
 #include "viewer/GLWinBaseGLContext.h"
@@ -19,6 +20,8 @@ namespace {
 
 using GLConfigUtils::GLTrace;
 using orbisk::utils::TranslateString;
+using zephyron::graphics::CVisualContextHolder;
+using zephyron::graphics::VisualContextDesc;
 
 constexpr char kColorWarning[] =
     "WARNING: Zephyron has detected that you are using a 16 bit Windows display setting.\nThis setting may "
@@ -206,6 +209,19 @@ bool CBaseGLView::InitializeOpenGL()
         SetGLContext(context);
         GLConfigUtils::CommitActiveConfig();
         SetViewportRect(0, 0, size.GetWidth(), size.GetHeight());
+
+        VisualContextDesc desc;
+        desc.width = size.GetWidth();
+        desc.height = size.GetHeight();
+        desc.hwnd = m_window;
+        desc.hdc = context->GetDC();
+        desc.hglrc = context->GetHGLRC();
+        auto holder = std::make_unique<CVisualContextHolder>();
+        if (!holder->Realize(desc)) {
+            GLTrace("Render surface failed to realize ...\n");
+            return false;
+        }
+        SetVisualContext(holder.release());
         GLTrace("GL initialization succeeded\n");
         return true;
     } catch (...) {
@@ -222,7 +238,8 @@ void CBaseGLView::TerminateOpenGL()
             GLTrace("HW_OK=1\n");
             GLConfigUtils::WriteValue(L"HW_OK", 1);
         }
-        ReleaseGLContext();
+        SetVisualContext(nullptr);
+        ReleaseGraphics();
     } catch (...) {}
 }
 
@@ -236,7 +253,7 @@ void CBaseGLView::OnDraw()
 
 void CBaseGLView::OnSize(int width, int height)
 {
-    SetViewportRect(0, 0, width, height);
+    SetViewportSize(0, 0, width, height);
     // A window that shrinks exposes nothing, yet its frame must be drawn on the new viewport.
     if (m_window)
         m_window->Refresh(false);

@@ -12,6 +12,7 @@
 #include "platform/mfc/IconCursor.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/wgl/GLCanvas.h"
+#include "scenegraph/SceneGraphEngine.h"
 #include "settings/ShadowInfo.h"
 #include "support/LanguageSettings.h"
 #include "support/NotificationCenter.h"
@@ -73,6 +74,7 @@ bool CViewerApp::InitInstance()
         orbisk::utils::CLanguageSettings::GetInstance().SetExplicitLanguage(language.GetString());
     m_resourceLoader.Load(L"Viewer");
     GLConfigUtils::InitConfigKey();
+    zephyron::graphics::StartSceneGraphEngine();
 
     SetRegistryKey(L"Quenta");
     LoadStdProfileSettings(kRecentFileCount);
@@ -119,6 +121,8 @@ int CViewerApp::ExitInstance()
     // The window and the document go before the statics they draw and read with, and before the
     // hooks they call while they go.
     const int result = CWinApp::ExitInstance();
+    // After the views, whose visual contexts are engine objects.
+    zephyron::graphics::ReleaseSceneGraphEngine();
     m_resourceLoader.Unload();
     ReleaseZephyronNamespaceMap();
     m_services.reset();

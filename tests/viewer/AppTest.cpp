@@ -25,6 +25,8 @@
 #include "platform/mfc/MessageBox.h"
 #include "platform/wgl/GLCanvas.h"
 #include "platform/win32/Cursor.h"
+#include "scenegraph/SceneGraphEngine.h"
+#include "scenegraph/VisualContextHolder.h"
 #include "settings/GLTextCache.h"
 #include "support/LanguageSettings.h"
 #include "support/NotificationCenter.h"
@@ -184,6 +186,16 @@ TEST_F(AppTest, OpensTheModelOfTheCommandLineShowsItsNameAndDrawsIt)
     ASSERT_GT(height, 0);
 
     EXPECT_TRUE(PumpEventsUntil([view] { return CentreShowsModel(*view); }));
+
+    EXPECT_TRUE(zephyron::graphics::IsSceneGraphEngineStarted());
+    const zephyron::graphics::CVisualContextHolder* visual = view->GetVisualContext();
+    ASSERT_TRUE(visual) << "the window's GL context has its visual context";
+    float visualWidth = 0.0f;
+    float visualHeight = 0.0f;
+    visual->GetSize(visualWidth, visualHeight);
+    view->GetViewportSize(width, height);
+    EXPECT_EQ(visualWidth, static_cast<float>(width)) << "the frames give it the viewport";
+    EXPECT_EQ(visualHeight, static_cast<float>(height));
 }
 
 TEST_F(AppTest, ExitPostsTheNotificationBeforeTheLanguageAndWindowsGo)
@@ -200,6 +212,7 @@ TEST_F(AppTest, ExitPostsTheNotificationBeforeTheLanguageAndWindowsGo)
     EXPECT_NE(orbisk::utils::CLanguageSettings::GetInstance().GetLanguage(), L"fr-FR");
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
     EXPECT_EQ(GetCurrentZphView(), nullptr);
+    EXPECT_FALSE(zephyron::graphics::IsSceneGraphEngineStarted());
 
     // Closed by the user, with the window's deletion still pending at exit.
     ASSERT_TRUE(Start({Wide(HousePath())}));
