@@ -146,6 +146,11 @@ public:
     // Adds every position, whether or not a primitive uses it.
     bool extendBound(Math::igAABox& box) const override;
 
+    // Draws the primitives into the current GL context through vertex arrays (the client array
+    // switches it needs are left on; the caller saves and restores the client state). Nothing
+    // for inconsistent counts.
+    virtual void draw() const;
+
 private:
     float* vertex(int index) { return m_vertices.data() + static_cast<size_t>(index) * getStrideFloats(); }
     const float* vertex(int index) const

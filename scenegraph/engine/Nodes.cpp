@@ -238,6 +238,19 @@ bool igTransform::computeBound(Math::igAABox& box)
 
 // igGeometry ----------------------------------------------------------------------------------
 
+igGeometry::~igGeometry()
+{
+    igDeferDisplayListDelete(m_displayList);
+}
+
+// What the display list drew is no longer what the node holds.
+void igGeometry::changed()
+{
+    igDeferDisplayListDelete(m_displayList);
+    m_displayList = 0;
+    clearBoundsUpward();
+}
+
 void igGeometry::addAttr(Attrs::igAttr* attr)
 {
     if (!attr)
@@ -245,13 +258,13 @@ void igGeometry::addAttr(Attrs::igAttr* attr)
     if (!m_attrs)
         m_attrs = Attrs::igAttrList::_instantiate();
     m_attrs->append(attr);
-    clearBoundsUpward();
+    changed();
 }
 
 void igGeometry::removeAttr(int index)
 {
     m_attrs->remove(index);
-    clearBoundsUpward();
+    changed();
 }
 
 bool igGeometry::removeAttr(Attrs::igAttr* attr)
@@ -268,7 +281,7 @@ void igGeometry::removeAllAttrs()
     if (!m_attrs || m_attrs->getCount() == 0)
         return;
     m_attrs->removeAll();
-    clearBoundsUpward();
+    changed();
 }
 
 bool igGeometry::computeBound(Math::igAABox& box)

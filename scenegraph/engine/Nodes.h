@@ -177,14 +177,26 @@ public:
     bool removeAttr(Attrs::igAttr* attr);
     void removeAllAttrs();
 
+    // The GL display list compiled on first draw when kDisplayListFlag is set; 0 before. It is
+    // freed at the next replay after the node dies, when a context is current.
+    uint32_t getDisplayListName() const { return m_displayList; }
+    void setDisplayListName(uint32_t list) { m_displayList = list; }
+
 protected:
     igGeometry() = default;
+    ~igGeometry() override;
     // What the attributes draw; unbounded when any has no finite extent.
     bool computeBound(Math::igAABox& box) override;
 
 private:
+    void changed();
+
     Core::igRef<Attrs::igAttrList> m_attrs;
+    uint32_t m_displayList = 0;
 };
+
+// Hands a GL display list name over to be deleted at the next replay.
+void igDeferDisplayListDelete(uint32_t list);
 
 // Fills in every missing bound below a node, bottom-up, after the tree changed. Nodes that have
 // a bound are kept as they are, so a subtree shared by many parents is computed once, and a

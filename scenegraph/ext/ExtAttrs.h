@@ -121,6 +121,9 @@ public:
 
     // Leaves the box as it is: no finite box holds a ray.
     bool extendBound(Math::igAABox& box) const override;
+    // From the origin to the point at infinity along the direction (w = 0), which GL clips at
+    // the view's limits.
+    void draw() const override;
 
 private:
     Math::igVec3f m_origin;

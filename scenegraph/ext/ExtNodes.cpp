@@ -22,6 +22,22 @@ IG_DEFINE_META(AutoTransform, Sg::igGroup)
 IG_DEFINE_META(GeometryShader, Sg::igGeometry)
 IG_DEFINE_META(ConfigureTraversal, Sg::igGroup)
 
+// The traversal learns how to walk the extension's nodes when the first of them is made.
+ShadedNode::ShadedNode(ShaderSlot slot) : m_slot(slot)
+{
+    RegisterTraversalHandlers();
+}
+
+AutoTransform::AutoTransform()
+{
+    RegisterTraversalHandlers();
+}
+
+ConfigureTraversal::ConfigureTraversal()
+{
+    RegisterTraversalHandlers();
+}
+
 Attrs::igAttrList* ShadedNode::getAttrList()
 {
     if (!m_attrs)

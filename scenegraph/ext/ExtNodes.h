@@ -31,6 +31,9 @@ class igTraversal;
 
 namespace Gap::zephyron {
 
+// Gives the traversal its handlers of the extension's nodes (once; defined with the shading).
+void RegisterTraversalHandlers();
+
 // The shader-library slot that draws a node kind.
 enum ShaderSlot : uint8_t {
     kRootComponentSlot = 0,
@@ -59,7 +62,7 @@ public:
     Attrs::igAttrList* getAttrList();
 
 protected:
-    explicit ShadedNode(ShaderSlot slot) : m_slot(slot) {}
+    explicit ShadedNode(ShaderSlot slot);
 
 private:
     Core::igRef<Attrs::igAttrList> m_attrs;
@@ -339,7 +342,7 @@ public:
     void setPosition(const Math::igVec3f& position) { m_position = position; }
 
 protected:
-    AutoTransform() = default;
+    AutoTransform();
     bool computeBound(Math::igAABox& box) override;
 
 private:
@@ -377,7 +380,7 @@ public:
     void setEnabled(bool enabled) { m_enabled = enabled ? 1 : 0; }
 
 protected:
-    ConfigureTraversal() = default;
+    ConfigureTraversal();
 
 private:
     std::unique_ptr<ConfigureTraversalDelegate> m_delegate;
