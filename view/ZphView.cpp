@@ -17,6 +17,7 @@
 #include "geometry/GeomFilterVolume.h"
 #include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
+#include "scenegraph/Scene.h"
 #include "scenegraph/VisualContextHolder.h"
 #include "settings/PageList.h"
 #include "settings/RenderingOptions.h"
@@ -199,6 +200,8 @@ void CZphView::SetModel(CZephyronModel* model)
 {
     if (model == m_model)
         return;
+    // The scene mirrors one model; the next frame makes one for the new model.
+    m_scene.reset();
     m_delegate->Detach();
     if (m_model)
         m_model->Release();
@@ -235,8 +238,15 @@ void CZphView::SetVisualContext(zephyron::graphics::CVisualContextHolder* holder
     m_visualContext.reset(holder);
 }
 
+void CZphView::SetScene(zephyron::graphics::Scene* scene)
+{
+    if (scene != m_scene.get())
+        m_scene.reset(scene);
+}
+
 void CZphView::ReleaseGraphics()
 {
+    m_scene.reset();
     m_visualContext.reset();
     ReleaseGLContext();
 }
@@ -357,6 +367,10 @@ void CZphView::SetupProjection()
     view.GetMatrix(matrix);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixd(matrix);
+    if (m_scene) {
+        m_scene->SetProjectionMatrix(m_viewDefinition.GetProjectionMatrix().m);
+        m_scene->SetViewMatrix(matrix);
+    }
 }
 
 void CZphView::UpdateDepthRange()
@@ -1270,6 +1284,7 @@ void CZphView::ReleaseAnimationAndScene()
         animation->Delete();
     }
     m_autopanAnimation = nullptr;
+    m_scene.reset();
 }
 
 void CZphView::SetRenderMode(int mode)

@@ -11,9 +11,9 @@
 // camera history through its delegate; profile values and process-wide drawing switches.
 //
 // Window services (invalidation, capture, tooltips, the animation timer) do nothing here; the
-// window views override them. The scene-graph renderer is not part of this view yet: with the
-// scene-graph switch on, the frame runs the chain of draw stages, whose legacy stages draw the
-// model immediately.
+// window views override them. With the scene-graph switch on, a frame makes the view's scene
+// (the scene-graph mirror of its model) and runs the chain of draw stages, whose legacy stages
+// still draw the model immediately.
 //
 // Conventions: window pixels have x to the right and y downward from the viewport's top edge;
 // GL rows count from the bottom. Colours whose four bytes are 0 are "unset" and never sent to
@@ -41,6 +41,7 @@ class IGLContext;
 namespace zephyron::graphics {
 class CVisualContextHolder;
 class RenderPipeline;
+class Scene;
 }  // namespace zephyron::graphics
 namespace orbisk::imageutils {
 class ImageRep;
@@ -286,7 +287,11 @@ public:
     // the previous holder (null only deletes it).
     void SetVisualContext(zephyron::graphics::CVisualContextHolder* holder);
     zephyron::graphics::CVisualContextHolder* GetVisualContext() const { return m_visualContext.get(); }
-    // Deletes the visual-context holder, then the GL context: the holder's engine objects go
+    // The scene-graph mirror of the model, made by the frame preparation while the scene-graph
+    // switch is on; takes ownership, deleting the previous scene (null only deletes it).
+    void SetScene(zephyron::graphics::Scene* scene);
+    zephyron::graphics::Scene* GetScene() const { return m_scene.get(); }
+    // Deletes the scene, the visual-context holder, then the GL context: engine objects go
     // while the context they were made for still exists.
     void ReleaseGraphics();
     // The viewport of the view definition and of the visual context; ignored unless both sizes
@@ -488,6 +493,7 @@ private:
     CColor m_materialColors[3];
     std::unique_ptr<IGLContext> m_glContext;
     std::unique_ptr<zephyron::graphics::CVisualContextHolder> m_visualContext;
+    std::unique_ptr<zephyron::graphics::Scene> m_scene;
     double m_horizonBlend = 0.5;
     bool m_blendHorizon = true;
     bool m_modelFlag = true;

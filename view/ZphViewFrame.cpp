@@ -5,13 +5,14 @@
 // bracket in which tools draw into the view between frames.
 //
 // Not here: shadows on the ground and on faces and the selection (their passes fall back to the
-// plain model draw), the scene graph (the frame draws the model immediately), stroke-edge
-// brackets and the tools' overlays.
+// plain model draw), drawing through the scene graph (the frame makes the view's scene while the
+// switch is on, but draws the model immediately), stroke-edge brackets and the tools' overlays.
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "components/Component.h"
 #include "components/ComponentInstance.h"
@@ -21,6 +22,7 @@
 #include "database/LayerManager.h"
 #include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
+#include "scenegraph/Scene.h"
 #include "settings/BackgroundImage.h"
 #include "settings/DisplayOverride.h"
 #include "settings/RenderingOptions.h"
@@ -99,6 +101,12 @@ CZephyronModel* CZphView::PrepareFrame(int swapBuffers, int extra)
         return nullptr;
     CZephyronModel* model = m_model;
     CCurrentModelScope current(model);
+    if (UseSceneGraph() && !m_scene) {
+        auto scene = std::make_unique<zephyron::graphics::Scene>(model);
+        scene->SetLineWidthScale(static_cast<float>(GetLineWidthScale()));
+        scene->SetPixelSizeScale(static_cast<float>(GetPixelSizeScale()));
+        SetScene(scene.release());
+    }
     BeginDetailFrame();
     if (CanUseItemBuffer() && !m_drawingModeFixed)
         PrepareItemBuffer();

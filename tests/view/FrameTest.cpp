@@ -14,6 +14,7 @@
 #include "database/Dib.h"
 #include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
+#include "scenegraph/Scene.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
 #include "tests/support/GLPixelCheck.h"
@@ -171,6 +172,34 @@ TEST_F(FrameTest, TheImmediateRoutineAndTheDrawStagesGiveTheSameImage)
     EXPECT_EQ(differing, 0u);
     // Not two blank frames: the house covers part of the view.
     EXPECT_TRUE(IsSky(At(100, 2)));
+}
+
+TEST_F(FrameTest, WithTheSceneGraphSwitchOnAFrameMakesTheViewsSceneWhichGoesWithItsModel)
+{
+    ASSERT_TRUE(Open(200, 150, ReadHouse()));
+    Frame();
+    EXPECT_EQ(view.GetScene(), nullptr) << "the switch is off";
+    SetSceneGraphEnabled(true);
+    Frame();
+    SetSceneGraphEnabled(false);
+    zephyron::graphics::Scene* scene = view.GetScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetState().model, view.GetModel());
+    // The matrices the frame loaded into GL.
+    float projection[16] = {};
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_FLOAT_EQ(scene->GetProjectionMatrix()(0, 0), projection[0]);
+    EXPECT_FLOAT_EQ(scene->GetProjectionMatrix()(3, 2), projection[14]);
+
+    view.SetModel(new CZephyronModel());
+    view.GetModel()->Release();
+    EXPECT_EQ(view.GetScene(), nullptr) << "a scene mirrors one model";
+    SetSceneGraphEnabled(true);
+    Frame();
+    SetSceneGraphEnabled(false);
+    EXPECT_NE(view.GetScene(), nullptr);
+    view.ReleaseGraphics();
+    EXPECT_EQ(view.GetScene(), nullptr);
 }
 
 TEST_F(FrameTest, ALevelHorizonHasTheSkyAboveAndTheGroundBelow)

@@ -1,0 +1,110 @@
+#pragma once
+// The scene-graph mirror of one model for one view: the engine node tree of the model (kept by
+// the model builder), the scene's attributes, the traversal with its matrices and the per-frame
+// values the view hands over.
+//
+// The scene stays current without rebuilding anything itself: as a listener of the model's undo
+// manager it learns when an operation ends, and through the notification centre it learns of
+// changed entities, display settings, materials, layers, component definitions, texture settings
+// and scene activation. Changes of nodes are only recorded, for the model builder to bring the
+// tree up to date at the next traversal; cached attributes are dropped at once.
+
+#include <cstdint>
+#include <memory>
+
+#include "database/DBListener.h"
+#include "scenegraph/ModelBuilder.h"
+#include "scenegraph/SceneAttributeFactory.h"
+#include "scenegraph/engine/Math.h"
+#include "scenegraph/engine/Nodes.h"
+#include "scenegraph/engine/Traversal.h"
+#include "support/Observer.h"
+
+class CComponent;
+class CRenderingOptions;
+class CZephyronModel;
+
+namespace Gap::Gfx {
+class igVisualContext;
+}
+
+namespace zephyron::graphics {
+
+// What the view tells the scene of its frustum each frame: the aspect ratio, then the frustum
+// window (left, bottom, right, top), then the same four values at the near plane.
+struct ViewRecord {
+    float aspect = 0.0f;
+    float window[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float nearWindow[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+static_assert(sizeof(ViewRecord) == 36, "nine floats");
+
+// The part of the scene that stages and shaders see.
+struct SceneGraphState {
+    SceneGraphState();
+    ~SceneGraphState();
+    SceneGraphState(const SceneGraphState&) = delete;
+    SceneGraphState& operator=(const SceneGraphState&) = delete;
+
+    // False (nothing changes) for a null model. Otherwise the model and its display settings are
+    // kept; without a bounding-box maker the attribute factory gets no settings.
+    bool Initialize(CZephyronModel* model);
+
+    CZephyronModel* model = nullptr;
+    CRenderingOptions* settings = nullptr;
+    // The engine group of the pass groups; made on the first traversal.
+    Gap::Core::igRef<Gap::Sg::igGroup> root;
+    ModelBuilder builder;
+    // The visual context of the first traversal.
+    Gap::Core::igRef<Gap::Gfx::igVisualContext> visualContext;
+    Gap::Core::igRef<Gap::Sg::igBoundingBoxesMaker> boundsMaker;
+    SceneAttributeFactory attributes;
+    // Level-of-detail features of the view (all when -1) and the pixel size of the frame.
+    int32_t featureMask = -1;
+    float pixelSize = 0.0f;
+};
+
+class Scene : public CDBListener, public orbisk::utils::IObserver {
+public:
+    explicit Scene(CZephyronModel* model);
+    ~Scene() override;
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The matrices the view has just loaded into GL (16 values each, in GL's order).
+    void SetViewMatrix(const double matrix[16]);
+    void SetProjectionMatrix(const double matrix[16]);
+    void SetLineWidthScale(float scale);
+    void SetPolygonOffsetScale(float scale);
+    void SetPixelSizeScale(float scale);
+    // Every frame, before rendering.
+    void SetFrameState(int32_t featureMask, float pixelSize);
+
+    // Any operation end, committed or discarded.
+    void OnOperationEnd(int resultKind, int typeCode, uint32_t flags) override;
+    void OnNotification(const char* name, void* payload) override;
+
+    SceneGraphState& GetState() { return m_data->state; }
+    Gap::Sg::igFrustCullTraversal* GetTraversal() const { return m_data->traversal.get(); }
+    const Gap::Math::igMatrix44f& GetViewMatrix() const { return m_data->view; }
+    const Gap::Math::igMatrix44f& GetProjectionMatrix() const { return m_data->projection; }
+
+private:
+    struct SceneData {
+        CZephyronModel* model = nullptr;
+        SceneGraphState state;
+        Gap::Core::igRef<Gap::Sg::igFrustCullTraversal> traversal;
+        Gap::Math::igMatrix44f view;
+        Gap::Math::igMatrix44f projection;
+    };
+
+    // The component being edited, and with section cuts shown every component with an active
+    // section plane, are named for the next update.
+    void RecordActiveComponent();
+    void OnEntityChangedNotification(CEntity* entity);
+    bool BelongsToModel(const CEntity* entity) const;
+
+    std::unique_ptr<SceneData> m_data;
+};
+
+}  // namespace zephyron::graphics
