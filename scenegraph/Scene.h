@@ -15,6 +15,7 @@
 #include "database/DBListener.h"
 #include "scenegraph/ModelBuilder.h"
 #include "scenegraph/SceneAttributeFactory.h"
+#include "scenegraph/ViewRecord.h"
 #include "scenegraph/engine/Math.h"
 #include "scenegraph/engine/Nodes.h"
 #include "scenegraph/engine/Traversal.h"
@@ -29,15 +30,6 @@ class igVisualContext;
 }
 
 namespace zephyron::graphics {
-
-// What the view tells the scene of its frustum each frame: the aspect ratio, then the frustum
-// window (left, bottom, right, top), then the same four values at the near plane.
-struct ViewRecord {
-    float aspect = 0.0f;
-    float window[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float nearWindow[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-};
-static_assert(sizeof(ViewRecord) == 36, "nine floats");
 
 // The part of the scene that stages and shaders see.
 struct SceneGraphState {
