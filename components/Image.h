@@ -45,6 +45,7 @@ public:
     double GetHeight() const;
     bool IsFrontFacing() const { return m_forcedFront || m_glued == m_facing; }
     void SetForcedFront(bool forced) { m_forcedFront = forced; }
+    bool IsForcedFront() const { return m_forcedFront; }
     void SetSeenState(bool glued, bool facing) { m_glued = glued, m_facing = facing; }
 
     // The first material of the face material's manager whose texture shows the same image;

@@ -1,0 +1,261 @@
+#include "scenegraph/FaceShaders.h"
+
+#include "components/Component.h"
+#include "components/ComponentInstance.h"
+#include "components/Image.h"
+#include "database/Layer.h"
+#include "geometry/BoundingBox3d.h"
+#include "model/ZephyronModel.h"
+#include "scenegraph/FaceBuilder.h"
+#include "scenegraph/ext/ExtAttrs.h"
+#include "scenegraph/ext/ExtNodes.h"
+#include "settings/RenderingOptions.h"
+
+namespace zephyron::graphics {
+
+namespace Attrs = Gap::Attrs;
+namespace Ext = Gap::zephyron;
+namespace Sg = Gap::Sg;
+using Gap::Core::igDynamicCast;
+using Gap::Math::igVec3f;
+using Gap::Math::igVec4f;
+using orbisk::geometry::CBoundingBox3d;
+using orbisk::geometry::CPoint3d;
+using Factory = SceneAttributeFactory;
+
+namespace {
+
+int ShadersGeometryMode(Attrs::igAttrStackManager* stacks)
+{
+    const Ext::GeometryStateAttr* state = stacks->top<Ext::GeometryStateAttr>();
+    return state ? state->getMode() : Ext::GeometryStateAttr::kNormal;
+}
+
+// The model's bounds of the frame, found by the first shader that needs them.
+CBoundingBox3d ShadersModelBounds(ShaderContext& context)
+{
+    CBoundingBox3d box;
+    box.SetEmpty();
+    if (!context.HasBounds()) {
+        CComponent* root = context.model ? context.model->GetRoot() : nullptr;
+        if (!root)
+            return box;
+        box = root->GetBounds();
+        if (box.IsEmpty())
+            return box;
+        const CPoint3d low = box.GetMin();
+        const CPoint3d high = box.GetMax();
+        context.boundsMin =
+            igVec3f(static_cast<float>(low.x), static_cast<float>(low.y), static_cast<float>(low.z));
+        context.boundsMax =
+            igVec3f(static_cast<float>(high.x), static_cast<float>(high.y), static_cast<float>(high.z));
+        return box;
+    }
+    box.Add(CPoint3d(context.boundsMin[0], context.boundsMin[1], context.boundsMin[2]));
+    box.Add(CPoint3d(context.boundsMax[0], context.boundsMax[1], context.boundsMax[2]));
+    return box;
+}
+
+// Both colours of a material from the traversal's pool; lerped towards the fade colour when
+// the geometry is faded.
+Attrs::igMaterialAttr* ShadersPooledMaterial(Sg::igFrustCullTraversal* traversal, const igVec4f& color,
+                                             const Ext::GeometryStateAttr* fade)
+{
+    const igVec4f value = fade ? igVec4f::lerp(color, fade->getFadeColor(), fade->getFade()) : color;
+    auto* material = traversal->allocateFromPool<Attrs::igMaterialAttr>();
+    material->setDiffuse(value);
+    material->setAmbient(value);
+    return material;
+}
+
+}  // namespace
+
+void DrawFaceGeometry(ShaderContext& context, Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal,
+                      int side)
+{
+    const auto faceSide = static_cast<Ext::FaceGroup::FaceSide>(side);
+    const bool clustered = (context.featureMask & ShaderContext::kSortedTransparencyAndBackEdges) &&
+                           context.settings && context.settings->GetTransparencySort() == 1;
+    if (clustered) {
+        if (!group->hasClusteredGeometry(faceSide)) {
+            CComponent* component = group->getComponent();
+            if (!component)
+                return;
+            FaceBuilder(component).BuildClusteredGeometry(group, component->GetBounds(),
+                                                          ShadersModelBounds(context));
+        }
+        traversal->dispatch(group->getClusteredGeometry(faceSide));
+        return;
+    }
+    if (!group->hasBulkGeometry(faceSide))
+        FaceBuilder(group->getComponent()).BuildBulkGeometry(group);
+    traversal->dispatch(group->getBulkGeometry(faceSide));
+}
+
+// Face groups --------------------------------------------------------------------------------------
+
+void FaceShader::AppendSideMaterial(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal, int side,
+                                    Attrs::igAttrList* list)
+{
+    Attrs::igAttrStackManager* stacks = traversal->getAttrStackManager();
+    const CRenderingOptions& settings = *m_context.settings;
+    const Ext::FaceProperty& property = group->getProperty();
+    const int mode = settings.GetRenderingMode();
+    Ext::MaterialAttr* bundle = nullptr;
+    if (mode >= 1 && mode <= 3) {
+        CMaterial* material = nullptr;
+        if (settings.IsColorByLayer())
+            material = property.layer ? property.layer->GetMaterial() : nullptr;
+        else
+            material = side == 0 ? property.frontMaterial : property.backMaterial;
+        bundle = material ? m_attributes.GetMaterial(material) : stacks->top<Ext::MaterialAttr>();
+    }
+    // The factory's default materials are 1 for the front and 0 for the back.
+    if (!bundle)
+        bundle = m_attributes.GetDefaultMaterial(side == 0 ? 1 : 0);
+    if (!bundle)
+        return;
+
+    const Ext::GeometryStateAttr* state = stacks->top<Ext::GeometryStateAttr>();
+    const Ext::GeometryStateAttr* fade =
+        state && state->getMode() == Ext::GeometryStateAttr::kFaded ? state : nullptr;
+    const bool texturesAllowed = !fade && (m_context.featureMask & ShaderContext::kTextures);
+    if (!bundle->getTextureState()) {
+        Attrs::igMaterialAttr* material = bundle->getMaterial();
+        if (fade && material)
+            AppendAttr(list, ShadersPooledMaterial(traversal, material->getDiffuse(), fade));
+        else
+            AppendAttr(list, material);
+    } else if (texturesAllowed) {
+        AppendAttr(list, bundle->getTextureState());
+        AppendAttr(list, bundle->getTextureBind());
+        AppendAttr(list, bundle->getTextureMatrixState());
+        AppendAttr(list, bundle->getTextureMatrix());
+        AppendAttr(list, bundle->getMaterial());
+    } else {
+        const Attrs::igColorAttr* color = bundle->getColor();
+        AppendAttr(list,
+                   ShadersPooledMaterial(traversal, color ? color->getColor() : igVec4f(1, 1, 1, 1), fade));
+    }
+    AppendAttr(list, bundle->getBlendState());
+    AppendAttr(list, bundle->getAlphaState());
+    AppendAttr(list, bundle->getAlphaFunction());
+    AppendAttr(list, bundle->getDepthWriteState());
+    AppendAttr(list, bundle->getStencilState());
+}
+
+void FaceShader::DrawSide(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal, int side)
+{
+    Attrs::igAttrList* list = group->getAttrList();
+    Attrs::igAttrStackManager* stacks = traversal->getAttrStackManager();
+    const int count = list->getCount();
+    AppendSideMaterial(group, traversal, side, list);
+    AppendAttr(list, m_attributes.GetCullFace(side));
+    PushAttrs(stacks, list, count);
+    DrawFaceGeometry(m_context, group, traversal, side);
+    PopAttrs(stacks, list, count);
+    list->truncate(count);
+}
+
+void FaceShader::DrawFaces(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal)
+{
+    const Ext::FaceProperty& property = group->getProperty();
+    Attrs::igAttrList* list = group->getAttrList();
+    Attrs::igAttrStackManager* stacks = traversal->getAttrStackManager();
+    AppendAttr(list, m_attributes.GetStateAttr(Factory::kLightingState, true));
+    AppendAttr(list, m_attributes.GetStateAttr(Factory::kPolygonOffsetState, true));
+    AppendAttr(list, m_attributes.GetPolygonOffset(3));
+    if (property.hidden) {
+        AppendAttr(list, m_attributes.GetStateAttr(Factory::kPolygonStippleState, true));
+        AppendAttr(list, m_attributes.GetPolygonStipple(0));
+    }
+    if (!property.receivesShadows && m_context.settings->GetShadowPass() == CRenderingOptions::kLitShadowPass)
+        AppendAttr(list, m_attributes.GetStateAttr(Factory::kStencilState, false));
+    PushAttrs(stacks, list);
+    DrawSide(group, traversal, Ext::FaceGroup::kBack);
+    DrawSide(group, traversal, Ext::FaceGroup::kFront);
+    PopAttrs(stacks, list);
+    list->removeAll();
+}
+
+void FaceShader::DrawHighlight(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal)
+{
+    Attrs::igAttrList* list = group->getAttrList();
+    Attrs::igAttrStackManager* stacks = traversal->getAttrStackManager();
+    AppendAttr(list, m_attributes.GetColor(Factory::kSelectedColor));
+    AppendAttr(list, m_attributes.GetStateAttr(Factory::kPolygonStippleState, true));
+    AppendAttr(list, m_attributes.GetPolygonStipple(1));
+    PushAttrs(stacks, list);
+    DrawFaceGeometry(m_context, group, traversal, Ext::FaceGroup::kFront);
+    PopAttrs(stacks, list);
+    list->removeAll();
+}
+
+int FaceShader::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
+{
+    auto* group = igDynamicCast<Ext::FaceGroup>(node);
+    auto* t = igDynamicCast<Sg::igFrustCullTraversal>(traversal);
+    if (!IsEnabled() || !group || !t || !m_context.settings)
+        return 0;
+    Attrs::igAttrStackManager* stacks = t->getAttrStackManager();
+    if (ShadersGeometryMode(stacks) == Ext::GeometryStateAttr::kHidden)
+        return 0;
+    const Ext::FaceProperty& property = group->getProperty();
+    if (m_context.faceDrawingMode != ShaderContext::kHighlightOnly &&
+        m_context.settings->GetRenderingMode() != CRenderingOptions::kWireframe &&
+        IsElementVisible(m_context, stacks, property.layer, property.hidden != 0))
+        DrawFaces(group, t);
+    if (m_context.faceDrawingMode != ShaderContext::kFacesOnly && property.selected)
+        DrawHighlight(group, t);
+    return 0;
+}
+
+// Image faces --------------------------------------------------------------------------------------
+
+int ImageFaceShader::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
+{
+    auto* face = igDynamicCast<Ext::ImageFace>(node);
+    auto* t = igDynamicCast<Sg::igFrustCullTraversal>(traversal);
+    if (!IsEnabled() || !face || !t)
+        return 0;
+    Attrs::igAttrStackManager* stacks = t->getAttrStackManager();
+    if (ShadersGeometryMode(stacks) == Ext::GeometryStateAttr::kHidden)
+        return 0;
+    Attrs::igAttrList* list = face->getAttrList();
+    AppendAttr(list, m_attributes.GetStateAttr(Factory::kLightingState, true));
+
+    const igVec3f normal = t->getCompositeMatrix().transformNormal(face->getFaceNormal());
+    const Attrs::igFrontFaceWindingOrderAttr* winding = stacks->top<Attrs::igFrontFaceWindingOrderAttr>();
+    const bool counterClockwise = !winding || winding->getOrder() == Attrs::kWindingCounterClockwise;
+    const bool towardsViewer = normal[2] > 0.0f;
+    const int side = towardsViewer == counterClockwise ? Ext::FaceGroup::kFront : Ext::FaceGroup::kBack;
+
+    const Ext::ComponentInstanceAttr* instance = stacks->top<Ext::ComponentInstanceAttr>();
+    const auto* image = dynamic_cast<const CImage*>(instance ? instance->getEntity() : nullptr);
+    const bool pulled =
+        image && (image->IsForcedFront() || image->IsGlued() == (side == Ext::FaceGroup::kFront));
+    AppendAttr(list, m_attributes.GetStateAttr(Factory::kPolygonOffsetState, true));
+    AppendAttr(list, m_attributes.GetPolygonOffset(pulled ? 4 : 2));
+
+    const Ext::FaceProperty& property = face->getProperty();
+    CMaterial* material = side == Ext::FaceGroup::kFront ? property.frontMaterial : property.backMaterial;
+    if (const Ext::MaterialAttr* bundle = m_attributes.GetMaterial(material)) {
+        AppendAttr(list, bundle->getMaterial());
+        AppendAttr(list, bundle->getTextureState());
+        AppendAttr(list, bundle->getTextureBind());
+        AppendAttr(list, bundle->getTextureMatrixState());
+        AppendAttr(list, bundle->getTextureMatrix());
+        AppendAttr(list, bundle->getBlendState());
+        AppendAttr(list, bundle->getAlphaState());
+        AppendAttr(list, bundle->getAlphaFunction());
+        AppendAttr(list, bundle->getDepthWriteState());
+        AppendAttr(list, bundle->getStencilState());
+    }
+    PushAttrs(stacks, list);
+    DrawFaceGeometry(m_context, face, t, side);
+    PopAttrs(stacks, list);
+    list->removeAll();
+    return 0;
+}
+
+}  // namespace zephyron::graphics

@@ -1,0 +1,41 @@
+#pragma once
+// The shaders of face groups (slot 4) and of the faces of images (slot 5). A face group is drawn
+// lit and pushed back by a polygon offset, back side first, each side culled to its own faces and
+// in its own material (faded or untextured as the geometry state and the level of detail ask);
+// a selected group is drawn once more in the selected colour through a sparse stipple. An image's
+// face shows only the side that faces the viewer, pulled towards it or pushed away so that it
+// neither fights nor shows through the face it lies on.
+//
+// The triangles are made on the first draw: in one piece per side, or in clusters when
+// transparency is sorted.
+
+#include "scenegraph/ShaderFactory.h"
+#include "scenegraph/engine/Attrs.h"
+#include "scenegraph/engine/Traversal.h"
+
+namespace zephyron::graphics {
+
+class FaceShader : public SceneShader<Gap::zephyron::FaceShader> {
+public:
+    using SceneShader::SceneShader;
+    int Shade(Gap::Sg::igNode* node, Gap::Sg::igTraversal* traversal) override;
+
+private:
+    void DrawFaces(Gap::zephyron::FaceGroup* group, Gap::Sg::igFrustCullTraversal* traversal);
+    void DrawSide(Gap::zephyron::FaceGroup* group, Gap::Sg::igFrustCullTraversal* traversal, int side);
+    void AppendSideMaterial(Gap::zephyron::FaceGroup* group, Gap::Sg::igFrustCullTraversal* traversal,
+                            int side, Gap::Attrs::igAttrList* list);
+    void DrawHighlight(Gap::zephyron::FaceGroup* group, Gap::Sg::igFrustCullTraversal* traversal);
+};
+
+class ImageFaceShader : public SceneShader<Gap::zephyron::ImageFaceShader> {
+public:
+    using SceneShader::SceneShader;
+    int Shade(Gap::Sg::igNode* node, Gap::Sg::igTraversal* traversal) override;
+};
+
+// Dispatches the group's triangles of one side, made first when missing.
+void DrawFaceGeometry(ShaderContext& context, Gap::zephyron::FaceGroup* group,
+                      Gap::Sg::igFrustCullTraversal* traversal, int side);
+
+}  // namespace zephyron::graphics
