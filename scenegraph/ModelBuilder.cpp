@@ -8,12 +8,14 @@
 #include "model/ZephyronModel.h"
 #include "scenegraph/Conversions.h"
 #include "scenegraph/CoordinateSystemBuilder.h"
+#include "scenegraph/FaceBuilder.h"
 #include "scenegraph/NodeBuilder.h"
 #include "scenegraph/SectionCutBuilder.h"
 #include "scenegraph/engine/GeometryAttr.h"
 #include "scenegraph/ext/ExtAttrs.h"
 #include "scenegraph/ext/ExtNodes.h"
 #include "topology/AverageNormalCache.h"
+#include "topology/Face.h"
 #include "topology/SectionPlane.h"
 
 namespace zephyron::graphics {
@@ -191,6 +193,7 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
     if (section)
         content = AddSectionNodes(node.get(), section);
 
+    FaceBuilder faces(component);
     InstanceGrouping grouping;
     for (int i = 0; i < component->GetCount(); ++i) {
         CEntity* entity = component->GetAt(i);
@@ -202,9 +205,13 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
             Gap::zephyron::ComponentInstanceProperty key;
             GetElementProperty(instance, &key);
             grouping[key].push_back(instance);
+        } else if (entity->GetEntityType() == kEntityFace) {
+            faces.AddFace(static_cast<CFace*>(entity));
         }
     }
 
+    if (faces.GetFaceCount() > 0)
+        content->appendChild(faces.Build().get());
     if (!grouping.empty())
         content->appendChild(MakeInstancesNode(grouping).get());
     return node;

@@ -1,0 +1,519 @@
+#include "scenegraph/FaceBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "components/Component.h"
+#include "components/ComponentDefinition.h"
+#include "database/ComponentBehavior.h"
+#include "geometry/BoundingBox3d.h"
+#include "geometry/Plane3d.h"
+#include "geometry/Point3d.h"
+#include "geometry/Vector3d.h"
+#include "scenegraph/Conversions.h"
+#include "scenegraph/Tesselator.h"
+#include "scenegraph/engine/GeometryAttr.h"
+#include "topology/Face.h"
+#include "topology/FaceTextureCoords.h"
+#include "topology/FaceTextureProjection.h"
+
+using Gap::Core::igRef;
+using Gap::zephyron::FaceGroup;
+using Gap::zephyron::FaceList;
+using Gap::zephyron::FaceProperty;
+using orbisk::geometry::CBoundingBox3d;
+using orbisk::geometry::CPoint3d;
+using orbisk::geometry::CVector3d;
+
+namespace zephyron::graphics {
+
+struct FaceBuilder::Scratch {
+    Tesselator tesselator;
+    TessellatedFace tessellated;
+    // A polygon's corners, textured once before they are fanned out.
+    std::vector<FaceVertex> corners;
+};
+
+namespace {
+
+constexpr int kFaceBuildImageDefinition = 2;
+constexpr double kFaceBuildFlat = 1e-6;
+constexpr double kFaceBuildSlabsPerComponent = 35.0;
+// Far beyond any sensible layout; only keeps the float-to-integer conversions defined.
+constexpr double kFaceBuildMaxDivisions = double(1 << 24);
+
+uint8_t FaceBuildFlagBit(const CFace& face, int bit)
+{
+    return static_cast<uint8_t>((face.GetFlags() >> bit) & 1u);
+}
+
+bool FaceBuildIsProjective(const CFaceTextureCoords* coords, bool front)
+{
+    if (!coords || coords->IsSideEmpty(front))
+        return false;
+    return coords->GetSide(front).mapping.IsProjective();
+}
+
+FaceProperty FaceBuildKey(const CFace& face)
+{
+    FaceProperty key;
+    key.frontMaterial = face.GetMaterial();
+    key.backMaterial = face.GetBackMaterial();
+    const CFaceTextureCoords* coords = GetFaceTextureCoords(&face);
+    key.frontProjective = FaceBuildIsProjective(coords, true) ? 1 : 0;
+    key.backProjective = FaceBuildIsProjective(coords, false) ? 1 : 0;
+    key.layer = face.UsesDefaultLayer() ? nullptr : face.GetLayer();
+    key.hidden = FaceBuildFlagBit(face, 0);
+    key.selected = FaceBuildFlagBit(face, 6);
+    key.receivesShadows = FaceBuildFlagBit(face, 2);
+    return key;
+}
+
+bool FaceBuildFacesCamera(const CComponent* component)
+{
+    auto* definition = dynamic_cast<const CComponentDefinition*>(component);
+    return definition && definition->GetBehavior() && definition->GetBehavior()->IsAlwaysFacingCamera();
+}
+
+void FaceBuildSetTexture(float (&out)[3], const CFaceTextureProjection& projection, const CPoint3d& p)
+{
+    const CPoint3d uvw = projection.GetUVQ(p);
+    out[0] = static_cast<float>(uvw.x);
+    out[1] = static_cast<float>(uvw.y);
+    out[2] = static_cast<float>(uvw.z);
+}
+
+FaceVertex FaceBuildVertex(const TessellatedVertex& in, const CFaceTextureProjection& front,
+                           const CFaceTextureProjection& back)
+{
+    FaceVertex out;
+    std::copy_n(in.position, 3, out.position);
+    std::copy_n(in.normal, 3, out.normal);
+    const CPoint3d p(in.position[0], in.position[1], in.position[2]);
+    FaceBuildSetTexture(out.frontTexture, front, p);
+    FaceBuildSetTexture(out.backTexture, back, p);
+    return out;
+}
+
+// Room for more vertices without giving up the vector's doubling: an exact reserve per face
+// would copy the whole vector once per face.
+void FaceBuildMakeRoom(std::vector<FaceVertex>& vertices, size_t more)
+{
+    const size_t needed = vertices.size() + more;
+    if (needed > vertices.capacity())
+        vertices.reserve(std::max(needed, 2 * vertices.capacity()));
+}
+
+// A count of divisions of a length, at least 1.
+int64_t FaceBuildDivisions(double count)
+{
+    if (!(count >= 1.0))
+        return 1;
+    return static_cast<int64_t>(std::min(count, kFaceBuildMaxDivisions));
+}
+
+// The model-wide cell size: an eighth of the model's largest extent, widened towards a quarter
+// of its middle extent so that long thin models do not cut into needlessly many cells.
+double FaceBuildCellSize(const CBoundingBox3d& model)
+{
+    double extents[3] = {model.x.GetLength(), model.y.GetLength(), model.z.GetLength()};
+    std::sort(extents, extents + 3, [](double a, double b) { return a > b; });
+    const double largest = extents[0];
+    const double middle = extents[1];
+    if (std::abs(largest) <= kFaceBuildFlat)
+        return 1.0;
+    if (std::abs(middle) <= kFaceBuildFlat)
+        return largest / 8.0;
+    return std::min(largest / 8.0, std::max(largest / 32.0, middle / 4.0));
+}
+
+// The slabs across one axis and the grid within each; every slab shares the grid. Cells are kept
+// only once filled: a definition far larger than the model can have millions, nearly all empty.
+struct FaceBuildDirection {
+    CVector3d axis;
+    CVector3d u;
+    CVector3d v;
+    double start = 0.0;
+    double thickness = 0.0;
+    int64_t slabCount = 1;
+    CVector3d gridOrigin;
+    int64_t cellsU = 1;
+    int64_t cellsV = 1;
+    double cellU = 0.0;
+    double cellV = 0.0;
+    std::vector<std::map<int64_t, std::vector<FaceVertex>>> slabs;
+};
+
+struct FaceBuildCorners {
+    CVector3d at[8];
+
+    explicit FaceBuildCorners(const CBoundingBox3d& box)
+    {
+        // An empty box has no corners; its faces all land in one cell at the origin.
+        for (int i = 0; i < 8; ++i) {
+            const CPoint3d p = box.IsEmpty() ? CPoint3d() : box.GetCorner(i);
+            at[i] = CVector3d(p.x, p.y, p.z);
+        }
+    }
+
+    // The first corner wins ties.
+    int Lowest(const CVector3d& direction) const
+    {
+        int best = 0;
+        for (int i = 1; i < 8; ++i) {
+            if (at[i].Dot(direction) < at[best].Dot(direction))
+                best = i;
+        }
+        return best;
+    }
+    int Highest(const CVector3d& direction) const
+    {
+        int best = 0;
+        for (int i = 1; i < 8; ++i) {
+            if (at[i].Dot(direction) > at[best].Dot(direction))
+                best = i;
+        }
+        return best;
+    }
+};
+
+CVector3d FaceBuildUnit(const CVector3d& v)
+{
+    const double length = v.Length();
+    return length > 0.0 ? v / length : v;
+}
+
+void FaceBuildSetUpSlabs(FaceBuildDirection& direction, const FaceBuildCorners& corners, double target)
+{
+    const double dmin = corners.at[corners.Lowest(direction.axis)].Dot(direction.axis);
+    const double dmax = corners.at[corners.Highest(direction.axis)].Dot(direction.axis);
+    double thickness = target;
+    if (dmax > dmin + kFaceBuildFlat)
+        thickness = std::min(thickness, (dmax - dmin) / 4.0);
+    const double extent = std::abs(dmax - dmin);
+    // A component with a zero diagonal has a target of 0 and would ask for 0 / 0 slabs.
+    direction.slabCount = thickness > 0.0 ? FaceBuildDivisions(std::floor(extent / thickness + 0.5)) : 1;
+    direction.start = dmin;
+    direction.thickness = extent / static_cast<double>(direction.slabCount);
+    direction.slabs.resize(static_cast<size_t>(direction.slabCount));
+}
+
+void FaceBuildSetUpGrid(FaceBuildDirection& direction, const FaceBuildCorners& corners, double cellSize)
+{
+    const CVector3d& lowU = corners.at[corners.Lowest(direction.u)];
+    const CVector3d& lowV = corners.at[corners.Lowest(direction.v)];
+    const CVector3d& highU = corners.at[corners.Highest(direction.u)];
+    const CVector3d& highV = corners.at[corners.Highest(direction.v)];
+    direction.gridOrigin =
+        CVector3d(std::min(lowU.x, lowV.x), std::min(lowU.y, lowV.y), std::min(lowU.z, lowV.z));
+    const CVector3d far(std::max(highU.x, highV.x), std::max(highU.y, highV.y), std::max(highU.z, highV.z));
+    direction.u = FaceBuildUnit(direction.u);
+    direction.v = FaceBuildUnit(direction.v - direction.v.Dot(direction.u) * direction.u);
+    const CVector3d span = far - direction.gridOrigin;
+    const double s = span.Dot(direction.u);
+    const double r = span.Dot(direction.v);
+    direction.cellsU = FaceBuildDivisions(std::ceil(std::abs(s) / cellSize));
+    direction.cellsV = FaceBuildDivisions(std::ceil(std::abs(r) / cellSize));
+    direction.cellU = s / static_cast<double>(direction.cellsU);
+    direction.cellV = r / static_cast<double>(direction.cellsV);
+}
+
+// The first slab whose far side lies beyond the distance, else the last.
+int64_t FaceBuildSlabIndex(const FaceBuildDirection& direction, double distance)
+{
+    const int64_t last = direction.slabCount - 1;
+    if (last == 0)
+        return 0;
+    const double guess = std::floor((distance - direction.start) / direction.thickness);
+    int64_t i = !(guess >= 0.0) ? 0 : guess >= static_cast<double>(last) ? last : static_cast<int64_t>(guess);
+    auto before = [&](int64_t slab) {
+        return distance < direction.start + static_cast<double>(slab + 1) * direction.thickness;
+    };
+    // The division only guesses; the comparisons decide, as rounding may put it one slab off.
+    while (i > 0 && before(i - 1))
+        --i;
+    while (i < last && !before(i))
+        ++i;
+    return i;
+}
+
+// How many of the boundaries step, 2 step, ... (count - 1 of them) the coordinate has passed.
+int64_t FaceBuildCellIndex(double coordinate, double step, int64_t count)
+{
+    if (count <= 1)
+        return 0;
+    const double guess = std::floor(coordinate / step);
+    const int64_t last = count - 1;
+    int64_t k = !(guess >= 0.0) ? 0 : guess >= static_cast<double>(last) ? last : static_cast<int64_t>(guess);
+    auto passed = [&](int64_t boundary) {
+        const double at = static_cast<double>(boundary) * step;
+        return step > 0.0 ? coordinate >= at : coordinate <= at;
+    };
+    while (k > 0 && !passed(k))
+        --k;
+    while (k < last && passed(k + 1))
+        ++k;
+    return k;
+}
+
+struct FaceBuildClusters {
+    FaceBuildDirection directions[3];
+
+    FaceBuildClusters(const CBoundingBox3d& componentBounds, const CBoundingBox3d& modelBounds)
+    {
+        const CVector3d x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+        directions[0].axis = x, directions[0].u = y, directions[0].v = z;
+        directions[1].axis = y, directions[1].u = x, directions[1].v = z;
+        directions[2].axis = z, directions[2].u = y, directions[2].v = x;
+        const FaceBuildCorners corners(componentBounds);
+        const double target = componentBounds.GetDiagonal() / kFaceBuildSlabsPerComponent;
+        const double cellSize = FaceBuildCellSize(modelBounds);
+        for (FaceBuildDirection& direction : directions) {
+            FaceBuildSetUpSlabs(direction, corners, target);
+            FaceBuildSetUpGrid(direction, corners, cellSize);
+        }
+    }
+
+    void File(const std::vector<FaceVertex>& vertices, const CVector3d& normal)
+    {
+        if (vertices.empty())
+            return;
+        CVector3d centroid;
+        for (const FaceVertex& vertex : vertices)
+            centroid += CVector3d(vertex.position[0], vertex.position[1], vertex.position[2]);
+        centroid /= static_cast<double>(vertices.size());
+
+        int best = 0;
+        for (int i = 1; i < 3; ++i) {
+            if (std::abs(normal.Dot(directions[i].axis)) > std::abs(normal.Dot(directions[best].axis)))
+                best = i;
+        }
+        FaceBuildDirection& direction = directions[best];
+        const int64_t slab = FaceBuildSlabIndex(direction, centroid.Dot(direction.axis));
+        const CVector3d local = centroid - direction.gridOrigin;
+        const int64_t iu = FaceBuildCellIndex(local.Dot(direction.u), direction.cellU, direction.cellsU);
+        const int64_t iv = FaceBuildCellIndex(local.Dot(direction.v), direction.cellV, direction.cellsV);
+        std::vector<FaceVertex>& cell =
+            direction.slabs[static_cast<size_t>(slab)][iu + iv * direction.cellsU];
+        FaceBuildMakeRoom(cell, vertices.size());
+        cell.insert(cell.end(), vertices.begin(), vertices.end());
+    }
+};
+
+}  // namespace
+
+FaceBuilder::FaceBuilder(CComponent* component) : m_component(component) {}
+
+FaceBuilder::~FaceBuilder() = default;
+
+FaceBuilder::Scratch& FaceBuilder::GetScratch()
+{
+    if (!m_scratch)
+        m_scratch = std::make_unique<Scratch>();
+    return *m_scratch;
+}
+
+void FaceBuilder::AddFace(CFace* face)
+{
+    if (!face || face->GetLoopCount() == 0)
+        return;
+    igRef<FaceList>& faces = m_faces[FaceBuildKey(*face)];
+    if (!faces)
+        faces = FaceList::_instantiate();
+    faces->append(face);
+    ++m_faceCount;
+}
+
+igRef<Gap::Sg::igNode> FaceBuilder::Build()
+{
+    auto* definition = dynamic_cast<CComponentDefinition*>(m_component);
+    if (definition && definition->GetKind() == kFaceBuildImageDefinition) {
+        auto image = Gap::zephyron::ImageFace::_instantiateFromPool();
+        if (!image || m_faces.empty())
+            return image;
+        const auto& [key, faces] = *m_faces.begin();
+        // With more faces there is no one normal to pick the visible side by.
+        if (faces->getCount() == 1) {
+            const CVector3d normal = faces->get(0)->GetPlane().GetNormal();
+            image->setFaceNormal(MakeVec3f(normal.x, normal.y, normal.z));
+        }
+        SetUpFaceNode(image.get(), key, faces.get());
+        return image;
+    }
+    auto group = Gap::Sg::igGroup::_instantiate();
+    for (const auto& [key, faces] : m_faces) {
+        auto node = FaceGroup::_instantiateFromPool();
+        SetUpFaceNode(node.get(), key, faces.get());
+        group->appendChild(node.get());
+    }
+    return group;
+}
+
+void FaceBuilder::SetUpFaceNode(FaceGroup* node, const FaceProperty& key, FaceList* faces) const
+{
+    node->setComponent(m_component);
+    node->setProperty(key);
+    node->setFaceList(faces);
+    CBoundingBox3d box;
+    for (const CFace* face : *faces)
+        face->AddBounds(box);
+    // A camera-facing definition turns about its z axis: its bound holds every turn.
+    if (FaceBuildFacesCamera(m_component) && !box.IsEmpty()) {
+        const double m =
+            std::max({std::abs(box.x.min), std::abs(box.x.max), std::abs(box.y.min), std::abs(box.y.max)});
+        box.Add(CPoint3d(-m, -m, box.z.min));
+        box.Add(CPoint3d(m, m, box.z.max));
+    }
+    Gap::Math::igAABox bound;
+    MakeAABox(box, bound);
+    node->setBound(&bound);
+}
+
+void FaceBuilder::TessellateFace(CFace* face, std::vector<FaceVertex>& vertices)
+{
+    if (!face)
+        return;
+    Scratch& scratch = GetScratch();
+    TessellatedFace& tessellated = scratch.tessellated;
+    tessellated.vertices.clear();
+    tessellated.mode = 0;
+    scratch.tesselator.TessellateInto(face, tessellated);
+    const std::vector<TessellatedVertex>& in = tessellated.vertices;
+    if (in.empty())
+        return;
+
+    CFaceTextureProjection front;
+    CFaceTextureProjection back;
+    face->GetTextureProjection(true, front);
+    face->GetTextureProjection(false, back);
+
+    if (tessellated.mode == TessellatedFace::kPolygon) {
+        if (in.size() < 3)
+            return;
+        std::vector<FaceVertex>& corners = scratch.corners;
+        corners.clear();
+        for (const TessellatedVertex& vertex : in)
+            corners.push_back(FaceBuildVertex(vertex, front, back));
+        FaceBuildMakeRoom(vertices, 3 * (corners.size() - 2));
+        for (size_t i = 2; i < corners.size(); ++i) {
+            vertices.push_back(corners[0]);
+            vertices.push_back(corners[i - 1]);
+            vertices.push_back(corners[i]);
+        }
+        return;
+    }
+    // A broken-off tessellation may end inside a triangle; the part would shift every later one.
+    const size_t count = in.size() - in.size() % 3;
+    FaceBuildMakeRoom(vertices, count);
+    for (size_t i = 0; i < count; ++i)
+        vertices.push_back(FaceBuildVertex(in[i], front, back));
+}
+
+igRef<Gap::Sg::igGeometry> FaceBuilder::MakeSideGeometry(const std::vector<FaceVertex>& vertices, int side,
+                                                         FaceGroup* group)
+{
+    if (!group)
+        return {};
+    auto geometry = Gap::Sg::igGeometry::_instantiate();
+    if (UseDisplayList(group->getComponent()))
+        geometry->setFlag(Gap::Sg::igNode::kDisplayListFlag);
+    Gap::Math::igAABox bound;
+    const size_t n = vertices.size();
+    if (n >= 1 && n <= static_cast<size_t>(std::numeric_limits<int>::max())) {
+        const bool back = side == FaceGroup::kBack;
+        const FaceProperty& key = group->getProperty();
+        const bool projective = (back ? key.backProjective : key.frontProjective) != 0;
+        Gap::Gfx::igVertexFormat format;
+        format.setNormals(true);
+        format.setTextureCoordinates(projective ? Gap::Gfx::igVertexFormat::kTextureCoordinates4
+                                                : Gap::Gfx::igVertexFormat::kTextureCoordinates2);
+        auto attr = Gap::Attrs::igGeometryAttr::_instantiate();
+        attr->configure(format, static_cast<int>(n));
+
+        const size_t stride = static_cast<size_t>(attr->getStrideFloats());
+        const int normalAt = attr->getNormalOffset();
+        const int textureAt = attr->getTextureCoordinateOffset();
+        const float sign = back ? -1.0f : 1.0f;
+        float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                        std::numeric_limits<float>::max()};
+        float high[3] = {-low[0], -low[1], -low[2]};
+        float* out = attr->getData();
+        for (const FaceVertex& vertex : vertices) {
+            const float* texture = back ? vertex.backTexture : vertex.frontTexture;
+            for (int i = 0; i < 3; ++i) {
+                out[i] = vertex.position[i];
+                out[normalAt + i] = sign * vertex.normal[i];
+                low[i] = std::min(low[i], vertex.position[i]);
+                high[i] = std::max(high[i], vertex.position[i]);
+            }
+            out[textureAt] = texture[0];
+            out[textureAt + 1] = texture[1];
+            if (projective) {
+                out[textureAt + 2] = 0.0f;
+                out[textureAt + 3] = texture[2];
+            }
+            out += stride;
+        }
+        attr->setPrimitives(Gap::Attrs::kPrimitiveTriangles, static_cast<int>(n / 3));
+        geometry->addAttr(attr.get());
+        bound.set(Gap::Math::igVec3f(low[0], low[1], low[2]), Gap::Math::igVec3f(high[0], high[1], high[2]));
+    }
+    // After the attribute, whose arrival clears the bound.
+    geometry->setBound(&bound);
+    return geometry;
+}
+
+void FaceBuilder::BuildBulkGeometry(FaceGroup* group)
+{
+    if (!group || !group->getFaceList())
+        return;
+    const FaceList& faces = *group->getFaceList();
+    std::vector<FaceVertex> vertices;
+    // Most faces are quadrilaterals: two triangles.
+    vertices.reserve(static_cast<size_t>(faces.getCount()) * 6);
+    // Tessellation only reads the face; the list keeps faces const because nodes never change them.
+    for (const CFace* face : faces)
+        TessellateFace(const_cast<CFace*>(face), vertices);
+    group->setBulkGeometry(FaceGroup::kFront, MakeSideGeometry(vertices, FaceGroup::kFront, group).get());
+    group->setBulkGeometry(FaceGroup::kBack, MakeSideGeometry(vertices, FaceGroup::kBack, group).get());
+}
+
+void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d& componentBounds,
+                                         const CBoundingBox3d& modelBounds)
+{
+    if (!group || !group->getFaceList())
+        return;
+    FaceBuildClusters clusters(componentBounds, modelBounds);
+    std::vector<FaceVertex> vertices;
+    for (const CFace* face : *group->getFaceList()) {
+        if (!face)
+            continue;
+        vertices.clear();
+        TessellateFace(const_cast<CFace*>(face), vertices);
+        const CVector3d normal = face->GetPlane().GetNormal();
+        // Filed by the normal as the engine sees it.
+        clusters.File(vertices, CVector3d(static_cast<float>(normal.x), static_cast<float>(normal.y),
+                                          static_cast<float>(normal.z)));
+    }
+
+    auto front = Gap::Sg::igGroup::_instantiate();
+    auto back = Gap::Sg::igGroup::_instantiate();
+    for (FaceBuildDirection& direction : clusters.directions) {
+        for (auto& cells : direction.slabs) {
+            for (auto& [index, cell] : cells) {
+                if (cell.empty())
+                    continue;
+                front->appendChild(MakeSideGeometry(cell, FaceGroup::kFront, group).get());
+                back->appendChild(MakeSideGeometry(cell, FaceGroup::kBack, group).get());
+                // Its vertices now live in the geometry; a large model must not hold them twice.
+                std::vector<FaceVertex>().swap(cell);
+            }
+        }
+    }
+    group->setClusteredGeometry(FaceGroup::kFront, front.get());
+    group->setClusteredGeometry(FaceGroup::kBack, back.get());
+}
+
+}  // namespace zephyron::graphics

@@ -1,0 +1,440 @@
+// Face nodes: faces group by display key into face groups bounded by their faces; an image
+// definition's faces become one image face; each group's triangles come as one geometry per side
+// or as spatial clusters, which hold the same triangles; and the model builder hangs the face node
+// of a component with faces below its node.
+
+#include "scenegraph/FaceBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "components/Component.h"
+#include "components/ComponentDefinition.h"
+#include "components/ComponentInstance.h"
+#include "database/ArchiveSchema.h"
+#include "database/ComponentBehavior.h"
+#include "database/DefinitionList.h"
+#include "database/VersionMap.h"
+#include "geometry/BoundingBox3d.h"
+#include "geometry/Transform2d.h"
+#include "model/ZephyronModel.h"
+#include "platform/mfc/Archive.h"
+#include "platform/mfc/MemFile.h"
+#include "scenegraph/ModelBuilder.h"
+#include "scenegraph/engine/GeometryAttr.h"
+#include "scenegraph/ext/ExtNodes.h"
+#include "tests/support/FaceBuilding.h"
+#include "topology/FaceTextureCoords.h"
+#include "topology/FaceTextureProjection.h"
+
+using Gap::Attrs::igGeometryAttr;
+using Gap::Core::igDynamicCast;
+using Gap::Core::igObject;
+using Gap::Core::igRef;
+using Gap::Sg::igGeometry;
+using Gap::Sg::igGroup;
+using Gap::Sg::igNode;
+using Gap::zephyron::FaceGroup;
+using Gap::zephyron::ImageFace;
+using orbisk::geometry::CBoundingBox3d;
+using orbisk::geometry::CPoint3d;
+using zephyron::graphics::FaceBuilder;
+
+namespace {
+
+using FaceBuildTriangle = std::array<float, 9>;
+
+class FaceBuildTest : public ::testing::Test {
+protected:
+    void SetUp() override { liveBefore = igObject::getLiveObjectCount(); }
+
+    void TearDown() override
+    {
+        model->Release();
+        EXPECT_EQ(igObject::getLiveObjectCount(), liveBefore);
+    }
+
+    CComponent& Root() { return *model->GetRoot(); }
+
+    CComponentDefinition* NewDefinition()
+    {
+        auto* definition = new CComponentDefinition;
+        Root().GetDefinitionList()->Add(definition);
+        return definition;
+    }
+
+    // The component's faces, in the order it lists them, handed to a builder over it.
+    static void AddFaces(CComponent& component, FaceBuilder& builder)
+    {
+        for (int i = 0; i < component.GetCount(); ++i) {
+            if (auto* face = dynamic_cast<CFace*>(component.GetAt(i)))
+                builder.AddFace(face);
+        }
+    }
+
+    // A unit square from (x, y, z) to (x + 1, y + 1, z), facing up.
+    static CFace* AddUnitSquare(CComponent& component, const CPoint3d& corner)
+    {
+        const double x = corner.x, y = corner.y, z = corner.z;
+        return AddOutlineFace(component, {{x, y, z}, {x + 1, y, z}, {x + 1, y + 1, z}, {x, y + 1, z}});
+    }
+
+    static CBoundingBox3d BoundsOf(const CComponent& component)
+    {
+        CBoundingBox3d box;
+        for (int i = 0; i < component.GetCount(); ++i) {
+            if (auto* face = dynamic_cast<CFace*>(component.GetAt(i)))
+                face->AddBounds(box);
+        }
+        return box;
+    }
+
+    static std::vector<FaceGroup*> FaceGroups(igNode* node)
+    {
+        std::vector<FaceGroup*> groups;
+        auto* group = igDynamicCast<igGroup>(node);
+        if (!group)
+            return groups;
+        for (igNode* child : *group)
+            groups.push_back(igDynamicCast<FaceGroup>(child));
+        return groups;
+    }
+
+    static const igGeometryAttr* GeometryOf(const igNode* node)
+    {
+        auto* geometry = igDynamicCast<igGeometry>(node);
+        if (!geometry || geometry->getAttrCount() != 1)
+            return nullptr;
+        return igDynamicCast<igGeometryAttr>(geometry->getAttr(0));
+    }
+
+    static void CollectTriangles(const igNode* node, std::vector<FaceBuildTriangle>& triangles)
+    {
+        const igGeometryAttr* attr = GeometryOf(node);
+        ASSERT_NE(attr, nullptr);
+        ASSERT_EQ(attr->getPrimitiveType(), Gap::Attrs::kPrimitiveTriangles);
+        ASSERT_EQ(attr->getVertexCount(), 3 * attr->getPrimitiveCount());
+        for (int t = 0; t < attr->getPrimitiveCount(); ++t) {
+            FaceBuildTriangle triangle;
+            for (int k = 0; k < 3; ++k) {
+                const Gap::Math::igVec3f p = attr->getPosition(3 * t + k);
+                for (int i = 0; i < 3; ++i)
+                    triangle[3 * k + i] = p[i];
+            }
+            triangles.push_back(triangle);
+        }
+    }
+
+    // Sets the definition's behaviour as read from a file whose definitions face the camera.
+    static void MakeCameraFacing(CComponentDefinition& definition)
+    {
+        auto* schemas = new CVersionMap;
+        schemas->Set("CEntity", 3);
+        schemas->Set("CComponentBehavior", 5);
+        SetCurrentVersionMap(schemas);
+        // No attributes; no glue, no opening; any plane; flags: faces the camera; stored value.
+        uint8_t record[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+        CMemFile file(record, sizeof record);
+        CArchive ar(&file, CArchive::load);
+        definition.GetBehavior()->Serialize(ar);
+        SetCurrentVersionMap(nullptr);
+    }
+
+    int64_t liveBefore = 0;
+    CZephyronModel* model = new CZephyronModel;
+};
+
+}  // namespace
+
+TEST_F(FaceBuildTest, FacesWithEqualKeysShareOneGroupAndASelectedFaceFallsIntoAnother)
+{
+    CFace* left = AddSquareFace(Root(), 0, 0, 1);
+    CFace* middle = AddSquareFace(Root(), 3, 0, 1);
+    CFace* right = AddSquareFace(Root(), 6, 0, 1);
+    right->SetSelectedFlag(true);
+    FaceBuilder builder(&Root());
+    AddFaces(Root(), builder);
+    builder.AddFace(nullptr);
+    EXPECT_EQ(builder.GetFaceCount(), 3);
+
+    const igRef<igNode> node = builder.Build();
+    const auto groups = FaceGroups(node.get());
+    ASSERT_EQ(groups.size(), 2u);
+    for (FaceGroup* group : groups) {
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->getComponent(), &Root());
+        ASSERT_NE(group->getFaceList(), nullptr);
+        ASSERT_NE(group->getBound(), nullptr);
+        EXPECT_FALSE(group->hasBulkGeometry(FaceGroup::kFront)) << "triangles wait for the first draw";
+    }
+    FaceGroup* plain = groups[0]->getProperty().selected ? groups[1] : groups[0];
+    FaceGroup* selected = groups[0]->getProperty().selected ? groups[0] : groups[1];
+    ASSERT_EQ(plain->getFaceList()->getCount(), 2);
+    EXPECT_EQ(plain->getFaceList()->get(0), left);
+    EXPECT_EQ(plain->getFaceList()->get(1), middle);
+    ASSERT_EQ(selected->getFaceList()->getCount(), 1);
+    EXPECT_EQ(selected->getFaceList()->get(0), right);
+    EXPECT_FLOAT_EQ(plain->getBound()->getMin()[0], -1.0f);
+    EXPECT_FLOAT_EQ(plain->getBound()->getMax()[0], 4.0f);
+    EXPECT_FLOAT_EQ(selected->getBound()->getMin()[0], 5.0f);
+}
+
+TEST_F(FaceBuildTest, ACameraFacingDefinitionsBoundHoldsEveryTurnAboutItsAxis)
+{
+    CComponentDefinition* definition = NewDefinition();
+    MakeCameraFacing(*definition);
+    ASSERT_TRUE(definition->GetBehavior()->IsAlwaysFacingCamera());
+    AddSquareFace(*definition, 3, 1, 1);
+    FaceBuilder builder(definition);
+    AddFaces(*definition, builder);
+
+    const igRef<igNode> node = builder.Build();
+    const auto groups = FaceGroups(node.get());
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_NE(groups[0], nullptr);
+    const Gap::Math::igAABox* bound = groups[0]->getBound();
+    ASSERT_NE(bound, nullptr);
+    for (int axis = 0; axis < 2; ++axis) {
+        EXPECT_FLOAT_EQ(bound->getMin()[axis], -4.0f);
+        EXPECT_FLOAT_EQ(bound->getMax()[axis], 4.0f);
+    }
+    EXPECT_FLOAT_EQ(bound->getMin()[2], 0.0f);
+    EXPECT_FLOAT_EQ(bound->getMax()[2], 0.0f);
+}
+
+TEST_F(FaceBuildTest, AnImageFaceCarriesTheNormalOfItsOnlyFace)
+{
+    struct Case {
+        int faces;
+        bool hasNormal;
+    };
+    for (const Case& c : {Case{1, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.faces);
+        CComponentDefinition* definition = NewDefinition();
+        definition->SetKind(2);
+        for (int i = 0; i < c.faces; ++i)
+            AddOutlineFace(*definition, {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}});
+        FaceBuilder builder(definition);
+        AddFaces(*definition, builder);
+
+        const igRef<igNode> node = builder.Build();
+        auto* image = igDynamicCast<ImageFace>(node.get());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->getComponent(), definition);
+        ASSERT_NE(image->getFaceList(), nullptr);
+        EXPECT_EQ(image->getFaceList()->getCount(), c.faces);
+        ASSERT_EQ(image->hasFaceNormal(), c.hasNormal);
+        if (c.hasNormal) {
+            EXPECT_FLOAT_EQ(image->getFaceNormal()[0], 1.0f);
+            EXPECT_FLOAT_EQ(image->getFaceNormal()[1], 0.0f);
+            EXPECT_FLOAT_EQ(image->getFaceNormal()[2], 0.0f);
+        }
+    }
+}
+
+TEST_F(FaceBuildTest, TheBackSideHasTheFrontsPositionsWithNegatedNormals)
+{
+    AddSquareFace(Root(), 0, 0, 1);
+    // Not convex: it goes through the full tessellation.
+    AddOutlineFace(Root(), {{0, 0, 2}, {2, 0, 2}, {2, 1, 2}, {1, 1, 2}, {1, 2, 2}, {0, 2, 2}});
+    FaceBuilder builder(&Root());
+    AddFaces(Root(), builder);
+    const igRef<igNode> node = builder.Build();
+    const auto groups = FaceGroups(node.get());
+    ASSERT_EQ(groups.size(), 1u);
+    builder.BuildBulkGeometry(groups[0]);
+
+    const igGeometryAttr* front = GeometryOf(groups[0]->getBulkGeometry(FaceGroup::kFront));
+    const igGeometryAttr* back = GeometryOf(groups[0]->getBulkGeometry(FaceGroup::kBack));
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(back, nullptr);
+    // Two triangles of the square, four of the L.
+    ASSERT_EQ(front->getPrimitiveCount(), 6);
+    ASSERT_EQ(back->getVertexCount(), front->getVertexCount());
+    for (int i = 0; i < front->getVertexCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back->getPosition(i), front->getPosition(i));
+        EXPECT_FLOAT_EQ(front->getNormal(i)[2], 1.0f);
+        EXPECT_FLOAT_EQ(back->getNormal(i)[2], -1.0f);
+    }
+    ASSERT_NE(groups[0]->getBulkGeometry(FaceGroup::kFront)->getBound(), nullptr);
+    EXPECT_FLOAT_EQ(groups[0]->getBulkGeometry(FaceGroup::kFront)->getBound()->getMax()[2], 2.0f);
+}
+
+TEST_F(FaceBuildTest, AProjectiveSideHasFourTextureComponentsWithQFromW)
+{
+    CFace* face = AddSquareFace(Root(), 0, 0, 1);
+    auto* coords = new CFaceTextureCoords;
+    orbisk::geometry::CTransform2d keystone;
+    keystone.m[2] = 0.25;
+    coords->SetFrontMapping(keystone);
+    face->AddAttributeDictionary(coords);
+    FaceBuilder builder(&Root());
+    AddFaces(Root(), builder);
+    const igRef<igNode> node = builder.Build();
+    const auto groups = FaceGroups(node.get());
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]->getProperty().frontProjective, 1);
+    EXPECT_EQ(groups[0]->getProperty().backProjective, 0);
+    builder.BuildBulkGeometry(groups[0]);
+
+    const igGeometryAttr* front = GeometryOf(groups[0]->getBulkGeometry(FaceGroup::kFront));
+    const igGeometryAttr* back = GeometryOf(groups[0]->getBulkGeometry(FaceGroup::kBack));
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(front->getVertexFormat().getTextureCoordinateComponents(), 4);
+    EXPECT_EQ(back->getVertexFormat().getTextureCoordinateComponents(), 2);
+    CFaceTextureProjection projection;
+    face->GetTextureProjection(true, projection);
+    bool someQIsNotOne = false;
+    for (int i = 0; i < front->getVertexCount(); ++i) {
+        SCOPED_TRACE(i);
+        const Gap::Math::igVec3f p = front->getPosition(i);
+        const CPoint3d uvw = projection.GetUVQ(CPoint3d(p[0], p[1], p[2]));
+        const Gap::Math::igVec4f stq = front->getTextureCoordinate(i);
+        EXPECT_FLOAT_EQ(stq[0], static_cast<float>(uvw.x));
+        EXPECT_FLOAT_EQ(stq[1], static_cast<float>(uvw.y));
+        EXPECT_EQ(stq[2], 0.0f);
+        EXPECT_FLOAT_EQ(stq[3], static_cast<float>(uvw.z));
+        someQIsNotOne = someQIsNotOne || std::abs(stq[3] - 1.0f) > 1e-3f;
+    }
+    EXPECT_TRUE(someQIsNotOne);
+}
+
+TEST_F(FaceBuildTest, ClustersFollowSlabsAcrossTheAxisAndCellsAsWideAsTheModelIsLarge)
+{
+    CBoundingBox3d point;
+    point.Add(CPoint3d(0.5, 1.5, 0));
+    auto cube = [](double size) {
+        CBoundingBox3d box;
+        box.Add(CPoint3d(0, 0, 0));
+        box.Add(CPoint3d(size, size, size));
+        return box;
+    };
+    CBoundingBox3d line;
+    line.Add(CPoint3d(0, 0, 0));
+    line.Add(CPoint3d(16, 0, 0));
+    const std::vector<CPoint3d> row = {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}};
+    struct Case {
+        const char* name;
+        std::vector<CPoint3d> squares;
+        bool pointComponent;
+        CBoundingBox3d modelBounds;
+        int clusters;
+    };
+    const Case cases[] = {
+        // The row is flat across z: one slab, cut by cells of 1.0 into three.
+        {"empty model", row, false, CBoundingBox3d(), 3},
+        {"one-point model", row, false, point, 3},
+        // A cell of 10.
+        {"large model", row, false, cube(80), 1},
+        // One extent: an eighth of it, 2, halves the row's 3.
+        {"thin model", row, false, line, 2},
+        // A component of no size: one slab and one cell, whatever it holds.
+        {"zero-diagonal component", row, true, CBoundingBox3d(), 1},
+        // Same cell, different slabs.
+        {"stacked squares", {{0, 0, 0}, {0, 0, 3}}, false, cube(1), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CComponentDefinition* definition = NewDefinition();
+        for (const CPoint3d& corner : c.squares)
+            AddUnitSquare(*definition, corner);
+        FaceBuilder builder(definition);
+        AddFaces(*definition, builder);
+        const igRef<igNode> node = builder.Build();
+        const auto groups = FaceGroups(node.get());
+        ASSERT_EQ(groups.size(), 1u);
+        builder.BuildClusteredGeometry(groups[0], c.pointComponent ? point : BoundsOf(*definition),
+                                       c.modelBounds);
+
+        for (auto side : {FaceGroup::kFront, FaceGroup::kBack}) {
+            igGroup* clusters = groups[0]->getClusteredGeometry(side);
+            ASSERT_NE(clusters, nullptr);
+            EXPECT_EQ(clusters->getChildCount(), c.clusters);
+            std::vector<FaceBuildTriangle> triangles;
+            for (igNode* cluster : *clusters) {
+                EXPECT_NE(cluster->getBound(), nullptr);
+                CollectTriangles(cluster, triangles);
+            }
+            EXPECT_EQ(triangles.size(), 2 * c.squares.size());
+        }
+    }
+}
+
+TEST_F(FaceBuildTest, BulkAndClusteredGeometryHoldTheSameTriangles)
+{
+    CComponentDefinition* definition = NewDefinition();
+    for (int i = 0; i < 4; ++i)
+        AddUnitSquare(*definition, CPoint3d(i, 0, 0));
+    AddOutlineFace(*definition, {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}});
+    AddOutlineFace(*definition, {{0, 0, 0}, {0, 0, 1}, {4, 0, 1}, {4, 0, 0}});
+    AddOutlineFace(*definition, {{0, 0, 2}, {2, 0, 2}, {2, 1, 2}, {1, 1, 2}, {1, 2, 2}, {0, 2, 2}});
+    FaceBuilder builder(definition);
+    AddFaces(*definition, builder);
+    const igRef<igNode> node = builder.Build();
+    const auto groups = FaceGroups(node.get());
+    ASSERT_EQ(groups.size(), 1u);
+    const CBoundingBox3d bounds = BoundsOf(*definition);
+    builder.BuildBulkGeometry(groups[0]);
+    builder.BuildClusteredGeometry(groups[0], bounds, bounds);
+
+    for (auto side : {FaceGroup::kFront, FaceGroup::kBack}) {
+        std::vector<FaceBuildTriangle> bulk;
+        CollectTriangles(groups[0]->getBulkGeometry(side), bulk);
+        std::vector<FaceBuildTriangle> clustered;
+        ASSERT_NE(groups[0]->getClusteredGeometry(side), nullptr);
+        EXPECT_GT(groups[0]->getClusteredGeometry(side)->getChildCount(), 1);
+        for (igNode* cluster : *groups[0]->getClusteredGeometry(side))
+            CollectTriangles(cluster, clustered);
+        std::sort(bulk.begin(), bulk.end());
+        std::sort(clustered.begin(), clustered.end());
+        EXPECT_EQ(bulk.size(), 4 * 2 + 2 + 2 + 4u);
+        EXPECT_EQ(clustered, bulk);
+    }
+}
+
+TEST_F(FaceBuildTest, TheModelBuilderHangsAFaceNodeOnlyBelowComponentsWithFaces)
+{
+    AddSquareFace(Root(), 0, 0, 1);
+    CComponentDefinition* empty = NewDefinition();
+    CComponentDefinition* image = NewDefinition();
+    image->SetKind(2);
+    AddOutlineFace(*image, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    for (CComponentDefinition* definition : {empty, image}) {
+        auto* instance = new CComponentInstance;
+        definition->AddInstance(instance);
+        Root().AddEntity(instance);
+    }
+    {
+        zephyron::graphics::ModelBuilder models;
+        ASSERT_TRUE(models.Initialize(model));
+        models.Update();
+
+        auto* root = igDynamicCast<igGroup>(models.FindNode(&Root()));
+        ASSERT_NE(root, nullptr);
+        // The faces first, then the instances.
+        ASSERT_EQ(root->getChildCount(), 2);
+        const auto groups = FaceGroups(root->getChild(0));
+        ASSERT_EQ(groups.size(), 1u);
+        ASSERT_NE(groups[0], nullptr);
+        EXPECT_EQ(groups[0]->getFaceList()->getCount(), 1);
+
+        auto* emptyNode = igDynamicCast<igGroup>(models.FindNode(empty));
+        ASSERT_NE(emptyNode, nullptr);
+        EXPECT_EQ(emptyNode->getChildCount(), 0);
+
+        auto* imageNode = igDynamicCast<igGroup>(models.FindNode(image));
+        ASSERT_NE(imageNode, nullptr);
+        ASSERT_EQ(imageNode->getChildCount(), 1);
+        auto* face = igDynamicCast<ImageFace>(imageNode->getChild(0));
+        ASSERT_NE(face, nullptr);
+        EXPECT_TRUE(face->hasFaceNormal());
+        EXPECT_FLOAT_EQ(face->getFaceNormal()[2], 1.0f);
+    }
+}
