@@ -13,8 +13,9 @@
 #include "database/MaterialNotification.h"
 #include "database/UndoManager.h"
 #include "model/ZephyronModel.h"
-#include "scenegraph/ext/BackEdgeSorter.h"
+#include "scenegraph/PassGroups.h"
 #include "scenegraph/engine/VisualContext.h"
+#include "scenegraph/ext/BackEdgeSorter.h"
 #include "scenegraph/ext/Shading.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ZephyronPage.h"
@@ -67,7 +68,92 @@ bool SceneGraphState::Initialize(CZephyronModel* model_)
     if (!boundsMaker)
         return false;
     attributes.SetRenderingOptions(settings);
+    library = Gap::zephyron::ShaderLibrary::_instantiate();
+    shaders.FillDefaultLibrary(library.get());
     return true;
+}
+
+void SceneGraphState::EnsureTree()
+{
+    if (root)
+        return;
+    root = Gap::Sg::igGroup::_instantiate();
+    builder.Initialize(model);
+    Gap::Sg::igGroup* modelNode = builder.GetRootNode();
+    for (int pass = 0; pass < kPassCount; ++pass) {
+        Gap::Core::igRef<Gap::zephyron::ConfigureTraversal> group =
+            Gap::zephyron::ConfigureTraversal::_instantiateFromPool();
+        switch (pass) {
+            case kShading: group->Init(new ConfigureShadingPass(shaders)); break;
+            case kImageOverlay: group->Init(new ConfigureImageOverlayPass(shaders)); break;
+            case kHighlight: group->Init(new ConfigureHighlightPass(shaders, shaderContext)); break;
+            case kBackEdges: group->Init(new ConfigureBackEdgesPass(shaders)); break;
+            default: group->Init(new ConfigureDrawEdgesPass(shaders, shaderContext)); break;
+        }
+        group->appendChild(modelNode);
+        if (pass == kImageOverlay)
+            group->appendChild(Gap::zephyron::ImageOverlay::_instantiateFromPool().get());
+        passes[pass] = group.get();
+        root->appendChild(group.get());
+    }
+}
+
+void SceneGraphState::SetPassEnables()
+{
+    const bool photoInFront = model && model->GetBackgroundImage() && settings &&
+                              settings->GetPhotoInFrontShown() && !settings->GetFogShown();
+    shaderContext.faceDrawingMode =
+        photoInFront ? ShaderContext::kFacesOnly : ShaderContext::kFacesAndHighlight;
+    const bool sortedBackEdges = (featureMask & ShaderContext::kSortedTransparencyAndBackEdges) != 0;
+    const bool backEdges = settings && settings->GetBackEdges() && settings->DrawsPlainEdgesWithFaces() &&
+                           !(settings->GetTransparencySort() == 2 && sortedBackEdges);
+    passes[kShading]->setEnabled(true);
+    passes[kImageOverlay]->setEnabled(photoInFront);
+    passes[kHighlight]->setEnabled(photoInFront);
+    passes[kBackEdges]->setEnabled(backEdges);
+    passes[kDrawEdges]->setEnabled(true);
+}
+
+void SceneGraphState::SetSorterModes(Gap::Sg::igFrustCullTraversal* traversal)
+{
+    Gap::Sg::igSorter* sorter = traversal->getSorter();
+    if (!sorter)
+        return;
+    using Gap::Sg::igSorter;
+    sorter->clearMode(igSorter::kInOrder | igSorter::kSortTransparent | igSorter::kLateBatch);
+    const bool sorted = (featureMask & ShaderContext::kSortedTransparencyAndBackEdges) != 0;
+    if (settings && settings->GetTransparencySort() == 1 && sorted && settings->GetShadowPass() != 1)
+        sorter->addMode(igSorter::kSortTransparent);
+    else
+        sorter->addMode(igSorter::kInOrder);
+    if (settings && settings->GetBackEdges() && settings->DrawsPlainEdgesWithFaces() && sorted)
+        sorter->addMode(igSorter::kLateBatch);
+}
+
+int SceneGraphState::Traverse(Gap::Sg::igFrustCullTraversal* traversal)
+{
+    if (!traversal || !model)
+        return 0;
+    if (!visualContext)
+        visualContext = traversal->getVisualContext();
+    Gap::Attrs::igCapabilityManager* capabilities = traversal->getAttrStackManager()->getCapabilityManager();
+    EnsureTree();
+    if (builder.Update()) {
+        root->setBound(nullptr);
+        boundsMaker->apply(root.get());
+    }
+    attributes.BeginFrame(model, capabilities);
+    shaderContext.pixelSize = pixelSize;
+    ++shaderContext.frameCounter;
+    shaderContext.model = model;
+    shaderContext.settings = settings;
+    shaderContext.featureMask = featureMask;
+    shaderContext.ResetBounds();
+    SetPassEnables();
+    SetSorterModes(traversal);
+    Gap::zephyron::ShaderLibrary::SetShaderLibrary(traversal, library.get());
+    shaders.PrepareShaders();
+    return traversal->apply(root.get());
 }
 
 // Scene --------------------------------------------------------------------------------------
@@ -120,6 +206,21 @@ void Scene::SetFrameState(int32_t featureMask, float pixelSize)
 {
     m_data->state.featureMask = featureMask;
     m_data->state.pixelSize = pixelSize;
+}
+
+void Scene::RunStage(RenderStage& stage, CVisualContextHolder* holder, const ViewRecord& record)
+{
+    Gap::Sg::igFrustCullTraversal* traversal = m_data->traversal.get();
+    traversal->setViewMatrix(m_data->view);
+    traversal->setProjectionMatrix(m_data->projection);
+    m_data->state.shaderContext.view = record;
+    RenderStageContext context(holder, &m_data->state, traversal);
+    stage.Run(context);
+}
+
+void Scene::Render(CVisualContextHolder* holder, const ViewRecord& record)
+{
+    RunStage(m_data->stage, holder, record);
 }
 
 void Scene::OnOperationEnd(int, int, uint32_t)

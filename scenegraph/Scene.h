@@ -14,11 +14,16 @@
 
 #include "database/DBListener.h"
 #include "scenegraph/ModelBuilder.h"
+#include "scenegraph/RenderStages.h"
 #include "scenegraph/SceneAttributeFactory.h"
+#include "scenegraph/ShaderContext.h"
+#include "scenegraph/ShaderFactory.h"
 #include "scenegraph/ViewRecord.h"
 #include "scenegraph/engine/Math.h"
 #include "scenegraph/engine/Nodes.h"
 #include "scenegraph/engine/Traversal.h"
+#include "scenegraph/ext/ExtNodes.h"
+#include "scenegraph/ext/Shading.h"
 #include "support/Observer.h"
 
 class CComponent;
@@ -39,8 +44,14 @@ struct SceneGraphState {
     SceneGraphState& operator=(const SceneGraphState&) = delete;
 
     // False (nothing changes) for a null model. Otherwise the model and its display settings are
-    // kept; without a bounding-box maker the attribute factory gets no settings.
+    // kept; without a bounding-box maker the attribute factory gets no settings and the shader
+    // library stays empty.
     bool Initialize(CZephyronModel* model);
+    // One frame's preparation and walk of the tree; the traversal's result.
+    int Traverse(Gap::Sg::igFrustCullTraversal* traversal);
+
+    // The pass groups, in drawing order.
+    enum Pass { kShading, kImageOverlay, kHighlight, kBackEdges, kDrawEdges, kPassCount };
 
     CZephyronModel* model = nullptr;
     CRenderingOptions* settings = nullptr;
@@ -51,9 +62,20 @@ struct SceneGraphState {
     Gap::Core::igRef<Gap::Gfx::igVisualContext> visualContext;
     Gap::Core::igRef<Gap::Sg::igBoundingBoxesMaker> boundsMaker;
     SceneAttributeFactory attributes;
+    ShaderContext shaderContext;
+    ShaderFactory shaders{attributes, shaderContext};
+    Gap::Core::igRef<Gap::zephyron::ShaderLibrary> library;
     // Level-of-detail features of the view (all when -1) and the pixel size of the frame.
     int32_t featureMask = -1;
     float pixelSize = 0.0f;
+    // Held by the root node.
+    Gap::zephyron::ConfigureTraversal* passes[kPassCount] = {};
+
+private:
+    // The root with the five pass groups over the model node, on the first traversal.
+    void EnsureTree();
+    void SetPassEnables();
+    void SetSorterModes(Gap::Sg::igFrustCullTraversal* traversal);
 };
 
 class Scene : public CDBListener, public orbisk::utils::IObserver {
@@ -78,6 +100,11 @@ public:
 
     SceneGraphState& GetState() { return m_data->state; }
     Gap::Sg::igFrustCullTraversal* GetTraversal() const { return m_data->traversal.get(); }
+
+    // Runs a stage (the view's pipeline root) with a context that carries this scene.
+    void RunStage(RenderStage& stage, CVisualContextHolder* holder, const ViewRecord& record);
+    // The same with the scene's own traversal and replay: for views that draw only the model.
+    void Render(CVisualContextHolder* holder, const ViewRecord& record);
     const Gap::Math::igMatrix44f& GetViewMatrix() const { return m_data->view; }
     const Gap::Math::igMatrix44f& GetProjectionMatrix() const { return m_data->projection; }
 
@@ -88,6 +115,7 @@ private:
         Gap::Core::igRef<Gap::Sg::igFrustCullTraversal> traversal;
         Gap::Math::igMatrix44f view;
         Gap::Math::igMatrix44f projection;
+        RenderSceneGraph stage;
     };
 
     // The component being edited, and with section cuts shown every component with an active

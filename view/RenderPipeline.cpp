@@ -9,8 +9,10 @@
 #include "components/InstancePath.h"
 #include "geometry/Transform3d.h"
 #include "model/ZephyronModel.h"
+#include "scenegraph/Scene.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
+#include "settings/ViewDefinition.h"
 #include "view/LevelOfDetailHelper.h"
 #include "view/ZphView.h"
 
@@ -23,29 +25,6 @@ using orbisk::utils::CColor;
 
 // ----------------------------------------------------------------------------------------------
 // Stages.
-
-void RenderStage::Run(RenderStageContext& context)
-{
-    if (!m_enabled)
-        return;
-    Prepare(context);
-    Render(context);
-}
-
-int GroupRenderStage::AddStage(RenderStage* stage)
-{
-    if (!stage)
-        return -1;
-    m_stages.push_back(stage);
-    return static_cast<int>(m_stages.size()) - 1;
-}
-
-void GroupRenderStage::Render(RenderStageContext& context)
-{
-    // By index: the flags of later children are read only when their turn comes.
-    for (RenderStage* stage : m_stages)
-        stage->Run(context);
-}
 
 void LegacyRenderStage::Render(RenderStageContext&)
 {
@@ -128,7 +107,7 @@ void RenderModel::Prepare(RenderStageContext& context)
 {
     m_view->ClearGeometryFilters();
     m_view->PushFrustumFilter();
-    CRenderingOptions* options = context.GetTarget();
+    CRenderingOptions* options = context.GetRenderingOptions();
     if (options && options->GetShowEditingContext())
         m_view->PushDrawModeForModel(m_view->GetModel());
 }
@@ -149,7 +128,7 @@ RenderOpaqueNoShadow::RenderOpaqueNoShadow(CZphView* view, RenderStage* sceneGra
 
 void RenderOpaqueNoShadow::Prepare(RenderStageContext& context)
 {
-    if (CRenderingOptions* options = context.GetTarget())
+    if (CRenderingOptions* options = context.GetRenderingOptions())
         options->SetDrawPass(1);
 }
 
@@ -188,7 +167,7 @@ RenderTransparent::RenderTransparent(CZphView* view, RenderStage* displayListSta
 
 void RenderTransparent::Prepare(RenderStageContext& context)
 {
-    CRenderingOptions* options = context.GetTarget();
+    CRenderingOptions* options = context.GetRenderingOptions();
     m_sorted =
         options && options->GetTransparencySort() > 1 && (m_view->GetFeatures() & lod::kSortedTransparency);
     // Without the scene graph's replay, the immediate draw is the only way to the faces.
@@ -200,7 +179,7 @@ void RenderTransparent::Prepare(RenderStageContext& context)
 
 void RenderTransparent::Render(RenderStageContext& context)
 {
-    CRenderingOptions* options = context.GetTarget();
+    CRenderingOptions* options = context.GetRenderingOptions();
     if (!options)
         return;
     const bool legacySorted = m_sorted && m_useSceneGraph;
@@ -229,7 +208,7 @@ RenderPipeline::RenderPipeline(CZphView* view)
       m_annotations(view),
       m_groundPlane(view),
       m_activePath(view),
-      m_transparent(view, nullptr),
+      m_transparent(view, &m_transparentTail),
       m_strokeEdges(view),
       m_endDrawing(view),
       m_componentCoordSystem(view),
@@ -250,7 +229,9 @@ void RenderPipeline::Wire()
     m_root.AddStage(&m_model);
     m_root.AddStage(&m_backgroundText);
 
-    m_opaque.Init(m_view);
+    m_transparentTail.SetDrawBody(false);
+    m_transparentTail.SetDrawTail(true);
+    m_opaque.Init(m_view, &m_sceneGraph);
     m_model.AddStage(&m_north);
     m_model.AddStage(&m_opaque);
     m_model.AddStage(&m_annotations);
@@ -299,10 +280,8 @@ void RenderPipeline::UpdateBackgroundFlags(CRenderingOptions& options)
 
 void RenderPipeline::UpdateStageFlags(CRenderingOptions& options)
 {
-    // The scene graph's stages are not wired in this pipeline: whatever the switch says, the
-    // legacy stages draw the model.
-    const bool sceneGraphStagesPresent = false;
-    const bool g = sceneGraphStagesPresent && UseSceneGraphFor(&options);
+    // The scene graph draws the opaque model when the view has made its scene this frame.
+    const bool g = m_view->GetScene() && UseSceneGraphFor(&options);
     m_opaque.SetUseSceneGraph(g);
     m_transparent.SetUseSceneGraph(g);
 
@@ -323,8 +302,34 @@ void RenderPipeline::UpdateStageFlags(CRenderingOptions& options)
 
 void RenderPipeline::UpdateScene()
 {
-    RenderStageContext context(m_view->GetRenderingOptions(), m_view->GetModel());
-    m_root.Run(context);
+    Scene* scene = m_view->GetScene();
+    if (!scene) {
+        RenderStageContext context(m_view->GetRenderingOptions(), m_view->GetModel());
+        m_root.Run(context);
+        return;
+    }
+    const CViewDefinition& definition = *m_view->GetViewDefinition();
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    definition.GetViewport(x, y, width, height);
+    // Small definitions drop out while the view is degraded for speed.
+    const double detailFactor = m_view->IsFullDetail() ? 0.0 : 1.0;
+    const double pixelSize = 0.05 * std::min(width, height) * detailFactor;
+    scene->SetFrameState(static_cast<int32_t>(m_view->GetFeatures()), static_cast<float>(pixelSize));
+
+    ViewRecord record;
+    record.aspect = static_cast<float>(definition.GetAspect());
+    double window[4] = {0, 0, 0, 0};
+    definition.GetFrustum(window[0], window[2], window[1], window[3]);
+    double nearWindow[4] = {0, 0, 0, 0};
+    definition.GetFrustumAtNear(nearWindow[0], nearWindow[2], nearWindow[1], nearWindow[3], true);
+    for (int i = 0; i < 4; ++i) {
+        record.window[i] = static_cast<float>(window[i]);
+        record.nearWindow[i] = static_cast<float>(nearWindow[i]);
+    }
+    scene->RunStage(m_root, m_view->GetVisualContext(), record);
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -1,63 +1,23 @@
 #pragma once
 // The chain of draw stages of a frame: a fixed tree, wired once in drawing order, whose
 // enabled flags are set before every frame from the rendering options, the shadow settings,
-// the level of detail and the model's state. The stages here are the legacy ones, each of which
-// calls one drawing step of the model view; the scene-graph renderer's stages (opaque model,
-// replay of the transparent faces) take their places in the opaque and transparent groups when
-// the renderer supplies them. Until then the opaque model and the transparent faces are drawn
-// by the immediate model draw whatever the scene-graph switch says.
+// the level of detail and the model's state. Most stages are the legacy ones, each of which
+// calls one drawing step of the model view; when the view has a scene, the scene graph's stages
+// draw the opaque model and replay its transparent faces in the opaque and transparent groups,
+// and the frame runs with the scene's context.
 //
 // Also the two backdrop routines shared by the stages and the immediate frame: the horizon
 // (sky and ground behind the model) and the ground plane, both drawn in eye coordinates.
 
 #include <vector>
 
+#include "scenegraph/RenderStages.h"
+
 class CRenderingOptions;
 class CZephyronModel;
 class CZphView;
 
 namespace zephyron::graphics {
-
-// What every stage of a frame is given.
-class RenderStageContext {
-public:
-    RenderStageContext(CRenderingOptions* options, CZephyronModel* model) : m_options(options), m_model(model)
-    {}
-    CRenderingOptions* GetTarget() const { return m_options; }
-    CZephyronModel* GetModel() const { return m_model; }
-
-private:
-    CRenderingOptions* m_options;
-    CZephyronModel* m_model;
-};
-
-class RenderStage {
-public:
-    virtual ~RenderStage() = default;
-    virtual void Prepare(RenderStageContext& context) { (void)context; }
-    virtual void Render(RenderStageContext& context) = 0;
-    // Prepare and Render, when enabled.
-    void Run(RenderStageContext& context);
-
-    bool IsEnabled() const { return m_enabled; }
-    void SetEnabled(bool enabled) { m_enabled = enabled; }
-
-private:
-    bool m_enabled = true;
-};
-
-// Runs its enabled children in order. A child's flag is read when its turn comes, so an
-// earlier sibling may switch it within the same walk. Children are not owned.
-class GroupRenderStage : public RenderStage {
-public:
-    // A null stage is not added; the result is the stage's position (-1 for null).
-    int AddStage(RenderStage* stage);
-    void Render(RenderStageContext& context) override;
-    const std::vector<RenderStage*>& GetStages() const { return m_stages; }
-
-private:
-    std::vector<RenderStage*> m_stages;
-};
 
 // Calls one drawing step of the model view.
 class LegacyRenderStage : public RenderStage {
@@ -259,6 +219,9 @@ private:
     LegacyDrawActiveComponentCoordSystem m_componentCoordSystem;
     LegacyDrawSelectionSet m_selection;
     LegacyDrawCameraBounds m_cameraBounds;
+    // The scene graph's stages: the opaque model, and the replay of the transparent batch.
+    RenderSceneGraph m_sceneGraph;
+    DrawDisplayList m_transparentTail;
     bool m_wired = false;
 };
 

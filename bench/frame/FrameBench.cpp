@@ -6,14 +6,16 @@
 // four edges shared with its neighbours, in three materials by rows; a second grid in a
 // component definition placed four times beside it. About a million triangles in all.
 //
-// Printed: the read time, the first frame, the mean orbit frame, the display list's compile
-// plus first replay and its mean replay, and the two ratios
+// For the immediate drawing and the scene graph, each in the default style and with profiles:
+// the read time, the first frame, the median orbit frame and the median raw frame (orbit and raw
+// frames alternate at the same cameras), and the two ratios
 //   first frame / (read + raw frame)   and   orbit frame / raw frame
 // where the raw frame is a display-list replay at the same camera.
 //   build/release/bench/frame/bench_frame [--frames=N] [--keep=FILE]
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -260,6 +262,12 @@ double RawFrame(CZphView& view, GLuint list)
     return Seconds(start);
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
 double ViewFrame(CZphView& view)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -296,52 +304,64 @@ int main(int argc, char** argv)
     CZphView view;
     view.SetGLContext(context.release());
     view.SetDetailControlEnabled(false);
-
-    auto* model = new CZephyronModel();
-    auto start = std::chrono::steady_clock::now();
-    const bool read = model->LoadFromFile(CString(path.c_str())) && model->GetStatus() == 0;
-    const double readTime = Seconds(start);
-    if (keep.empty())
-        std::filesystem::remove(path);
-    if (!read) {
-        std::fprintf(stderr, "the model does not read\n");
-        return 1;
-    }
-    view.SetModel(model);
-    model->Release();
-    view.SetViewportRect(0, 0, kWidth, kHeight);
     CCamera camera;
     camera.SetEyeTargetUp(large.centre + CVector3d(-1500, -2600, 1400), large.centre, CVector3d(0, 0, 1));
     camera.SetPerspective(true);
+    view.SetViewportRect(0, 0, kWidth, kHeight);
     view.SetCamera(camera, 0.0);
 
-    const double firstFrame = ViewFrame(view);
-    double orbitTotal = 0;
-    for (int i = 1; i <= frames; ++i) {
-        view.SetCamera(Orbit(camera, large.centre, 2.0 * i), 0.0);
-        orbitTotal += ViewFrame(view);
-    }
-    const double orbitFrame = orbitTotal / frames;
-
-    view.SetCamera(camera, 0.0);
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     const GLuint list = CompileDisplayList(large.mesh);
     const double compile = Seconds(start);
-    const double rawFirst = compile + RawFrame(view, list);
-    double rawTotal = 0;
-    for (int i = 1; i <= frames; ++i) {
-        view.SetCamera(Orbit(camera, large.centre, 2.0 * i), 0.0);
-        rawTotal += RawFrame(view, list);
-    }
-    const double rawFrame = rawTotal / frames;
-    glDeleteLists(list, 1);
+    std::printf("raw list compile    %8.3f s\n", compile);
 
-    std::printf("read                %8.3f s\n", readTime);
-    std::printf("first frame         %8.3f s\n", firstFrame);
-    std::printf("orbit frame         %8.3f s (mean of %d)\n", orbitFrame, frames);
-    std::printf("raw list compile    %8.3f s (with its first replay %.3f s)\n", compile, rawFirst);
-    std::printf("raw frame           %8.3f s (mean of %d)\n", rawFrame, frames);
-    std::printf("first frame / (read + raw frame) = %.2f\n", firstFrame / (readTime + rawFrame));
-    std::printf("orbit frame / raw frame          = %.2f\n", orbitFrame / rawFrame);
+    // Each road in the default style and with profiles: read, first frame, then an orbit whose
+    // frames alternate with raw frames at the same camera (medians of each).
+    struct Road {
+        const char* name;
+        bool sceneGraph;
+        bool profiles;
+    };
+    for (const Road& road :
+         {Road{"immediate", false, false}, Road{"scene graph", true, false},
+          Road{"immediate, profiles", false, true}, Road{"scene graph, profiles", true, true}}) {
+        auto* model = new CZephyronModel();
+        start = std::chrono::steady_clock::now();
+        const bool read = model->LoadFromFile(CString(path.c_str())) && model->GetStatus() == 0;
+        const double readTime = Seconds(start);
+        if (!read) {
+            std::fprintf(stderr, "the model does not read\n");
+            model->Release();
+            return 1;
+        }
+        SetSceneGraphEnabled(road.sceneGraph);
+        view.SetModel(model);
+        model->Release();
+        model->GetOptions()->SetProfiles(road.profiles);
+        view.SetViewportRect(0, 0, kWidth, kHeight);
+        view.SetCamera(camera, 0.0);
+        const double firstFrame = ViewFrame(view);
+        std::vector<double> orbit;
+        std::vector<double> raw;
+        for (int i = 1; i <= frames; ++i) {
+            view.SetCamera(Orbit(camera, large.centre, 2.0 * i), 0.0);
+            orbit.push_back(ViewFrame(view));
+            raw.push_back(RawFrame(view, list));
+        }
+        const double orbitFrame = Median(orbit);
+        const double rawFrame = Median(raw);
+        std::printf("\n%s\n", road.name);
+        std::printf("  read                %8.3f s\n", readTime);
+        std::printf("  first frame         %8.3f s\n", firstFrame);
+        std::printf("  orbit frame         %8.3f s (median of %d)\n", orbitFrame, frames);
+        std::printf("  raw frame           %8.3f s (median of %d)\n", rawFrame, frames);
+        std::printf("  first frame / (read + raw frame) = %.2f\n", firstFrame / (readTime + rawFrame));
+        std::printf("  orbit frame / raw frame          = %.2f\n", orbitFrame / rawFrame);
+        view.SetModel(nullptr);
+    }
+    SetSceneGraphEnabled(false);
+    glDeleteLists(list, 1);
+    if (keep.empty())
+        std::filesystem::remove(path);
     return 0;
 }

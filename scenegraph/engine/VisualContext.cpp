@@ -158,10 +158,11 @@ const Math::igMatrix44f& igVisualContext::getMatrix(int slot) const
 
 igResult igVisualContext::setCameraMatrix(const Math::igMatrix44f& camera)
 {
-    Math::igMatrix44f view;
-    if (!view.invert(camera))
+    Math::igMatrix44f placement;
+    if (!placement.invert(camera))
         return kFailure;
-    m_matrices[kViewMatrix] = view;
+    m_camera = camera;
+    m_eye = Math::igVec3f(0, 0, 0).transformPoint(placement);
     return kSuccess;
 }
 

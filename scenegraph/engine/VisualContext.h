@@ -83,9 +83,13 @@ public:
     igResult setMatrix(int slot, const Math::igMatrix44f& matrix);
     // The identity for an unknown slot or one never set.
     const Math::igMatrix44f& getMatrix(int slot) const;
-    // The camera's placement in the world: the view matrix becomes its inverse. kFailure, and the
-    // view matrix unchanged, for a singular matrix.
+    // The camera of the frame, as the matrix that takes world to eye (the renderer passes its
+    // view matrix), kept for what asks where the eye is; it loads nothing. kFailure, and nothing
+    // changed, for a singular matrix.
     igResult setCameraMatrix(const Math::igMatrix44f& camera);
+    const Math::igMatrix44f& getCameraMatrix() const { return m_camera; }
+    // The eye in world coordinates.
+    const Math::igVec3f& getEyePosition() const { return m_eye; }
     // Loads the projection into GL_PROJECTION and the view into GL_MODELVIEW, leaving the matrix
     // mode at GL_MODELVIEW. The two arguments are reserved (the first and last slot of a range
     // the engine always loads whole); pass 0, 0.
@@ -126,6 +130,8 @@ private:
     int m_viewport[4] = {0, 0, 0, 0};
     float m_depthRange[2] = {0.0f, 1.0f};
     Math::igMatrix44f m_matrices[2];
+    Math::igMatrix44f m_camera;
+    Math::igVec3f m_eye;
 };
 
 }  // namespace Gap::Gfx
