@@ -1,5 +1,6 @@
-// Reads the fuzzer's bytes as a whole model file and, when they read as a model, draws it once
-// offscreen as the file stands and once zoomed to its extents. A damaged model that reads must
+// Reads the fuzzer's bytes as a whole model file and, when they read as a model, draws it
+// offscreen as the file stands and zoomed to its extents, immediately and through the scene graph
+// (whose tree, tessellation and face geometry are built from the model's values). A damaged model that reads must
 // draw without a crash, a sanitizer report or a hang, whatever values its records hold.
 
 #include <cstdint>
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         view->PrepareFrame(false, 0);
         view->ZoomExtents(nullptr);
         view->PrepareFrame(false, 0);
+        SetSceneGraphEnabled(true);
+        view->PrepareFrame(false, 0);
+        SetSceneGraphEnabled(false);
         view->SetModel(nullptr);
     }
     model->Clear();
