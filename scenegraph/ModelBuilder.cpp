@@ -8,6 +8,7 @@
 #include "model/ZephyronModel.h"
 #include "scenegraph/Conversions.h"
 #include "scenegraph/CoordinateSystemBuilder.h"
+#include "scenegraph/EdgeBuilder.h"
 #include "scenegraph/FaceBuilder.h"
 #include "scenegraph/NodeBuilder.h"
 #include "scenegraph/SectionCutBuilder.h"
@@ -15,12 +16,16 @@
 #include "scenegraph/ext/ExtAttrs.h"
 #include "scenegraph/ext/ExtNodes.h"
 #include "topology/AverageNormalCache.h"
+#include "topology/Edge.h"
 #include "topology/Face.h"
 #include "topology/SectionPlane.h"
 
 namespace zephyron::graphics {
 
 namespace {
+
+// The definition kind of images.
+constexpr int kImageDefinitionKind = 2;
 
 using Gap::Core::igRef;
 using Gap::Sg::igGroup;
@@ -194,6 +199,10 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
         content = AddSectionNodes(node.get(), section);
 
     FaceBuilder faces(component);
+    EdgeBuilder edges(component);
+    // An image is its face alone: its outline draws no edges.
+    auto* definition = dynamic_cast<CComponentDefinition*>(component);
+    const bool image = definition && definition->GetKind() == kImageDefinitionKind;
     InstanceGrouping grouping;
     for (int i = 0; i < component->GetCount(); ++i) {
         CEntity* entity = component->GetAt(i);
@@ -207,11 +216,15 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
             grouping[key].push_back(instance);
         } else if (entity->GetEntityType() == kEntityFace) {
             faces.AddFace(static_cast<CFace*>(entity));
+        } else if (entity->GetEntityType() == kEntityEdge && !image) {
+            edges.AddEdge(static_cast<CEdge*>(entity));
         }
     }
 
     if (faces.GetFaceCount() > 0)
         content->appendChild(faces.Build().get());
+    if (edges.GetEdgeCount() > 0)
+        content->appendChild(edges.Build().get());
     if (!grouping.empty())
         content->appendChild(MakeInstancesNode(grouping).get());
     return node;

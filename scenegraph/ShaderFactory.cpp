@@ -8,6 +8,7 @@
 #include "database/Layer.h"
 #include "model/ZephyronModel.h"
 #include "scenegraph/ComponentShaders.h"
+#include "scenegraph/EdgeShaders.h"
 #include "scenegraph/FaceShaders.h"
 #include "settings/RenderingOptions.h"
 
@@ -42,6 +43,7 @@ const std::map<std::string, ShadersMaker, std::less<>>& ShadersByName()
         {"ComponentInstanceBackEdgeShader", ShadersMakerOf<ComponentInstanceBackEdgeShader>()},
         {"FaceShader", ShadersMakerOf<FaceShader>()},
         {"ImageFaceShader", ShadersMakerOf<ImageFaceShader>()},
+        {"EdgeShaderSimple", ShadersMakerOf<EdgeShaderSimple>()},
     };
     return makers;
 }

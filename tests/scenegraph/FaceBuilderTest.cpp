@@ -418,8 +418,8 @@ TEST_F(FaceBuildTest, TheModelBuilderHangsAFaceNodeOnlyBelowComponentsWithFaces)
 
         auto* root = igDynamicCast<igGroup>(models.FindNode(&Root()));
         ASSERT_NE(root, nullptr);
-        // The faces first, then the instances.
-        ASSERT_EQ(root->getChildCount(), 2);
+        // The faces first, then the edges, then the instances.
+        ASSERT_EQ(root->getChildCount(), 3);
         const auto groups = FaceGroups(root->getChild(0));
         ASSERT_EQ(groups.size(), 1u);
         ASSERT_NE(groups[0], nullptr);
@@ -431,7 +431,7 @@ TEST_F(FaceBuildTest, TheModelBuilderHangsAFaceNodeOnlyBelowComponentsWithFaces)
 
         auto* imageNode = igDynamicCast<igGroup>(models.FindNode(image));
         ASSERT_NE(imageNode, nullptr);
-        ASSERT_EQ(imageNode->getChildCount(), 1);
+        ASSERT_EQ(imageNode->getChildCount(), 1) << "an image's outline draws no edges";
         auto* face = igDynamicCast<ImageFace>(imageNode->getChild(0));
         ASSERT_NE(face, nullptr);
         EXPECT_TRUE(face->hasFaceNormal());

@@ -129,21 +129,21 @@ TEST_F(ShadersTest, TheFactoryMakesOneShaderPerNameAndFillsTheDefaultSlotsItHas)
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(factory->GetShader("FaceShader"), face);
     EXPECT_NE(factory->GetShader("ImageFaceShader"), face);
-    EXPECT_EQ(factory->GetShader("EdgeShaderSimple"), nullptr);
+    EXPECT_EQ(factory->GetShader("PolylineShader"), nullptr);
     EXPECT_EQ(factory->GetShaderCount(), 2);
 
     factory->FillDefaultLibrary(library.get());
     const char* names[] = {"RootComponentShader",
                            "ComponentDefinitionFullShader",
                            "ComponentInstanceShader",
-                           nullptr,
+                           "EdgeShaderSimple",
                            "FaceShader",
                            "ImageFaceShader"};
     for (int slot = 0; slot < Ext::kShaderSlotCount; ++slot) {
         const char* name = slot < 6 ? names[slot] : nullptr;
         EXPECT_EQ(library->GetShader(slot), name ? factory->GetShader(name) : nullptr) << "slot " << slot;
     }
-    EXPECT_EQ(factory->GetShaderCount(), 5);
+    EXPECT_EQ(factory->GetShaderCount(), 6);
     factory->PrepareShaders();
 }
 

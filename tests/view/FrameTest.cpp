@@ -179,12 +179,11 @@ TEST_F(FrameTest, WithTheSceneGraphSwitchOnAFrameMakesTheViewsSceneWhichGoesWith
     EXPECT_EQ(view.GetScene(), nullptr);
 }
 
-TEST_F(FrameTest, TheImmediateRoutineAndTheSceneGraphDrawTheHousesFacesAlike)
+TEST_F(FrameTest, TheImmediateRoutineAndTheSceneGraphDrawTheHouseAlike)
 {
     ASSERT_TRUE(Open(200, 150, ReadHouse()));
     ShowBackdrop(false, false);
-    // Faces only: the scene graph's edges come with their builders.
-    Options().SetEdgeDisplay(0);
+    // Plain edges: the scene graph's edge effects come with their shader.
     Options().SetProfiles(false);
     view.SetCamera(view.GetModel()->GetCamera(), 0.0);
     Frame();

@@ -1,0 +1,68 @@
+#include "scenegraph/EdgeBuilder.h"
+
+#include "scenegraph/Conversions.h"
+#include "scenegraph/engine/GeometryAttr.h"
+#include "topology/Edge.h"
+#include "topology/Vertex.h"
+
+namespace zephyron::graphics {
+
+using Gap::Core::igRef;
+
+void EdgeBuilder::AddEdge(CEdge* edge)
+{
+    if (!edge || !edge->GetStart() || !edge->GetEnd())
+        return;
+    Gap::zephyron::PolylineProperty element;
+    GetElementProperty(edge, &element);
+    Gap::zephyron::EdgeProperty key;
+    key.material = element.material;
+    key.layer = element.layer;
+    key.hidden = element.hidden;
+    key.selected = element.selected;
+    key.soft = edge->IsSoft(nullptr) ? 1 : 0;
+    igRef<Gap::zephyron::EdgeList>& edges = m_edges[key];
+    if (!edges)
+        edges = Gap::zephyron::EdgeList::_instantiate();
+    edges->append(edge);
+    ++m_edgeCount;
+}
+
+igRef<Gap::Sg::igNode> EdgeBuilder::Build()
+{
+    igRef<Gap::Sg::igGroup> result = Gap::Sg::igGroup::_instantiate();
+    const bool displayList = UseDisplayList(m_component);
+    for (const auto& [key, edges] : m_edges) {
+        igRef<Gap::zephyron::EdgeGroup> group = Gap::zephyron::EdgeGroup::_instantiateFromPool();
+        group->setProperty(key);
+        group->setEdgeList(edges.get());
+
+        const int n = edges->getCount();
+        igRef<Gap::Attrs::igGeometryAttr> lines = Gap::Attrs::igGeometryAttr::_instantiate();
+        lines->configure(Gap::Gfx::igVertexFormat::positions(), 2 * n);
+        Gap::Math::igAABox bound;
+        float* out = lines->getData();
+        for (const CEdge* edge : *edges) {
+            for (const CVertex* vertex : {edge->GetStart(), edge->GetEnd()}) {
+                const auto& p = vertex->GetPosition();
+                const Gap::Math::igVec3f point = MakeVec3f(p.x, p.y, p.z);
+                bound.extend(point);
+                *out++ = point[0];
+                *out++ = point[1];
+                *out++ = point[2];
+            }
+        }
+        lines->setPrimitives(Gap::Attrs::kPrimitiveLines, n);
+
+        igRef<Gap::zephyron::GeometryShader> geometry = Gap::zephyron::GeometryShader::_instantiateFromPool();
+        if (displayList)
+            geometry->setFlag(Gap::Sg::igNode::kDisplayListFlag);
+        geometry->addAttr(lines.get());
+        geometry->setBound(&bound);
+        group->appendChild(geometry.get());
+        result->appendChild(group.get());
+    }
+    return result;
+}
+
+}  // namespace zephyron::graphics

@@ -1,0 +1,65 @@
+// Edges group by display key into edge groups of independent lines, and the simple edge shader
+// draws each group in its colour and stipple.
+
+#include "scenegraph/EdgeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "components/Component.h"
+#include "model/ZephyronModel.h"
+#include "scenegraph/engine/GeometryAttr.h"
+#include "tests/support/FaceBuilding.h"
+#include "topology/Edge.h"
+#include "topology/Vertex.h"
+
+using Gap::Core::igDynamicCast;
+using Gap::Core::igRef;
+
+TEST(EdgeBuildTest, SoftAndHardEdgesGoIntoTwoGroupsOfLines)
+{
+    const int64_t liveBefore = Gap::Core::igObject::getLiveObjectCount();
+    auto* model = new CZephyronModel;
+    CComponent& root = *model->GetRoot();
+    AddSquareFace(root, 0, 0, 1);
+    auto builder = std::make_unique<zephyron::graphics::EdgeBuilder>(&root);
+    zephyron::graphics::EdgeBuilder& edges = *builder;
+    int soft = 0;
+    for (int i = 0; i < root.GetCount(); ++i) {
+        auto* edge = dynamic_cast<CEdge*>(root.GetAt(i));
+        if (!edge)
+            continue;
+        if (soft++ == 0)
+            edge->SetSoftAndSmooth(true, true);
+        edges.AddEdge(edge);
+    }
+    edges.AddEdge(nullptr);
+    ASSERT_EQ(edges.GetEdgeCount(), 4);
+    {
+        igRef<Gap::Sg::igNode> built = edges.Build();
+        auto* groups = igDynamicCast<Gap::Sg::igGroup>(built.get());
+        ASSERT_NE(groups, nullptr);
+        ASSERT_EQ(groups->getChildCount(), 2);
+        int lines = 0;
+        for (Gap::Sg::igNode* child : *groups) {
+            auto* group = igDynamicCast<Gap::zephyron::EdgeGroup>(child);
+            ASSERT_NE(group, nullptr);
+            auto* geometry = igDynamicCast<Gap::Sg::igGeometry>(group->getChild(0));
+            ASSERT_NE(geometry, nullptr);
+            auto* attr = igDynamicCast<Gap::Attrs::igGeometryAttr>(geometry->getAttr(0));
+            ASSERT_NE(attr, nullptr);
+            EXPECT_EQ(attr->getPrimitiveType(), Gap::Attrs::kPrimitiveLines);
+            EXPECT_EQ(attr->getVertexCount(), 2 * group->getEdgeList()->getCount());
+            EXPECT_EQ(attr->getPrimitiveCount(), group->getEdgeList()->getCount());
+            EXPECT_EQ(group->getProperty().soft != 0, group->getEdgeList()->getCount() == 1);
+            lines += attr->getPrimitiveCount();
+            const CEdge* first = group->getEdgeList()->get(0);
+            EXPECT_FLOAT_EQ(attr->getPosition(1)[0], static_cast<float>(first->GetEnd()->GetPosition().x));
+        }
+        EXPECT_EQ(lines, 4);
+    }
+    builder.reset();
+    model->Release();
+    EXPECT_EQ(Gap::Core::igObject::getLiveObjectCount(), liveBefore);
+}
