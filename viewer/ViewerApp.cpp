@@ -79,8 +79,8 @@ bool CViewerApp::InitInstance()
     SetRegistryKey(L"Quenta");
     LoadStdProfileSettings(kRecentFileCount);
     // The profile chooses the way the model is drawn ("Preferences", "UseSceneGraph"): through
-    // the scene graph, or immediately. Immediate by default while the scene graph draws faces
-    // only.
+    // the scene graph, or immediately. Immediate by default while the scene graph lacks guides,
+    // sections and edge effects.
     SetSceneGraphEnabled(GetProfileInt(L"Preferences", L"UseSceneGraph", 0) != 0);
     AddDocTemplate(new CSingleDocTemplate(kDocTemplateId, kDocTemplateString, RUNTIME_CLASS(CViewerDoc),
                                           RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CViewerView)));
