@@ -10,7 +10,7 @@
 // the read time, the first frame, the median orbit frame and the median raw frame (orbit and raw
 // frames alternate at the same cameras), and the two ratios
 //   first frame / (read + raw frame)   and   orbit frame / raw frame
-// where the raw frame is a display-list replay at the same camera.
+// where the raw frame is a display-list replay of the same triangles and edges at the same camera.
 //   build/release/bench/frame/bench_frame [--frames=N] [--keep=FILE]
 
 #include <GL/gl.h>
@@ -61,6 +61,7 @@ struct RawMesh {
     std::vector<float> positions;  // three per corner
     std::vector<float> normals;    // three per triangle
     std::vector<uint8_t> colors;   // three per triangle
+    std::vector<float> lines;      // two corners of three each per edge
 };
 
 struct Offset {
@@ -127,6 +128,15 @@ public:
                 mesh.normals.insert(mesh.normals.end(), {float(plane[0]), float(plane[1]), float(plane[2])});
                 mesh.colors.insert(mesh.colors.end(), kColors[quad.material].begin(),
                                    kColors[quad.material].end());
+            }
+            // Two of the quad's edges: its neighbours draw the others (the grid's far border
+            // aside, a few edges in a million).
+            for (const std::array<int, 2>& edge : {std::array<int, 2>{0, 1}, std::array<int, 2>{3, 0}}) {
+                for (int k : edge) {
+                    const CPoint3d& p = m_points[quad.corners[k]];
+                    mesh.lines.insert(mesh.lines.end(),
+                                      {float(p.x + offset.x), float(p.y + offset.y), float(p.z)});
+                }
             }
         }
     }
@@ -228,6 +238,12 @@ GLuint CompileDisplayList(const RawMesh& mesh)
         for (size_t k = 0; k < 3; ++k)
             glVertex3fv(&mesh.positions[9 * t + 3 * k]);
     }
+    glEnd();
+    glDisable(GL_LIGHTING);
+    glColor3ub(0, 0, 0);
+    glBegin(GL_LINES);
+    for (size_t i = 0; i + 2 < mesh.lines.size(); i += 3)
+        glVertex3fv(&mesh.lines[i]);
     glEnd();
     glEndList();
     return list;
