@@ -408,7 +408,8 @@ void CEdge::DrawJitteredLine(const CPoint3d& start, const CPoint3d& end, double 
             DrawPlainLine(start, end, width, view, kSolidLine, false);
         return;
     }
-    const int pixels = std::min(static_cast<int>(std::floor(length / 10.0)), 2);
+    // Compared before converting: a damaged model's edge can span more pixels than an int holds.
+    const int pixels = length >= 20.0 ? 2 : static_cast<int>(std::floor(length / 10.0));
     CVector3d atStart, atEnd;
     view->PixelsToLocalSize(atStart, pixels, start);
     view->PixelsToLocalSize(atEnd, pixels, end);
