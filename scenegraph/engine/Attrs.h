@@ -507,17 +507,22 @@ private:
     int m_mode = kTextureModulate;
 };
 
-// Texture coordinates (s, t, r, q) as a row vector times the matrix (scaled by a material's
-// texture size, for one). Identity when made.
-class igTextureMatrixAttr : public igAttr {
-    IG_DECLARE_META(igTextureMatrixAttr)
-    IG_DECLARE_DRAW_STATE()
+// A matrix-valued state: the texture, model-view and projection matrices. Identity when made.
+class igMatrixAttr : public igAttr {
+    IG_DECLARE_ABSTRACT_META(igMatrixAttr)
 public:
     void setMatrix(const Math::igMatrix44f& matrix) { m_matrix = matrix; }
     const Math::igMatrix44f& getMatrix() const { return m_matrix; }
 
-private:
+protected:
     Math::igMatrix44f m_matrix;
+};
+
+// Texture coordinates (s, t, r, q) as a row vector times the matrix (scaled by a material's
+// texture size, for one). Identity when made.
+class igTextureMatrixAttr : public igMatrixAttr {
+    IG_DECLARE_META(igTextureMatrixAttr)
+    IG_DECLARE_DRAW_STATE()
 };
 
 // Transforms, clipping, viewport, clearing -------------------------------------------------------
@@ -546,27 +551,15 @@ private:
 };
 
 // Model space to eye space; identity when made.
-class igModelViewMatrixAttr : public igAttr {
+class igModelViewMatrixAttr : public igMatrixAttr {
     IG_DECLARE_META(igModelViewMatrixAttr)
     IG_DECLARE_DRAW_STATE()
-public:
-    void setMatrix(const Math::igMatrix44f& matrix) { m_matrix = matrix; }
-    const Math::igMatrix44f& getMatrix() const { return m_matrix; }
-
-private:
-    Math::igMatrix44f m_matrix;
 };
 
 // Eye space to clip space; identity when made.
-class igProjectionMatrixAttr : public igAttr {
+class igProjectionMatrixAttr : public igMatrixAttr {
     IG_DECLARE_META(igProjectionMatrixAttr)
     IG_DECLARE_DRAW_STATE()
-public:
-    void setMatrix(const Math::igMatrix44f& matrix) { m_matrix = matrix; }
-    const Math::igMatrix44f& getMatrix() const { return m_matrix; }
-
-private:
-    Math::igMatrix44f m_matrix;
 };
 
 // The window rectangle in pixels from the lower left corner, and the depth range. Empty (0 x 0)
