@@ -5,11 +5,13 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "components/Component.h"
 #include "components/TextRasterizer.h"
 #include "database/Dib.h"
 #include "image/ImageRep.h"
@@ -19,6 +21,7 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TempFolder.h"
+#include "topology/Face.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderPipeline.h"
 #include "view/ZphView.h"
@@ -211,6 +214,84 @@ TEST_F(FrameTest, TheImmediateRoutineAndTheSceneGraphDrawTheHouseAlike)
     const double pixels = static_cast<double>(immediate.size() / 4);
     EXPECT_NEAR(static_cast<double>(coveredGraph), static_cast<double>(coveredImmediate), 0.02 * pixels);
     EXPECT_LT(static_cast<double>(farApart), 0.02 * pixels);
+}
+
+// The face of the root component that holds the point, null when none does.
+CFace* FrameFaceAt(CZephyronModel& model, const CPoint3d& point)
+{
+    auto* root = dynamic_cast<CComponent*>(model.GetRootComponent());
+    for (int i = 0; root && i < root->GetCount(); ++i) {
+        auto* face = dynamic_cast<CFace*>(root->GetAt(i));
+        if (face && face->GetPlane().DistanceTo(point) < 1e-6 &&
+            face->ClassifyPoint(point, 1e-6, false) == CFace::kInside)
+            return face;
+    }
+    return nullptr;
+}
+
+// How many pixels of the square of side 2r + 1 around the point are of the colour.
+int FramePixelsOfColour(const std::vector<uint8_t>& pixels, int width, int height, int x, int y, int r,
+                        const CColor& colour)
+{
+    int count = 0;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            const size_t i = (static_cast<size_t>(height - 1 - (y + dy)) * width + (x + dx)) * 4;
+            const GLPixel p{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+            count += PixelNear(p, GLPixel{colour.red, colour.green, colour.blue, 255}, 8) ? 1 : 0;
+        }
+    return count;
+}
+
+TEST_F(FrameTest, ASelectedFaceIsStippledInTheSelectionColourOnBothRoads)
+{
+    ASSERT_TRUE(Open(320, 240, ReadHouse()));
+    ShowBackdrop(false, false);
+    view.SetCamera(view.GetModel()->GetCamera(), 0.0);
+    const CPoint3d onWall(120, 0, 40);
+    CFace* wall = FrameFaceAt(*view.GetModel(), onWall);
+    ASSERT_NE(wall, nullptr);
+    const CColor selected(0, 0, 255, 255);
+    Options().SetSelectedColor(selected);
+    view.GetModel()->GetSelection().Insert(wall);
+    view.GetModel()->GetSelection().MarkSelected(true);
+    CPoint3d window;
+    ASSERT_TRUE(view.ModelToScreen(onWall, window));
+    const int x = static_cast<int>(window.x);
+    const int y = static_cast<int>(window.y);
+
+    int stippled[2] = {};
+    for (const bool sceneGraph : {false, true}) {
+        SetSceneGraphEnabled(sceneGraph);
+        Frame();
+        SetSceneGraphEnabled(false);
+        // An 11 x 11 square: the stipple's dots paint a few of its pixels, the wall the rest.
+        stippled[sceneGraph] = FramePixelsOfColour(ReadAll(), m_width, m_height, x, y, 5, selected);
+    }
+    EXPECT_GE(stippled[0], 4) << "immediate";
+    EXPECT_LT(stippled[0], 121 / 2) << "immediate";
+    EXPECT_NEAR(stippled[1], stippled[0], 3) << "the scene graph stipples alike";
+}
+
+TEST_F(FrameTest, BulkAndClusteredFaceGeometryDrawTheSamePicture)
+{
+    ASSERT_TRUE(Open(200, 150, ReadHouse()));
+    ShowBackdrop(false, false);
+    view.SetCamera(view.GetModel()->GetCamera(), 0.0);
+    SetSceneGraphEnabled(true);
+    Options().SetTransparencySort(0);
+    Frame();
+    const std::vector<uint8_t> bulk = ReadAll();
+    Options().SetTransparencySort(1);
+    Frame();
+    SetSceneGraphEnabled(false);
+    const std::vector<uint8_t> clustered = ReadAll();
+
+    size_t farApart = 0;
+    for (size_t i = 0; i < bulk.size(); i += 4)
+        farApart += !PixelNear(GLPixel{bulk[i], bulk[i + 1], bulk[i + 2], 255},
+                               GLPixel{clustered[i], clustered[i + 1], clustered[i + 2], 255}, 8);
+    EXPECT_LT(static_cast<double>(farApart), 0.005 * static_cast<double>(bulk.size() / 4));
 }
 
 TEST_F(FrameTest, ALevelHorizonHasTheSkyAboveAndTheGroundBelow)

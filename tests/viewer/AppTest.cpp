@@ -38,6 +38,7 @@
 #include "tools/ToolManager.h"
 #include "view/IAnimation.h"
 #include "view/ZphTimerCallback.h"
+#include "view/ZphView.h"
 #include "viewer/GLConfigUtils.h"
 #include "viewer/ViewerDoc.h"
 #include "viewer/ViewerView.h"
@@ -80,6 +81,20 @@ bool CentreShowsModel(CViewerView& view)
     const int difference = std::abs(centre[0] - background.red) + std::abs(centre[1] - background.green) +
                            std::abs(centre[2] - background.blue);
     return difference > 30;
+}
+
+// The whole frame as the paint message draws it, read back before the buffers are swapped.
+std::vector<unsigned char> ReadWholeFrame(CViewerView& view, int& width, int& height)
+{
+    view.GetViewportSize(width, height);
+    view.MakeCurrent();
+    // As the paint message does, so that the frame makes the view's scene when the switch is on.
+    view.PrepareFrame(false, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
 }
 
 class AppTest : public ::testing::Test {
@@ -596,6 +611,37 @@ TEST_F(AppTest, FrameDegradedWhileOrbitingIsFollowedByAFullDetailFrameOnceTheCam
 
     // Nothing asks for frames any more: the restore timer brings full detail back.
     EXPECT_TRUE(PumpEventsUntil([&frames] { return frames.FullAfterDegraded(); }, std::chrono::seconds(30)));
+}
+
+TEST_F(AppTest, TheHouseOnScreenIsTheSameThroughTheSceneGraphAndTheImmediateRoutines)
+{
+    const bool wasOn = IsSceneGraphEnabled();
+    ASSERT_TRUE(Start({Wide(HousePath())}));
+    ASSERT_TRUE(ShownOnScreen());
+    CViewerView* view = View();
+    ASSERT_TRUE(PumpEventsUntil([view] { return CentreShowsModel(*view); }));
+
+    SetSceneGraphEnabled(false);
+    int width = 0;
+    int height = 0;
+    const std::vector<unsigned char> immediate = ReadWholeFrame(*view, width, height);
+    EXPECT_FALSE(view->GetScene()) << "without the switch no scene is made";
+    SetSceneGraphEnabled(true);
+    const std::vector<unsigned char> sceneGraph = ReadWholeFrame(*view, width, height);
+    EXPECT_TRUE(view->GetScene()) << "the frame was drawn through the view's scene";
+    SetSceneGraphEnabled(wasOn);
+    ASSERT_EQ(immediate.size(), sceneGraph.size());
+
+    // Edges rasterise alike on both roads but faces may differ by a rounding of their colour.
+    size_t differing = 0;
+    const size_t pixelCount = immediate.size() / 4;
+    for (size_t i = 0; i < pixelCount; ++i) {
+        int difference = 0;
+        for (int c = 0; c < 3; ++c)
+            difference = std::max(difference, std::abs(immediate[i * 4 + c] - sceneGraph[i * 4 + c]));
+        differing += difference > 8;
+    }
+    EXPECT_LT(differing, pixelCount / 50) << "of " << pixelCount << " pixels";
 }
 
 }  // namespace
