@@ -10,14 +10,20 @@
 #include "scenegraph/CoordinateSystemBuilder.h"
 #include "scenegraph/EdgeBuilder.h"
 #include "scenegraph/FaceBuilder.h"
+#include "scenegraph/GuideBuilders.h"
 #include "scenegraph/NodeBuilder.h"
+#include "scenegraph/PolylineBuilder.h"
 #include "scenegraph/SectionCutBuilder.h"
+#include "scenegraph/SectionPlaneBuilder.h"
 #include "scenegraph/engine/GeometryAttr.h"
 #include "scenegraph/ext/ExtAttrs.h"
 #include "scenegraph/ext/ExtNodes.h"
 #include "topology/AverageNormalCache.h"
+#include "topology/ConstructionLine.h"
+#include "topology/ConstructionPoint.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
+#include "topology/Polyline3d.h"
 #include "topology/SectionPlane.h"
 
 namespace zephyron::graphics {
@@ -64,11 +70,6 @@ igRef<Gap::Sg::igGeometry> MakeBoundsNode(const CComponent& component)
     // After the attribute, whose arrival clears the bound.
     node->setBound(&bound);
     return node;
-}
-
-bool IsInstanceType(int type)
-{
-    return type == kEntityComponentInstance || type == kEntityGroup || type == kEntityImage;
 }
 
 }  // namespace
@@ -200,6 +201,10 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
 
     FaceBuilder faces(component);
     EdgeBuilder edges(component);
+    PolylineBuilder polylines;
+    ConstructionLineBuilder guideLines;
+    ConstructionPointBuilder guidePoints;
+    SectionPlaneBuilder sectionPlanes;
     // An image is its face alone: its outline draws no edges.
     auto* definition = dynamic_cast<CComponentDefinition*>(component);
     const bool image = definition && definition->GetKind() == kImageDefinitionKind;
@@ -209,15 +214,32 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
         // Hidden elements are walked too: the hidden bit travels in the display keys.
         if (!entity || !entity->IsDrawingElement())
             continue;
-        if (IsInstanceType(entity->GetEntityType())) {
-            auto* instance = static_cast<CComponentInstance*>(entity);
-            Gap::zephyron::ComponentInstanceProperty key;
-            GetElementProperty(instance, &key);
-            grouping[key].push_back(instance);
-        } else if (entity->GetEntityType() == kEntityFace) {
-            faces.AddFace(static_cast<CFace*>(entity));
-        } else if (entity->GetEntityType() == kEntityEdge && !image) {
-            edges.AddEdge(static_cast<CEdge*>(entity));
+        switch (entity->GetEntityType()) {
+            case kEntityComponentInstance:
+            case kEntityGroup:
+            case kEntityImage: {
+                auto* instance = static_cast<CComponentInstance*>(entity);
+                Gap::zephyron::ComponentInstanceProperty key;
+                GetElementProperty(instance, &key);
+                grouping[key].push_back(instance);
+                break;
+            }
+            case kEntityConstructionLine:
+                guideLines.GetConstructionLines().push_back(static_cast<CConstructionLine*>(entity));
+                break;
+            case kEntityConstructionPoint:
+                guidePoints.GetConstructionPoints().push_back(static_cast<CConstructionPoint*>(entity));
+                break;
+            case kEntityEdge:
+                if (!image)
+                    edges.AddEdge(static_cast<CEdge*>(entity));
+                break;
+            case kEntityFace: faces.AddFace(static_cast<CFace*>(entity)); break;
+            case kEntityPolyline3d: polylines.AddPolyline(static_cast<CPolyline3d*>(entity)); break;
+            case kEntitySectionPlane:
+                sectionPlanes.GetSectionPlanes().push_back(static_cast<CSectionPlane*>(entity));
+                break;
+            default: break;
         }
     }
 
@@ -225,6 +247,16 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
         content->appendChild(faces.Build().get());
     if (edges.GetEdgeCount() > 0)
         content->appendChild(edges.Build().get());
+    if (polylines.GetPolylineCount() > 0)
+        content->appendChild(polylines.Build().get());
+    if (!guideLines.GetConstructionLines().empty())
+        content->appendChild(guideLines.Build().get());
+    if (!guidePoints.GetConstructionPoints().empty())
+        content->appendChild(guidePoints.Build().get());
+    // On the component's node, beside the clip plane: a plane's symbol lies on the plane, and
+    // the active plane's would otherwise be cut away by itself.
+    if (!sectionPlanes.GetSectionPlanes().empty())
+        node->appendChild(sectionPlanes.Build().get());
     if (!grouping.empty())
         content->appendChild(MakeInstancesNode(grouping).get());
     return node;

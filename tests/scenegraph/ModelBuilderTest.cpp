@@ -1,6 +1,7 @@
 // The model builder's node tree: a definition is one node shared below the transforms of all its
 // instances, instances group by their display keys, an active section plane clips the contents
-// and sets its cut beside them, and an update replaces or drops exactly the nodes named.
+// and sets its cut and the section planes beside them, and an update replaces or drops exactly
+// the nodes named.
 
 #include "scenegraph/ModelBuilder.h"
 
@@ -22,6 +23,9 @@
 #include "scenegraph/ext/ExtAttrs.h"
 #include "scenegraph/ext/ExtNodes.h"
 #include "tests/support/FaceBuilding.h"
+#include "topology/ConstructionLine.h"
+#include "topology/ConstructionPoint.h"
+#include "topology/Polyline3d.h"
 #include "topology/SectionPlane.h"
 
 using Gap::Core::igDynamicCast;
@@ -195,7 +199,7 @@ TEST_F(ModelBuildTest, AnActiveSectionPlaneClipsTheContentsButNotItsCut)
     builder->Update();
 
     igGroup* node = RootComponentNode();
-    ASSERT_EQ(node->getChildCount(), 2);
+    ASSERT_EQ(node->getChildCount(), 3);
     auto* clip = igDynamicCast<Gap::zephyron::ClipPlane>(node->getChild(0));
     ASSERT_NE(clip, nullptr);
     EXPECT_FLOAT_EQ(clip->getPlane()[2], 1.0f);
@@ -208,11 +212,70 @@ TEST_F(ModelBuildTest, AnActiveSectionPlaneClipsTheContentsButNotItsCut)
     EXPECT_FLOAT_EQ(cut->getBound()->getMin()[2], 0.5f);
     EXPECT_FLOAT_EQ(cut->getBound()->getMax()[2], 0.5f);
     EXPECT_FALSE(cut->hasGeometry());
+    // The plane's own symbol hangs beside both, unclipped.
+    auto* planes = igDynamicCast<igGroup>(node->getChild(2));
+    ASSERT_NE(planes, nullptr);
+    ASSERT_EQ(planes->getChildCount(), 1);
+    auto* frame = igDynamicCast<igTransform>(planes->getChild(0));
+    ASSERT_NE(frame, nullptr);
+    auto* symbol = igDynamicCast<Gap::zephyron::SectionPlane>(frame->getChild(0));
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->getEntity(), plane);
+    EXPECT_TRUE(symbol->isActive());
     // The instances live below the clip plane.
     auto groups = InstanceGroups(clip);
     ASSERT_EQ(groups.size(), 1u);
     ASSERT_NE(groups[0], nullptr);
     EXPECT_EQ(groups[0]->getChildCount(), 1);
+}
+
+TEST_F(ModelBuildTest, EachKindOfElementGetsItsNodeInOrderAndSectionPlanesStayUnclipped)
+{
+    // Entered in the reverse of the order their nodes take.
+    CComponentDefinition* definition = NewDefinition();
+    Place(Root(), *definition, ModelBuildShift(5, 0));
+    auto* active = new CSectionPlane;
+    active->SetPlane(CPlane3d(0, 0, 1, -0.5));
+    Root().AddEntity(active);
+    auto* inactive = new CSectionPlane;
+    inactive->SetPlane(CPlane3d(1, 0, 0, 0));
+    Root().AddEntity(inactive);
+    Root().SetActiveSectionPlane(active);
+    Root().AddEntity(new CConstructionPoint(orbisk::geometry::CPoint3d(1, 1, 1), {}, false));
+    Root().AddEntity(new CConstructionLine(orbisk::geometry::CLine3d({0, 0, 0}, {1, 0, 0})));
+    Root().AddEntity(new CPolyline3d({{0, 0, 0}, {0, 1, 0}}));
+    AddSquareFace(Root(), 0, 0, 1);
+    builder->Update();
+
+    igGroup* node = RootComponentNode();
+    ASSERT_EQ(node->getChildCount(), 3);
+    auto* clip = igDynamicCast<Gap::zephyron::ClipPlane>(node->getChild(0));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_NE(igDynamicCast<Gap::zephyron::SectionCut>(node->getChild(1)), nullptr);
+    // Both planes, in entity order, after the clip plane and the cut.
+    auto* planes = igDynamicCast<igGroup>(node->getChild(2));
+    ASSERT_NE(planes, nullptr);
+    ASSERT_EQ(planes->getChildCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto* frame = igDynamicCast<igTransform>(planes->getChild(i));
+        ASSERT_NE(frame, nullptr);
+        auto* symbol = igDynamicCast<Gap::zephyron::SectionPlane>(frame->getChild(0));
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_EQ(symbol->getEntity(), i == 0 ? active : inactive);
+    }
+
+    // Faces, edges, polylines, guide lines, guide points, then the instances.
+    ASSERT_EQ(clip->getChildCount(), 6);
+    auto firstOf = [&](int index) {
+        auto* group = igDynamicCast<igGroup>(clip->getChild(index));
+        return group && group->getChildCount() > 0 ? group->getChild(0) : nullptr;
+    };
+    EXPECT_NE(igDynamicCast<Gap::zephyron::FaceGroup>(firstOf(0)), nullptr);
+    EXPECT_NE(igDynamicCast<Gap::zephyron::EdgeGroup>(firstOf(1)), nullptr);
+    EXPECT_NE(igDynamicCast<Gap::zephyron::PolylineGroup>(firstOf(2)), nullptr);
+    EXPECT_NE(igDynamicCast<Gap::zephyron::ConstructionLine>(firstOf(3)), nullptr);
+    EXPECT_NE(igDynamicCast<Gap::zephyron::ConstructionPoint>(firstOf(4)), nullptr);
+    EXPECT_NE(igDynamicCast<Gap::zephyron::ComponentInstanceGroup>(firstOf(5)), nullptr);
 }
 
 TEST_F(ModelBuildTest, ADefinitionNamedAfterItsLastInstanceWentLeavesTheTree)
