@@ -10,6 +10,7 @@
 #include "scenegraph/ComponentShaders.h"
 #include "scenegraph/EdgeShaders.h"
 #include "scenegraph/FaceShaders.h"
+#include "scenegraph/LineShaders.h"
 #include "settings/RenderingOptions.h"
 
 namespace zephyron::graphics {
@@ -44,6 +45,10 @@ const std::map<std::string, ShadersMaker, std::less<>>& ShadersByName()
         {"FaceShader", ShadersMakerOf<FaceShader>()},
         {"ImageFaceShader", ShadersMakerOf<ImageFaceShader>()},
         {"EdgeShaderSimple", ShadersMakerOf<EdgeShaderSimple>()},
+        {"PolylineShader", ShadersMakerOf<PolylineShader>()},
+        {"ConstructionLineShader", ShadersMakerOf<ConstructionLineShader>()},
+        {"ConstructionPointShader", ShadersMakerOf<ConstructionPointShader>()},
+        {"SectionPlaneShader", ShadersMakerOf<SectionPlaneShader>()},
     };
     return makers;
 }
