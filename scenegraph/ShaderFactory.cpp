@@ -11,6 +11,7 @@
 #include "scenegraph/EdgeShaders.h"
 #include "scenegraph/FaceShaders.h"
 #include "scenegraph/LineShaders.h"
+#include "scenegraph/OverlayShader.h"
 #include "settings/RenderingOptions.h"
 
 namespace zephyron::graphics {
@@ -49,6 +50,7 @@ const std::map<std::string, ShadersMaker, std::less<>>& ShadersByName()
         {"ConstructionLineShader", ShadersMakerOf<ConstructionLineShader>()},
         {"ConstructionPointShader", ShadersMakerOf<ConstructionPointShader>()},
         {"SectionPlaneShader", ShadersMakerOf<SectionPlaneShader>()},
+        {"ImageOverlayShader", ShadersMakerOf<ImageOverlayShader>()},
     };
     return makers;
 }
