@@ -10,6 +10,8 @@
 #include "scenegraph/ComponentShaders.h"
 #include "scenegraph/EdgeShaders.h"
 #include "scenegraph/FaceShaders.h"
+#include "scenegraph/LineShaders.h"
+#include "scenegraph/OverlayShader.h"
 #include "settings/RenderingOptions.h"
 
 namespace zephyron::graphics {
@@ -44,6 +46,11 @@ const std::map<std::string, ShadersMaker, std::less<>>& ShadersByName()
         {"FaceShader", ShadersMakerOf<FaceShader>()},
         {"ImageFaceShader", ShadersMakerOf<ImageFaceShader>()},
         {"EdgeShaderSimple", ShadersMakerOf<EdgeShaderSimple>()},
+        {"PolylineShader", ShadersMakerOf<PolylineShader>()},
+        {"ConstructionLineShader", ShadersMakerOf<ConstructionLineShader>()},
+        {"ConstructionPointShader", ShadersMakerOf<ConstructionPointShader>()},
+        {"SectionPlaneShader", ShadersMakerOf<SectionPlaneShader>()},
+        {"ImageOverlayShader", ShadersMakerOf<ImageOverlayShader>()},
     };
     return makers;
 }
