@@ -144,8 +144,8 @@ int SectionPlaneShader::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
     AppendAttr(list, m_attributes.GetStateAttr(Factory::kDepthWriteState, false));
     LineShadersDraw(traversal, list, first, plane->getQuadGeometry());
 
-    // Property 40 (slot 6) is the colour of a plane that cuts its component, property 41 (slot 8)
-    // that of the others, whatever the factory's slot names say.
+    // The settings' "inactive" section colour (property 40) marks the plane whose cut shows and
+    // the "active" one (property 41) every other plane, as the immediate routines draw them.
     int outline = Factory::kActiveSectionColor;
     if (property.selected)
         outline = Factory::kSelectedColor;
