@@ -10,6 +10,7 @@
 #include "scenegraph/ComponentShaders.h"
 #include "scenegraph/EdgeShaders.h"
 #include "scenegraph/FaceShaders.h"
+#include "scenegraph/SectionShaders.h"
 #include "settings/RenderingOptions.h"
 
 namespace zephyron::graphics {
@@ -44,6 +45,8 @@ const std::map<std::string, ShadersMaker, std::less<>>& ShadersByName()
         {"FaceShader", ShadersMakerOf<FaceShader>()},
         {"ImageFaceShader", ShadersMakerOf<ImageFaceShader>()},
         {"EdgeShaderSimple", ShadersMakerOf<EdgeShaderSimple>()},
+        {"ClipPlaneShader", ShadersMakerOf<ClipPlaneShader>()},
+        {"SectionCutShader", ShadersMakerOf<SectionCutShader>()},
     };
     return makers;
 }

@@ -133,17 +133,24 @@ TEST_F(ShadersTest, TheFactoryMakesOneShaderPerNameAndFillsTheDefaultSlotsItHas)
     EXPECT_EQ(factory->GetShaderCount(), 2);
 
     factory->FillDefaultLibrary(library.get());
-    const char* names[] = {"RootComponentShader",
-                           "ComponentDefinitionFullShader",
-                           "ComponentInstanceShader",
-                           "EdgeShaderSimple",
-                           "FaceShader",
-                           "ImageFaceShader"};
+    const char* names[Ext::kShaderSlotCount] = {"RootComponentShader",
+                                                "ComponentDefinitionFullShader",
+                                                "ComponentInstanceShader",
+                                                "EdgeShaderSimple",
+                                                "FaceShader",
+                                                "ImageFaceShader",
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                "ClipPlaneShader",
+                                                "SectionCutShader",
+                                                nullptr,
+                                                nullptr};
     for (int slot = 0; slot < Ext::kShaderSlotCount; ++slot) {
-        const char* name = slot < 6 ? names[slot] : nullptr;
+        const char* name = names[slot];
         EXPECT_EQ(library->GetShader(slot), name ? factory->GetShader(name) : nullptr) << "slot " << slot;
     }
-    EXPECT_EQ(factory->GetShaderCount(), 6);
+    EXPECT_EQ(factory->GetShaderCount(), 8);
     factory->PrepareShaders();
 }
 
