@@ -10,8 +10,6 @@
 // keeping the clipped edges that lie on the plane of the cut. The planes are moved 0.001 towards
 // their kept side first, as the GL clip planes are, so the lines sit just inside what is drawn.
 
-#include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "scenegraph/NodeBuilder.h"
