@@ -12,6 +12,7 @@
 #include "scenegraph/FaceShaders.h"
 #include "scenegraph/LineShaders.h"
 #include "scenegraph/OverlayShader.h"
+#include "scenegraph/SectionShaders.h"
 #include "settings/RenderingOptions.h"
 
 namespace zephyron::graphics {
@@ -51,6 +52,8 @@ const std::map<std::string, ShadersMaker, std::less<>>& ShadersByName()
         {"ConstructionPointShader", ShadersMakerOf<ConstructionPointShader>()},
         {"SectionPlaneShader", ShadersMakerOf<SectionPlaneShader>()},
         {"ImageOverlayShader", ShadersMakerOf<ImageOverlayShader>()},
+        {"ClipPlaneShader", ShadersMakerOf<ClipPlaneShader>()},
+        {"SectionCutShader", ShadersMakerOf<SectionCutShader>()},
     };
     return makers;
 }

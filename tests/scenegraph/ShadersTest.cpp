@@ -133,26 +133,25 @@ TEST_F(ShadersTest, TheFactoryMakesOneShaderPerNameAndFillsTheDefaultSlotsItHas)
     EXPECT_EQ(factory->GetShaderCount(), 2);
 
     factory->FillDefaultLibrary(library.get());
-    const char* names[] = {"RootComponentShader",
-                           "ComponentDefinitionFullShader",
-                           "ComponentInstanceShader",
-                           "EdgeShaderSimple",
-                           "FaceShader",
-                           "ImageFaceShader",
-                           "PolylineShader",
-                           "ConstructionLineShader",
-                           "ConstructionPointShader",
-                           "ClipPlaneShader",
-                           "SectionCutShader",
-                           "SectionPlaneShader",
-                           "ImageOverlayShader"};
-    int made = 0;
+    const char* names[Ext::kShaderSlotCount] = {"RootComponentShader",
+                                                "ComponentDefinitionFullShader",
+                                                "ComponentInstanceShader",
+                                                "EdgeShaderSimple",
+                                                "FaceShader",
+                                                "ImageFaceShader",
+                                                "PolylineShader",
+                                                "ConstructionLineShader",
+                                                "ConstructionPointShader",
+                                                "ClipPlaneShader",
+                                                "SectionCutShader",
+                                                "SectionPlaneShader",
+                                                "ImageOverlayShader"};
     for (int slot = 0; slot < Ext::kShaderSlotCount; ++slot) {
         Ext::BaseShader* shader = factory->GetShader(names[slot]);
-        made += shader ? 1 : 0;
+        ASSERT_NE(shader, nullptr) << names[slot];
         EXPECT_EQ(library->GetShader(slot), shader) << "slot " << slot;
     }
-    EXPECT_EQ(factory->GetShaderCount(), made);
+    EXPECT_EQ(factory->GetShaderCount(), Ext::kShaderSlotCount);
     factory->PrepareShaders();
 }
 
