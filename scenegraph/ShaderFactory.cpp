@@ -44,6 +44,8 @@ const std::map<std::string, ShadersMaker, std::less<>>& ShadersByName()
         {"FaceShader", ShadersMakerOf<FaceShader>()},
         {"ImageFaceShader", ShadersMakerOf<ImageFaceShader>()},
         {"EdgeShaderSimple", ShadersMakerOf<EdgeShaderSimple>()},
+        {"EdgeShaderBackEdges", ShadersMakerOf<EdgeShaderBackEdges>()},
+        {"EdgeShaderFancy", ShadersMakerOf<EdgeShaderFancy>()},
     };
     return makers;
 }
