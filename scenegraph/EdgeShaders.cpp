@@ -14,6 +14,8 @@
 #include "support/SystemQueries.h"
 #include "topology/Curve.h"
 #include "topology/Edge.h"
+#include "topology/EdgeUse.h"
+#include "topology/IFace.h"
 #include "topology/Vertex.h"
 #include "topology/ZphCS.h"
 
@@ -25,7 +27,6 @@ namespace Sg = Gap::Sg;
 using Gap::Math::igAABox;
 using Gap::Math::igMatrix44f;
 using Gap::Math::igVec3f;
-using Gap::Math::igVec4f;
 using Factory = SceneAttributeFactory;
 
 namespace {
@@ -37,6 +38,8 @@ constexpr float kEdgesCos45 = 0.7071067811f;
 constexpr float kEdgesAxisTolerance = 1e-6f;
 constexpr float kEdgesBackAlpha = 0.25f;
 constexpr int kEdgesStrokeKind = 1;
+// How many edges ahead their objects are fetched.
+constexpr int kEdgesPrefetch = 16;
 
 igVec3f EdgesPoint(const CVertex* vertex)
 {
@@ -70,21 +73,23 @@ Attrs::igColorAttr* EdgesBatchColor(SceneAttributeFactory& attributes, const CRe
 // appends to the group's list for its key.
 template <class AddStyle>
 void DrawEdgeBatches(const EdgeBatches& batches, Ext::EdgeGroup* group, Sg::igTraversal* traversal,
-                     EdgeFrameGeometry& geometry, AddStyle addStyle)
+                     AddStyle addStyle)
 {
     Attrs::igAttrStackManager* stacks = traversal->getAttrStackManager();
     Attrs::igAttrList* list = group->getAttrList();
     // The group's own bound holds its lines; extensions and jitter reach a few pixels past it,
     // which only matters for culling, and the group was not culled.
     const igAABox* bound = group->getBound();
-    for (const auto& [key, points] : batches.GetBatches()) {
-        if (points.empty())
+    for (const auto& [key, batch] : batches.GetBatches()) {
+        if (!batch.node)
             continue;
-        Sg::igGeometry* lines = geometry.Take(points, bound);
+        // The array is the node's capacity; the lines take its first points.
+        batch.lines->setPrimitives(Attrs::kPrimitiveLines, batch.points / 2);
+        batch.node->setBound(bound);
         const int first = list->getCount();
-        addStyle(key, list);
+        addStyle(key, batch, list);
         PushAttrs(stacks, list, first);
-        traversal->dispatch(lines);
+        traversal->dispatch(batch.node);
         PopAttrs(stacks, list, first);
         list->truncate(first);
     }
@@ -94,10 +99,54 @@ void DrawEdgeBatches(const EdgeBatches& batches, Ext::EdgeGroup* group, Sg::igTr
 
 // Batches -----------------------------------------------------------------------------------------
 
-void EdgeBatches::Clear()
+void EdgeBatches::NextFrame()
 {
-    for (auto& [key, points] : m_batches)
-        points.clear();
+    m_used = 0;
+    Clear();
+}
+
+void EdgeBatches::Clear(int expectedPoints)
+{
+    for (auto& [key, batch] : m_batches)
+        batch = Batch();
+    m_expectedPoints = expectedPoints;
+}
+
+bool EdgeBatches::Reserve(Batch& batch)
+{
+    // The most points an array of one node may hold, far beyond any model's edges.
+    constexpr int kMaxPoints = 1 << 28;
+    if (batch.node && batch.points + 2 <= batch.capacity)
+        return true;
+    if (!batch.node) {
+        if (m_used == m_nodes.size()) {
+            Node node;
+            node.node = Ext::GeometryShader::_instantiateFromPool();
+            node.lines = Attrs::igGeometryAttr::_instantiate();
+            node.color = Attrs::igColorAttr::_instantiate();
+            node.node->addAttr(node.lines.get());
+            m_nodes.push_back(std::move(node));
+        }
+        const Node& node = m_nodes[m_used++];
+        batch.node = node.node.get();
+        batch.lines = node.lines.get();
+        batch.color = node.color.get();
+        batch.data = batch.lines->getData();
+        batch.capacity = batch.lines->getVertexCount();
+        batch.points = 0;
+        if (batch.capacity >= std::max(m_expectedPoints, 2))
+            return true;
+    }
+    if (batch.capacity > kMaxPoints / 2)
+        return false;
+    const int capacity = std::max({2 * batch.capacity, std::min(m_expectedPoints, kMaxPoints), 1024});
+    // Growing the array clears it: the points wait aside meanwhile.
+    m_moving.assign(batch.data, batch.data + 3 * static_cast<size_t>(batch.points));
+    batch.lines->configure(Gap::Gfx::igVertexFormat::positions(), capacity);
+    batch.data = batch.lines->getData();
+    batch.capacity = capacity;
+    std::copy(m_moving.begin(), m_moving.end(), batch.data);
+    return true;
 }
 
 void EdgeBatches::AddSegment(const EdgeStyleKey& key, const igVec3f& a, const igVec3f& b)
@@ -106,13 +155,23 @@ void EdgeBatches::AddSegment(const EdgeStyleKey& key, const igVec3f& a, const ig
         m_last = &m_batches[key];
         m_lastKey = key;
     }
-    m_last->insert(m_last->end(), {a[0], a[1], a[2], b[0], b[1], b[2]});
+    Batch& batch = *m_last;
+    if (!Reserve(batch))
+        return;
+    float* out = batch.data + 3 * static_cast<size_t>(batch.points);
+    out[0] = a[0];
+    out[1] = a[1];
+    out[2] = a[2];
+    out[3] = b[0];
+    out[4] = b[1];
+    out[5] = b[2];
+    batch.points += 2;
 }
 
 int EdgeBatches::GetPointCount(const EdgeStyleKey& key) const
 {
     auto found = m_batches.find(key);
-    return found == m_batches.end() ? 0 : static_cast<int>(found->second.size() / 3);
+    return found == m_batches.end() ? 0 : found->second.points;
 }
 
 // View --------------------------------------------------------------------------------------------
@@ -136,7 +195,6 @@ bool EdgeView::Build(Sg::igTraversal* t, const ShaderContext& context)
     viewportWidth = traversal->getViewportWidth();
     viewportHeight = traversal->getViewportHeight();
     pixelSizeScale = Ext::PixelSizeScale::GetValue(t);
-    pixelToModelScale = traversal->getPixelToModelScale();
     perspective = Gap::Math::igAlmostEqualf(projection(3, 3), 0.0f);
 
     const float w = inverseModelView(3, 3);
@@ -205,35 +263,44 @@ int EdgeView::AxisColorSlot(const igVec3f& direction) const
     return Factory::kEdgeColor;
 }
 
-// Frame geometry ----------------------------------------------------------------------------------
+// Facings ----------------------------------------------------------------------------------------
 
-Sg::igGeometry* EdgeFrameGeometry::Take(const std::vector<float>& points, const igAABox* bound)
+EdgeFacing EdgeFacing::Of(const CEdge* edge)
 {
-    if (m_used == m_entries.size()) {
-        Entry entry;
-        entry.lines = Attrs::igGeometryAttr::_instantiate();
-        entry.node = Ext::GeometryShader::_instantiateFromPool();
-        entry.node->addAttr(entry.lines.get());
-        m_entries.push_back(std::move(entry));
+    EdgeFacing facing;
+    const CEdgeUse* first = edge->GetFirstUse();
+    const CEdgeUse* second = first ? first->GetPartner() : nullptr;
+    if (!second || second == first)
+        return facing;
+    if (second->GetPartner() != first) {
+        facing.kind = kOther;
+        return facing;
     }
-    Entry& entry = m_entries[m_used++];
-    const int count = static_cast<int>(points.size() / 3);
-    Attrs::igGeometryAttr& lines = *entry.lines;
-    lines.configure(Gap::Gfx::igVertexFormat::positions(), count);
-    std::copy(points.begin(), points.begin() + 3 * static_cast<ptrdiff_t>(count), lines.getData());
-    lines.setPrimitives(Attrs::kPrimitiveLines, count / 2);
-    entry.node->setBound(bound);
-    return entry.node.get();
+    int faces = 0;
+    for (const CEdgeUse* use : {first, second}) {
+        const IFace* face = AsFace(use->GetFace());
+        if (!face)
+            continue;
+        const auto& n = face->GetPlane().GetNormal();
+        const igVec3f normal = MakeVec3f(n.x, n.y, n.z);
+        facing.normals[faces++] = use->IsReversed() ? -normal : normal;
+    }
+    // With one face the line of sight cannot meet faces from both sides.
+    facing.kind = faces == 2 ? kTwoFaces : kOpen;
+    return facing;
 }
 
-Attrs::igColorAttr* EdgeFrameGeometry::OwnColor()
+bool EdgeFacing::IsProfileFor(const CEdge* edge, const igVec3f& sight) const
 {
-    if (m_used == 0)
-        return nullptr;
-    Entry& entry = m_entries[m_used - 1];
-    if (!entry.color)
-        entry.color = Attrs::igColorAttr::_instantiate();
-    return entry.color.get();
+    if (kind == kOpen)
+        return true;
+    // As the edge's own test: faces seen edge-on, within the tolerance, count for neither side.
+    const float limit = sight.lengthSquared() * 1e-6f;
+    if (kind == kOther || limit == 0.0f)
+        return edge->IsSilhouetteFor(CEdge::CVector3d(sight[0], sight[1], sight[2]));
+    const float a = sight.dot(normals[0]);
+    const float b = sight.dot(normals[1]);
+    return !(a * a >= limit && b * b >= limit && (a > 0.0f) != (b > 0.0f));
 }
 
 // Simple ------------------------------------------------------------------------------------------
@@ -316,7 +383,7 @@ int EdgeShaderBackEdges::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
         return 0;
 
     const int colorMode = view.settings->GetEdgeColorMode();
-    m_batches.Clear();
+    m_batches.Clear(2 * group->getEdgeList()->getCount());
     for (const CEdge* edge : *group->getEdgeList()) {
         if (!edge || !edge->GetStart() || !edge->GetEnd())
             continue;
@@ -332,18 +399,17 @@ int EdgeShaderBackEdges::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
         m_batches.AddSegment({slot, -1, 1}, start, end);
     }
 
-    DrawEdgeBatches(m_batches, group, traversal, m_geometry,
-                    [&](const EdgeStyleKey& key, Attrs::igAttrList* list) {
-                        // Dimmed in a colour of its own: the shared one is also drawn opaque, by the faces
-                        // drawn in less detail among others.
+    DrawEdgeBatches(m_batches, group, traversal,
+                    [&](const EdgeStyleKey& key, const EdgeBatches::Batch& batch, Attrs::igAttrList* list) {
+                        // Dimmed in a colour of its own: the shared one is also drawn opaque, by the
+                        // faces drawn in less detail among others.
                         Attrs::igColorAttr* shared =
                             EdgesBatchColor(m_attributes, view.settings, property, stacks, key.color);
-                        Attrs::igColorAttr* own = m_geometry.OwnColor();
-                        if (!shared || !own)
+                        if (!shared)
                             return;
-                        own->setColor(shared->getColor());
-                        own->setAlpha(kEdgesBackAlpha);
-                        AppendAttr(list, own);
+                        batch.color->setColor(shared->getColor());
+                        batch.color->setAlpha(kEdgesBackAlpha);
+                        AppendAttr(list, batch.color);
                     });
     return 0;
 }
@@ -382,6 +448,32 @@ void EdgeShaderFancy::ReadEffects()
     effects.colorMode = settings.GetEdgeColorMode();
 }
 
+void EdgeShaderFancy::PrepareShadersForTraversal()
+{
+    m_batches.NextFrame();
+    std::erase_if(m_lists, [](const auto& entry) { return entry.second.edges->getRefCount() == 1; });
+}
+
+const std::vector<EdgeShaderFancy::CachedEdge>& EdgeShaderFancy::CacheOf(Ext::EdgeList* edges)
+{
+    ListCache& entry = m_lists[edges];
+    if (!entry.edges || entry.cached.size() != static_cast<size_t>(edges->getCount())) {
+        entry.edges = edges;
+        entry.cached.assign(static_cast<size_t>(edges->getCount()), CachedEdge());
+        for (int i = 0; i < edges->getCount(); ++i) {
+            const CEdge* edge = edges->get(i);
+            CachedEdge& cached = entry.cached[static_cast<size_t>(i)];
+            if (!edge || !edge->GetStart() || !edge->GetEnd())
+                continue;
+            cached.start = EdgesPoint(edge->GetStart());
+            cached.end = EdgesPoint(edge->GetEnd());
+            cached.facing = EdgeFacing::Of(edge);
+            cached.drawn = true;
+        }
+    }
+    return entry.cached;
+}
+
 int EdgeShaderFancy::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
 {
     auto* group = Gap::Core::igDynamicCast<Ext::EdgeGroup>(node);
@@ -393,12 +485,21 @@ int EdgeShaderFancy::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
     if (!IsDrawn(property, stacks) || !m_view.Build(traversal, m_context))
         return 0;
 
-    m_batches.Clear();
-    for (const CEdge* edge : *group->getEdgeList())
-        AddEdge(edge);
+    Ext::EdgeList* edges = group->getEdgeList();
+    const std::vector<CachedEdge>& cached = CacheOf(edges);
+    m_batches.Clear(2 * edges->getCount());
+    const int count = edges->getCount();
+    for (int i = 0; i < count; ++i) {
+        // The edges' flags are read live, one edge object each: asked for ahead, they arrive while
+        // the edges before them are worked on.
+        if (i + kEdgesPrefetch < count)
+            __builtin_prefetch(edges->get(i + kEdgesPrefetch));
+        AddEdge(edges->get(i), cached[static_cast<size_t>(i)]);
+    }
 
     DrawEdgeBatches(
-        m_batches, group, traversal, m_geometry, [&](const EdgeStyleKey& key, Attrs::igAttrList* list) {
+        m_batches, group, traversal,
+        [&](const EdgeStyleKey& key, const EdgeBatches::Batch&, Attrs::igAttrList* list) {
             AppendAttr(list, EdgesBatchColor(m_attributes, m_view.settings, property, stacks, key.color));
             if (key.stipple != -1) {
                 AppendAttr(list, m_attributes.GetLineStipple(key.stipple));
@@ -424,27 +525,22 @@ int EdgeShaderFancy::ColorSlot(const CEdge* edge, const igVec3f& start, const ig
     }
 }
 
-bool EdgeShaderFancy::IsProfile(const CEdge* edge, const igVec3f& middle) const
+void EdgeShaderFancy::AddEdge(const CEdge* edge, const CachedEdge& cached)
 {
-    const igVec3f sight = m_view.SightAt(middle);
-    return edge->IsSilhouetteFor(CEdge::CVector3d(sight[0], sight[1], sight[2]));
-}
-
-void EdgeShaderFancy::AddEdge(const CEdge* edge)
-{
-    if (!edge || !edge->GetStart() || !edge->GetEnd())
+    if (!cached.drawn)
         return;
     const Effects& effects = m_effects;
     const bool selected = edge->IsSelected();
-    const igVec3f start = EdgesPoint(edge->GetStart());
-    const igVec3f end = EdgesPoint(edge->GetEnd());
+    const igVec3f& start = cached.start;
+    const igVec3f& end = cached.end;
 
     if (edge->GetFlags() & CDrawingElement::kHidden) {
         if (selected || effects.hiddenShown)
             m_batches.AddSegment({ColorSlot(edge, start, end), 1, 1}, start, end);
         return;
     }
-    const bool profile = effects.profilesShown && IsProfile(edge, (start + end) * 0.5f);
+    const bool profile =
+        effects.profilesShown && cached.facing.IsProfileFor(edge, m_view.SightAt((start + end) * 0.5f));
     if (effects.hideSoftEdges && edge->IsSoft()) {
         if (profile) {
             if (!effects.strokes)
@@ -471,8 +567,11 @@ void EdgeShaderFancy::AddFullEdge(const CEdge* edge, int colorSlot, const igVec3
     line.start = start;
     line.end = end;
     line.middle = (start + end) * 0.5f;
-    line.direction = end - start;
-    line.length = line.direction.normalize();
+    // Only extensions and endpoint strokes run along the edge: a square root per edge spared.
+    if (effects.extensionLength != 0 || effects.endpointLength > 1) {
+        line.direction = end - start;
+        line.length = line.direction.normalize();
+    }
 
     if (effects.extensionLength != 0)
         Extend(line);

@@ -12,6 +12,7 @@
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "scenegraph/ShaderFactory.h"
@@ -40,24 +41,57 @@ struct EdgeStyleKey {
     auto operator<=>(const EdgeStyleKey&) const = default;
 };
 
-// Line segments by style, every two points (three floats each) one segment. Clearing empties the
-// batches but keeps them and their memory, so refilling them every frame allocates nothing.
+// Line segments by style, every two points one segment, written straight into the vertex arrays of
+// geometry nodes that the frame records. The recorded display list draws a node's vertices when it
+// is replayed, after the traversal, so a node holds one group's batch until the next frame begins;
+// then every node is filled again, in the memory it had. Once the first frames have sized the
+// nodes, an orbit allocates nothing.
 class EdgeBatches {
 public:
-    using Batches = std::map<EdgeStyleKey, std::vector<float>>;
+    struct Batch {
+        // Null while the batch holds nothing for the group.
+        Gap::zephyron::GeometryShader* node = nullptr;
+        Gap::Attrs::igGeometryAttr* lines = nullptr;
+        // The node's own colour, for passes that change a colour's alpha.
+        Gap::Attrs::igColorAttr* color = nullptr;
+        float* data = nullptr;
+        int points = 0;
+        int capacity = 0;
+    };
+    using Batches = std::map<EdgeStyleKey, Batch>;
 
-    void Clear();
+    // Every node may be filled again.
+    void NextFrame();
+    // Before each group: its batches start empty, in nodes not yet recorded this frame. Which
+    // batch takes which node changes from frame to frame, so every node is made room for the
+    // points that a batch of the group may take, enough for one segment per edge: the nodes are
+    // then sized once, not again whenever they change hands.
+    void Clear(int expectedPoints = 0);
     void AddSegment(const EdgeStyleKey& key, const Gap::Math::igVec3f& a, const Gap::Math::igVec3f& b);
     // In key order, empty ones among them.
     const Batches& GetBatches() const { return m_batches; }
     // Points in the key's batch.
     int GetPointCount(const EdgeStyleKey& key) const;
+    int GetNodeCount() const { return static_cast<int>(m_nodes.size()); }
 
 private:
+    struct Node {
+        Gap::Core::igRef<Gap::zephyron::GeometryShader> node;
+        Gap::Core::igRef<Gap::Attrs::igGeometryAttr> lines;
+        Gap::Core::igRef<Gap::Attrs::igColorAttr> color;
+    };
+    // Room for two more points, in a node of the frame's when the batch has none.
+    bool Reserve(Batch& batch);
+
     Batches m_batches;
+    int m_expectedPoints = 0;
+    std::vector<Node> m_nodes;
+    size_t m_used = 0;
     // Consecutive edges mostly share a style: the batch added to last, found without a lookup.
     EdgeStyleKey m_lastKey;
-    std::vector<float>* m_last = nullptr;
+    Batch* m_last = nullptr;
+    // Where a node's points wait while its array grows.
+    std::vector<float> m_moving;
 };
 
 // What the per-frame edge shaders read of the view, taken from the traversal once per group.
@@ -89,7 +123,6 @@ struct EdgeView {
     int viewportWidth = 1;
     int viewportHeight = 1;
     float pixelSizeScale = 1.0f;
-    float pixelToModelScale = 0.0f;
     bool perspective = false;
     // In model space: the eye (perspective) and the view direction (parallel).
     Gap::Math::igVec3f eye;
@@ -98,27 +131,22 @@ struct EdgeView {
     Gap::Math::igVec3f axes[3];
 };
 
-// The line geometry that a per-frame edge shader records in one frame, one node per batch. The
-// recorded display list draws a node's attributes when it is replayed, after the traversal, so a
-// node cannot take the next batch before then; all are refilled after the next
-// PrepareShadersForTraversal, with the memory they had.
-class EdgeFrameGeometry {
-public:
-    void NextFrame() { m_used = 0; }
-    // A node holding the points as independent lines, with the bound given (none when null).
-    Gap::Sg::igGeometry* Take(const std::vector<float>& points, const Gap::Math::igAABox* bound);
-    // A colour of its own for the node taken last, for passes that change a colour's alpha.
-    Gap::Attrs::igColorAttr* OwnColor();
-    int GetNodeCount() const { return static_cast<int>(m_entries.size()); }
-
-private:
-    struct Entry {
-        Gap::Core::igRef<Gap::zephyron::GeometryShader> node;
-        Gap::Core::igRef<Gap::Attrs::igGeometryAttr> lines;
-        Gap::Core::igRef<Gap::Attrs::igColorAttr> color;
+// What the profile test reads of one edge's faces. Walking an edge's uses to its faces every
+// frame is most of what profiles cost, so this is gathered once per edge list.
+struct EdgeFacing {
+    enum Kind : uint8_t {
+        kOpen,      // fewer than two faces: always a profile
+        kTwoFaces,  // the common case, answered from the two normals
+        kOther,     // more faces: the edge walks them itself
     };
-    std::vector<Entry> m_entries;
-    size_t m_used = 0;
+    // Each face's normal, negated where the edge runs against the face's loop: the edge is seen
+    // between two faces when the line of sight meets these two from opposite sides.
+    Gap::Math::igVec3f normals[2];
+    Kind kind = kOpen;
+
+    static EdgeFacing Of(const CEdge* edge);
+    // CEdge::IsSilhouetteFor, from the normals gathered.
+    bool IsProfileFor(const CEdge* edge, const Gap::Math::igVec3f& sight) const;
 };
 
 class EdgeShaderSimple : public SceneShader<Gap::zephyron::EdgeShader> {
@@ -142,18 +170,18 @@ protected:
 class EdgeShaderBackEdges : public EdgeShaderSimple {
 public:
     using EdgeShaderSimple::EdgeShaderSimple;
-    void PrepareShadersForTraversal() override { m_geometry.NextFrame(); }
+    void PrepareShadersForTraversal() override { m_batches.NextFrame(); }
     int Shade(Gap::Sg::igNode* node, Gap::Sg::igTraversal* traversal) override;
 
 private:
     EdgeBatches m_batches;
-    EdgeFrameGeometry m_geometry;
 };
 
 class EdgeShaderFancy : public SceneShader<Gap::zephyron::EdgeShader> {
 public:
     using SceneShader::SceneShader;
-    void PrepareShadersForTraversal() override { m_geometry.NextFrame(); }
+    // Also forgets what it gathered of edge lists that no group holds any more.
+    void PrepareShadersForTraversal() override;
     int Shade(Gap::Sg::igNode* node, Gap::Sg::igTraversal* traversal) override;
 
 private:
@@ -182,23 +210,38 @@ private:
         float length = 0.0f;
     };
 
+    // What a frame reads of one edge of a list, gathered once: where it runs and its faces. Reading
+    // them through the edge's vertices and uses costs more than all the rest of an edge.
+    struct CachedEdge {
+        Gap::Math::igVec3f start;
+        Gap::Math::igVec3f end;
+        EdgeFacing facing;
+        bool drawn = false;  // false without both vertices
+    };
+    // A list's edges in list order. The edges, their vertices and faces only change as the model
+    // builder makes a new list, which the cache, holding the old one, tells apart.
+    struct ListCache {
+        Gap::Core::igRef<Gap::zephyron::EdgeList> edges;
+        std::vector<CachedEdge> cached;
+    };
+
     bool IsDrawn(const Gap::zephyron::EdgeProperty& key, Gap::Attrs::igAttrStackManager* stacks) const;
     void ReadEffects();
-    void AddEdge(const CEdge* edge);
+    const std::vector<CachedEdge>& CacheOf(Gap::zephyron::EdgeList* edges);
+    void AddEdge(const CEdge* edge, const CachedEdge& cached);
     // Profile, extension, depth cue, the (jittered) line and its endpoint strokes.
     void AddFullEdge(const CEdge* edge, int colorSlot, const Gap::Math::igVec3f& start,
                      const Gap::Math::igVec3f& end, bool profile);
     int ColorSlot(const CEdge* edge, const Gap::Math::igVec3f& start, const Gap::Math::igVec3f& end) const;
-    bool IsProfile(const CEdge* edge, const Gap::Math::igVec3f& middle) const;
     void Extend(FullEdge& line) const;
     // Jittered copies of the segment, or the segment itself or nothing when it is too short to jitter.
     void AddJittered(const EdgeStyleKey& key, const Gap::Math::igVec3f& a, const Gap::Math::igVec3f& b);
     void AddEndpointStrokes(FullEdge& line);
 
     Effects m_effects;
+    std::unordered_map<const Gap::zephyron::EdgeList*, ListCache> m_lists;
     EdgeView m_view;
     EdgeBatches m_batches;
-    EdgeFrameGeometry m_geometry;
 };
 
 }  // namespace zephyron::graphics

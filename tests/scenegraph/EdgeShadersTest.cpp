@@ -118,12 +118,13 @@ protected:
     {
         return static_cast<const T*>(Recorded(i).state->find(EdgeShadersSlot<T>()));
     }
-    // The recorded item's points.
+    // The recorded item's line ends.
     std::vector<igVec3f> Points(int i) const
     {
         auto* lines = Gap::Core::igDynamicCast<Attrs::igGeometryAttr>(Recorded(i).geometry->getAttr(0));
         std::vector<igVec3f> points;
-        for (int k = 0; lines && k < lines->getVertexCount(); ++k)
+        // The lines take the first points of an array kept from frame to frame.
+        for (int k = 0; lines && k < 2 * lines->getPrimitiveCount(); ++k)
             points.push_back(lines->getPosition(k));
         return points;
     }
@@ -149,11 +150,6 @@ protected:
     igRef<Ext::ShaderLibrary> library;
     std::vector<igRef<Ext::EdgeGroup>> groups;
 };
-
-float EdgeShadersLength(const igVec3f& a, const igVec3f& b)
-{
-    return (b - a).length();
-}
 
 }  // namespace
 
@@ -290,6 +286,50 @@ TEST_F(EdgeShadersTest, AnEdgeExtendsPastACornerOnlyWhenLongEnough)
     }
 }
 
+TEST_F(EdgeShadersTest, AProfileIsWhatTheEdgeItselfCallsOne)
+{
+    // A hinge along y between a face lying in z = 0 on the side of -x and one standing in x = 0.
+    auto* h0 = new CVertex(CPoint3d(0, -5, 0));
+    auto* h1 = new CVertex(CPoint3d(0, 5, 0));
+    auto* a0 = new CVertex(CPoint3d(-10, -5, 0));
+    auto* a1 = new CVertex(CPoint3d(-10, 5, 0));
+    auto* b0 = new CVertex(CPoint3d(0, -5, 10));
+    auto* b1 = new CVertex(CPoint3d(0, 5, 10));
+    CEdge* hinge = Edge(h0, h1);
+    CEdge* lying[] = {hinge, Edge(h1, a1), Edge(a1, a0), Edge(a0, h0)};
+    CEdge* standing[] = {hinge, Edge(h1, b1), Edge(b1, b0), Edge(b0, h0)};
+    model->GetRoot()->AddEntity(
+        new CFace(4, lying, {a0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
+    model->GetRoot()->AddEntity(
+        new CFace(4, standing, {b0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
+    settings->SetProfiles(true);
+    Ext::EdgeGroup* group = Group({hinge});
+
+    int profiles = 0;
+    const igVec3f sights[] = {{0, 0, -1}, {-1, 0, 0},       {1, 0, -1},       {-1, 0, -1}, {1, 0, 1},
+                              {-1, 0, 1}, {0.3f, 0.2f, -1}, {-0.2f, 1, 0.4f}, {0, 1, 0}};
+    for (igVec3f sight : sights) {
+        // Looking along the sight: the eye's axes as the matrix's columns.
+        sight.normalize();
+        const igVec3f z = -sight;
+        const igVec3f x =
+            (std::fabs(z[1]) < 0.9f ? igVec3f(0, 1, 0) : igVec3f(1, 0, 0)).cross(z).normalized();
+        const igVec3f y = z.cross(x);
+        const float columns[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, 0, 0, 0, 1};
+        Gap::Math::igMatrix44f view;
+        view.set(columns);
+        traversal->setViewMatrix(view);
+        Record(group);
+        ASSERT_EQ(RecordedCount(), 1);
+        const bool wide = StateOf<Attrs::igLineWidthAttr>(0) == attributes.GetLineWidth(3);
+        EXPECT_EQ(wide, hinge->IsSilhouetteFor(CEdge::CVector3d(sight[0], sight[1], sight[2])))
+            << sight[0] << ", " << sight[1] << ", " << sight[2];
+        profiles += wide;
+    }
+    EXPECT_GT(profiles, 0);
+    EXPECT_LT(profiles, static_cast<int>(std::size(sights)));
+}
+
 TEST_F(EdgeShadersTest, TheBackEdgeColourIsDimmedInACopyOfItsOwn)
 {
     CEdge* selected = Edge(CPoint3d(0, 0, 0), CPoint3d(10, 0, 0));
@@ -329,6 +369,52 @@ TEST_F(EdgeShadersTest, EachFrameRefillsTheGeometryOfTheFrameBefore)
     ASSERT_EQ(RecordedCount(), 1);
     EXPECT_NE(Recorded(0).geometry, first);
     EXPECT_EQ(Points(0).size(), 2u);
+
+    // What the shader gathered of the group's edges goes with the next frame after the group.
+    traversal->reset();
+    groups.clear();
+    const int64_t live = igObject::getLiveObjectCount();
+    factory->PrepareShaders();
+    EXPECT_EQ(igObject::getLiveObjectCount(), live - 1) << "the edge list";
+}
+
+TEST_F(EdgeShadersTest, HiddenEdgesAreDashedAndSoftOnesDottedUnlessTheyAreProfiles)
+{
+    settings->SetShowHiddenGeometry(true);
+    settings->SetProfiles(true);
+    CEdge* hidden = Edge(CPoint3d(0, 0, 0), CPoint3d(10, 0, 0));
+    hidden->SetHidden(true);
+    // With faces on both sides, seen from above: no profile.
+    auto* s0 = new CVertex(CPoint3d(0, 5, 0));
+    auto* s1 = new CVertex(CPoint3d(10, 5, 0));
+    CEdge* soft = Edge(s0, s1);
+    soft->SetSoftAndSmooth(true, true);
+    for (double y : {0.0, 10.0}) {
+        auto* c0 = new CVertex(CPoint3d(0, y, 0));
+        auto* c1 = new CVertex(CPoint3d(10, y, 0));
+        CEdge* loop[] = {soft, Edge(s1, c1), Edge(c1, c0), Edge(c0, s0)};
+        model->GetRoot()->AddEntity(
+            new CFace(4, loop, {CPoint3d(0, 0, 0), CPoint3d(1, 0, 0), CPoint3d(0, 1, 0)}));
+    }
+    // Alone, a soft edge is a profile, drawn solid and wide.
+    CEdge* softProfile = Edge(CPoint3d(0, 20, 0), CPoint3d(10, 20, 0));
+    softProfile->SetSoftAndSmooth(true, true);
+    struct Case {
+        CEdge* edge;
+        int stipple;
+        int width;
+    };
+    for (const Case& c : {Case{hidden, 1, 1}, Case{soft, 0, 1}, Case{softProfile, -1, 3}}) {
+        Record(Group({c.edge}));
+        ASSERT_EQ(RecordedCount(), 1) << c.stipple;
+        EXPECT_EQ(StateOf<Attrs::igLineStippleAttr>(0),
+                  c.stipple < 0 ? nullptr : attributes.GetLineStipple(c.stipple));
+        EXPECT_EQ(ItemOfWidth(c.width), 0) << c.stipple;
+    }
+    // Soft edges that are no profiles show only with hidden geometry.
+    settings->SetShowHiddenGeometry(false);
+    Record(Group({soft}));
+    EXPECT_EQ(RecordedCount(), 0);
 }
 
 namespace {
