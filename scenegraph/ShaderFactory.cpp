@@ -47,6 +47,8 @@ const std::map<std::string, ShadersMaker, std::less<>>& ShadersByName()
         {"FaceShader", ShadersMakerOf<FaceShader>()},
         {"ImageFaceShader", ShadersMakerOf<ImageFaceShader>()},
         {"EdgeShaderSimple", ShadersMakerOf<EdgeShaderSimple>()},
+        {"EdgeShaderBackEdges", ShadersMakerOf<EdgeShaderBackEdges>()},
+        {"EdgeShaderFancy", ShadersMakerOf<EdgeShaderFancy>()},
         {"PolylineShader", ShadersMakerOf<PolylineShader>()},
         {"ConstructionLineShader", ShadersMakerOf<ConstructionLineShader>()},
         {"ConstructionPointShader", ShadersMakerOf<ConstructionPointShader>()},

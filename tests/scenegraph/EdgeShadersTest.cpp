@@ -1,0 +1,515 @@
+// The edge shaders that rebuild their lines every frame: the edge effects of the fancy shader
+// (depth cue, endpoint strokes, jitter, colour by axis, extensions past corners), the back-edge
+// shader's dimmed colours, the reuse of their geometry from frame to frame, and profiles drawn
+// wider than plain edges in a real frame.
+
+#include "scenegraph/EdgeShaders.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "model/ZephyronModel.h"
+#include "scenegraph/Scene.h"
+#include "scenegraph/VisualContextHolder.h"
+#include "scenegraph/engine/GeometryAttr.h"
+#include "scenegraph/engine/Traversal.h"
+#include "scenegraph/ext/ExtNodes.h"
+#include "settings/RenderingOptions.h"
+#include "tests/support/OffscreenGLTest.h"
+#include "topology/Edge.h"
+#include "topology/Face.h"
+#include "topology/Vertex.h"
+
+namespace {
+
+namespace Attrs = Gap::Attrs;
+namespace Ext = Gap::zephyron;
+namespace Sg = Gap::Sg;
+using Gap::Core::igObject;
+using Gap::Core::igRef;
+using Gap::Math::igVec3f;
+using orbisk::geometry::CPoint3d;
+using zephyron::graphics::SceneAttributeFactory;
+using zephyron::graphics::ShaderContext;
+using zephyron::graphics::ShaderFactory;
+
+template <class T>
+int EdgeShadersSlot()
+{
+    return T::_Meta.getTypeIndex() * Attrs::igAttr::kMaxStackSubSlots;
+}
+
+class EdgeShadersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        liveBefore = igObject::getLiveObjectCount();
+        std::srand(7);
+        settings = model->GetOptions();
+        settings->SetProfiles(false);
+        attributes.SetRenderingOptions(settings);
+        context.model = model;
+        context.settings = settings;
+        traversal = Sg::igFrustCullTraversal::_instantiate();
+        // One model unit a pixel, the eye at the origin looking down -z.
+        Project(-32, 32);
+        traversal->setViewport(64, 64);
+        library = Ext::ShaderLibrary::_instantiate();
+        Ext::ShaderLibrary::SetShaderLibrary(traversal.get(), library.get());
+    }
+    void TearDown() override
+    {
+        Ext::ShaderLibrary::SetShaderLibrary(traversal.get(), nullptr);
+        traversal.reset();
+        library.reset();
+        groups.clear();
+        factory.reset();
+        attributesOwner.reset();
+        model->Release();
+        EXPECT_EQ(igObject::getLiveObjectCount(), liveBefore);
+    }
+
+    void Project(float nearZ, float farZ)
+    {
+        Gap::Math::igMatrix44f projection;
+        projection.makeOrthographicProjection(-32, 32, -32, 32, nearZ, farZ);
+        traversal->setProjectionMatrix(projection);
+    }
+
+    // An edge of the root component between two new vertices.
+    CEdge* Edge(const CPoint3d& a, const CPoint3d& b) { return Edge(new CVertex(a), new CVertex(b)); }
+    CEdge* Edge(CVertex* a, CVertex* b)
+    {
+        auto* edge = new CEdge(a, b, false);
+        model->GetRoot()->AddEntity(edge);
+        return edge;
+    }
+    Ext::EdgeGroup* Group(const std::vector<CEdge*>& edges, bool selected = false)
+    {
+        igRef<Ext::EdgeList> list = Ext::EdgeList::_instantiate();
+        for (CEdge* edge : edges)
+            list->append(edge);
+        igRef<Ext::EdgeGroup> group = Ext::EdgeGroup::_instantiate();
+        Ext::EdgeProperty property;
+        property.selected = selected ? 1 : 0;
+        group->setProperty(property);
+        group->setEdgeList(list.get());
+        groups.push_back(group);
+        return group.get();
+    }
+
+    // One frame of the group with the shader in the edge slot.
+    void Record(Sg::igNode* root, const char* shader = "EdgeShaderFancy")
+    {
+        factory->PrepareShaders();
+        library->SetShader(Ext::kEdgeSlot, factory->GetShader(shader));
+        traversal->reset();
+        traversal->apply(root);
+    }
+    int RecordedCount() const { return traversal->getDisplayList()->get(0)->getItemCount(); }
+    const Sg::igDrawItem& Recorded(int i) const { return traversal->getDisplayList()->get(0)->getItem(i); }
+    template <class T>
+    const T* StateOf(int i) const
+    {
+        return static_cast<const T*>(Recorded(i).state->find(EdgeShadersSlot<T>()));
+    }
+    // The recorded item's line ends.
+    std::vector<igVec3f> Points(int i) const
+    {
+        auto* lines = Gap::Core::igDynamicCast<Attrs::igGeometryAttr>(Recorded(i).geometry->getAttr(0));
+        std::vector<igVec3f> points;
+        // The lines take the first points of an array kept from frame to frame.
+        for (int k = 0; lines && k < 2 * lines->getPrimitiveCount(); ++k)
+            points.push_back(lines->getPosition(k));
+        return points;
+    }
+    // The item drawn at that nominal width; -1 when none is.
+    int ItemOfWidth(int width)
+    {
+        for (int i = 0; i < RecordedCount(); ++i) {
+            const auto* drawn = StateOf<Attrs::igLineWidthAttr>(i);
+            if (width == 1 ? drawn == nullptr : drawn == attributes.GetLineWidth(width))
+                return i;
+        }
+        return -1;
+    }
+
+    int64_t liveBefore = 0;
+    CZephyronModel* model = new CZephyronModel;
+    CRenderingOptions* settings = nullptr;
+    std::unique_ptr<SceneAttributeFactory> attributesOwner = std::make_unique<SceneAttributeFactory>();
+    SceneAttributeFactory& attributes = *attributesOwner;
+    ShaderContext context;
+    std::unique_ptr<ShaderFactory> factory = std::make_unique<ShaderFactory>(attributes, context);
+    igRef<Sg::igFrustCullTraversal> traversal;
+    igRef<Ext::ShaderLibrary> library;
+    std::vector<igRef<Ext::EdgeGroup>> groups;
+};
+
+}  // namespace
+
+TEST_F(EdgeShadersTest, DepthCueWidensEdgesByTheirDepth)
+{
+    // Near 0 and far 10: an edge at distance e lies at depth e / 10.
+    Project(0, 10);
+    settings->SetDepthCue(true);
+    struct Case {
+        int width;
+        float depth;
+        int drawn;
+    };
+    for (const Case& c : {Case{2, 0.2f, 3}, Case{9, 0.33f, 4}, Case{2, 0.7f, 1}, Case{10, 0.02f, 10}}) {
+        settings->SetDepthCueWidth(c.width);
+        const double z = -10.0 * c.depth;
+        Ext::EdgeGroup* group = Group({Edge(CPoint3d(-5, 0, z), CPoint3d(5, 0, z))});
+        Record(group);
+        ASSERT_EQ(RecordedCount(), 1) << c.width << " at " << c.depth;
+        EXPECT_EQ(ItemOfWidth(c.drawn), 0) << c.width << " at " << c.depth;
+    }
+}
+
+TEST_F(EdgeShadersTest, EndpointStrokesRunIntoTheEdgeAtMostAThirdOfIt)
+{
+    settings->SetEndpoints(true);
+    struct Case {
+        int length;
+        float stroke;
+    };
+    // A 30-pixel edge.
+    for (const Case& c : {Case{15, 10.0f}, Case{6, 6.0f}}) {
+        settings->SetEndpointLength(c.length);
+        Record(Group({Edge(CPoint3d(-15, 0, 0), CPoint3d(15, 0, 0))}));
+        ASSERT_EQ(RecordedCount(), 2);
+        ASSERT_EQ(Points(ItemOfWidth(1)).size(), 2u);
+        const int strokes = ItemOfWidth(3);
+        ASSERT_NE(strokes, -1) << "two pixels wider than the edge";
+        const std::vector<igVec3f> points = Points(strokes);
+        ASSERT_EQ(points.size(), 4u);
+        EXPECT_EQ(points[0], igVec3f(-15, 0, 0));
+        EXPECT_NEAR(points[1][0], -15.0f + c.stroke, 1e-4f) << c.length;
+        EXPECT_EQ(points[2], igVec3f(15, 0, 0));
+        EXPECT_NEAR(points[3][0], 15.0f - c.stroke, 1e-4f) << c.length;
+    }
+}
+
+TEST_F(EdgeShadersTest, AShortJitteredEdgeIsDrawnStraightOrNotAtAll)
+{
+    settings->SetJitter(true);
+    Ext::EdgeGroup* shortEdge = Group({Edge(CPoint3d(0, 0, 0), CPoint3d(5, 0, 0))});
+    int straight = 0;
+    int none = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        Record(shortEdge);
+        if (RecordedCount() == 0) {
+            ++none;
+            continue;
+        }
+        ASSERT_EQ(RecordedCount(), 1);
+        const std::vector<igVec3f> points = Points(0);
+        ASSERT_EQ(points.size(), 2u) << "never jittered copies";
+        EXPECT_EQ(points[0], igVec3f(0, 0, 0));
+        EXPECT_EQ(points[1], igVec3f(5, 0, 0));
+        ++straight;
+    }
+    EXPECT_GT(straight, 0);
+    EXPECT_GT(none, 0);
+
+    // A long one: two or three copies, shaken by up to as many pixels at each end.
+    Record(Group({Edge(CPoint3d(-20, 0, 0), CPoint3d(20, 0, 0))}));
+    ASSERT_EQ(RecordedCount(), 1);
+    const std::vector<igVec3f> points = Points(0);
+    EXPECT_TRUE(points.size() == 4u || points.size() == 6u) << points.size();
+    for (size_t k = 0; k < points.size(); ++k)
+        EXPECT_LE(std::fabs(points[k][0] - (k % 2 ? 20.0f : -20.0f)), 3.0f);
+}
+
+TEST_F(EdgeShadersTest, ColourByAxisFollowsTheModelAxesWhateverTheView)
+{
+    settings->SetEdgeColorMode(2);
+    // The view turned a quarter about z: world directions, not screen ones, pick the colour.
+    Gap::Math::igMatrix44f view;
+    const float turn[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    view.set(turn);
+    traversal->setViewMatrix(view);
+    struct Case {
+        CPoint3d end;
+        int slot;
+    };
+    const Case cases[] = {
+        {{0, 10, 0}, SceneAttributeFactory::kGreenAxisColor},
+        {{7, 7, 0}, SceneAttributeFactory::kEdgeColor},
+        {{-10, 0, 0}, SceneAttributeFactory::kRedAxisColor},
+        {{0, 0, 10}, SceneAttributeFactory::kBlueAxisColor},
+        // Short, yet as far from the axes as a long diagonal.
+        {{0.0005, 0.0005, 0}, SceneAttributeFactory::kEdgeColor},
+    };
+    for (const Case& c : cases) {
+        Record(Group({Edge(CPoint3d(0, 0, 0), c.end)}));
+        ASSERT_EQ(RecordedCount(), 1);
+        EXPECT_EQ(StateOf<Attrs::igColorAttr>(0), attributes.GetColor(c.slot))
+            << c.end.x << ", " << c.end.y << ", " << c.end.z;
+    }
+}
+
+TEST_F(EdgeShadersTest, AnEdgeExtendsPastACornerOnlyWhenLongEnough)
+{
+    settings->SetExtension(true);
+    settings->SetExtensionLength(8);
+    struct Case {
+        double length;
+        CPoint3d other;  // the other edge's far end, from the corner
+        double drawnEnd;
+    };
+    const Case cases[] = {
+        {20, {0, 10, 0}, 28},       // a right-angled corner: 8 pixels past it
+        {12, {0, 10, 0}, 12},       // shorter than twice the extension
+        {20, {8.66, 5, 0}, 20},     // the other edge within 45 degrees: no corner
+        {20, {-8.66, -5, 0}, 20},   // the same, back along the edge
+        {20, {-3.8, 9.24, 0}, 28},  // 112.5 degrees
+    };
+    for (const Case& c : cases) {
+        auto* start = new CVertex(CPoint3d(0, 0, 0));
+        auto* corner = new CVertex(CPoint3d(c.length, 0, 0));
+        CEdge* edge = Edge(start, corner);
+        Edge(corner, new CVertex(CPoint3d(c.length + c.other.x, c.other.y, 0)));
+        Record(Group({edge}));
+        ASSERT_EQ(RecordedCount(), 1);
+        const std::vector<igVec3f> points = Points(0);
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_EQ(points[0], igVec3f(0, 0, 0)) << "a free end stays";
+        EXPECT_NEAR(points[1][0], c.drawnEnd, 1e-4) << c.length << " with " << c.other.x;
+    }
+}
+
+TEST_F(EdgeShadersTest, AProfileIsWhatTheEdgeItselfCallsOne)
+{
+    // A hinge along y between a face lying in z = 0 on the side of -x and one standing in x = 0.
+    auto* h0 = new CVertex(CPoint3d(0, -5, 0));
+    auto* h1 = new CVertex(CPoint3d(0, 5, 0));
+    auto* a0 = new CVertex(CPoint3d(-10, -5, 0));
+    auto* a1 = new CVertex(CPoint3d(-10, 5, 0));
+    auto* b0 = new CVertex(CPoint3d(0, -5, 10));
+    auto* b1 = new CVertex(CPoint3d(0, 5, 10));
+    CEdge* hinge = Edge(h0, h1);
+    CEdge* lying[] = {hinge, Edge(h1, a1), Edge(a1, a0), Edge(a0, h0)};
+    CEdge* standing[] = {hinge, Edge(h1, b1), Edge(b1, b0), Edge(b0, h0)};
+    model->GetRoot()->AddEntity(
+        new CFace(4, lying, {a0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
+    model->GetRoot()->AddEntity(
+        new CFace(4, standing, {b0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
+    settings->SetProfiles(true);
+    Ext::EdgeGroup* group = Group({hinge});
+
+    int profiles = 0;
+    const igVec3f sights[] = {{0, 0, -1}, {-1, 0, 0},       {1, 0, -1},       {-1, 0, -1}, {1, 0, 1},
+                              {-1, 0, 1}, {0.3f, 0.2f, -1}, {-0.2f, 1, 0.4f}, {0, 1, 0}};
+    for (igVec3f sight : sights) {
+        // Looking along the sight: the eye's axes as the matrix's columns.
+        sight.normalize();
+        const igVec3f z = -sight;
+        const igVec3f x =
+            (std::fabs(z[1]) < 0.9f ? igVec3f(0, 1, 0) : igVec3f(1, 0, 0)).cross(z).normalized();
+        const igVec3f y = z.cross(x);
+        const float columns[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, 0, 0, 0, 1};
+        Gap::Math::igMatrix44f view;
+        view.set(columns);
+        traversal->setViewMatrix(view);
+        Record(group);
+        ASSERT_EQ(RecordedCount(), 1);
+        const bool wide = StateOf<Attrs::igLineWidthAttr>(0) == attributes.GetLineWidth(3);
+        EXPECT_EQ(wide, hinge->IsSilhouetteFor(CEdge::CVector3d(sight[0], sight[1], sight[2])))
+            << sight[0] << ", " << sight[1] << ", " << sight[2];
+        profiles += wide;
+    }
+    EXPECT_GT(profiles, 0);
+    EXPECT_LT(profiles, static_cast<int>(std::size(sights)));
+}
+
+TEST_F(EdgeShadersTest, TheBackEdgeColourIsDimmedInACopyOfItsOwn)
+{
+    CEdge* selected = Edge(CPoint3d(0, 0, 0), CPoint3d(10, 0, 0));
+    selected->SetSelectedFlag(true);
+    CEdge* plain = Edge(CPoint3d(0, 5, 0), CPoint3d(10, 5, 0));
+    for (int slot : {SceneAttributeFactory::kSelectedColor, SceneAttributeFactory::kEdgeColor}) {
+        const bool isSelected = slot == SceneAttributeFactory::kSelectedColor;
+        Attrs::igColorAttr* shared = attributes.GetColor(slot);
+        const float alpha = shared->getColor()[3];
+        Record(Group({isSelected ? selected : plain}, isSelected), "EdgeShaderBackEdges");
+        ASSERT_EQ(RecordedCount(), 1);
+        const auto* drawn = StateOf<Attrs::igColorAttr>(0);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_NE(drawn, shared);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(drawn->getColor()[k], shared->getColor()[k]) << slot;
+        EXPECT_FLOAT_EQ(drawn->getColor()[3], 0.25f);
+        EXPECT_FLOAT_EQ(shared->getColor()[3], alpha) << "the shared colour keeps its alpha";
+    }
+}
+
+TEST_F(EdgeShadersTest, EachFrameRefillsTheGeometryOfTheFrameBefore)
+{
+    Ext::EdgeGroup* group = Group({Edge(CPoint3d(0, 0, 0), CPoint3d(10, 0, 0))});
+    Record(group);
+    ASSERT_EQ(RecordedCount(), 1);
+    const Sg::igGeometry* first = Recorded(0).geometry;
+    Record(group);
+    ASSERT_EQ(RecordedCount(), 1);
+    EXPECT_EQ(Recorded(0).geometry, first);
+
+    // Recorded again before the next frame, as when a definition is placed twice: the lines of
+    // the first placement are kept for the replay.
+    library->SetShader(Ext::kEdgeSlot, factory->GetShader("EdgeShaderFancy"));
+    traversal->reset();
+    traversal->apply(group);
+    ASSERT_EQ(RecordedCount(), 1);
+    EXPECT_NE(Recorded(0).geometry, first);
+    EXPECT_EQ(Points(0).size(), 2u);
+
+    // What the shader gathered of the group's edges goes with the next frame after the group.
+    traversal->reset();
+    groups.clear();
+    const int64_t live = igObject::getLiveObjectCount();
+    factory->PrepareShaders();
+    EXPECT_EQ(igObject::getLiveObjectCount(), live - 1) << "the edge list";
+}
+
+TEST_F(EdgeShadersTest, HiddenEdgesAreDashedAndSoftOnesDottedUnlessTheyAreProfiles)
+{
+    settings->SetShowHiddenGeometry(true);
+    settings->SetProfiles(true);
+    CEdge* hidden = Edge(CPoint3d(0, 0, 0), CPoint3d(10, 0, 0));
+    hidden->SetHidden(true);
+    // With faces on both sides, seen from above: no profile.
+    auto* s0 = new CVertex(CPoint3d(0, 5, 0));
+    auto* s1 = new CVertex(CPoint3d(10, 5, 0));
+    CEdge* soft = Edge(s0, s1);
+    soft->SetSoftAndSmooth(true, true);
+    for (double y : {0.0, 10.0}) {
+        auto* c0 = new CVertex(CPoint3d(0, y, 0));
+        auto* c1 = new CVertex(CPoint3d(10, y, 0));
+        CEdge* loop[] = {soft, Edge(s1, c1), Edge(c1, c0), Edge(c0, s0)};
+        model->GetRoot()->AddEntity(
+            new CFace(4, loop, {CPoint3d(0, 0, 0), CPoint3d(1, 0, 0), CPoint3d(0, 1, 0)}));
+    }
+    // Alone, a soft edge is a profile, drawn solid and wide.
+    CEdge* softProfile = Edge(CPoint3d(0, 20, 0), CPoint3d(10, 20, 0));
+    softProfile->SetSoftAndSmooth(true, true);
+    struct Case {
+        CEdge* edge;
+        int stipple;
+        int width;
+    };
+    for (const Case& c : {Case{hidden, 1, 1}, Case{soft, 0, 1}, Case{softProfile, -1, 3}}) {
+        Record(Group({c.edge}));
+        ASSERT_EQ(RecordedCount(), 1) << c.stipple;
+        EXPECT_EQ(StateOf<Attrs::igLineStippleAttr>(0),
+                  c.stipple < 0 ? nullptr : attributes.GetLineStipple(c.stipple));
+        EXPECT_EQ(ItemOfWidth(c.width), 0) << c.stipple;
+    }
+    // Soft edges that are no profiles show only with hidden geometry.
+    settings->SetShowHiddenGeometry(false);
+    Record(Group({soft}));
+    EXPECT_EQ(RecordedCount(), 0);
+}
+
+namespace {
+
+constexpr int kEdgeShadersFrameSide = 64;
+
+// Two squares side by side in the middle of a 64-pixel view, sharing their middle edge. Seen from
+// above the outline is the profile; the middle edge, with faces on both sides, is not.
+class EdgeShadersFrameTest : public OffscreenGLTest {
+protected:
+    void SetUp() override
+    {
+        liveBefore = igObject::getLiveObjectCount();
+        OffscreenGLTest::SetUp();
+        CComponent& root = *model->GetRoot();
+        CVertex* v[6];
+        for (int i = 0; i < 6; ++i)
+            v[i] = new CVertex(CPoint3d(12 + 20 * (i % 3), i < 3 ? 22 : 42, 0));
+        auto edge = [&](int a, int b) {
+            auto* e = new CEdge(v[a], v[b], false);
+            root.AddEntity(e);
+            return e;
+        };
+        CEdge* bottomLeft = edge(0, 1);
+        CEdge* bottomRight = edge(1, 2);
+        CEdge* topLeft = edge(3, 4);
+        CEdge* topRight = edge(4, 5);
+        CEdge* left = edge(0, 3);
+        CEdge* middle = edge(1, 4);
+        CEdge* right = edge(2, 5);
+        const orbisk::geometry::CPlane3d up(CPoint3d(0, 0, 0), CPoint3d(1, 0, 0), CPoint3d(0, 1, 0));
+        CEdge* leftLoop[] = {bottomLeft, middle, topLeft, left};
+        CEdge* rightLoop[] = {bottomRight, right, topRight, middle};
+        root.AddEntity(new CFace(4, leftLoop, up));
+        root.AddEntity(new CFace(4, rightLoop, up));
+        // Lines only, on white.
+        model->GetOptions()->SetRenderingMode(CRenderingOptions::kWireframe);
+        scene = std::make_unique<zephyron::graphics::Scene>(model);
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        model->Release();
+        OffscreenGLTest::TearDown();
+        EXPECT_EQ(igObject::getLiveObjectCount(), liveBefore);
+    }
+
+    void Frame()
+    {
+        zephyron::graphics::CVisualContextHolder holder;
+        zephyron::graphics::VisualContextDesc desc;
+        desc.width = desc.height = kEdgeShadersFrameSide;
+        ASSERT_TRUE(holder.Realize(desc));
+        const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        // glOrtho(0, 64, 0, 64, -1, 1).
+        const double projection[16] = {2.0 / 64, 0, 0, 0, 0, 2.0 / 64, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+        scene->SetViewMatrix(identity);
+        scene->SetProjectionMatrix(projection);
+        scene->SetFrameState(-1, 0.0f);
+        ClearGLBuffers(kWhitePixel);
+        scene->Render(&holder, zephyron::graphics::ViewRecord{});
+        glFinish();
+    }
+    // Dark pixels along the row, from x0 to x1.
+    int DarkAcross(int y, int x0, int x1)
+    {
+        int dark = 0;
+        for (int x = x0; x <= x1; ++x)
+            dark += ReadGLPixel(x, y).r < 128;
+        return dark;
+    }
+
+    int64_t liveBefore = 0;
+    CZephyronModel* model = new CZephyronModel;
+    std::unique_ptr<zephyron::graphics::Scene> scene;
+};
+
+}  // namespace
+
+TEST_F(EdgeShadersFrameTest, ProfilesDrawWiderThanPlainEdges)
+{
+    CRenderingOptions& options = *model->GetOptions();
+    options.SetProfiles(true);
+    options.SetProfileWidth(5);
+    Frame();
+    Frame();  // the same scene again, as an orbit draws it
+    const int outline = DarkAcross(32, 4, 20);
+    const int middle = DarkAcross(32, 24, 40);
+    EXPECT_GE(outline, 4) << "the profile";
+    EXPECT_GE(middle, 1) << "the plain edge";
+    EXPECT_LE(middle, 2) << "the plain edge";
+    EXPECT_TRUE(GLStateIsClean());
+
+    // Without profiles the outline is as thin as the rest.
+    options.SetProfiles(false);
+    Frame();
+    EXPECT_LE(DarkAcross(32, 4, 20), 2);
+}
