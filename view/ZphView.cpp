@@ -46,7 +46,7 @@ using orbisk::utils::CNotificationCenter;
 
 namespace {
 
-bool g_sceneGraph = false;
+bool g_sceneGraph = true;
 bool g_offscreenSceneGraph = false;
 int g_fastFeedback = 1;
 bool g_developerMode = false;

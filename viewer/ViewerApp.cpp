@@ -78,10 +78,9 @@ bool CViewerApp::InitInstance()
 
     SetRegistryKey(L"Quenta");
     LoadStdProfileSettings(kRecentFileCount);
-    // The profile chooses the way the model is drawn ("Preferences", "UseSceneGraph"): through
-    // the scene graph, or immediately. Immediate by default while the scene graph lacks guides,
-    // sections and edge effects.
-    SetSceneGraphEnabled(GetProfileInt(L"Preferences", L"UseSceneGraph", 0) != 0);
+    // The profile may turn the scene graph off ("Preferences", "UseSceneGraph"): the model is then
+    // drawn by the immediate routines, a way round a driver that draws the scene graph wrongly.
+    SetSceneGraphEnabled(GetProfileInt(L"Preferences", L"UseSceneGraph", 1) != 0);
     AddDocTemplate(new CSingleDocTemplate(kDocTemplateId, kDocTemplateString, RUNTIME_CLASS(CViewerDoc),
                                           RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CViewerView)));
 

@@ -115,6 +115,10 @@ protected:
         return pixels;
     }
 
+    // The switch is process-wide: each test leaves it as it found it.
+    const bool m_sceneGraphBefore = IsSceneGraphEnabled();
+    ~FrameTest() override { SetSceneGraphEnabled(m_sceneGraphBefore); }
+
     CZphView view;
     int m_width = 0;
     int m_height = 0;
@@ -157,11 +161,11 @@ TEST_F(FrameTest, TheHouseDrawsWithSkyGroundFacesAndEdges)
 TEST_F(FrameTest, WithTheSceneGraphSwitchOnAFrameMakesTheViewsSceneWhichGoesWithItsModel)
 {
     ASSERT_TRUE(Open(200, 150, ReadHouse()));
+    SetSceneGraphEnabled(false);
     Frame();
     EXPECT_EQ(view.GetScene(), nullptr) << "the switch is off";
     SetSceneGraphEnabled(true);
     Frame();
-    SetSceneGraphEnabled(false);
     zephyron::graphics::Scene* scene = view.GetScene();
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetState().model, view.GetModel());
@@ -174,9 +178,7 @@ TEST_F(FrameTest, WithTheSceneGraphSwitchOnAFrameMakesTheViewsSceneWhichGoesWith
     view.SetModel(new CZephyronModel());
     view.GetModel()->Release();
     EXPECT_EQ(view.GetScene(), nullptr) << "a scene mirrors one model";
-    SetSceneGraphEnabled(true);
     Frame();
-    SetSceneGraphEnabled(false);
     EXPECT_NE(view.GetScene(), nullptr);
     view.ReleaseGraphics();
     EXPECT_EQ(view.GetScene(), nullptr);
@@ -186,16 +188,14 @@ TEST_F(FrameTest, TheImmediateRoutineAndTheSceneGraphDrawTheHouseAlike)
 {
     ASSERT_TRUE(Open(200, 150, ReadHouse()));
     ShowBackdrop(false, false);
-    // Plain edges: the scene graph's edge effects come with their shader.
-    Options().SetProfiles(false);
     view.SetCamera(view.GetModel()->GetCamera(), 0.0);
+    SetSceneGraphEnabled(false);
     Frame();
     const std::vector<uint8_t> immediate = ReadAll();
 
     SetSceneGraphEnabled(true);
     Frame();
     Frame();  // the second frame through the same scene, as an orbit draws it
-    SetSceneGraphEnabled(false);
     ASSERT_NE(view.GetScene(), nullptr);
     const std::vector<uint8_t> graph = ReadAll();
 
@@ -264,7 +264,6 @@ TEST_F(FrameTest, ASelectedFaceIsStippledInTheSelectionColourOnBothRoads)
     for (const bool sceneGraph : {false, true}) {
         SetSceneGraphEnabled(sceneGraph);
         Frame();
-        SetSceneGraphEnabled(false);
         // An 11 x 11 square: the stipple's dots paint a few of its pixels, the wall the rest.
         stippled[sceneGraph] = FramePixelsOfColour(ReadAll(), m_width, m_height, x, y, 5, selected);
     }
@@ -284,7 +283,6 @@ TEST_F(FrameTest, BulkAndClusteredFaceGeometryDrawTheSamePicture)
     const std::vector<uint8_t> bulk = ReadAll();
     Options().SetTransparencySort(1);
     Frame();
-    SetSceneGraphEnabled(false);
     const std::vector<uint8_t> clustered = ReadAll();
 
     size_t farApart = 0;
@@ -442,7 +440,6 @@ TEST_F(FrameTest, AFrameLeavesTheGLStateAndTheViewAsItFoundThem)
         SCOPED_TRACE(stages);
         SetSceneGraphEnabled(stages);
         Frame();
-        SetSceneGraphEnabled(false);
         EXPECT_TRUE(GLStateIsClean());
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
         EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));

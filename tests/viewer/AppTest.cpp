@@ -621,14 +621,12 @@ TEST_F(AppTest, TheHouseOnScreenIsTheSameThroughTheSceneGraphAndTheImmediateRout
     CViewerView* view = View();
     ASSERT_TRUE(PumpEventsUntil([view] { return CentreShowsModel(*view); }));
 
-    SetSceneGraphEnabled(false);
+    EXPECT_TRUE(view->GetScene()) << "the program draws through the view's scene";
     int width = 0;
     int height = 0;
-    const std::vector<unsigned char> immediate = ReadWholeFrame(*view, width, height);
-    EXPECT_FALSE(view->GetScene()) << "without the switch no scene is made";
-    SetSceneGraphEnabled(true);
     const std::vector<unsigned char> sceneGraph = ReadWholeFrame(*view, width, height);
-    EXPECT_TRUE(view->GetScene()) << "the frame was drawn through the view's scene";
+    SetSceneGraphEnabled(false);
+    const std::vector<unsigned char> immediate = ReadWholeFrame(*view, width, height);
     SetSceneGraphEnabled(wasOn);
     ASSERT_EQ(immediate.size(), sceneGraph.size());
 
