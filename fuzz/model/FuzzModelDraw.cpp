@@ -54,13 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const CFileException&) {}
     }
     if (read) {
+        // Both roads: the immediate routines, then the scene graph.
         view->SetModel(model);
+        SetSceneGraphEnabled(false);
         view->PrepareFrame(false, 0);
         view->ZoomExtents(nullptr);
         view->PrepareFrame(false, 0);
         SetSceneGraphEnabled(true);
         view->PrepareFrame(false, 0);
-        SetSceneGraphEnabled(false);
         view->SetModel(nullptr);
     }
     model->Clear();
