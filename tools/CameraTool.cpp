@@ -337,8 +337,11 @@ void CCameraTool::OnMouseMove(int flags, int x, int y, IZphView* view)
             [[fallthrough]];
         case kPan: Pan(view, m_lastX, m_lastY, x, y); break;
         case kLookAround:
+            view->Bake2DPanZoom(x, y);
+            LookAround(view, x, y);
+            break;
         case kWalk:
-            // Turning and walking belong to the walk tools.
+            // The walk tool moves the camera in its animation steps, not here.
             view->Bake2DPanZoom(x, y);
             break;
         case kZoom:
@@ -419,6 +422,30 @@ void CCameraTool::Trackball(IZphView* view, int x, int y)
     if (length < 1e-6)
         return;
     definition.RotateAboutPoint(m_orbitCenter, c * (1.0 / length), -std::asin(std::min(1.0, length)));
+}
+
+void CCameraTool::LookAround(IZphView* view, int x, int y)
+{
+    CViewDefinition& definition = *view->GetViewDefinition();
+    const CCamera& camera = definition.GetCamera();
+    const double dx = x - m_lastX;
+    const double dy = y - m_lastY;
+    if (dx == 0 && dy == 0)
+        return;
+    const CVector3d Y(definition.GetUp());
+    CVector3d axis = -dy * CVector3d(definition.GetRight()) - dx * Y;
+    if (!axis.Normalize())
+        return;
+    // A drag over the full viewport height turns by an eighth of a turn.
+    const double angle =
+        std::sqrt(dx * dx + dy * dy) / std::max(1, ViewportHeight(definition)) * std::numbers::pi * 0.25;
+    CTransform3d rotation;
+    rotation.SetRotation(camera.GetEye(), CUnitVector3d(axis), angle);
+    const CPoint3d eye = camera.GetEye();
+    const CPoint3d target = rotation.MultiplyPoint(camera.GetTarget());
+    CUnitVector3d up;
+    orbisk::geometry::ComputeCameraUpVector(eye, target, Y, up);
+    definition.SetCameraPosition(eye, target, CVector3d(up));
 }
 
 void CCameraTool::Pan(IZphView* view, int px, int py, int qx, int qy)

@@ -32,7 +32,9 @@ public:
         kHistoryOrbit = 1,
         kHistoryPan = 2,
         kHistoryZoom = 3,
-        kHistoryFieldOfView = 5
+        kHistoryFieldOfView = 5,
+        kHistoryWalk = 6,
+        kHistoryLookAround = 7
     };
     // Field-of-view limits, degrees, and the smallest change worth making.
     static constexpr double kMinFieldOfView = 1.0;
@@ -104,6 +106,8 @@ protected:
     void Pan(IZphView* view, int px, int py, int qx, int qy);
     void Orbit(IZphView* view, int x, int y);
     void Trackball(IZphView* view, int x, int y);
+    // Turns the view direction about the eye by the move from the last point to (x, y).
+    void LookAround(IZphView* view, int x, int y);
     void ComputeTrackballRadius(IZphView* view);
     void ObserveAnimations(bool on);
     // The drag's start and its last handled point, client pixels.
@@ -117,6 +121,8 @@ protected:
         m_lastX = x;
         m_lastY = y;
     }
+    // For tools that drag without BeginDrag and EndDrag.
+    void SetDragging(bool dragging) { m_dragging = dragging; }
     int GetDragStartX() const { return m_dragStartX; }
     int GetDragStartY() const { return m_dragStartY; }
     int GetLastX() const { return m_lastX; }
