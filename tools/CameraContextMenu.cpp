@@ -8,7 +8,9 @@
 #include "model/ZephyronModel.h"
 #include "support/StringTable.h"
 #include "tools/CameraDollyTool.h"
+#include "tools/CameraEyeHeightTool.h"
 #include "tools/CameraOrbitTool.h"
+#include "tools/CameraWalkTool.h"
 #include "tools/CameraZoomTool.h"
 #include "tools/CameraZoomWindowTool.h"
 #include "tools/MenuHook.h"
@@ -16,10 +18,6 @@
 #include "view/ViewProfile.h"
 
 namespace {
-
-// Ids of the walk and look-around tools, which this program does not have yet.
-constexpr int kLookAroundToolId = 10525;
-constexpr int kWalkToolId = 10520;
 
 void ExitCameraTool()
 {
@@ -52,8 +50,8 @@ std::vector<CameraMenuItem> BuildCameraContextMenu()
         {"", 0, 0},
         {"&Orbit", CCameraOrbitTool::kToolId, tick(CCameraOrbitTool::kToolId)},
         {"&Pan", CCameraDollyTool::kToolId, tick(CCameraDollyTool::kToolId)},
-        {"&Look Around", kLookAroundToolId, tick(kLookAroundToolId)},
-        {"W&alk", kWalkToolId, tick(kWalkToolId)},
+        {"&Look Around", CCameraPanTool::kToolId, tick(CCameraPanTool::kToolId)},
+        {"W&alk", CCameraWalkTool::kToolId, tick(CCameraWalkTool::kToolId)},
         {"&Zoom", CCameraZoomTool::kToolId, tick(CCameraZoomTool::kToolId)},
         {"", 0, 0},
         {"Zoom &Window", CCameraZoomWindowTool::kToolId, tick(CCameraZoomWindowTool::kToolId)},
@@ -67,6 +65,8 @@ bool RunCameraMenuCommand(int commandId)
         case kCameraMenuExit: ExitCameraTool(); return true;
         case CCameraOrbitTool::kToolId: SelectOrbitTool(); return true;
         case CCameraDollyTool::kToolId: SelectPanTool(); return true;
+        case CCameraPanTool::kToolId: SelectLookAroundTool(); return true;
+        case CCameraWalkTool::kToolId: SelectWalkTool(); return true;
         case CCameraZoomTool::kToolId: SelectZoomTool(); return true;
         case CCameraZoomWindowTool::kToolId: SelectZoomWindowTool(); return true;
         case kCameraMenuZoomExtents: ZoomToModelExtents(); return true;
@@ -91,8 +91,8 @@ void (*GetCameraMenuCallback(int commandId))()
         case kCameraMenuExit: return &RunItem<kCameraMenuExit>;
         case CCameraOrbitTool::kToolId: return &RunItem<CCameraOrbitTool::kToolId>;
         case CCameraDollyTool::kToolId: return &RunItem<CCameraDollyTool::kToolId>;
-        case kLookAroundToolId: return &RunItem<kLookAroundToolId>;
-        case kWalkToolId: return &RunItem<kWalkToolId>;
+        case CCameraPanTool::kToolId: return &RunItem<CCameraPanTool::kToolId>;
+        case CCameraWalkTool::kToolId: return &RunItem<CCameraWalkTool::kToolId>;
         case CCameraZoomTool::kToolId: return &RunItem<CCameraZoomTool::kToolId>;
         case CCameraZoomWindowTool::kToolId: return &RunItem<CCameraZoomWindowTool::kToolId>;
         case kCameraMenuZoomExtents: return &RunItem<kCameraMenuZoomExtents>;
@@ -112,12 +112,9 @@ bool ShowCameraContextMenu(int x, int y, IZphView* view)
             menu->AddSeparator();
             continue;
         }
-        // Greyed: the walking tools are not in this program yet.
-        constexpr int kGreyed = 1;
-        const bool missing = item.commandId == kLookAroundToolId || item.commandId == kWalkToolId;
         const CString label = orbisk::utils::TranslateString(item.label);
-        menu->AddMenuItem(label.GetString(), GetCameraMenuCallback(item.commandId),
-                          item.flags | (missing ? kGreyed : 0), item.commandId);
+        menu->AddMenuItem(label.GetString(), GetCameraMenuCallback(item.commandId), item.flags,
+                          item.commandId);
     }
     return ZephyronMenuHelper::ShowPopupMenu(menu.get(), x, y, view);
 }

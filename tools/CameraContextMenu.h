@@ -27,8 +27,7 @@ inline constexpr int kCameraMenuZoomExtents = 10527;
 
 // The items with their ticks for the current tool manager.
 std::vector<CameraMenuItem> BuildCameraContextMenu();
-// Runs the item's command; false for an id the menu does not hold or whose tool this program
-// does not have.
+// Runs the item's command; false for an id the menu does not hold.
 bool RunCameraMenuCommand(int commandId);
 // The function a menu item calls for the command (it runs RunCameraMenuCommand).
 void (*GetCameraMenuCallback(int commandId))();

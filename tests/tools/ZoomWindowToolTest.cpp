@@ -213,7 +213,7 @@ TEST_F(ZoomWindowToolTest, ARightClickOverACameraToolShowsTheCameraMenuWhoseItem
     EXPECT_EQ(hook.shown[0].text, L"E&xit");
     EXPECT_EQ(hook.shown[2].text, L"&Orbit");
     EXPECT_EQ(hook.shown[2].flags, CameraMenuItem::kTicked);
-    EXPECT_EQ(hook.shown[5].flags & 1, 1) << "no walk tool yet: greyed";
+    EXPECT_EQ(hook.shown[5].flags, 0) << "the walk item is enabled and not ticked";
     ASSERT_EQ(hook.shown[6].text, L"&Zoom");
     ASSERT_TRUE(hook.shown[6].function);
     hook.shown[6].function();
