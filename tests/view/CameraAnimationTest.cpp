@@ -104,6 +104,22 @@ protected:
 
 }  // namespace
 
+TEST(Stopwatch, TimesFromItsStartAndMarksLaps)
+{
+    ManualClock clock;
+    CStopwatch stopwatch(clock);
+    clock.Advance(0.5);
+    EXPECT_DOUBLE_EQ(stopwatch.GetElapsed(), 0.5);
+    EXPECT_DOUBLE_EQ(stopwatch.GetElapsed(), 0.5) << "reading stores nothing";
+    clock.Advance(0.25);
+    EXPECT_DOUBLE_EQ(stopwatch.Lap(), 0.75);
+    clock.Advance(0.25);
+    EXPECT_DOUBLE_EQ(stopwatch.Lap(), 1.0) << "laps count from the start";
+    stopwatch.Restart();
+    clock.Advance(0.125);
+    EXPECT_DOUBLE_EQ(stopwatch.GetElapsed(), 0.125);
+}
+
 // ----------------------------------------------------------------------------------------------
 // Camera paths.
 
