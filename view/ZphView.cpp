@@ -28,6 +28,8 @@
 #include "support/StringTable.h"
 #include "topology/SectionPlane.h"
 #include "topology/ZphCS.h"
+#include "view/AutopanAnimation.h"
+#include "view/CameraTransition.h"
 #include "view/Clipping.h"
 #include "view/GLContext.h"
 #include "view/IAnimation.h"
@@ -53,6 +55,11 @@ bool g_developerMode = false;
 
 constexpr unsigned kWireframe = 0;
 constexpr unsigned kHiddenLine = 1;
+
+// Shorter camera changes are not worth a transition.
+constexpr double kInstantCameraSeconds = 0.1;
+// The pointer this close to a viewport border (pixels) pans the view that way.
+constexpr int kAutopanBorder = 2;
 
 // The corners and the outward normals (signed axis indices) of the faces of the twelve box
 // edges, corners numbered as CBoundingBox3d::GetCorner numbers them.
@@ -448,9 +455,14 @@ void CZphView::CommitCamera()
     SetEyeAndDirection(camera.GetEye(), camera.GetDirection());
 }
 
-void CZphView::SetCamera(const CCamera& camera, double)
+void CZphView::SetCamera(const CCamera& camera, double seconds)
 {
-    // Animated transitions belong to the animation hosting; the camera is set at once.
+    if (seconds > kInstantCameraSeconds) {
+        SetAnimation(new CCameraTransition(m_viewDefinition.GetCamera(), camera, seconds));
+        // The frame arms the animation timer.
+        Invalidate(false);
+        return;
+    }
     m_viewDefinition.SetCamera(camera);
     SetEyeAndDirection(m_viewDefinition.GetCamera().GetEye(), m_viewDefinition.GetCamera().GetDirection());
 }
@@ -1253,6 +1265,8 @@ IAnimation* CZphView::SetAnimation(IAnimation* animation)
     if (IAnimation* old = m_animation) {
         StopAnimationTimer();
         m_animation = nullptr;
+        if (old == m_autopanAnimation)
+            m_autopanAnimation = nullptr;
         old->Finish();
         old->Delete();
     }
@@ -1270,10 +1284,45 @@ void CZphView::PauseAnimation(bool pause)
 
 void CZphView::StopAnimation()
 {
-    if (!m_autopanAnimation)
+    if (!IsAutopanRunning())
         return;
     SetAnimation(nullptr);
     m_autopanAnimation = nullptr;
+}
+
+bool CZphView::IsAutopanRunning() const
+{
+    return m_autopanAnimation && m_animation == m_autopanAnimation;
+}
+
+bool CZphView::UpdateAutopan(int x, int y)
+{
+    if (!m_autopanEnabled) {
+        StopAnimation();
+        return false;
+    }
+    int left = 0, top = 0, width = 0, height = 0;
+    m_viewDefinition.GetViewport(left, top, width, height);
+    CVector3d direction;
+    if (x < left + kAutopanBorder)
+        direction.x = -1;
+    else if (x > left + width - kAutopanBorder)
+        direction.x = 1;
+    if (y < top + kAutopanBorder)
+        direction.y = 1;
+    else if (y > top + height - kAutopanBorder)
+        direction.y = -1;
+    if (!direction.IsNonZero()) {
+        StopAnimation();
+        return false;
+    }
+    if (IsAutopanRunning())
+        return true;
+    auto* autopan = new CAutopanAnimation(this, direction);
+    SetAnimation(autopan);
+    m_autopanAnimation = autopan;
+    autopan->Step(this);
+    return true;
 }
 
 void CZphView::ReleaseAnimationAndScene()

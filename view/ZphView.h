@@ -337,7 +337,13 @@ public:
     int GetShadowFaceValue();
     bool SceneAllowsWatermark(CWatermark* watermark);
 
+    // Ends the running animation when it is the automatic panning that UpdateAutopan started.
     void StopAnimation();
+    // During a left-button drag (window pixels): the pointer within 2 pixels of a viewport
+    // border starts the automatic panning toward that border, unless autopan is disabled or it
+    // runs already; elsewhere it stops it. True while it pans.
+    bool UpdateAutopan(int x, int y);
+    bool IsAutopanRunning() const;
     void SetRenderMode(int mode);
     void ApplyBackgroundAndFog();
     void SetRedrawFeatures(unsigned features) { m_redrawFeatures = features; }
