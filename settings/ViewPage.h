@@ -132,6 +132,10 @@ public:
     const std::vector<CSectionPlane*>& GetSectionPlanes() const { return m_sectionPlanes; }
     double GetTransitionTime() const { return m_transitionTime; }
     double GetDelayTime() const { return m_delayTime; }
+    // Seconds; kDefaultTime for the slideshow's defaults.
+    void SetTransitionTime(double seconds) { m_transitionTime = seconds; }
+    void SetDelayTime(double seconds) { m_delayTime = seconds; }
+    void SetIncludedInAnimation(bool included) { m_includedInAnimation = included; }
     // How long the slideshow stays on the scene: its own delay, or the slideshow's default for
     // no scene or a negative delay.
     static double GetDelayTime(const CViewPage* scene);

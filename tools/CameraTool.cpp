@@ -17,6 +17,7 @@
 #include "support/NotificationCenter.h"
 #include "tools/CameraContextMenu.h"
 #include "tools/ToolManager.h"
+#include "view/IAnimation.h"
 #include "view/PickHelper.h"
 #include "view/ViewCenterFinder.h"
 #include "view/ViewProfile.h"
@@ -29,13 +30,6 @@ using orbisk::geometry::CUnitVector3d;
 using orbisk::geometry::CVector3d;
 
 namespace {
-
-// The payload of "Animation Notification".
-struct AnimationNotificationPayload {
-    int code;
-    IAnimation* animation;
-    IZphView* view;
-};
 
 constexpr int kPivotAperture = 6;
 constexpr int kPivotApertureStep = 25;
@@ -91,7 +85,7 @@ void CCameraTool::OnNotification(const char* name, void* payload)
     if (std::string_view(name) == kAnimationNotification) {
         // The measurements box follows camera animations.
         if (payload)
-            if (IZphView* view = static_cast<AnimationNotificationPayload*>(payload)->view)
+            if (IZphView* view = static_cast<CAnimationNotification*>(payload)->view)
                 UpdateValueBox(view);
         return;
     }

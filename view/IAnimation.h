@@ -19,6 +19,15 @@ public:
     virtual void Delete() = 0;
 };
 
+// The payload of "Animation Notification", which a view posts when an animation is installed,
+// before each of its steps and when it is ended.
+struct CAnimationNotification {
+    enum Code : int { kStarted = 0, kStepping = 1, kStopped = 2 };
+    int code;
+    IAnimation* animation;
+    IZphView* view;
+};
+
 // Animations step at most 16 times a second: a step comes no sooner than this many seconds
 // after the last frame began.
 inline constexpr double kAnimationFrameTime = 0.0625;

@@ -34,8 +34,11 @@
 
 class CBackgroundImage;
 class CShadowInfo;
+class CSlideshow;
 class CToolManager;
+class CZephyronPage;
 class CWatermark;
+class CZphTimerCallback;
 class CZphViewDelegate;
 class IGLContext;
 namespace zephyron::graphics {
@@ -315,8 +318,31 @@ public:
     // Reads the back buffer into a 32-bit image of any size; false, with the image untouched,
     // for an image of another depth, without a context, or when the read fails.
     bool ReadPixels(ImageRep& image);
-    void StartAnimationTimer() {}
-    void StopAnimationTimer() {}
+    // The animation timer: one shot after the delay the animation last asked for (at least
+    // 1 ms), whose firing stops it and steps the animation (AnimationStep). A plain model view
+    // runs it on the installed timer service; window views run their own window timer.
+    virtual void StartAnimationTimer();
+    virtual void StopAnimationTimer();
+    // The delay the running animation last asked for, seconds.
+    double GetFrameDelay() const { return m_frameDelay; }
+    // The id the timer service gave the running animation timer; 0 when none runs.
+    uint32_t GetAnimationTimerId() const;
+    // One step of the running animation unless there is none or it is paused: "Animation
+    // Notification" code 1, then its Step; an animation whose step answers false is ended.
+    // 1 while the animation goes on, else 0.
+    int AnimationStep();
+
+    // Scene playback over the model's scene list. GoToScene shows a scene, through its
+    // transition when it has one, and selects it; Next and Previous wrap round the list.
+    void GoToScene(CZephyronPage* scene);
+    void NextScene();
+    void PreviousScene();
+    bool HasSeveralScenes();
+    // A running (or paused) animation is stopped and null answered: the control toggles.
+    // Otherwise a slideshow from the selected scene (the first, selected now, when none is);
+    // with start it runs as the view's animation, else the caller owns it. Without a scene
+    // included in the animation the user is told so and nothing changes.
+    CSlideshow* PlayScenes(bool start);
     // The tools of a window view's document; a plain model view has none.
     virtual CToolManager* GetToolManager() { return nullptr; }
     // The frame's last drawing before the swap: the active tool's overlay, in window views.
@@ -440,12 +466,14 @@ public:
     static void SetOverlayLocked(bool locked);
 
 private:
+    class CAnimationTimerCallback;
     struct PolygonOffsetState {
         bool enabled;
         float factor;
         float units;
     };
 
+    void PostAnimationNotification(int code, IAnimation* animation);
     // The bounds a frame's depth range is fitted to; with the active path and the tool
     // (SetupProjection) or the model alone (UpdateDepthRange).
     CBoundingBox3d ProjectionBounds(bool withActivePath);
@@ -510,4 +538,5 @@ private:
     int m_transparencyMode = 0;
     int m_toolOverlayState = 0;
     std::unique_ptr<zephyron::graphics::RenderPipeline> m_pipeline;
+    std::unique_ptr<CAnimationTimerCallback> m_animationTimer;
 };

@@ -35,6 +35,8 @@
 #include "topology/ZphCS.h"
 #include "view/GLContext.h"
 #include "view/IAnimation.h"
+#include "view/PageTransition.h"
+#include "view/Slideshow.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderPipeline.h"
 #include "view/ZphView.h"
@@ -296,6 +298,12 @@ void CZphView::DrawModelAnnotations()
 
 void CZphView::DrawWatermarks(bool background)
 {
+    // While a scene transition runs, only its watermarks show.
+    auto* transition = dynamic_cast<CPageTransition*>(m_animation);
+    if (auto* slideshow = dynamic_cast<CSlideshow*>(m_animation))
+        transition = dynamic_cast<CPageTransition*>(slideshow->GetTransition());
+    if (transition && transition->DrawWatermarks(this, background))
+        return;
     CWatermarkManager* watermarks = m_model ? m_model->GetWatermarkManager() : nullptr;
     if (!watermarks)
         return;

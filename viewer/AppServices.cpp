@@ -125,10 +125,13 @@ CAppServices::CAppServices()
     m_previousViewSource = SetCurrentViewSource(&m_toolHost);
     m_previousMenuHook = ZephyronMenuHelper::SetHook(&m_menuHook);
     m_previousStatusBarHook = StatusBar::SetHook(&m_statusBarHook);
+    m_previousTransitionFactory = SetSceneTransitionFactory(&m_transitionFactory);
 }
 
 CAppServices::~CAppServices()
 {
+    if (GetSceneTransitionFactory() == &m_transitionFactory)
+        SetSceneTransitionFactory(m_previousTransitionFactory);
     if (StatusBar::GetHook() == &m_statusBarHook)
         StatusBar::SetHook(m_previousStatusBarHook);
     if (ZephyronMenuHelper::GetHook() == &m_menuHook)
@@ -149,5 +152,5 @@ bool CAppServices::AreInstalled() const
     return GetTimerService() == &m_timerService && GetTextRasterizer() == &m_textRasterizer &&
            GetToolHost() == &m_toolHost && GetCurrentViewSource() == &m_toolHost &&
            ZephyronMenuHelper::GetHook() == &m_menuHook && StatusBar::GetHook() == &m_statusBarHook &&
-           HasMessageBoxHook();
+           GetSceneTransitionFactory() == &m_transitionFactory && HasMessageBoxHook();
 }

@@ -13,6 +13,8 @@
 //                    the current view for the model (texts bound their labels in it)
 //   menu hook        the popup menus of tools and panels
 //   status-bar hook  the tools' prompts and measurements, in the main frame's status bar
+//   transitions      the scene transitions that scenes are shown with, timed on the steady
+//                    clock
 //
 // The message box (AfxMessageBox) is not installed here: the application host (CWinApp over
 // wxApp) installs it before InitInstance and takes it out after ExitInstance, so that it
@@ -23,6 +25,7 @@
 #include "database/CurrentModel.h"
 #include "tools/StatusBarHook.h"
 #include "tools/Tool.h"
+#include "view/PageTransition.h"
 #include "viewer/ViewerMenus.h"
 #include "viewer/WxTimerService.h"
 
@@ -75,6 +78,7 @@ private:
     CViewerToolHost m_toolHost;
     ViewerMenuHelperUI m_menuHook;
     AppStatusBarUI m_statusBarHook;
+    CPageTransitionFactory m_transitionFactory;
 
     ITimerService* m_previousTimerService = nullptr;
     ITextRasterizer* m_previousTextRasterizer = nullptr;
@@ -82,4 +86,5 @@ private:
     ICurrentViewSource* m_previousViewSource = nullptr;
     ZephyronMenuHelper::UI* m_previousMenuHook = nullptr;
     StatusBar::UI* m_previousStatusBarHook = nullptr;
+    ISceneTransitionFactory* m_previousTransitionFactory = nullptr;
 };

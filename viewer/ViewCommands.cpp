@@ -1,6 +1,6 @@
 // The view commands of the application view: standard views, navigation tools, projection and
-// the planar 2D view, face and edge styles, what is shown, fog, zooming to the background photo
-// and the camera history, with their update handlers.
+// the planar 2D view, face and edge styles, what is shown, fog, zooming to the background photo,
+// the camera history and scene playback, with their update handlers.
 
 #include "database/CurrentModel.h"
 #include "model/ZephyronModel.h"
@@ -8,8 +8,10 @@
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "tools/CameraDollyTool.h"
+#include "tools/CameraEyeHeightTool.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/CameraTool.h"
+#include "tools/CameraWalkTool.h"
 #include "tools/CameraZoomTool.h"
 #include "tools/CameraZoomWindowTool.h"
 #include "tools/ToolManager.h"
@@ -57,6 +59,8 @@ const ViewCommandEntry kViewCommands[] = {
     {kZoom, &V::OnZoom, &V::OnUpdateZoom},
     {kFieldOfView, &V::OnFieldOfView, &V::OnUpdateFieldOfView},
     {kZoomWindow, &V::OnZoomWindow, &V::OnUpdateZoomWindow},
+    {kWalk, &V::OnWalk, &V::OnUpdateWalk},
+    {kLookAround, &V::OnLookAround, &V::OnUpdateLookAround},
     {kWireframeButton, &V::OnWireframe, &V::OnUpdateWireframe},
     {kWireframe, &V::OnWireframe, &V::OnUpdateWireframe},
     {kHiddenLineButton, &V::OnHiddenLine, &V::OnUpdateHiddenLine},
@@ -93,6 +97,9 @@ const ViewCommandEntry kViewCommands[] = {
     {kPreviousView, &V::OnPreviousView, &V::OnUpdatePreviousView},
     {kNextView, &V::OnNextView, &V::OnUpdateNextView},
     {kExitCamera, &V::OnExitCamera, nullptr},
+    {kNextScene, &V::OnNextScene, &V::OnUpdateSceneCommand},
+    {kPreviousScene, &V::OnPreviousScene, &V::OnUpdateSceneCommand},
+    {kPlay, &V::OnPlay, &V::OnUpdateSceneCommand},
 };
 
 const ViewCommandEntry* FindEntry(int id)
@@ -205,6 +212,41 @@ void CViewerView::OnZoomWindow()
 {
     SelectZoomWindowTool();
 }
+void CViewerView::OnWalk()
+{
+    SelectWalkTool();
+}
+void CViewerView::OnLookAround()
+{
+    SelectLookAroundTool();
+}
+void CViewerView::OnUpdateWalk(CCmdUI& ui)
+{
+    ui.Enable(IsPerspective());
+    CheckTool(ui, GetToolManager(), CCameraWalkTool::kToolId);
+}
+void CViewerView::OnUpdateLookAround(CCmdUI& ui)
+{
+    CheckTool(ui, GetToolManager(), CCameraPanTool::kToolId);
+}
+
+void CViewerView::OnNextScene()
+{
+    NextScene();
+}
+void CViewerView::OnPreviousScene()
+{
+    PreviousScene();
+}
+void CViewerView::OnPlay()
+{
+    PlayScenes(true);
+}
+void CViewerView::OnUpdateSceneCommand(CCmdUI& ui)
+{
+    ui.Enable(HasSeveralScenes());
+}
+
 void CViewerView::OnUpdateOrbit(CCmdUI& ui)
 {
     CheckTool(ui, GetToolManager(), CCameraOrbitTool::kToolId);

@@ -29,14 +29,6 @@ IMPLEMENT_DYNCREATE(CViewerView, CBaseGLView)
 
 namespace {
 
-// The payload of "Animation Notification"; code 1 comes before each step.
-struct AnimationNotificationPayload {
-    int code;
-    IAnimation* animation;
-    IZphView* view;
-};
-constexpr int kAnimationStepping = 1;
-
 // Typed text survives small mouse moves, so that a value can be typed while the mouse rests
 // near where it was.
 constexpr int kTypedTextMoveTolerance = 50;
@@ -331,6 +323,8 @@ void CViewerView::OnMouseMove(int flags, int x, int y)
     }
     m_lastMouseX = x;
     m_lastMouseY = y;
+    if (flags & CTool::kLeftButton)
+        UpdateAutopan(x, y);
     CToolManager* manager = GetToolManager();
     if (!manager)
         return;
@@ -435,9 +429,8 @@ void CViewerView::OnInitialUpdate()
 
 void CViewerView::OnDraw()
 {
+    // The frame arms the animation timer.
     CBaseGLView::OnDraw();
-    if (GetAnimation() && !IsAnimationPaused())
-        StartTimer();
 }
 
 void CViewerView::OnDestroy()
@@ -512,21 +505,17 @@ void CViewerView::OnTimer(int id)
     if (id != m_timerId || id == 0)
         return;
     StopTimer();
-    AdvanceAnimation();
+    AnimationStep();
 }
 
-void CViewerView::AdvanceAnimation()
+void CViewerView::StartAnimationTimer()
 {
-    IAnimation* animation = GetAnimation();
-    if (!animation || IsAnimationPaused())
-        return;
-    AnimationNotificationPayload payload{kAnimationStepping, animation, this};
-    orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kAnimationNotification, &payload);
-    // An observer may have ended the animation meanwhile.
-    if (GetAnimation() != animation)
-        return;
-    if (!animation->Step(this))
-        SetAnimation(nullptr);
+    StartTimer();
+}
+
+void CViewerView::StopAnimationTimer()
+{
+    StopTimer();
 }
 
 void CViewerView::UpdateView()

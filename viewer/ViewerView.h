@@ -48,11 +48,12 @@ public:
     void StopTimer();
     // The id of the running timer, 0 when none runs.
     int GetTimerId() const { return m_timerId; }
-    // A window timer fired; only the animation timer counts.
+    // A window timer fired; only the animation timer counts: it is stopped and the animation
+    // takes one step (AnimationStep).
     void OnTimer(int id);
-    // One step of the running animation unless it is paused; an animation that reports its
-    // end is removed.
-    void AdvanceAnimation();
+    // The model view's animation timer is the window's timer 123.
+    void StartAnimationTimer() override;
+    void StopAnimationTimer() override;
 
     // Replaces the frame's view by a new one that starts OpenGL with the now active
     // configuration; the old view stays when the new one fails.
@@ -106,6 +107,11 @@ public:
     void OnZoom();
     void OnFieldOfView();
     void OnZoomWindow();
+    // Walk is for perspective views only.
+    void OnWalk();
+    void OnLookAround();
+    void OnUpdateWalk(CCmdUI& ui);
+    void OnUpdateLookAround(CCmdUI& ui);
     void OnUpdateOrbit(CCmdUI& ui);
     void OnUpdatePan(CCmdUI& ui);
     void OnUpdateZoom(CCmdUI& ui);
@@ -172,6 +178,12 @@ public:
     void OnUpdatePreviousView(CCmdUI& ui);
     void OnUpdateNextView(CCmdUI& ui);
     void OnExitCamera();
+    // Scene playback; each enabled while the model has more than one scene. Play starts the
+    // slideshow, or stops a running animation.
+    void OnNextScene();
+    void OnPreviousScene();
+    void OnPlay();
+    void OnUpdateSceneCommand(CCmdUI& ui);
 
 protected:
     // Also the mouse messages.

@@ -27,6 +27,8 @@
 #include "platform/win32/Cursor.h"
 #include "scenegraph/SceneGraphEngine.h"
 #include "scenegraph/VisualContextHolder.h"
+#include "settings/PageList.h"
+#include "settings/ViewPage.h"
 #include "settings/GLTextCache.h"
 #include "support/LanguageSettings.h"
 #include "support/NotificationCenter.h"
@@ -261,6 +263,89 @@ TEST_F(AppTest, SlideshowAsLastArgumentPostsPlayOnceTheLoopRuns)
         PumpEventsUntil([&plays] { return plays > 0; }, std::chrono::milliseconds(c.plays ? 20000 : 300));
         EXPECT_EQ(plays, c.plays);
         Exit();
+    }
+}
+
+// The scenes each "PageFrameNotification" of fraction 1 reached, in order.
+class CSceneReachedWatcher : public orbisk::utils::IObserver {
+public:
+    CSceneReachedWatcher()
+    {
+        orbisk::utils::CNotificationCenter::GetInstance().AddObserver(kPageFrameNotification, this);
+    }
+    ~CSceneReachedWatcher() override
+    {
+        orbisk::utils::CNotificationCenter::GetInstance().RemoveObserverFromAll(this);
+    }
+    void OnNotification(const char*, void* payload) override
+    {
+        const auto* frame = static_cast<const CPageFrameNotification*>(payload);
+        if (frame->fraction == 1.0)
+            reached.push_back(frame->to);
+    }
+    bool HasReached(const wchar_t* name) const
+    {
+        return std::any_of(reached.begin(), reached.end(),
+                           [name](const CZephyronPage* scene) { return scene && scene->GetName() == name; });
+    }
+
+    std::vector<CZephyronPage*> reached;
+};
+
+// Pixels whose colour differs by more than a little.
+int CountDifferentPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    int count = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+        count += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 12;
+    return count;
+}
+
+CViewPage* SceneNamed(CZephyronModel& model, const wchar_t* name)
+{
+    for (CZephyronPage* page : model.GetPageList()->GetPages())
+        if (page->GetName() == name)
+            return dynamic_cast<CViewPage*>(page);
+    return nullptr;
+}
+
+TEST_F(AppTest, SlideshowSwitchPlaysTheScenesOfTheHouseEachSeenThroughItsCamera)
+{
+    CSceneReachedWatcher watcher;
+    ASSERT_TRUE(Start({Wide(HousePath()), L"-slideshow"}));
+    ASSERT_TRUE(ShownOnScreen());
+    CViewerView* view = View();
+    CZephyronModel& model = Document()->GetModel();
+    ASSERT_TRUE(SceneNamed(model, L"Front") && SceneNamed(model, L"Above"));
+
+    // Each scene is held for its delay once reached: its picture is read in that time.
+    struct Shot {
+        const wchar_t* scene;
+        std::vector<unsigned char> pixels;
+        CCamera camera;
+    };
+    Shot shots[] = {{L"Front", {}, {}}, {L"Above", {}, {}}};
+    int width = 0;
+    int height = 0;
+    for (Shot& shot : shots) {
+        ASSERT_TRUE(PumpEventsUntil([&] { return watcher.HasReached(shot.scene); }, std::chrono::seconds(60)))
+            << "the slideshow reaches " << shot.scene;
+        shot.camera = view->GetViewDefinition()->GetCamera();
+        shot.pixels = ReadWholeFrame(*view, width, height);
+        EXPECT_EQ(shot.camera.GetEye(), SceneNamed(model, shot.scene)->GetCamera().GetEye());
+    }
+    EXPECT_TRUE(view->GetAnimation()) << "the slideshow goes on";
+    EXPECT_GT(CountDifferentPixels(shots[0].pixels, shots[1].pixels), width * height / 10)
+        << "the two scenes show the house from different sides";
+
+    // Each picture is the one its camera gives once the slideshow is stopped.
+    EXPECT_EQ(view->PlayScenes(true), nullptr);
+    for (const Shot& shot : shots) {
+        view->SetCamera(shot.camera, 0.0);
+        int w = 0;
+        int h = 0;
+        const std::vector<unsigned char> again = ReadWholeFrame(*view, w, h);
+        EXPECT_LT(CountDifferentPixels(shot.pixels, again), width * height / 100) << shot.scene;
     }
 }
 
