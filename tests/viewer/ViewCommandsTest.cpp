@@ -18,13 +18,16 @@
 #include "platform/mfc/MessageBox.h"
 #include "platform/wgl/GLCanvas.h"
 #include "settings/BackgroundImage.h"
+#include "settings/PageList.h"
 #include "settings/RenderingOptions.h"
+#include "settings/ViewPage.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
 #include "tools/CameraDollyTool.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/MenuHook.h"
 #include "tools/ToolManager.h"
+#include "view/Slideshow.h"
 #include "viewer/Command.h"
 #include "viewer/CommandIds.h"
 #include "viewer/MainFrame.h"
@@ -287,8 +290,9 @@ TEST_F(ViewCommandsTest, ToolCommandsSelectTheirToolsAndShowWhetherTheyAreActive
         EXPECT_TRUE(Frame()->RouteUpdate(ui));
         return ui.GetCheck();
     };
-    const int commands[] = {ViewerCommand::kPan, ViewerCommand::kZoom, ViewerCommand::kZoomWindow,
-                            ViewerCommand::kOrbit};
+    LookDownAtAnAngle();
+    const int commands[] = {ViewerCommand::kPan,  ViewerCommand::kZoom,       ViewerCommand::kZoomWindow,
+                            ViewerCommand::kWalk, ViewerCommand::kLookAround, ViewerCommand::kOrbit};
     for (int command : commands) {
         SendCommand(command);
         EXPECT_TRUE(CToolManager::IsToolActive(tools, command)) << command;
@@ -302,6 +306,44 @@ TEST_F(ViewCommandsTest, ToolCommandsSelectTheirToolsAndShowWhetherTheyAreActive
     EXPECT_EQ(check(ViewerCommand::kPan), 1);
     SendCommand(ViewerCommand::kExitCamera);
     EXPECT_EQ(check(ViewerCommand::kOrbit), 1) << "leaving the camera tool resumes the one under it";
+}
+
+TEST_F(ViewCommandsTest, WalkIsOfferedInPerspectiveOnly)
+{
+    LookDownAtAnAngle();
+    EXPECT_TRUE(Update(ViewerCommand::kWalk).IsEnabled());
+    SendCommand(ViewerCommand::kParallelProjection);
+    EXPECT_FALSE(Update(ViewerCommand::kWalk).IsEnabled());
+    EXPECT_TRUE(Update(ViewerCommand::kLookAround).IsEnabled());
+}
+
+TEST_F(ViewCommandsTest, SceneCommandsGoRoundTheScenesAndPlayToggles)
+{
+    CZephyronModel* model = View()->GetModel();
+    CPageList* scenes = model->GetPageList();
+    ASSERT_EQ(scenes->GetCount(), 3) << "the house has three scenes";
+    for (int command : {ViewerCommand::kNextScene, ViewerCommand::kPreviousScene, ViewerCommand::kPlay})
+        EXPECT_TRUE(Update(command).IsEnabled()) << command;
+
+    struct Case {
+        int command;
+        int shown;
+    };
+    scenes->SetSelectedPage(scenes->GetPageAt(0));
+    for (const Case c : {Case{ViewerCommand::kNextScene, 1}, Case{ViewerCommand::kNextScene, 2},
+                         Case{ViewerCommand::kNextScene, 0}, Case{ViewerCommand::kPreviousScene, 2}}) {
+        SendCommand(c.command);
+        EXPECT_EQ(scenes->GetSelectedPage(), scenes->GetPageAt(c.shown));
+        // The scene is reached through its transition.
+        ASSERT_TRUE(PumpEventsUntil([this] { return View()->GetAnimation() == nullptr; }));
+        const auto* scene = dynamic_cast<const CViewPage*>(scenes->GetPageAt(c.shown));
+        EXPECT_EQ(View()->GetViewDefinition()->GetCamera().GetEye(), scene->GetCamera().GetEye()) << c.shown;
+    }
+
+    SendCommand(ViewerCommand::kPlay);
+    EXPECT_TRUE(dynamic_cast<CSlideshow*>(View()->GetAnimation()));
+    SendCommand(ViewerCommand::kPlay);
+    EXPECT_EQ(View()->GetAnimation(), nullptr) << "playing again stops";
 }
 
 TEST_F(ViewCommandsTest, FogTurnsOnWithTheCurrentViewsDepthRangeWhenItHasNoDistancesYet)
