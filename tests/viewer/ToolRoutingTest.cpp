@@ -232,6 +232,32 @@ TEST_F(ToolRoutingTest, ToolsReceiveTheWin32MouseKeyFlagsWithAltAndEscapeEndsACa
     EXPECT_EQ(Tools().GetActiveTool(), nullptr) << "Escape ends a camera tool";
 }
 
+TEST_F(ToolRoutingTest, DraggingToTheWindowBorderPansUntilThePointerComesBackOrTheButtonIsReleased)
+{
+    auto* probe = new FlagProbe;
+    Tools().SetTool(probe, 1, false);
+    View()->SetAutopanEnabled(true);
+    DrawFrame();
+
+    Mouse(wxEVT_MOTION, 1, height / 2);
+    EXPECT_FALSE(View()->IsAutopanRunning()) << "no button held";
+
+    const CPoint3d before = Camera().GetEye();
+    Mouse(wxEVT_LEFT_DOWN, width / 2, height / 2, CTool::kLeftButton);
+    Mouse(wxEVT_MOTION, 1, height / 2 + 1, CTool::kLeftButton);
+    EXPECT_TRUE(View()->IsAutopanRunning());
+    EXPECT_NE(Camera().GetEye(), before) << "the first step pans at once";
+    EXPECT_EQ(probe->move, CTool::kLeftButton) << "the tool still sees the move";
+
+    Mouse(wxEVT_MOTION, width / 2, height / 2, CTool::kLeftButton);
+    EXPECT_FALSE(View()->IsAutopanRunning()) << "back inside";
+
+    Mouse(wxEVT_MOTION, width - 1, height / 2, CTool::kLeftButton);
+    EXPECT_TRUE(View()->IsAutopanRunning());
+    Mouse(wxEVT_LEFT_UP, width - 1, height / 2);
+    EXPECT_FALSE(View()->IsAutopanRunning()) << "a button message ends it";
+}
+
 TEST_F(ToolRoutingTest, ReCreatedViewStartsOverWithTheOrbitTool)
 {
     SelectZoomTool();
