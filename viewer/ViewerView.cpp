@@ -427,12 +427,6 @@ void CViewerView::OnInitialUpdate()
     CreateTextFont();
 }
 
-void CViewerView::OnDraw()
-{
-    // The frame arms the animation timer.
-    CBaseGLView::OnDraw();
-}
-
 void CViewerView::OnDestroy()
 {
     // The document's tools outlive the window; the views they keep must not.

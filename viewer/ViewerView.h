@@ -27,7 +27,6 @@ public:
     // CBaseGLView.
     int OnCreate() override;
     void OnInitialUpdate() override;
-    void OnDraw() override;
     void OnDestroy() override;
 
     // The model view takes the document's model.

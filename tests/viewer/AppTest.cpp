@@ -39,6 +39,7 @@
 #include "tools/StatusBarHook.h"
 #include "tools/ToolManager.h"
 #include "view/IAnimation.h"
+#include "view/PageTransition.h"
 #include "view/ZphTimerCallback.h"
 #include "view/ZphView.h"
 #include "viewer/GLConfigUtils.h"
@@ -593,6 +594,7 @@ TEST_F(AppTest, EveryProcessWideHookIsInstalledWhileTheApplicationRunsAndNoneOut
     ASSERT_TRUE(GetToolHost());
     EXPECT_EQ(GetToolHost()->GetCurrentZphView(), GetCurrentZphView());
     EXPECT_TRUE(dynamic_cast<AppStatusBarUI*>(StatusBar::GetHook()));
+    EXPECT_TRUE(dynamic_cast<CPageTransitionFactory*>(GetSceneTransitionFactory()));
     EXPECT_TRUE(HasMessageBoxHook()) << "the test's recorder, in the program the host's window";
 
     Exit();
@@ -601,6 +603,7 @@ TEST_F(AppTest, EveryProcessWideHookIsInstalledWhileTheApplicationRunsAndNoneOut
     EXPECT_EQ(GetToolHost(), nullptr);
     EXPECT_EQ(ZephyronMenuHelper::GetHook(), nullptr);
     EXPECT_EQ(StatusBar::GetHook(), nullptr);
+    EXPECT_EQ(GetSceneTransitionFactory(), nullptr);
 }
 
 TEST_F(AppTest, StatusBarHookWritesIntoTheMainFramesStatusBarOnceItHasOne)
