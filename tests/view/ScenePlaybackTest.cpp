@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/Component.h"
 #include "database/PageOptions.h"
 #include "database/SlideshowOptions.h"
 #include "geometry/Point3d.h"
@@ -23,6 +24,9 @@
 #include "settings/ZphStyleManager.h"
 #include "support/NotificationCenter.h"
 #include "support/TypedValue.h"
+#include "topology/Edge.h"
+#include "topology/SectionPlane.h"
+#include "topology/Vertex.h"
 #include "tests/support/TopViewSetup.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/PageTransition.h"
@@ -30,6 +34,7 @@
 #include "view/Slideshow.h"
 #include "view/ZphView.h"
 
+using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CVector3d;
 using orbisk::utils::CColor;
@@ -360,6 +365,42 @@ TEST_F(ScenePlaybackTest, AShadowTransitionEndsOnTheScenesTimeAtTheModelsPlace)
     ASSERT_TRUE(ending->Step(&view)) << "shorter than a frame: the first step ends it";
     EXPECT_EQ(Model().GetShadowInfo()->GetShadowTime(), CUtcTime::FromFields(2012, 6, 11, 1, 0, 0));
     EXPECT_EQ(Model().GetShadowInfo()->GetCity(), L"Bergen");
+}
+
+TEST_F(ScenePlaybackTest, ASceneWithAnotherSectionPlaneGlidesTheCutOntoIt)
+{
+    CComponent* root = Model().GetRoot();
+    root->AddEntity(new CEdge(new CVertex(CPoint3d(-2, -2, -2)), new CVertex(CPoint3d(2, 2, 2)), false));
+    const CPlane3d left(1, 0, 0, 1);    // x = -1, keeping x > -1
+    const CPlane3d right(1, 0, 0, -1);  // x = 1
+    auto* shown = new CSectionPlane;
+    shown->SetPlane(left);
+    root->AddEntity(shown);
+    auto* stored = new CSectionPlane;
+    stored->SetPlane(right);
+    root->AddEntity(stored);
+    root->SetActiveSectionPlane(stored);
+    CViewPage* scene = AddScene(L"Cut", Camera(), CViewPage::kStoresSectionPlanes);
+    root->SetActiveSectionPlane(shown);
+
+    auto* transition = new CPageTransition(&view, nullptr, scene, 1.0, clock);
+    ASSERT_EQ(transition->GetSectionPlaneTransitions().size(), 1u);
+    EXPECT_EQ(transition->GetSectionPlaneTransitions()[0]->GetFrom(), shown);
+    EXPECT_EQ(transition->GetSectionPlaneTransitions()[0]->GetTo(), stored);
+    // As the slideshow does: the scene is activated after its transition was made.
+    scene->Activate(&view);
+    view.SetAnimation(transition);
+    ASSERT_TRUE(transition->Step(&view));
+    const double x = stored->GetPlane().ProjectPoint(CPoint3d()).x;
+    EXPECT_GT(x, -1.0) << "on its way from x = -1";
+    EXPECT_LT(x, 0.0) << "at the first step, near the start";
+
+    for (int i = 0; i < 100 && !transition->IsFinished(); ++i) {
+        clock.Advance(0.04);
+        transition->Step(&view);
+    }
+    EXPECT_TRUE(stored->GetPlane().IsEqual(right, true, 1e-12)) << "the scene's plane where the scene has it";
+    EXPECT_TRUE(shown->GetPlane().IsEqual(left, true, 1e-12));
 }
 
 // ----------------------------------------------------------------------------------------------
