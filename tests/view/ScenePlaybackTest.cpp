@@ -403,6 +403,43 @@ TEST_F(ScenePlaybackTest, ASceneWithAnotherSectionPlaneGlidesTheCutOntoIt)
     EXPECT_TRUE(shown->GetPlane().IsEqual(left, true, 1e-12));
 }
 
+TEST_F(ScenePlaybackTest, DisplaySettingsFadeIntoTheScenesAndStayWhereTheyWereWhenStopped)
+{
+    const CColor dark(0, 0, 0, 255);
+    const CColor light(200, 200, 200, 255);
+    CRenderingOptions& shown = *Model().GetOptions();
+    shown.SetBackgroundColor(light);
+    CViewPage* scene = AddScene(L"Dark", Camera(), CViewPage::kStoresStyle);
+    shown.SetBackgroundColor(dark);
+    scene->GetRenderingOptions()->SetBackgroundColor(light);
+
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped halfway" : "run to the end");
+        shown.SetBackgroundColor(dark);
+        auto* transition = new CPageTransition(&view, nullptr, scene, 1.0, clock);
+        scene->Activate(&view);
+        view.SetAnimation(transition);
+        ASSERT_TRUE(transition->Step(&view));
+        const int first = shown.GetStoredBackgroundColor().red;
+        EXPECT_GT(first, 0);
+        EXPECT_LT(first, 20) << "the first step of 25 is near the start";
+        for (int i = 0; i < 100 && !transition->IsFinished(); ++i) {
+            clock.Advance(0.04);
+            transition->Step(&view);
+            if (stopped && transition->GetProgress() > 0.5)
+                break;
+        }
+        const CColor reached = shown.GetStoredBackgroundColor();
+        if (stopped) {
+            view.SetAnimation(nullptr);
+            EXPECT_EQ(shown.GetStoredBackgroundColor(), reached) << "stopping leaves the blend";
+            EXPECT_LT(reached.red, light.red);
+        } else {
+            EXPECT_EQ(reached, light) << "the end applies the scene's settings exactly";
+        }
+    }
+}
+
 // ----------------------------------------------------------------------------------------------
 // The slideshow.
 
