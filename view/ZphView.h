@@ -10,8 +10,10 @@
 // primitives of one kind share one glBegin); the level of detail with its restore timer; the
 // camera history through its delegate; profile values and process-wide drawing switches.
 //
-// Window services (invalidation, capture, tooltips, the animation timer) do nothing here; the
-// window views override them. With the scene-graph switch on, a frame makes the view's scene
+// Window services (invalidation, capture, tooltips) do nothing here; the window views override
+// them. The view hosts one animation at a time and steps it on its animation timer, which runs
+// on the installed timer service here and on the window's own timer in window views; scene
+// playback (going to a scene, the next and previous scene, the slideshow) is built on it. With the scene-graph switch on, a frame makes the view's scene
 // (the scene-graph mirror of its model) and runs the chain of draw stages, whose legacy stages
 // still draw the model immediately.
 //

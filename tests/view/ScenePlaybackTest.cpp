@@ -602,6 +602,26 @@ TEST_F(ScenePlaybackTest, EachFrameArmsTheAnimationTimerWithTheDelayTheAnimation
     EXPECT_EQ(view.GetAnimationTimerId(), 0u) << "no animation, no timer";
 }
 
+TEST_F(ScenePlaybackTest, ACameraChangeWithADurationRunsToItsEndOnTheAnimationTimer)
+{
+    const CCamera target = CameraAt({30, -40, 10}, {0, 0, 0});
+    view.SetCamera(target, 1.5);
+    std::vector<int> intervals;
+    view.PrepareFrame(false, 0);
+    for (uint32_t id = view.GetAnimationTimerId(); id != 0 && intervals.size() < 100;
+         id = view.GetAnimationTimerId()) {
+        intervals.push_back(timers.GetInterval(id));
+        timers.Fire(id);
+        view.PrepareFrame(false, 0);
+    }
+    // Frames that take no time: 24 steps of a sixteenth of a second, and a 25th that ends it.
+    ASSERT_EQ(intervals.size(), 25u);
+    EXPECT_EQ(intervals[1], 1) << "the first step asks for the next at once";
+    EXPECT_EQ(intervals[2], 63) << "then a sixteenth of a second, rounded to milliseconds";
+    ExpectSameEye(Camera(), target);
+    EXPECT_EQ(view.GetAnimation(), nullptr);
+}
+
 // ----------------------------------------------------------------------------------------------
 // Going to scenes.
 
