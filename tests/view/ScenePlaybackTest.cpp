@@ -21,6 +21,9 @@
 #include "settings/ShadowInfo.h"
 #include "settings/UtcTime.h"
 #include "settings/ViewPage.h"
+#include "settings/Watermark.h"
+#include "settings/WatermarkManager.h"
+#include "settings/WatermarkTransition.h"
 #include "settings/ZphStyleManager.h"
 #include "support/NotificationCenter.h"
 #include "support/TypedValue.h"
@@ -438,6 +441,29 @@ TEST_F(ScenePlaybackTest, DisplaySettingsFadeIntoTheScenesAndStayWhereTheyWereWh
             EXPECT_EQ(reached, light) << "the end applies the scene's settings exactly";
         }
     }
+}
+
+TEST_F(ScenePlaybackTest, WhileATransitionRunsTheViewShowsOnlyItsWatermarks)
+{
+    auto* watermark = new CWatermark;
+    Model().GetWatermarkManager()->ReplaceAll({watermark, nullptr});
+    CViewPage* scene = AddScene(L"Plain", CameraAt({30, -40, 10}, {0, 0, 0}));
+
+    auto* transition = new CPageTransition(&view, nullptr, scene, 1.0, clock);
+    ASSERT_TRUE(transition->GetWatermarkTransition()) << "the model's watermarks stay through it";
+    EXPECT_EQ(transition->GetWatermarkTransition()->GetStaying(CWatermarkTransition::kBackground),
+              std::vector<CWatermark*>({watermark}));
+    view.SetAnimation(transition);
+    ASSERT_TRUE(transition->Step(&view));
+    EXPECT_TRUE(transition->DrawWatermarks(&view, true)) << "in place of the view's own";
+    transition->Finish();
+    EXPECT_FALSE(transition->DrawWatermarks(&view, true)) << "finished: the view draws its own again";
+
+    Model().GetWatermarkManager()->ReplaceAll({});
+    EXPECT_EQ(std::unique_ptr<CPageTransition>(new CPageTransition(&view, nullptr, scene, 1.0, clock))
+                  ->GetWatermarkTransition(),
+              nullptr)
+        << "no watermarks on either side, no watermark transition";
 }
 
 // ----------------------------------------------------------------------------------------------
