@@ -64,9 +64,10 @@ CPageTransition::CPageTransition(IModelView* view, CViewPage* from, CViewPage* t
     if ((flags & CViewPage::kStoresSectionPlanes) && model) {
         bool keepCuts = true;
         if ((flags & CViewPage::kStoresStyle) && to->GetRenderingOptions())
-            keepCuts = (to->GetRenderingOptions()->GetSectionDisplay() & CRenderingOptions::kSectionCutsShown) != 0;
-        m_sectionPlanes =
-            BuildSectionPlaneTransitions(model->GetActiveSectionPlanes(), to->GetSectionPlanes(), view, keepCuts);
+            keepCuts =
+                (to->GetRenderingOptions()->GetSectionDisplay() & CRenderingOptions::kSectionCutsShown) != 0;
+        m_sectionPlanes = BuildSectionPlaneTransitions(model->GetActiveSectionPlanes(),
+                                                       to->GetSectionPlanes(), view, keepCuts);
     }
 
     const CRenderingOptions* shown = RenderingOptionsOf(view);
@@ -208,8 +209,8 @@ void CPageTransition::ShadowDeltas(CUtcTime from, CUtcTime to, int32_t& dayDelta
     secondsDelta = 0;
     try {
         const int year = from.GetYear();
-        const CUtcTime clockOnFromDay =
-            CUtcTime::FromFields(year, from.GetMonth(), from.GetDay(), to.GetHour(), to.GetMinute(), to.GetSecond());
+        const CUtcTime clockOnFromDay = CUtcTime::FromFields(year, from.GetMonth(), from.GetDay(),
+                                                             to.GetHour(), to.GetMinute(), to.GetSecond());
         const CUtcTime fromNoon = CUtcTime::FromFields(year, from.GetMonth(), from.GetDay(), 12, 0, 0);
         const CUtcTime toNoon = CUtcTime::FromFields(year, to.GetMonth(), to.GetDay(), 12, 0, 0);
         secondsDelta = static_cast<int32_t>(clockOnFromDay.GetTime() - from.GetTime());
@@ -229,8 +230,8 @@ void CPageTransition::ShadowDeltas(CUtcTime from, CUtcTime to, int32_t& dayDelta
     }
 }
 
-IAnimation* CPageTransitionFactory::CreateSceneTransition(IModelView* view, CViewPage* previous, CViewPage* next,
-                                                          double seconds)
+IAnimation* CPageTransitionFactory::CreateSceneTransition(IModelView* view, CViewPage* previous,
+                                                          CViewPage* next, double seconds)
 {
     return new CPageTransition(view, previous, next, seconds, m_clock);
 }

@@ -59,8 +59,9 @@ void CRenderingOptionsBlend::Apply(double x, CRenderingOptions& target) const
     }
     if (a.GetGroundShown() && b.GetGroundShown()) {
         target.SetGroundColor(Mix(a.GetGroundColor(), b.GetGroundColor(), x));
-        target.SetGroundTransparency(static_cast<int32_t>(
-            Mix(static_cast<double>(a.GetGroundTransparency()), static_cast<double>(b.GetGroundTransparency()), x)));
+        target.SetGroundTransparency(
+            static_cast<int32_t>(Mix(static_cast<double>(a.GetGroundTransparency()),
+                                     static_cast<double>(b.GetGroundTransparency()), x)));
     }
     if (a.GetFogShown() && b.GetFogShown()) {
         target.SetFogStart(Mix(a.GetFogStart(), b.GetFogStart(), x));

@@ -1,8 +1,8 @@
 #include "view/Slideshow.h"
 
 #include "database/IZphView.h"
-#include "database/SlideshowOptions.h"
 #include "database/PageOptions.h"
+#include "database/SlideshowOptions.h"
 #include "database/UndoManager.h"
 #include "model/ZephyronModel.h"
 #include "settings/PageList.h"

@@ -13,9 +13,10 @@
 // Window services (invalidation, capture, tooltips) do nothing here; the window views override
 // them. The view hosts one animation at a time and steps it on its animation timer, which runs
 // on the installed timer service here and on the window's own timer in window views; scene
-// playback (going to a scene, the next and previous scene, the slideshow) is built on it. With the scene-graph switch on, a frame makes the view's scene
-// (the scene-graph mirror of its model) and runs the chain of draw stages, whose legacy stages
-// still draw the model immediately.
+// playback (going to a scene, the next and previous scene, the slideshow) is built on it.
+//
+// With the scene-graph switch on, a frame makes the view's scene (the scene-graph mirror of its
+// model) and runs the chain of draw stages, whose legacy stages still draw the model immediately.
 //
 // Conventions: window pixels have x to the right and y downward from the viewport's top edge;
 // GL rows count from the bottom. Colours whose four bytes are 0 are "unset" and never sent to

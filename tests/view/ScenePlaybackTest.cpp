@@ -27,11 +27,11 @@
 #include "settings/ZphStyleManager.h"
 #include "support/NotificationCenter.h"
 #include "support/TypedValue.h"
+#include "tests/support/TopViewSetup.h"
+#include "tests/view/ViewTestSupport.h"
 #include "topology/Edge.h"
 #include "topology/SectionPlane.h"
 #include "topology/Vertex.h"
-#include "tests/support/TopViewSetup.h"
-#include "tests/view/ViewTestSupport.h"
 #include "view/PageTransition.h"
 #include "view/RenderingOptionsBlend.h"
 #include "view/Slideshow.h"
@@ -222,7 +222,9 @@ TEST(SceneTransitionShadows, TheSunMovesTheShortWayAcrossMidnightAndIgnoresTheSc
         CUtcTime from, to;
         int dayDelta, secondsDelta;
     };
-    const auto at = [](int year, int month, int day, int hour) { return CUtcTime::FromFields(year, month, day, hour, 0, 0); };
+    const auto at = [](int year, int month, int day, int hour) {
+        return CUtcTime::FromFields(year, month, day, hour, 0, 0);
+    };
     const Case cases[] = {
         {"23:00 to 01:00 of the next day, three years on", at(2009, 6, 10, 23), at(2012, 6, 11, 1), 0, 7200},
         {"01:00 to 23:00 of the day before", at(2009, 6, 11, 1), at(2009, 6, 10, 23), 0, -7200},
@@ -660,7 +662,7 @@ TEST_F(ScenePlaybackTest, NextAndPreviousSceneWrapRoundTheList)
         bool next;
         int shown;
     };
-    const Case cases[] = {{2, true, 0}, {0, true, 1}, {-1, true, 0},
+    const Case cases[] = {{2, true, 0},  {0, true, 1},  {-1, true, 0},
                           {0, false, 2}, {2, false, 1}, {-1, false, 2}};
     for (const Case& c : cases) {
         Scenes().SetSelectedPage(c.selected < 0 ? nullptr : scenes[c.selected]);
@@ -668,7 +670,8 @@ TEST_F(ScenePlaybackTest, NextAndPreviousSceneWrapRoundTheList)
             view.NextScene();
         else
             view.PreviousScene();
-        EXPECT_EQ(Scenes().GetSelectedPage(), scenes[c.shown]) << c.selected << (c.next ? " next" : " previous");
+        EXPECT_EQ(Scenes().GetSelectedPage(), scenes[c.shown])
+            << c.selected << (c.next ? " next" : " previous");
         ExpectSameEye(Camera(), scenes[c.shown]->GetCamera());
     }
     EXPECT_TRUE(view.HasSeveralScenes());
