@@ -149,6 +149,11 @@ wxSize CTitleTip::MeasureLines() const
 void CTitleTip::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
+    Paint(dc);
+}
+
+void CTitleTip::Paint(wxDC& dc)
+{
     const wxColour back = ToWxColour(m_crTipBack);
     dc.SetBackground(wxBrush(back));
     dc.Clear();

@@ -51,6 +51,9 @@ public:
     // Where the tip goes, in screen pixels: its top-left at the request, the text's widest
     // line (width) and tallest line (lineHeight) with margins inside a 1-pixel frame, moved
     // to the other side of the request when it would leave a screen of that size.
+    // Paints the tip as it is now into the device context at (0, 0).
+    void Paint(wxDC& dc);
+
     static RECT CalcWindowRect(const wxPoint& request, int width, int lineHeight, int lineCount, int margin,
                                const wxSize& offset, const wxSize& screen);
 

@@ -124,6 +124,13 @@ TEST(TabBar, SelectedTabIsPaintedDifferentlyAndAClickSelectsATab)
     image = paint();
     EXPECT_TRUE(SameColour(PixelAt(image, middleLeft(0).x, middleLeft(0).y), selected)) << "now the first tab";
     EXPECT_TRUE(SameColour(PixelAt(image, middleLeft(2).x, middleLeft(2).y), other));
+
+    // Hovering a tab shows its item's tooltip text.
+    f.second.m_description = L"The garden from the gate";
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(middleLeft(1));
+    f.bar->GetEventHandler()->ProcessEvent(move);
+    EXPECT_EQ(f.bar->GetToolTipText(), "The garden from the gate");
 }
 
 namespace {

@@ -208,10 +208,49 @@ TEST(TitleTip, ShowsBesideTheOwnerAndHidesOnAKeyAMoveOrItsTimer)
     tip.RelayEvent(move);
     EXPECT_FALSE(tip.IsShown()) << "with tolerance 0 any move hides it";
 
+    tip.SetText(CString(L"painted"));
+    tip.SetTextColor(0x0000FF);
+    tip.ShowAt(wxPoint(50, 50));
+    ASSERT_TRUE(tip.IsShown());
+    const wxImage painted = PaintToImage(tip.GetClientSize(), [&](wxDC& dc) { tip.Paint(dc); });
+    EXPECT_TRUE(SameColour(PixelAt(painted, 0, 0), GetSysColor(COLOR_INFOBK))) << "the tips' background";
+    bool redText = false;
+    for (int y = 0; y < painted.GetHeight(); ++y)
+        for (int x = 0; x < painted.GetWidth(); ++x)
+            redText = redText || (painted.GetRed(x, y) > 180 && painted.GetGreen(x, y) < 80);
+    EXPECT_TRUE(redText) << "the text in its own colour";
+    tip.Hide(true);
+
     tip.SetText(CString(L"timed"));
     tip.SetHideDelay(50);
     tip.ShowAt(wxPoint(50, 50));
     ASSERT_TRUE(tip.IsShown());
     EXPECT_TRUE(PumpEventsUntil([&] { return !tip.IsShown(); }, std::chrono::seconds(5)));
     EXPECT_FALSE(tip.IsActive());
+
+    // Asked with a delay: nothing at first, then shown while the cursor has not moved.
+    tip.SetText(CString(L"later"));
+    tip.SetHideDelay(5000);
+    tip.SetShowDelay(30);
+    tip.ShowAt(wxPoint(50, 50));
+    EXPECT_FALSE(tip.IsShown());
+    EXPECT_TRUE(tip.IsActive()) << "the show timer runs";
+    EXPECT_TRUE(PumpEventsUntil([&] { return tip.IsShown(); }, std::chrono::seconds(5)));
+    tip.Hide(false);
+    EXPECT_EQ(tip.GetText(), CString(L"later")) << "kept when not asked to clear";
+}
+
+TEST(TitleTip, NotShownWhileAnotherWindowHasTheFocus)
+{
+    ControlsFrame frame;
+    auto* owner = new wxWindow(frame.Get(), wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
+    auto* other = new wxWindow(frame.Get(), wxID_ANY, wxPoint(100, 0), wxSize(100, 100));
+    other->SetFocus();
+    if (!PumpEventsUntil([&] { return wxWindow::FindFocus() == other; }, std::chrono::seconds(5)))
+        GTEST_SKIP() << "the display gives no window the focus";
+    CTitleTip tip;
+    ASSERT_TRUE(tip.Create(owner));
+    tip.SetText(CString(L"hint"));
+    tip.ShowAt(wxPoint(10, 10));
+    EXPECT_FALSE(tip.IsShown());
 }
