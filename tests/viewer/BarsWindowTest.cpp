@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <wx/aui/framemanager.h>
+#include <wx/uiaction.h>
 
 #include "platform/mfc/String.h"
 #include "platform/mfc/WinApp.h"
@@ -131,6 +132,49 @@ TEST(TabBar, SelectedTabIsPaintedDifferentlyAndAClickSelectsATab)
     move.SetPosition(middleLeft(1));
     f.bar->GetEventHandler()->ProcessEvent(move);
     EXPECT_EQ(f.bar->GetToolTipText(), "The garden from the gate");
+}
+
+TEST(TabBar, ARealClickOnATabSelectsIt)
+{
+    TabBarFixture f;
+    f.frame->Raise();
+    ASSERT_TRUE(PumpEventsUntil([&] { return f.bar->IsShownOnScreen() && f.bar->GetTabRect(0).width > 0; }));
+    const wxRect r = f.bar->GetTabRect(0);
+    const wxPoint target = f.bar->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    wxUIActionSimulator input;
+    input.MouseMove(target);
+    PumpEventsUntil([&] { return wxGetMousePosition() == target; }, std::chrono::seconds(5));
+    input.MouseClick();
+    EXPECT_TRUE(PumpEventsUntil([&] { return f.bar->GetCurTab() == 0; }, std::chrono::seconds(5)));
+}
+
+TEST(ToolBarEx, ARealPressAndReleaseAwayFromTheButtonFiresItsCommand)
+{
+    ControlsFrame frame;
+    auto* bar = new CToolBarCustom;
+    bar->SetImageFolder(ProgramImageFolder());
+    const ToolBarButtonRecord records[] = {{57601, 439, 438, CString(L"VPNG")}, {57607, 442, 440, CString(L"VPNG")}};
+    ASSERT_TRUE(bar->CreateBar(frame.Get(), 0, 303));
+    ASSERT_TRUE(bar->LoadButtons(CString(L"Standard"), 2, records, false));
+    // A second child, so the frame does not stretch the bar over its whole client area.
+    new wxWindow(frame.Get(), wxID_ANY, wxPoint(0, 50), wxSize(200, 100));
+    bar->SetSize(0, 0, 200, 40);
+    int fired = 0;
+    frame->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { fired = event.GetId(); });
+    ASSERT_TRUE(PumpEventsUntil([&] { return bar->IsShownOnScreen(); }));
+    const wxRect tool = bar->GetToolRect(57607);
+    const wxPoint onTool = bar->ClientToScreen(tool.GetPosition() + wxPoint(tool.width / 2, tool.height / 2));
+    wxUIActionSimulator input;
+    input.MouseMove(onTool);
+    PumpEventsUntil([&] { return wxGetMousePosition() == onTool; }, std::chrono::seconds(5));
+    input.MouseDown();
+    EXPECT_TRUE(PumpEventsUntil([&] { return bar->GetPressedCommand() == 57607; }, std::chrono::seconds(5)));
+    const wxPoint away = bar->ClientToScreen(wxPoint(190, 200));
+    input.MouseMove(away);
+    PumpEventsUntil([&] { return wxGetMousePosition() == away; }, std::chrono::seconds(5));
+    input.MouseUp();
+    EXPECT_TRUE(PumpEventsUntil([&] { return fired != 0; }, std::chrono::seconds(5)));
+    EXPECT_EQ(fired, 57607);
 }
 
 namespace {
