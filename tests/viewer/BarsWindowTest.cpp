@@ -125,6 +125,9 @@ TEST(TabBar, SelectedTabIsPaintedDifferentlyAndAClickSelectsATab)
     image = paint();
     EXPECT_TRUE(SameColour(PixelAt(image, middleLeft(0).x, middleLeft(0).y), selected)) << "now the first tab";
     EXPECT_TRUE(SameColour(PixelAt(image, middleLeft(2).x, middleLeft(2).y), other));
+    const wxImage screen = ScreenImage(f.bar);
+    EXPECT_TRUE(SameColour(PixelAt(screen, middleLeft(0).x, middleLeft(0).y), selected)) << "on the screen too";
+    EXPECT_TRUE(SameColour(PixelAt(screen, middleLeft(2).x, middleLeft(2).y), other));
 
     // Hovering a tab shows its item's tooltip text.
     f.second.m_description = L"The garden from the gate";
@@ -224,15 +227,19 @@ TEST(StatusBarEx, OnlyTheColouredPaneChangesColour)
     EXPECT_EQ(f.bar->CommandToIndex(1302), 2);
     EXPECT_EQ(f.bar->SetPaneColor(f.bar->CommandToIndex(1302), 0xFFFFFF), 2);
     EXPECT_EQ(f.bar->SetPaneColor(3, 0xFFFFFF), -1);
-    const wxImage image = f.Paint();
-    for (int pane : {0, 1, 2}) {
-        const wxRect r = f.bar->GetItemRect(pane);
-        const COLORREF inside = PixelAt(image, r.x + r.width / 2, r.y + r.height / 2);
-        EXPECT_TRUE(SameColour(inside, pane == 2 ? 0xFFFFFF : GetSysColor(COLOR_BTNFACE))) << "pane " << pane;
+    f.bar->SetPaneText(0, "Select objects");
+    // As painted, and as the screen shows it.
+    const wxImage screen = ScreenImage(f.bar);
+    for (const wxImage& image : {f.Paint(), screen}) {
+        for (int pane : {0, 1, 2}) {
+            const wxRect r = f.bar->GetItemRect(pane);
+            const COLORREF inside = PixelAt(image, r.x + r.width - 3, r.y + r.height / 2);
+            EXPECT_TRUE(SameColour(inside, pane == 2 ? 0xFFFFFF : GetSysColor(COLOR_BTNFACE))) << "pane " << pane;
+        }
     }
     // Pane 2 is sunken: its left edge is the shadow colour.
     const wxRect r = f.bar->GetItemRect(2);
-    EXPECT_TRUE(SameColour(PixelAt(image, r.x, r.y + r.height / 2), GetSysColor(COLOR_BTNSHADOW)));
+    EXPECT_TRUE(SameColour(PixelAt(f.Paint(), r.x, r.y + r.height / 2), GetSysColor(COLOR_BTNSHADOW)));
 }
 
 TEST(StatusBarEx, PaneOneIsRightAlignedAndADisabledPaneIsGrey)

@@ -71,6 +71,17 @@ TEST(ColorButton, FaceShowsTheColourLightenedByTheMix)
     }
 }
 
+TEST(ColorButton, ShowsItsColourOnTheScreen)
+{
+    ControlsFrame frame;
+    auto* button = MakeButton<CColorButton>(frame.Get());
+    button->SetColor(kRed);
+    const wxImage screen = ScreenImage(button);
+    EXPECT_TRUE(SameColour(PixelAt(screen, 20, 12), kRed));
+    button->SetColor(0x00FF00);
+    EXPECT_TRUE(SameColour(PixelAt(ScreenImage(button), 20, 12), 0x00FF00)) << "a new colour repaints";
+}
+
 TEST(ColorButton, SwatchBesideTheCaptionSitsAtTheLeftEnd)
 {
     ControlsFrame frame;

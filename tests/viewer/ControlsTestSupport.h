@@ -37,6 +37,10 @@ wxImage PaintToImage(const wxSize& size, PaintFunction paint)
     return bitmap.ConvertToImage();
 }
 
+// What the window shows on the screen after it has painted itself as it is now, read back
+// from the X server.
+wxImage ScreenImage(wxWindow* window);
+
 inline COLORREF PixelAt(const wxImage& image, int x, int y)
 {
     return static_cast<COLORREF>(image.GetRed(x, y) | image.GetGreen(x, y) << 8 | image.GetBlue(x, y) << 16);
