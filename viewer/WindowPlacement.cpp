@@ -1,6 +1,7 @@
 #include "viewer/WindowPlacement.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
 #include <wx/toplevel.h>
@@ -33,12 +34,13 @@ RECT VirtualScreen()
     return {screen.left, screen.top, screen.left + screen.width, screen.top + screen.height};
 }
 
-// One axis of a span start..end brought inside low..high: moved, and cut when longer.
+// One axis of a span start..end brought inside low..high: moved, and cut when longer. The
+// profile's values may be anything, so the arithmetic is wide enough for any of them.
 void FitSpan(LONG& start, LONG& end, LONG low, LONG high)
 {
-    const LONG length = std::min(end - start, high - low);
-    start = std::clamp(start, low, high - length);
-    end = start + length;
+    const std::int64_t length = std::clamp<std::int64_t>(std::int64_t{end} - start, 0, std::int64_t{high} - low);
+    start = static_cast<LONG>(std::clamp<std::int64_t>(start, low, high - length));
+    end = static_cast<LONG>(start + length);
 }
 
 }  // namespace
@@ -103,8 +105,13 @@ void CWindowPlacement::GetFrom(const wxTopLevelWindow& window)
 void CWindowPlacement::ApplyTo(wxTopLevelWindow& window) const
 {
     const RECT& r = rcNormalPosition;
-    if (r.right > r.left && r.bottom > r.top)
-        window.SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (r.right > r.left && r.bottom > r.top) {
+        // A size beyond what a window can have is cut, not wrapped round.
+        const auto extent = [](LONG from, LONG to) {
+            return static_cast<int>(std::min<std::int64_t>(std::int64_t{to} - from, 0x7FFF));
+        };
+        window.SetSize(r.left, r.top, extent(r.left, r.right), extent(r.top, r.bottom));
+    }
     switch (showCmd) {
         case SW_SHOWMAXIMIZED: window.Maximize(true); break;
         case SW_SHOWMINIMIZED: window.Iconize(true); break;

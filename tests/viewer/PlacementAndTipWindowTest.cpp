@@ -117,6 +117,14 @@ TEST_F(Placement, AWindowSavedOffTheScreenIsNotPutThere)
     EXPECT_EQ(cut.right, width);
     EXPECT_EQ(cut.bottom, height);
 
+    // Values no window could have, as a damaged profile may hold them.
+    placement.rcNormalPosition = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    const RECT whole = placement.GetVisibleNormalRect();
+    EXPECT_EQ(whole.right - whole.left, width);
+    EXPECT_EQ(whole.bottom - whole.top, height);
+    Stored(SW_SHOWNORMAL, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+    EXPECT_TRUE(placement.Restore(L"MainFrame", *frame.Get()));
+
     // Partly on screen is on screen.
     placement.rcNormalPosition = {width - 10, 0, width + 500, 300};
     EXPECT_TRUE(placement.IsNormalRectOnScreen());
