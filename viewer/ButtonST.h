@@ -23,7 +23,7 @@ public:
     CButtonST();
     ~CButtonST() override;
 
-    // The window; a default button (wxBU_EXACTFIT is not used) is framed while not flat.
+    // The window. A default button (the dialog's Enter button) gets a black frame while not flat.
     bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& position = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize, bool defaultButton = false);
 
