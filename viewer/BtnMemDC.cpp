@@ -3,6 +3,8 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcprint.h>
 
+#include "platform/mfc/PixelExactDrawing.h"
+
 namespace detail {
 
 BtnMemDCBuffer::BtnMemDCBuffer(CDC& target)
@@ -27,7 +29,9 @@ CBtnMemDC::CBtnMemDC(CDC& target)
       CDC(Surface(target)),
       m_pTarget(target),
       m_bOffscreen(m_buffer != nullptr)
-{}
+{
+    UsePixelExactDrawing(GetWxDC());
+}
 
 CBtnMemDC::~CBtnMemDC()
 {

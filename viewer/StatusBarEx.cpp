@@ -4,6 +4,7 @@
 #include <wx/toplevel.h>
 
 #include "platform/mfc/ControlId.h"
+#include "platform/mfc/PixelExactDrawing.h"
 #include "platform/mfc/WxColour.h"
 #include "platform/win32/SystemInfo.h"
 
@@ -32,7 +33,9 @@ CStatusBarEx::~CStatusBarEx() = default;
 bool CStatusBarEx::Create(wxWindow* parent, int id)
 {
     m_nBarId = id;
-    if (!wxStatusBar::Create(parent, ToWxWindowId(id), wxSTB_DEFAULT_STYLE & ~wxSTB_SIZEGRIP))
+    // The size grip style gives the generic bar's resizing by the corner; the grip itself is drawn
+    // by Paint.
+    if (!wxStatusBar::Create(parent, ToWxWindowId(id), wxSTB_DEFAULT_STYLE))
         return false;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     // Ours runs before the generic bar's own painting, which it replaces.
@@ -156,6 +159,7 @@ void CStatusBarEx::OnPaint(wxPaintEvent&)
 
 void CStatusBarEx::Paint(wxDC& dc)
 {
+    UsePixelExactDrawing(dc);
     const wxSize size = GetClientSize();
     dc.SetBackground(wxBrush(ToWxColour(GetSysColor(COLOR_BTNFACE))));
     dc.Clear();

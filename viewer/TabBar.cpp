@@ -6,6 +6,7 @@
 #include <wx/settings.h>
 
 #include "platform/mfc/ControlId.h"
+#include "platform/mfc/PixelExactDrawing.h"
 #include "platform/mfc/WxColour.h"
 #include "platform/mfc/WxText.h"
 #include "platform/win32/SystemInfo.h"
@@ -228,6 +229,7 @@ void CTabBar::OnPaint(wxPaintEvent&)
 
 void CTabBar::Paint(wxDC& dc)
 {
+    UsePixelExactDrawing(dc);
     const wxSize size = GetClientSize();
     const wxColour face = ToWxColour(GetSysColor(COLOR_BTNFACE));
     const wxColour shadow = ToWxColour(GetSysColor(COLOR_BTNSHADOW));

@@ -6,6 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
+#include "platform/mfc/PixelExactDrawing.h"
 #include "platform/mfc/WxColour.h"
 #include "platform/mfc/WxText.h"
 #include "platform/win32/SystemInfo.h"
@@ -154,6 +155,7 @@ void CTitleTip::OnPaint(wxPaintEvent&)
 
 void CTitleTip::Paint(wxDC& dc)
 {
+    UsePixelExactDrawing(dc);
     const wxColour back = ToWxColour(m_crTipBack);
     dc.SetBackground(wxBrush(back));
     dc.Clear();

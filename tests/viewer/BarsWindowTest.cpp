@@ -242,6 +242,23 @@ TEST(StatusBarEx, OnlyTheColouredPaneChangesColour)
     EXPECT_TRUE(SameColour(PixelAt(f.Paint(), r.x, r.y + r.height / 2), GetSysColor(COLOR_BTNSHADOW)));
 }
 
+TEST(StatusBarEx, ASizeGripIsDrawnInTheCornerOfANormalFrame)
+{
+    StatusBarFixture f;
+    const wxImage image = f.Paint();
+    const int w = image.GetWidth();
+    const int h = image.GetHeight();
+    int shadow = 0;
+    int light = 0;
+    for (int y = h - 15; y < h; ++y)
+        for (int x = w - 15; x < w; ++x) {
+            shadow += SameColour(PixelAt(image, x, y), GetSysColor(COLOR_BTNSHADOW));
+            light += SameColour(PixelAt(image, x, y), GetSysColor(COLOR_BTNHIGHLIGHT));
+        }
+    EXPECT_GT(shadow, 10) << "dark diagonal lines";
+    EXPECT_GT(light, 5) << "light diagonal lines";
+}
+
 TEST(StatusBarEx, PaneOneIsRightAlignedAndADisabledPaneIsGrey)
 {
     StatusBarFixture f;
