@@ -32,7 +32,9 @@ public:
     void SetOffset(int dx, int dy) { m_sizeOffset = {dx, dy}; }
     // Milliseconds between the request and the showing; 0 shows at once.
     void SetShowDelay(int milliseconds) { m_nShowDelay = milliseconds; }
+    // Milliseconds the tip stays up without input: 5 seconds unless set.
     void SetHideDelay(int milliseconds) { m_nHideDelay = milliseconds; }
+    int GetHideDelay() const { return m_nHideDelay; }
     void SetKeepOnMove(bool keep) { m_bKeepOnMove = keep; }
 
     // Splits the text into lines at every line feed; a final line feed adds no empty line.

@@ -155,6 +155,34 @@ TEST(ButtonST, ClickFiresOnReleaseOverTheButtonAndADoubleClickCountsTwice)
     SendMouse(button, wxEVT_LEFT_DOWN, wxPoint(5, 5));
     SendMouse(button, wxEVT_LEFT_UP, wxPoint(200, 200));
     EXPECT_EQ(clicks, 2) << "released away from the button";
+
+    button->SetHeldDown(true, false);
+    SendMouse(button, wxEVT_LEFT_DOWN, wxPoint(5, 5));
+    SendMouse(button, wxEVT_LEFT_UP, wxPoint(5, 5));
+    EXPECT_EQ(clicks, 3);
+    EXPECT_TRUE(button->IsPressed()) << "a held-down button stays pressed after the click";
+}
+
+TEST(ButtonST, PressingMovesTheIconOnePixelRightAndDownAndDisablingGreysIt)
+{
+    ControlsFrame frame;
+    auto* button = MakeButton<CButtonST>(frame.Get());
+    button->SetIcon(orbisk::bmputils::CreateIconFromFile(ProgramImageFolder() + L"/329.png", true), nullptr);
+    // The stop icon is a red square from 0.2 to 0.8 of 16 pixels, centred: its left edge is
+    // at 12 + 3 = 15 in a 40-pixel button.
+    const auto firstRedColumn = [](const wxImage& image) {
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (image.GetRed(x, 12) > 150 && image.GetGreen(x, 12) < 100)
+                return x;
+        return -1;
+    };
+    const int normal = firstRedColumn(Paint(button));
+    ASSERT_GE(normal, 0);
+    button->SetHeldDown(true, true);
+    EXPECT_EQ(firstRedColumn(Paint(button)), normal + 1);
+    button->SetHeldDown(false, true);
+    button->Enable(false);
+    EXPECT_EQ(firstRedColumn(Paint(button)), -1) << "no red left when disabled";
 }
 
 TEST(ButtonImageST, ShowsItsPictureAndAGreyCopyWhenDisabled)

@@ -191,6 +191,7 @@ TEST(TitleTip, ShowsBesideTheOwnerAndHidesOnAKeyAMoveOrItsTimer)
         GTEST_SKIP() << "the display gives no window the focus";
 
     CTitleTip tip;
+    EXPECT_EQ(tip.GetHideDelay(), 5000);
     ASSERT_TRUE(tip.Create(owner));
     tip.SetText(CString(L"Eye height\n1.70 m\nfrom the ground"));
     tip.SetOffset(5, 0);
@@ -215,6 +216,26 @@ TEST(TitleTip, ShowsBesideTheOwnerAndHidesOnAKeyAMoveOrItsTimer)
     move.SetPosition(wxGetMousePosition() + wxPoint(3, 0));
     tip.RelayEvent(move);
     EXPECT_FALSE(tip.IsShown()) << "with tolerance 0 any move hides it";
+
+    // Within the tolerance the tip stays; beyond it, it goes.
+    tip.SetText(CString(L"tolerant"));
+    tip.SetHoverTolerance(10);
+    tip.ShowAt(wxPoint(50, 50));
+    ASSERT_TRUE(tip.IsShown());
+    move.SetPosition(wxGetMousePosition() + wxPoint(3, -3));
+    tip.RelayEvent(move);
+    EXPECT_TRUE(tip.IsShown()) << "3 pixels away";
+    move.SetPosition(wxGetMousePosition() + wxPoint(20, 0));
+    tip.RelayEvent(move);
+    EXPECT_FALSE(tip.IsShown()) << "20 pixels away";
+    tip.SetHoverTolerance(0);
+
+    // A click anywhere hides it.
+    tip.SetText(CString(L"clicked"));
+    tip.ShowAt(wxPoint(50, 50));
+    wxMouseEvent click(wxEVT_RIGHT_DOWN);
+    tip.RelayEvent(click);
+    EXPECT_FALSE(tip.IsShown());
 
     tip.SetText(CString(L"painted"));
     tip.SetTextColor(0x0000FF);
