@@ -159,6 +159,7 @@ bool CToolBarCustom::LoadBarImages()
             disabled && image < disabled->GetImageCount() ? disabled->GetBitmap(image) : wxBitmap();
         AddTool(m_commands[i], wxString(), picture, grey, wxITEM_NORMAL, wxString(), wxString(), nullptr);
     }
+    ApplyButtonTexts();
     Realize();
     return true;
 }

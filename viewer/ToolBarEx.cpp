@@ -4,6 +4,7 @@
 #include <wx/frame.h>
 
 #include "platform/mfc/ControlId.h"
+#include "platform/mfc/WxText.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ bool CToolBarEx::CreateBar(wxFrame* frame, long extraStyle, int id)
     Bind(wxEVT_LEFT_DCLICK, &CToolBarEx::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CToolBarEx::OnLeftUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CToolBarEx::OnCaptureLost, this);
+    Bind(wxEVT_MOTION, &CToolBarEx::OnMotion, this);
+    Bind(wxEVT_LEAVE_WINDOW, &CToolBarEx::OnLeave, this);
     return true;
 }
 
@@ -98,4 +101,48 @@ void CToolBarEx::OnLeftUp(wxMouseEvent& event)
 void CToolBarEx::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
     ReleasePressedButton();
+}
+
+void CToolBarEx::SetButtonTexts(int commandId, const CString& prompt, const CString& tooltip)
+{
+    m_buttonTexts[commandId] = {prompt, tooltip};
+    ApplyButtonTexts();
+}
+
+void CToolBarEx::ApplyButtonTexts()
+{
+    for (const auto& [command, texts] : m_buttonTexts) {
+        if (!FindTool(command))
+            continue;
+        SetToolShortHelp(command, ToWxString(texts.tooltip.GetString()));
+        SetToolLongHelp(command, ToWxString(texts.prompt.GetString()));
+    }
+}
+
+void CToolBarEx::ShowFlyBy(int commandId)
+{
+    if (commandId == m_nFlyByCmd)
+        return;
+    m_nFlyByCmd = commandId;
+    if (!m_pDockSite)
+        return;
+    const auto texts = m_buttonTexts.find(commandId);
+    if (commandId == 0 || texts == m_buttonTexts.end()) {
+        m_pDockSite->DoGiveHelp(wxString(), false);
+        return;
+    }
+    m_pDockSite->DoGiveHelp(ToWxString(texts->second.prompt.GetString()), true);
+}
+
+void CToolBarEx::OnMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    const wxAuiToolBarItem* item = FindToolByPosition(event.GetX(), event.GetY());
+    ShowFlyBy(item && item->GetKind() != wxITEM_SEPARATOR ? item->GetId() : 0);
+}
+
+void CToolBarEx::OnLeave(wxMouseEvent& event)
+{
+    event.Skip();
+    ShowFlyBy(0);
 }

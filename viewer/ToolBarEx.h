@@ -1,10 +1,15 @@
 #pragma once
 // CToolBarEx: the main frame's toolbar over an AUI toolbar: two button sizes, a remembered
-// docking width that keeps its column count when the size changes, and press-and-release
-// clicks: the command fires when the mouse is released, wherever that is, and goes to the
-// frame as a menu command.
+// docking width that keeps its column count when the size changes, press-and-release clicks
+// (the command fires when the mouse is released, wherever that is, and goes to the frame as
+// a menu command), tooltips, and fly-by help: while the cursor is over a button, the frame's
+// status bar shows the button's prompt.
+
+#include <map>
 
 #include <wx/aui/auibar.h>
+
+#include "platform/mfc/String.h"
 
 class wxFrame;
 
@@ -34,6 +39,12 @@ public:
     // The bar's id as the frame knows it.
     int GetBarId() const { return m_nBarId; }
 
+    // The prompt the status bar shows while the cursor is over the command's button, and the
+    // button's tooltip. They stay with the command when the buttons are made again.
+    void SetButtonTexts(int commandId, const CString& prompt, const CString& tooltip);
+    // The command of the button whose prompt shows, 0 when none.
+    int GetFlyByCommand() const { return m_nFlyByCmd; }
+
     // The command of the button held down, 0 when none.
     int GetPressedCommand() const { return m_nPressedCmd; }
 
@@ -42,6 +53,9 @@ public:
     virtual int GetSmallButtonWidth() const { return 16; }
 
 protected:
+    // Gives the buttons made anew their prompts and tooltips.
+    void ApplyButtonTexts();
+
     bool m_bSmallButtons = false;
     int m_nSmallBarId = 0;
     int m_nLargeBarId = 0;
@@ -56,5 +70,16 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnLeave(wxMouseEvent& event);
     void ReleasePressedButton();
+    // Shows the prompt of the command's button in the frame's status bar; 0 takes it away.
+    void ShowFlyBy(int commandId);
+
+    struct ButtonTexts {
+        CString prompt;
+        CString tooltip;
+    };
+    std::map<int, ButtonTexts> m_buttonTexts;
+    int m_nFlyByCmd = 0;
 };

@@ -371,6 +371,28 @@ TEST(ToolBarEx, CommandFiresOnReleaseEvenAwayFromTheButton)
     EXPECT_EQ(fired, 57607);
 }
 
+TEST(ToolBarEx, TheStatusBarShowsAButtonsPromptWhileTheCursorIsOverIt)
+{
+    ToolBarFixture f(true);
+    f.frame->CreateStatusBar();
+    f.frame->SetStatusText("Ready");
+    f.bar->SetButtonTexts(57607, CString(L"Prints the model"), CString(L"Print"));
+    f.bar->ToggleButtonSize();
+    EXPECT_EQ(f.bar->FindTool(57607)->GetShortHelp(), "Print") << "kept when the buttons are made again";
+
+    const wxRect tool = f.bar->GetToolRect(57607);
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(tool.GetPosition() + wxPoint(tool.width / 2, tool.height / 2));
+    f.bar->GetEventHandler()->ProcessEvent(move);
+    EXPECT_EQ(f.bar->GetFlyByCommand(), 57607);
+    EXPECT_EQ(f.frame->GetStatusBar()->GetStatusText(), "Prints the model");
+
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    f.bar->GetEventHandler()->ProcessEvent(leave);
+    EXPECT_EQ(f.bar->GetFlyByCommand(), 0);
+    EXPECT_EQ(f.frame->GetStatusBar()->GetStatusText(), "Ready") << "the earlier text comes back";
+}
+
 TEST(BarState, TheToolbarLayoutComesBackFromTheProfile)
 {
     TempFolder folder;
