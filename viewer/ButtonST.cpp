@@ -72,6 +72,10 @@ bool CButtonST::Create(wxWindow* parent, wxWindowID id, const wxString& caption,
     Bind(wxEVT_ENTER_WINDOW, &CButtonST::OnEnter, this);
     Bind(wxEVT_LEAVE_WINDOW, &CButtonST::OnLeave, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CButtonST::OnCaptureLost, this);
+    Bind(wxEVT_KEY_DOWN, &CButtonST::OnKeyDown, this);
+    Bind(wxEVT_KEY_UP, &CButtonST::OnKeyUp, this);
+    Bind(wxEVT_SET_FOCUS, &CButtonST::OnFocusChange, this);
+    Bind(wxEVT_KILL_FOCUS, &CButtonST::OnFocusChange, this);
     return true;
 }
 
@@ -289,11 +293,46 @@ void CButtonST::OnLeftUp(wxMouseEvent& event)
         ReleaseMouse();
     const bool inside = wxRect(GetClientSize()).Contains(event.GetPosition());
     Refresh();
-    if (!inside)
-        return;
+    if (inside)
+        SendClick();
+}
+
+void CButtonST::SendClick()
+{
     wxCommandEvent click(wxEVT_BUTTON, GetId());
     click.SetEventObject(this);
     ProcessWindowEvent(click);
+}
+
+void CButtonST::OnKeyDown(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() != WXK_SPACE || !IsEnabled()) {
+        event.Skip();
+        return;
+    }
+    if (!m_bSpaceDown) {
+        m_bSpaceDown = true;
+        Refresh();
+    }
+}
+
+void CButtonST::OnKeyUp(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() != WXK_SPACE || !m_bSpaceDown) {
+        event.Skip();
+        return;
+    }
+    m_bSpaceDown = false;
+    Refresh();
+    SendClick();
+}
+
+void CButtonST::OnFocusChange(wxFocusEvent& event)
+{
+    event.Skip();
+    m_bSpaceDown = false;
+    // A button that is not flat shows its focus with a frame.
+    Refresh();
 }
 
 void CButtonST::OnMotion(wxMouseEvent& event)

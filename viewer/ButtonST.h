@@ -3,7 +3,7 @@
 // beside or above its caption, a flat look that shows a border only while the cursor is over
 // it, a held-down state that keeps it drawn pressed, a one-colour border, and a tooltip.
 // Clicking sends wxEVT_BUTTON with the button's id, on release over the button; a double
-// click counts as a second click. It paints through CBtnMemDC; drawing a picture and
+// click counts as a second click; the space bar clicks a focused button. It paints through CBtnMemDC; drawing a picture and
 // measuring the caption are the variants' to change (CButtonImageST, CColorButton).
 
 #include <wx/control.h>
@@ -45,14 +45,13 @@ public:
 
     bool IsHot() const { return m_bHot != 0; }
     // Drawn pressed now: held down, or the mouse is down on it.
-    bool IsPressed() const { return m_bHeldDown || (m_bMouseDown && m_bMouseInside); }
+    bool IsPressed() const { return m_bHeldDown || (m_bMouseDown && m_bMouseInside) || m_bSpaceDown; }
 
     // Paints the button as it is now into the device context at (0, 0), through an
     // off-screen copy; the window's paint handler does the same.
     void DrawItem(wxDC& target);
 
     wxSize DoGetBestSize() const override;
-    bool AcceptsFocus() const override { return false; }
 
 protected:
     // Draws the picture into rect and may move the caption rectangle.
@@ -89,7 +88,12 @@ private:
     void OnEnter(wxMouseEvent& event);
     void OnLeave(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnFocusChange(wxFocusEvent& event);
+    void SendClick();
 
     bool m_bMouseDown = false;
     bool m_bMouseInside = false;
+    bool m_bSpaceDown = false;
 };

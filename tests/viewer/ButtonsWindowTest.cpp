@@ -156,10 +156,19 @@ TEST(ButtonST, ClickFiresOnReleaseOverTheButtonAndADoubleClickCountsTwice)
     SendMouse(button, wxEVT_LEFT_UP, wxPoint(200, 200));
     EXPECT_EQ(clicks, 2) << "released away from the button";
 
+    wxKeyEvent spaceDown(wxEVT_KEY_DOWN);
+    spaceDown.m_keyCode = WXK_SPACE;
+    button->GetEventHandler()->ProcessEvent(spaceDown);
+    EXPECT_TRUE(button->IsPressed()) << "the space bar presses it";
+    wxKeyEvent spaceUp(wxEVT_KEY_UP);
+    spaceUp.m_keyCode = WXK_SPACE;
+    button->GetEventHandler()->ProcessEvent(spaceUp);
+    EXPECT_EQ(clicks, 3) << "and releasing it clicks";
+
     button->SetHeldDown(true, false);
     SendMouse(button, wxEVT_LEFT_DOWN, wxPoint(5, 5));
     SendMouse(button, wxEVT_LEFT_UP, wxPoint(5, 5));
-    EXPECT_EQ(clicks, 3);
+    EXPECT_EQ(clicks, 4);
     EXPECT_TRUE(button->IsPressed()) << "a held-down button stays pressed after the click";
 }
 
@@ -214,4 +223,24 @@ TEST(ButtonImageST, AnImageThatIsMissingLeavesNoPicture)
     EXPECT_FALSE(button->GetDisabledImage());
     const wxImage image = Paint(button);
     EXPECT_TRUE(SameColour(PixelAt(image, 20, 12), GetSysColor(COLOR_BTNFACE)));
+}
+
+TEST(ButtonST, ADefaultOrFocusedButtonThatIsNotFlatIsFramedInBlack)
+{
+    ControlsFrame frame;
+    auto* plain = MakeButton<CButtonST>(frame.Get(), "Plain");
+    plain->SetFlatLook(false);
+    EXPECT_TRUE(SameColour(PixelAt(Paint(plain), 0, 5), GetSysColor(COLOR_BTNHIGHLIGHT))) << "raised edge only";
+
+    auto* byDefault = new CButtonST;
+    byDefault->Create(frame.Get(), 1, "OK", wxPoint(60, 10), kButtonSize, true);
+    byDefault->SetFlatLook(false);
+    const wxImage image = Paint(byDefault);
+    EXPECT_TRUE(SameColour(PixelAt(image, 0, 5), 0x000000)) << "black frame";
+    EXPECT_TRUE(SameColour(PixelAt(image, 1, 5), GetSysColor(COLOR_BTNHIGHLIGHT))) << "raised edge inside it";
+
+    plain->SetFocus();
+    if (!PumpEventsUntil([&] { return plain->HasFocus(); }, std::chrono::seconds(5)))
+        GTEST_SKIP() << "the display gives no window the focus";
+    EXPECT_TRUE(SameColour(PixelAt(Paint(plain), 0, 5), 0x000000)) << "framed while focused";
 }
