@@ -79,7 +79,7 @@ HCURSOR CViewerCursors::GetDefaultCursor()
 
 HCURSOR CViewerCursors::CreateCursor(int id, const std::string& resourceType, int hotSpotX, int hotSpotY)
 {
-    if (resourceType != kImageResourceType)
+    if (resourceType != kImageResourceTypePng)
         return nullptr;
     const CursorRecord* record = FindTableRecord(id);
     if (!record)

@@ -7,12 +7,10 @@
 #include <string>
 
 #include "viewer/BaseCursors.h"
+#include "viewer/ImageResources.h"
 
 class CViewerCursors : public CBaseCursors {
 public:
-    // The resource type of the cursor images the program ships.
-    static constexpr char kImageResourceType[] = "VPNG";
-
     // An empty folder: the program's own cursor images.
     explicit CViewerCursors(std::wstring resourceFolder = {});
 
