@@ -823,6 +823,14 @@ bool CZphView::SetMaterialColor(CMaterial*, const CColor& color, unsigned int fa
     m_materialColors[slot] = color;
     GLfloat rgba[4];
     color.GetUnitRGBA(rgba);
+    if (face != GL_FRONT) {
+        // Drivers may hold the vertices of earlier glBegin/glEnd pairs and batch them with what
+        // follows; Mesa's llvmpipe then takes a back material set in between as a vertex
+        // attribute of the batch, and back faces come out lit near cyan. What was drawn before
+        // is sent on first, so the new back material lights only what follows.
+        EndPrimitive();
+        glFlush();
+    }
     glMaterialfv(face, GL_AMBIENT_AND_DIFFUSE, rgba);
     return true;
 }

@@ -21,12 +21,22 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/FaceBuilding.h"
+#include "topology/ConstructionLine.h"
+#include "topology/ConstructionPoint.h"
 #include "topology/Face.h"
+#include "topology/Polyline3d.h"
+#include "topology/SectionPlane.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderPipeline.h"
 #include "view/ZphView.h"
 
+using orbisk::geometry::CBoundingBox2d;
+using orbisk::geometry::CBoundingBox3d;
+using orbisk::geometry::CLine3d;
+using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
+using orbisk::geometry::CTransform3d;
 using orbisk::geometry::CVector3d;
 using orbisk::imageutils::ImageRep;
 using orbisk::utils::CColor;
@@ -115,6 +125,24 @@ protected:
         return pixels;
     }
 
+    // One frame with the scene-graph switch off, read back.
+    std::vector<uint8_t> DrawImmediately()
+    {
+        SetSceneGraphEnabled(false);
+        Frame();
+        return ReadAll();
+    }
+
+    // Two frames with the switch on, the second through the scene the first made, as an orbit
+    // draws it; the second read back.
+    std::vector<uint8_t> DrawThroughTheSceneGraph()
+    {
+        SetSceneGraphEnabled(true);
+        Frame();
+        Frame();
+        return ReadAll();
+    }
+
     // The switch is process-wide: each test leaves it as it found it.
     const bool m_sceneGraphBefore = IsSceneGraphEnabled();
     ~FrameTest() override { SetSceneGraphEnabled(m_sceneGraphBefore); }
@@ -184,36 +212,54 @@ TEST_F(FrameTest, WithTheSceneGraphSwitchOnAFrameMakesTheViewsSceneWhichGoesWith
     EXPECT_EQ(view.GetScene(), nullptr);
 }
 
+// How far apart the two roads' pictures are: the pixels each covers (not the white background)
+// and the pixels whose colours differ by more than 8 in a channel, counting only the pixels
+// the mask keeps (all without a mask).
+struct RoadsCompared {
+    size_t coveredImmediate = 0;
+    size_t coveredGraph = 0;
+    size_t farApart = 0;
+    size_t pixels = 0;
+};
+
+RoadsCompared CompareRoads(const std::vector<uint8_t>& immediate, const std::vector<uint8_t>& graph,
+                           const std::vector<bool>& kept = {})
+{
+    RoadsCompared result;
+    for (size_t i = 0; i + 3 < immediate.size() && i + 3 < graph.size(); i += 4) {
+        if (!kept.empty() && !kept[i / 4])
+            continue;
+        const GLPixel a{immediate[i], immediate[i + 1], immediate[i + 2], immediate[i + 3]};
+        const GLPixel b{graph[i], graph[i + 1], graph[i + 2], graph[i + 3]};
+        ++result.pixels;
+        result.coveredImmediate += !(a == kWhitePixel);
+        result.coveredGraph += !(b == kWhitePixel);
+        result.farApart += !PixelNear(a, b, 8);
+    }
+    return result;
+}
+
+// Both roads cover about the same pixels in about the same colours: within 2% of the pixels.
+void ExpectRoadsAlike(const RoadsCompared& compared)
+{
+    const double pixels = static_cast<double>(compared.pixels);
+    EXPECT_NEAR(static_cast<double>(compared.coveredGraph), static_cast<double>(compared.coveredImmediate),
+                0.02 * pixels);
+    EXPECT_LT(static_cast<double>(compared.farApart), 0.02 * pixels);
+}
+
 TEST_F(FrameTest, TheImmediateRoutineAndTheSceneGraphDrawTheHouseAlike)
 {
     ASSERT_TRUE(Open(200, 150, ReadHouse()));
     ShowBackdrop(false, false);
     view.SetCamera(view.GetModel()->GetCamera(), 0.0);
-    SetSceneGraphEnabled(false);
-    Frame();
-    const std::vector<uint8_t> immediate = ReadAll();
-
-    SetSceneGraphEnabled(true);
-    Frame();
-    Frame();  // the second frame through the same scene, as an orbit draws it
+    const std::vector<uint8_t> immediate = DrawImmediately();
+    const std::vector<uint8_t> graph = DrawThroughTheSceneGraph();
     ASSERT_NE(view.GetScene(), nullptr);
-    const std::vector<uint8_t> graph = ReadAll();
 
-    ASSERT_EQ(immediate.size(), graph.size());
-    size_t coveredImmediate = 0;
-    size_t coveredGraph = 0;
-    size_t farApart = 0;
-    for (size_t i = 0; i < immediate.size(); i += 4) {
-        const GLPixel a{immediate[i], immediate[i + 1], immediate[i + 2], immediate[i + 3]};
-        const GLPixel b{graph[i], graph[i + 1], graph[i + 2], graph[i + 3]};
-        coveredImmediate += !(a == kWhitePixel);
-        coveredGraph += !(b == kWhitePixel);
-        farApart += !PixelNear(a, b, 8);
-    }
-    ASSERT_GT(coveredImmediate, 1000u) << "the house covers part of the view";
-    const double pixels = static_cast<double>(immediate.size() / 4);
-    EXPECT_NEAR(static_cast<double>(coveredGraph), static_cast<double>(coveredImmediate), 0.02 * pixels);
-    EXPECT_LT(static_cast<double>(farApart), 0.02 * pixels);
+    const RoadsCompared compared = CompareRoads(immediate, graph);
+    ASSERT_GT(compared.coveredImmediate, 1000u) << "the house covers part of the view";
+    ExpectRoadsAlike(compared);
 }
 
 // The face of the root component that holds the point, null when none does.
@@ -270,6 +316,58 @@ TEST_F(FrameTest, ASelectedFaceIsStippledInTheSelectionColourOnBothRoads)
     EXPECT_GE(stippled[0], 4) << "immediate";
     EXPECT_LT(stippled[0], 121 / 2) << "immediate";
     EXPECT_NEAR(stippled[1], stippled[0], 3) << "the scene graph stipples alike";
+}
+
+// The closed box from the origin to (10, 10, 10), cut open by its component's active section
+// plane (-1, 0, 0, 5), which keeps x <= 5: seen from the +x side the cut opens the box and the
+// insides of its walls show.
+CSectionPlane* AddCutBox(CComponent& component)
+{
+    AddBoxFaces(component, CPoint3d(0, 0, 0), CPoint3d(10, 10, 10));
+    auto* section = new CSectionPlane;
+    section->SetPlane(CPlane3d(-1, 0, 0, 5));
+    component.AddEntity(section);
+    component.SetActiveSectionPlane(section);
+    return section;
+}
+
+const CPoint3d kCutBoxEye(30, -18, 22);
+const CPoint3d kCutBoxTarget(5, 5, 5);
+
+TEST_F(FrameTest, TheInsideOfABoxCutOpenShowsTheBackFaceColourOnBothRoads)
+{
+    ASSERT_TRUE(Open(200, 150, new CZephyronModel()));
+    ShowBackdrop(false, false);
+    AddCutBox(*view.GetModel()->GetRoot());
+    // The cut without the plane's symbol, whose translucent fill would veil the inside.
+    Options().SetSectionDisplay(CRenderingOptions::kSectionCutsShown);
+    LookAt(kCutBoxEye, kCutBoxTarget, true);
+
+    struct Case {
+        const char* what;
+        CPoint3d point;
+    };
+    const Case cases[] = {
+        {"the inside of the far side wall", CPoint3d(2, 10, 4)},
+        {"the inside of the end wall", CPoint3d(0, 5, 5)},
+        {"the inside of the floor", CPoint3d(2, 6, 0)},
+    };
+    GLPixel seen[2][3];
+    for (const bool sceneGraph : {false, true}) {
+        SetSceneGraphEnabled(sceneGraph);
+        Frame();
+        Frame();
+        for (size_t i = 0; i < std::size(cases); ++i)
+            seen[sceneGraph][i] = Under(cases[i].point);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        // The back-face colour (128, 128, 200) under the light: red and green alike, blue above.
+        const GLPixel immediate = seen[0][i];
+        EXPECT_NEAR(immediate.g, immediate.r, 8) << immediate;
+        EXPECT_GT(immediate.b, immediate.r + 30) << immediate;
+        EXPECT_TRUE(PixelNear(seen[1][i], immediate, 8)) << "the scene graph draws " << seen[1][i];
+    }
 }
 
 TEST_F(FrameTest, BulkAndClusteredFaceGeometryDrawTheSamePicture)
