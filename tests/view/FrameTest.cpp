@@ -370,6 +370,49 @@ TEST_F(FrameTest, TheInsideOfABoxCutOpenShowsTheBackFaceColourOnBothRoads)
     }
 }
 
+TEST_F(FrameTest, GuidesPolylinesAndAnActiveSectionDrawAlikeOnBothRoads)
+{
+    ASSERT_TRUE(Open(200, 150, new CZephyronModel()));
+    ShowBackdrop(false, false);
+    CComponent& root = *view.GetModel()->GetRoot();
+    CSectionPlane* section = AddCutBox(root);
+    root.AddEntity(new CConstructionLine(CLine3d(CPoint3d(-5, -4, 0), CPoint3d(15, -4, 0))));
+    root.AddEntity(new CConstructionPoint(CPoint3d(3, -3, 10), CPoint3d(0, 0, 0), false));
+    root.AddEntity(new CPolyline3d({CPoint3d(0, -8, 0), CPoint3d(4, -8, 6), CPoint3d(8, -12, 6)}));
+    LookAt(kCutBoxEye, kCutBoxTarget, true);
+
+    const std::vector<uint8_t> immediate = DrawImmediately();
+    const std::vector<uint8_t> graph = DrawThroughTheSceneGraph();
+    ASSERT_NE(view.GetScene(), nullptr);
+
+    // The arrows at the plane symbol's corners are sized differently on the two roads (a share
+    // of the symbol's diagonal against at most 30 pixels), so the pixels near the corners are
+    // left out: every arrow stays within 2 model units of its corner here.
+    section->UpdateRect();
+    const CTransform3d frame = section->GetPlaneFrame();
+    const CBoundingBox2d rect = CSectionPlane::GrowRect(section->GetRect(), &view, frame);
+    std::vector<bool> kept(static_cast<size_t>(m_width) * m_height, true);
+    for (const double x : {rect.x.min, rect.x.max})
+        for (const double y : {rect.y.min, rect.y.max}) {
+            const CPoint3d corner = frame.MultiplyPoint(CPoint3d(x, y, 0));
+            CBoundingBox3d near;
+            for (int i = 0; i < 8; ++i) {
+                const CPoint3d offset((i & 1) ? 2 : -2, (i & 2) ? 2 : -2, (i & 4) ? 2 : -2);
+                CPoint3d window;
+                ASSERT_TRUE(view.ModelToScreen(corner + CVector3d(offset.x, offset.y, offset.z), window));
+                near.Add(window);
+            }
+            for (int wy = static_cast<int>(near.y.min) - 3; wy <= static_cast<int>(near.y.max) + 3; ++wy)
+                for (int wx = static_cast<int>(near.x.min) - 3; wx <= static_cast<int>(near.x.max) + 3; ++wx)
+                    if (wx >= 0 && wx < m_width && wy >= 0 && wy < m_height)
+                        kept[static_cast<size_t>(m_height - 1 - wy) * m_width + wx] = false;
+        }
+
+    const RoadsCompared compared = CompareRoads(immediate, graph, kept);
+    ASSERT_GT(compared.coveredImmediate, 1000u) << "the cut box covers part of the view";
+    ExpectRoadsAlike(compared);
+}
+
 TEST_F(FrameTest, BulkAndClusteredFaceGeometryDrawTheSamePicture)
 {
     ASSERT_TRUE(Open(200, 150, ReadHouse()));
