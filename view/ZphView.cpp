@@ -92,6 +92,16 @@ void SendColor(const CColor& color)
     glColor4ub(color.red, color.green, color.blue, color.alpha);
 }
 
+// Whether GL's back material has this ambient and diffuse colour.
+bool BackMaterialIs(const GLfloat rgba[4])
+{
+    GLfloat ambient[4] = {};
+    GLfloat diffuse[4] = {};
+    glGetMaterialfv(GL_BACK, GL_AMBIENT, ambient);
+    glGetMaterialfv(GL_BACK, GL_DIFFUSE, diffuse);
+    return std::equal(ambient, ambient + 4, rgba) && std::equal(diffuse, diffuse + 4, rgba);
+}
+
 void ApplyLightValues(float modelAmbient, float ambient, float diffuse)
 {
     const GLfloat model[4] = {modelAmbient, modelAmbient, modelAmbient, 1.0f};
@@ -825,11 +835,13 @@ bool CZphView::SetMaterialColor(CMaterial*, const CColor& color, unsigned int fa
     color.GetUnitRGBA(rgba);
     if (face != GL_FRONT) {
         // Drivers may hold the vertices of earlier glBegin/glEnd pairs and batch them with what
-        // follows; Mesa's llvmpipe then takes a back material set in between as a vertex
-        // attribute of the batch, and back faces come out lit near cyan. What was drawn before
-        // is sent on first, so the new back material lights only what follows.
+        // follows; Mesa's llvmpipe took a back material set in between for a vertex attribute
+        // of the whole batch, and lit back faces near cyan. Asking for the back material makes
+        // it take in what was drawn before (much cheaper than a glFlush per face), and a back
+        // material GL already holds is not sent again.
         EndPrimitive();
-        glFlush();
+        if (face == GL_BACK && BackMaterialIs(rgba))
+            return true;
     }
     glMaterialfv(face, GL_AMBIENT_AND_DIFFUSE, rgba);
     return true;
