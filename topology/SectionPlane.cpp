@@ -47,11 +47,11 @@ constexpr double kMarginFraction = 1.0 / 20.0;
 constexpr int kSideHit = 1;
 constexpr int kInsideHit = 2;
 
-// The opaque part of a frame drawn in two passes.
-bool IsOpaquePass(const IRenderingOptions* options)
+// The second, transparent part of a frame drawn in two passes.
+bool IsTransparentPass(const IRenderingOptions* options)
 {
     const auto* rendering = dynamic_cast<const CRenderingOptions*>(options);
-    return rendering && rendering->GetDrawPass() == CRenderingOptions::kDrawOpaqueFaces;
+    return rendering && rendering->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces;
 }
 
 const ISectionPlaneDisplayOptions* SectionOptionsOf(IModelView* view)
@@ -467,8 +467,9 @@ void CSectionPlane::DrawSymbol(IModelView* view)
     glPopAttrib();
 
     // The fill is translucent: in a frame drawn in two passes it is blended once, in the
-    // transparent pass, not once more in the opaque one.
-    if (!IsOpaquePass(options)) {
+    // opaque pass, so that the model's edges, drawn after it there, lie on top of it as they
+    // do in a frame of one pass.
+    if (!IsTransparentPass(options)) {
         view->PushDrawMode(0);
         view->SetColor(kFillColor);
         const bool blendWasOn = glIsEnabled(GL_BLEND) == GL_TRUE;

@@ -239,6 +239,15 @@ RoadsCompared CompareRoads(const std::vector<uint8_t>& immediate, const std::vec
     return result;
 }
 
+// How many pixels of the picture are magenta, plain or veiled by a translucent grey.
+int CountMagentaPixels(const std::vector<uint8_t>& pixels)
+{
+    int count = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        count += pixels[i] > 200 && pixels[i + 1] < 100 && pixels[i + 2] > 200 ? 1 : 0;
+    return count;
+}
+
 // Both roads cover about the same pixels in about the same colours: within 2% of the pixels.
 void ExpectRoadsAlike(const RoadsCompared& compared)
 {
@@ -376,6 +385,8 @@ TEST_F(FrameTest, GuidesPolylinesAndAnActiveSectionDrawAlikeOnBothRoads)
     ShowBackdrop(false, false);
     CComponent& root = *view.GetModel()->GetRoot();
     CSectionPlane* section = AddCutBox(root);
+    // Magenta guides, which nothing else in the picture is.
+    Options().SetGuideColor(CColor(255, 0, 255, 255));
     root.AddEntity(new CConstructionLine(CLine3d(CPoint3d(-5, -4, 0), CPoint3d(15, -4, 0))));
     root.AddEntity(new CConstructionPoint(CPoint3d(3, -3, 10), CPoint3d(0, 0, 0), false));
     root.AddEntity(new CPolyline3d({CPoint3d(0, -8, 0), CPoint3d(4, -8, 6), CPoint3d(8, -12, 6)}));
@@ -411,6 +422,11 @@ TEST_F(FrameTest, GuidesPolylinesAndAnActiveSectionDrawAlikeOnBothRoads)
     const RoadsCompared compared = CompareRoads(immediate, graph, kept);
     ASSERT_GT(compared.coveredImmediate, 1000u) << "the cut box covers part of the view";
     ExpectRoadsAlike(compared);
+    // Guides are too thin to weigh in the counts above: their dashes and the point's cross are
+    // counted by their colour.
+    const int guides = CountMagentaPixels(immediate);
+    EXPECT_GT(guides, 20);
+    EXPECT_NEAR(CountMagentaPixels(graph), guides, guides / 4);
 }
 
 TEST_F(FrameTest, BulkAndClusteredFaceGeometryDrawTheSamePicture)

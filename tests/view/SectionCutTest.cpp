@@ -340,8 +340,8 @@ TEST_F(SectionCutTest, TheSymbolDrawsInTheColourOfThePlanesRole)
 }
 
 // A frame with transparency draws its model twice, the opaque faces and then the transparent
-// ones; the symbol's translucent fill is blended in the transparent pass only, so it veils
-// what lies behind the plane as much as in a frame of one pass.
+// ones; the symbol's translucent fill is blended in the opaque pass only, so it veils what lies
+// behind the plane as much as in a frame of one pass.
 TEST_F(SectionCutTest, TheFillIsBlendedOncePerFrameOfTwoPasses)
 {
     CSectionPlane* section = AddPlane(*root, CPlane3d(0, 0, 1, 0));
@@ -354,6 +354,7 @@ TEST_F(SectionCutTest, TheFillIsBlendedOncePerFrameOfTwoPasses)
     const Case cases[] = {
         {"one pass", {CRenderingOptions::kDrawEverything}},
         {"opaque pass only", {CRenderingOptions::kDrawOpaqueFaces}},
+        {"transparent pass only", {CRenderingOptions::kDrawTransparentFaces}},
         {"opaque and transparent passes",
          {CRenderingOptions::kDrawOpaqueFaces, CRenderingOptions::kDrawTransparentFaces}},
     };
@@ -365,7 +366,7 @@ TEST_F(SectionCutTest, TheFillIsBlendedOncePerFrameOfTwoPasses)
             section->Draw(&view);
         }
         Options().SetDrawPass(CRenderingOptions::kDrawEverything);
-        const bool filled = c.passes.back() != CRenderingOptions::kDrawOpaqueFaces;
+        const bool filled = c.passes.front() != CRenderingOptions::kDrawTransparentFaces;
         EXPECT_TRUE(PixelNear(At(0.5, 0.5), filled ? onceOverWhite : kWhitePixel, 3));
     }
 }
