@@ -92,9 +92,14 @@ void SendColor(const CColor& color)
     glColor4ub(color.red, color.green, color.blue, color.alpha);
 }
 
-// Whether GL's back material has this ambient and diffuse colour.
+// Whether GL's back material has this ambient and diffuse colour. Never while a display list
+// is compiled: the list must hold the material whatever GL holds now.
 bool BackMaterialIs(const GLfloat rgba[4])
 {
+    GLint list = 0;
+    glGetIntegerv(GL_LIST_INDEX, &list);
+    if (list != 0)
+        return false;
     GLfloat ambient[4] = {};
     GLfloat diffuse[4] = {};
     glGetMaterialfv(GL_BACK, GL_AMBIENT, ambient);
