@@ -14,6 +14,8 @@
 #include "components/Component.h"
 #include "components/TextRasterizer.h"
 #include "database/Dib.h"
+#include "database/Material.h"
+#include "database/MaterialManager.h"
 #include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
 #include "scenegraph/Scene.h"
@@ -239,12 +241,17 @@ RoadsCompared CompareRoads(const std::vector<uint8_t>& immediate, const std::vec
     return result;
 }
 
-// How many pixels of the picture are magenta, plain or veiled by a translucent grey.
-int CountMagentaPixels(const std::vector<uint8_t>& pixels)
+// How many pixels of the picture show a colour of which every channel lies in its range (low
+// and high, inclusive).
+int CountPixelsInRanges(const std::vector<uint8_t>& pixels, const int (&ranges)[3][2])
 {
     int count = 0;
-    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-        count += pixels[i] > 200 && pixels[i + 1] < 100 && pixels[i + 2] > 200 ? 1 : 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        bool inside = true;
+        for (int c = 0; c < 3; ++c)
+            inside = inside && pixels[i + c] >= ranges[c][0] && pixels[i + c] <= ranges[c][1];
+        count += inside ? 1 : 0;
+    }
     return count;
 }
 
@@ -363,9 +370,10 @@ TEST_F(FrameTest, TheInsideOfABoxCutOpenShowsTheBackFaceColourOnBothRoads)
     };
     GLPixel seen[2][3];
     for (const bool sceneGraph : {false, true}) {
-        SetSceneGraphEnabled(sceneGraph);
-        Frame();
-        Frame();
+        if (sceneGraph)
+            DrawThroughTheSceneGraph();
+        else
+            DrawImmediately();
         for (size_t i = 0; i < std::size(cases); ++i)
             seen[sceneGraph][i] = Under(cases[i].point);
     }
@@ -385,11 +393,16 @@ TEST_F(FrameTest, GuidesPolylinesAndAnActiveSectionDrawAlikeOnBothRoads)
     ShowBackdrop(false, false);
     CComponent& root = *view.GetModel()->GetRoot();
     CSectionPlane* section = AddCutBox(root);
-    // Magenta guides, which nothing else in the picture is.
+    // Magenta guides and an orange polyline, colours nothing else in the picture has.
     Options().SetGuideColor(CColor(255, 0, 255, 255));
     root.AddEntity(new CConstructionLine(CLine3d(CPoint3d(-5, -4, 0), CPoint3d(15, -4, 0))));
     root.AddEntity(new CConstructionPoint(CPoint3d(3, -3, 10), CPoint3d(0, 0, 0), false));
-    root.AddEntity(new CPolyline3d({CPoint3d(0, -8, 0), CPoint3d(4, -8, 6), CPoint3d(8, -12, 6)}));
+    auto* polyline = new CPolyline3d({CPoint3d(0, -8, 0), CPoint3d(4, -8, 6), CPoint3d(8, -12, 6)});
+    root.AddEntity(polyline);
+    auto* orange = new CMaterial();
+    orange->SetColor(CColor(255, 128, 0, 255));
+    root.GetMaterialManager()->AddMaterial(orange);
+    polyline->SetMaterial(orange);
     LookAt(kCutBoxEye, kCutBoxTarget, true);
 
     const std::vector<uint8_t> immediate = DrawImmediately();
@@ -422,11 +435,22 @@ TEST_F(FrameTest, GuidesPolylinesAndAnActiveSectionDrawAlikeOnBothRoads)
     const RoadsCompared compared = CompareRoads(immediate, graph, kept);
     ASSERT_GT(compared.coveredImmediate, 1000u) << "the cut box covers part of the view";
     ExpectRoadsAlike(compared);
-    // Guides are too thin to weigh in the counts above: their dashes and the point's cross are
-    // counted by their colour.
-    const int guides = CountMagentaPixels(immediate);
-    EXPECT_GT(guides, 20);
-    EXPECT_NEAR(CountMagentaPixels(graph), guides, guides / 4);
+    // Lines are too thin to weigh in the counts above: the pixels of each colour are counted,
+    // plain or veiled by the plane's translucent grey.
+    struct Line {
+        const char* what;
+        int ranges[3][2];
+    };
+    const Line lines[] = {
+        {"guide line and point", {{200, 255}, {0, 100}, {200, 255}}},
+        {"polyline", {{200, 255}, {100, 180}, {0, 80}}},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.what);
+        const int drawn = CountPixelsInRanges(immediate, line.ranges);
+        EXPECT_GT(drawn, 20);
+        EXPECT_NEAR(CountPixelsInRanges(graph, line.ranges), drawn, drawn / 4);
+    }
 }
 
 TEST_F(FrameTest, BulkAndClusteredFaceGeometryDrawTheSamePicture)
