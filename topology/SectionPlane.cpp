@@ -18,6 +18,7 @@
 #include "geometry/Tolerance.h"
 #include "geometry/UnitVector3d.h"
 #include "platform/mfc/Archive.h"
+#include "settings/RenderingOptions.h"
 #include "topology/SectionPlaneDisplayOptions.h"
 #include "topology/SectionPlaneStack.h"
 
@@ -45,6 +46,13 @@ constexpr double kMarginFraction = 1.0 / 20.0;
 // inside.
 constexpr int kSideHit = 1;
 constexpr int kInsideHit = 2;
+
+// The second, transparent part of a frame drawn in two passes.
+bool IsTransparentPass(const IRenderingOptions* options)
+{
+    const auto* rendering = dynamic_cast<const CRenderingOptions*>(options);
+    return rendering && rendering->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces;
+}
 
 const ISectionPlaneDisplayOptions* SectionOptionsOf(IModelView* view)
 {
@@ -458,30 +466,35 @@ void CSectionPlane::DrawSymbol(IModelView* view)
     DrawArrows(view, rect, length, halfX, halfY);
     glPopAttrib();
 
-    view->PushDrawMode(0);
-    view->SetColor(kFillColor);
-    const bool blendWasOn = glIsEnabled(GL_BLEND) == GL_TRUE;
-    GLint blendSource = GL_ONE;
-    GLint blendDestination = GL_ZERO;
-    if (!blendWasOn) {
-        glGetIntegerv(GL_BLEND_SRC, &blendSource);
-        glGetIntegerv(GL_BLEND_DST, &blendDestination);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The fill is translucent: in a frame drawn in two passes it is blended once, in the
+    // opaque pass, so that the model's edges, drawn after it there, lie on top of it as they
+    // do in a frame of one pass.
+    if (!IsTransparentPass(options)) {
+        view->PushDrawMode(0);
+        view->SetColor(kFillColor);
+        const bool blendWasOn = glIsEnabled(GL_BLEND) == GL_TRUE;
+        GLint blendSource = GL_ONE;
+        GLint blendDestination = GL_ZERO;
+        if (!blendWasOn) {
+            glGetIntegerv(GL_BLEND_SRC, &blendSource);
+            glGetIntegerv(GL_BLEND_DST, &blendDestination);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        GLboolean depthWrites = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        glDepthMask(GL_FALSE);
+        view->BeginPrimitive(GL_QUADS);
+        for (int corner = 0; corner < 4; ++corner)
+            SendVertex(view, xs[corner], ys[corner], 0.0);
+        view->EndPrimitive();
+        glDepthMask(depthWrites);
+        if (!blendWasOn) {
+            glBlendFunc(static_cast<GLenum>(blendSource), static_cast<GLenum>(blendDestination));
+            glDisable(GL_BLEND);
+        }
+        view->PopDrawMode();
     }
-    GLboolean depthWrites = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-    glDepthMask(GL_FALSE);
-    view->BeginPrimitive(GL_QUADS);
-    for (int corner = 0; corner < 4; ++corner)
-        SendVertex(view, xs[corner], ys[corner], 0.0);
-    view->EndPrimitive();
-    glDepthMask(depthWrites);
-    if (!blendWasOn) {
-        glBlendFunc(static_cast<GLenum>(blendSource), static_cast<GLenum>(blendDestination));
-        glDisable(GL_BLEND);
-    }
-    view->PopDrawMode();
 
     if (framed)
         view->PopTransform(true);

@@ -98,6 +98,21 @@ void SendColor(const CColor& color)
     glColor4ub(color.red, color.green, color.blue, color.alpha);
 }
 
+// Whether GL's back material has this ambient and diffuse colour. Never while a display list
+// is compiled: the list must hold the material whatever GL holds now.
+bool BackMaterialIs(const GLfloat rgba[4])
+{
+    GLint list = 0;
+    glGetIntegerv(GL_LIST_INDEX, &list);
+    if (list != 0)
+        return false;
+    GLfloat ambient[4] = {};
+    GLfloat diffuse[4] = {};
+    glGetMaterialfv(GL_BACK, GL_AMBIENT, ambient);
+    glGetMaterialfv(GL_BACK, GL_DIFFUSE, diffuse);
+    return std::equal(ambient, ambient + 4, rgba) && std::equal(diffuse, diffuse + 4, rgba);
+}
+
 void ApplyLightValues(float modelAmbient, float ambient, float diffuse)
 {
     const GLfloat model[4] = {modelAmbient, modelAmbient, modelAmbient, 1.0f};
@@ -845,6 +860,16 @@ bool CZphView::SetMaterialColor(CMaterial*, const CColor& color, unsigned int fa
     m_materialColors[slot] = color;
     GLfloat rgba[4];
     color.GetUnitRGBA(rgba);
+    if (face != GL_FRONT) {
+        // Drivers may hold the vertices of earlier glBegin/glEnd pairs and batch them with what
+        // follows; Mesa's llvmpipe took a back material set in between for a vertex attribute
+        // of the whole batch, and lit back faces near cyan. Asking for the back material makes
+        // it take in what was drawn before (much cheaper than a glFlush per face), and a back
+        // material GL already holds is not sent again.
+        EndPrimitive();
+        if (face == GL_BACK && BackMaterialIs(rgba))
+            return true;
+    }
     glMaterialfv(face, GL_AMBIENT_AND_DIFFUSE, rgba);
     return true;
 }

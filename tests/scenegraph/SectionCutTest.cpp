@@ -69,13 +69,7 @@ using zephyron::graphics::TessellatedVertex;
 // The six faces of an axis-aligned cube, each facing out.
 void SectionCutAddCube(CComponent& component, const CPoint3d& c, double h)
 {
-    const double x0 = c.x - h, x1 = c.x + h, y0 = c.y - h, y1 = c.y + h, z0 = c.z - h, z1 = c.z + h;
-    AddOutlineFace(component, {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}});
-    AddOutlineFace(component, {{x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}});
-    AddOutlineFace(component, {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}});
-    AddOutlineFace(component, {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}});
-    AddOutlineFace(component, {{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}});
-    AddOutlineFace(component, {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}});
+    AddBoxFaces(component, CPoint3d(c.x - h, c.y - h, c.z - h), CPoint3d(c.x + h, c.y + h, c.z + h));
 }
 
 CSectionPlane* SectionCutAddActivePlane(CComponent& component, const CPlane3d& plane)

@@ -36,3 +36,16 @@ inline CFace* AddSquareFace(CComponent& component, double x, double y, double ha
         component,
         {{x - half, y - half, 0}, {x + half, y - half, 0}, {x + half, y + half, 0}, {x - half, y + half, 0}});
 }
+
+// The six faces of the axis-aligned box between the corners, each facing out.
+inline void AddBoxFaces(CComponent& component, const orbisk::geometry::CPoint3d& low,
+                        const orbisk::geometry::CPoint3d& high)
+{
+    const double x0 = low.x, y0 = low.y, z0 = low.z, x1 = high.x, y1 = high.y, z1 = high.z;
+    AddOutlineFace(component, {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}});
+    AddOutlineFace(component, {{x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}});
+    AddOutlineFace(component, {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}});
+    AddOutlineFace(component, {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}});
+    AddOutlineFace(component, {{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}});
+    AddOutlineFace(component, {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}});
+}

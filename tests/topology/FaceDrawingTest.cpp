@@ -333,6 +333,44 @@ TEST_F(FaceDrawingTest, TheViewerSeesTheSideTheNormalPointsTo)
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
 }
 
+// Back faces drawn right after front faces, as the faces of a box cut open come: the back face
+// is lit in the back colour just as when it is drawn alone. (Some GL drivers keep the vertices
+// of earlier faces waiting and mixed a back material set in between into them, lighting the
+// back face in a wrong, near-cyan colour.)
+TEST_F(FaceDrawingTest, ABackFaceDrawnAfterAFrontFaceKeepsTheBackColour)
+{
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    Options().SetFrontFaceColor(CColor(225, 225, 200, 255));
+    Options().SetBackFaceColor(CColor(128, 128, 200, 255));
+    CFace* front = AddFace({{-4, -3, 0}, {-1, -3, 0}, {-1, 3, 0}, {-4, 3, 0}}, true);
+    CFace* back = AddFace({{1, -3, 0}, {4, -3, 0}, {4, 3, 0}, {1, 3, 0}}, false);
+    const CPoint3d onBack(2.5, 0, 0);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    back->Draw(&view);
+    view.EndPrimitive();
+    glFinish();
+    const GLPixel alone = PixelUnder(view, onBack, kFaceViewSize);
+    EXPECT_NEAR(alone.g, alone.r, 2) << alone;
+    EXPECT_GT(alone.b, alone.r + 30) << alone;
+
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "front, back, front, back" : "front, back");
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (int i = 0; i < (twice ? 2 : 1); ++i) {
+            front->Draw(&view);
+            back->Draw(&view);
+        }
+        view.EndPrimitive();
+        glFinish();
+        EXPECT_TRUE(PixelNear(PixelUnder(view, onBack, kFaceViewSize), alone, 2));
+        EXPECT_TRUE(PixelNear(PixelUnder(view, CPoint3d(-2.5, 0, 0), kFaceViewSize),
+                              GLPixel{255, 255, 240, 255}, 3))
+            << "the front face in the front colour, lit";
+    }
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+}
+
 // Shown as hidden geometry, a hidden face draws through the grid (a line every eighth row and a dot every
 // eighth column elsewhere: 240 of each 1024 pixels); a selected face in wireframe draws the background colour
 // under the sparse dots of the selection (64 of 1024).

@@ -14,6 +14,8 @@
 #include "components/Component.h"
 #include "components/TextRasterizer.h"
 #include "database/Dib.h"
+#include "database/Material.h"
+#include "database/MaterialManager.h"
 #include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
 #include "scenegraph/Scene.h"
@@ -21,12 +23,22 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/FaceBuilding.h"
+#include "topology/ConstructionLine.h"
+#include "topology/ConstructionPoint.h"
 #include "topology/Face.h"
+#include "topology/Polyline3d.h"
+#include "topology/SectionPlane.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderPipeline.h"
 #include "view/ZphView.h"
 
+using orbisk::geometry::CBoundingBox2d;
+using orbisk::geometry::CBoundingBox3d;
+using orbisk::geometry::CLine3d;
+using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
+using orbisk::geometry::CTransform3d;
 using orbisk::geometry::CVector3d;
 using orbisk::imageutils::ImageRep;
 using orbisk::utils::CColor;
@@ -115,6 +127,24 @@ protected:
         return pixels;
     }
 
+    // One frame with the scene-graph switch off, read back.
+    std::vector<uint8_t> DrawImmediately()
+    {
+        SetSceneGraphEnabled(false);
+        Frame();
+        return ReadAll();
+    }
+
+    // Two frames with the switch on, the second through the scene the first made, as an orbit
+    // draws it; the second read back.
+    std::vector<uint8_t> DrawThroughTheSceneGraph()
+    {
+        SetSceneGraphEnabled(true);
+        Frame();
+        Frame();
+        return ReadAll();
+    }
+
     // The switch is process-wide: each test leaves it as it found it.
     const bool m_sceneGraphBefore = IsSceneGraphEnabled();
     ~FrameTest() override { SetSceneGraphEnabled(m_sceneGraphBefore); }
@@ -184,36 +214,68 @@ TEST_F(FrameTest, WithTheSceneGraphSwitchOnAFrameMakesTheViewsSceneWhichGoesWith
     EXPECT_EQ(view.GetScene(), nullptr);
 }
 
+// How far apart the two roads' pictures are: the pixels each covers (not the white background)
+// and the pixels whose colours differ by more than 8 in a channel, counting only the pixels
+// the mask keeps (all without a mask).
+struct RoadsCompared {
+    size_t coveredImmediate = 0;
+    size_t coveredGraph = 0;
+    size_t farApart = 0;
+    size_t pixels = 0;
+};
+
+RoadsCompared CompareRoads(const std::vector<uint8_t>& immediate, const std::vector<uint8_t>& graph,
+                           const std::vector<bool>& kept = {})
+{
+    RoadsCompared result;
+    for (size_t i = 0; i + 3 < immediate.size() && i + 3 < graph.size(); i += 4) {
+        if (!kept.empty() && !kept[i / 4])
+            continue;
+        const GLPixel a{immediate[i], immediate[i + 1], immediate[i + 2], immediate[i + 3]};
+        const GLPixel b{graph[i], graph[i + 1], graph[i + 2], graph[i + 3]};
+        ++result.pixels;
+        result.coveredImmediate += !(a == kWhitePixel);
+        result.coveredGraph += !(b == kWhitePixel);
+        result.farApart += !PixelNear(a, b, 8);
+    }
+    return result;
+}
+
+// How many pixels of the picture show a colour of which every channel lies in its range (low
+// and high, inclusive).
+int CountPixelsInRanges(const std::vector<uint8_t>& pixels, const int (&ranges)[3][2])
+{
+    int count = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        bool inside = true;
+        for (int c = 0; c < 3; ++c)
+            inside = inside && pixels[i + c] >= ranges[c][0] && pixels[i + c] <= ranges[c][1];
+        count += inside ? 1 : 0;
+    }
+    return count;
+}
+
+// Both roads cover about the same pixels in about the same colours: within 2% of the pixels.
+void ExpectRoadsAlike(const RoadsCompared& compared)
+{
+    const double pixels = static_cast<double>(compared.pixels);
+    EXPECT_NEAR(static_cast<double>(compared.coveredGraph), static_cast<double>(compared.coveredImmediate),
+                0.02 * pixels);
+    EXPECT_LT(static_cast<double>(compared.farApart), 0.02 * pixels);
+}
+
 TEST_F(FrameTest, TheImmediateRoutineAndTheSceneGraphDrawTheHouseAlike)
 {
     ASSERT_TRUE(Open(200, 150, ReadHouse()));
     ShowBackdrop(false, false);
     view.SetCamera(view.GetModel()->GetCamera(), 0.0);
-    SetSceneGraphEnabled(false);
-    Frame();
-    const std::vector<uint8_t> immediate = ReadAll();
-
-    SetSceneGraphEnabled(true);
-    Frame();
-    Frame();  // the second frame through the same scene, as an orbit draws it
+    const std::vector<uint8_t> immediate = DrawImmediately();
+    const std::vector<uint8_t> graph = DrawThroughTheSceneGraph();
     ASSERT_NE(view.GetScene(), nullptr);
-    const std::vector<uint8_t> graph = ReadAll();
 
-    ASSERT_EQ(immediate.size(), graph.size());
-    size_t coveredImmediate = 0;
-    size_t coveredGraph = 0;
-    size_t farApart = 0;
-    for (size_t i = 0; i < immediate.size(); i += 4) {
-        const GLPixel a{immediate[i], immediate[i + 1], immediate[i + 2], immediate[i + 3]};
-        const GLPixel b{graph[i], graph[i + 1], graph[i + 2], graph[i + 3]};
-        coveredImmediate += !(a == kWhitePixel);
-        coveredGraph += !(b == kWhitePixel);
-        farApart += !PixelNear(a, b, 8);
-    }
-    ASSERT_GT(coveredImmediate, 1000u) << "the house covers part of the view";
-    const double pixels = static_cast<double>(immediate.size() / 4);
-    EXPECT_NEAR(static_cast<double>(coveredGraph), static_cast<double>(coveredImmediate), 0.02 * pixels);
-    EXPECT_LT(static_cast<double>(farApart), 0.02 * pixels);
+    const RoadsCompared compared = CompareRoads(immediate, graph);
+    ASSERT_GT(compared.coveredImmediate, 1000u) << "the house covers part of the view";
+    ExpectRoadsAlike(compared);
 }
 
 // The face of the root component that holds the point, null when none does.
@@ -270,6 +332,125 @@ TEST_F(FrameTest, ASelectedFaceIsStippledInTheSelectionColourOnBothRoads)
     EXPECT_GE(stippled[0], 4) << "immediate";
     EXPECT_LT(stippled[0], 121 / 2) << "immediate";
     EXPECT_NEAR(stippled[1], stippled[0], 3) << "the scene graph stipples alike";
+}
+
+// The closed box from the origin to (10, 10, 10), cut open by its component's active section
+// plane (-1, 0, 0, 5), which keeps x <= 5: seen from the +x side the cut opens the box and the
+// insides of its walls show.
+CSectionPlane* AddCutBox(CComponent& component)
+{
+    AddBoxFaces(component, CPoint3d(0, 0, 0), CPoint3d(10, 10, 10));
+    auto* section = new CSectionPlane;
+    section->SetPlane(CPlane3d(-1, 0, 0, 5));
+    component.AddEntity(section);
+    component.SetActiveSectionPlane(section);
+    return section;
+}
+
+const CPoint3d kCutBoxEye(30, -18, 22);
+const CPoint3d kCutBoxTarget(5, 5, 5);
+
+TEST_F(FrameTest, TheInsideOfABoxCutOpenShowsTheBackFaceColourOnBothRoads)
+{
+    ASSERT_TRUE(Open(200, 150, new CZephyronModel()));
+    ShowBackdrop(false, false);
+    AddCutBox(*view.GetModel()->GetRoot());
+    // The cut without the plane's symbol, whose translucent fill would veil the inside.
+    Options().SetSectionDisplay(CRenderingOptions::kSectionCutsShown);
+    LookAt(kCutBoxEye, kCutBoxTarget, true);
+
+    struct Case {
+        const char* what;
+        CPoint3d point;
+    };
+    const Case cases[] = {
+        {"the inside of the far side wall", CPoint3d(2, 10, 4)},
+        {"the inside of the end wall", CPoint3d(0, 5, 5)},
+        {"the inside of the floor", CPoint3d(2, 6, 0)},
+    };
+    GLPixel seen[2][3];
+    for (const bool sceneGraph : {false, true}) {
+        if (sceneGraph)
+            DrawThroughTheSceneGraph();
+        else
+            DrawImmediately();
+        for (size_t i = 0; i < std::size(cases); ++i)
+            seen[sceneGraph][i] = Under(cases[i].point);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        // The back-face colour (128, 128, 200) under the light: red and green alike, blue above.
+        const GLPixel immediate = seen[0][i];
+        EXPECT_NEAR(immediate.g, immediate.r, 8) << immediate;
+        EXPECT_GT(immediate.b, immediate.r + 30) << immediate;
+        EXPECT_TRUE(PixelNear(seen[1][i], immediate, 8)) << "the scene graph draws " << seen[1][i];
+    }
+}
+
+TEST_F(FrameTest, GuidesPolylinesAndAnActiveSectionDrawAlikeOnBothRoads)
+{
+    ASSERT_TRUE(Open(200, 150, new CZephyronModel()));
+    ShowBackdrop(false, false);
+    CComponent& root = *view.GetModel()->GetRoot();
+    CSectionPlane* section = AddCutBox(root);
+    // Magenta guides and an orange polyline, colours nothing else in the picture has.
+    Options().SetGuideColor(CColor(255, 0, 255, 255));
+    root.AddEntity(new CConstructionLine(CLine3d(CPoint3d(-5, -4, 0), CPoint3d(15, -4, 0))));
+    root.AddEntity(new CConstructionPoint(CPoint3d(3, -3, 10), CPoint3d(0, 0, 0), false));
+    auto* polyline = new CPolyline3d({CPoint3d(0, -8, 0), CPoint3d(4, -8, 6), CPoint3d(8, -12, 6)});
+    root.AddEntity(polyline);
+    auto* orange = new CMaterial();
+    orange->SetColor(CColor(255, 128, 0, 255));
+    root.GetMaterialManager()->AddMaterial(orange);
+    polyline->SetMaterial(orange);
+    LookAt(kCutBoxEye, kCutBoxTarget, true);
+
+    const std::vector<uint8_t> immediate = DrawImmediately();
+    const std::vector<uint8_t> graph = DrawThroughTheSceneGraph();
+    ASSERT_NE(view.GetScene(), nullptr);
+
+    // The arrows at the plane symbol's corners are sized differently on the two roads (a share
+    // of the symbol's diagonal against at most 30 pixels), so the pixels near the corners are
+    // left out: every arrow stays within 2 model units of its corner here.
+    section->UpdateRect();
+    const CTransform3d frame = section->GetPlaneFrame();
+    const CBoundingBox2d rect = CSectionPlane::GrowRect(section->GetRect(), &view, frame);
+    std::vector<bool> kept(static_cast<size_t>(m_width) * m_height, true);
+    for (const double x : {rect.x.min, rect.x.max})
+        for (const double y : {rect.y.min, rect.y.max}) {
+            const CPoint3d corner = frame.MultiplyPoint(CPoint3d(x, y, 0));
+            CBoundingBox3d near;
+            for (int i = 0; i < 8; ++i) {
+                const CPoint3d offset((i & 1) ? 2 : -2, (i & 2) ? 2 : -2, (i & 4) ? 2 : -2);
+                CPoint3d window;
+                ASSERT_TRUE(view.ModelToScreen(corner + CVector3d(offset.x, offset.y, offset.z), window));
+                near.Add(window);
+            }
+            for (int wy = static_cast<int>(near.y.min) - 3; wy <= static_cast<int>(near.y.max) + 3; ++wy)
+                for (int wx = static_cast<int>(near.x.min) - 3; wx <= static_cast<int>(near.x.max) + 3; ++wx)
+                    if (wx >= 0 && wx < m_width && wy >= 0 && wy < m_height)
+                        kept[static_cast<size_t>(m_height - 1 - wy) * m_width + wx] = false;
+        }
+
+    const RoadsCompared compared = CompareRoads(immediate, graph, kept);
+    ASSERT_GT(compared.coveredImmediate, 1000u) << "the cut box covers part of the view";
+    ExpectRoadsAlike(compared);
+    // Lines are too thin to weigh in the counts above: the pixels of each colour are counted,
+    // plain or veiled by the plane's translucent grey.
+    struct Line {
+        const char* what;
+        int ranges[3][2];
+    };
+    const Line lines[] = {
+        {"guide line and point", {{200, 255}, {0, 100}, {200, 255}}},
+        {"polyline", {{200, 255}, {100, 180}, {0, 80}}},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.what);
+        const int drawn = CountPixelsInRanges(immediate, line.ranges);
+        EXPECT_GT(drawn, 20);
+        EXPECT_NEAR(CountPixelsInRanges(graph, line.ranges), drawn, drawn / 4);
+    }
 }
 
 TEST_F(FrameTest, BulkAndClusteredFaceGeometryDrawTheSamePicture)

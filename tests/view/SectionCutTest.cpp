@@ -339,6 +339,38 @@ TEST_F(SectionCutTest, TheSymbolDrawsInTheColourOfThePlanesRole)
     EXPECT_EQ(At(-2, -3.6), kWhitePixel);
 }
 
+// A frame with transparency draws its model twice, the opaque faces and then the transparent
+// ones; the symbol's translucent fill is blended in the opaque pass only, so it veils what lies
+// behind the plane as much as in a frame of one pass.
+TEST_F(SectionCutTest, TheFillIsBlendedOncePerFrameOfTwoPasses)
+{
+    CSectionPlane* section = AddPlane(*root, CPlane3d(0, 0, 1, 0));
+    AddEdge(*root, {-3, -3, 0}, {3, 3, 0});
+    const GLPixel onceOverWhite(245, 245, 245, 214);
+    struct Case {
+        const char* frame;
+        std::vector<int32_t> passes;
+    };
+    const Case cases[] = {
+        {"one pass", {CRenderingOptions::kDrawEverything}},
+        {"opaque pass only", {CRenderingOptions::kDrawOpaqueFaces}},
+        {"transparent pass only", {CRenderingOptions::kDrawTransparentFaces}},
+        {"opaque and transparent passes",
+         {CRenderingOptions::kDrawOpaqueFaces, CRenderingOptions::kDrawTransparentFaces}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        Clear();
+        for (const int32_t pass : c.passes) {
+            Options().SetDrawPass(pass);
+            section->Draw(&view);
+        }
+        Options().SetDrawPass(CRenderingOptions::kDrawEverything);
+        const bool filled = c.passes.front() != CRenderingOptions::kDrawTransparentFaces;
+        EXPECT_TRUE(PixelNear(At(0.5, 0.5), filled ? onceOverWhite : kWhitePixel, 3));
+    }
+}
+
 // A cut made for one plane position or role is made again after a change.
 TEST_F(SectionCutTest, TheCutIsMadeAgainWhenThePlaneOrTheActivePlaneChanges)
 {
