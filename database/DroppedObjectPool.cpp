@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "database/Dib.h"
 #include "database/DrawingElement.h"
@@ -53,6 +54,7 @@ void CDroppedObjectPool::Keep(CEntity* entity)
     // process gets, so this only guards the note.
     if (m_order.size() >= UINT32_MAX)
         throw std::length_error("too many dropped objects");
+    ReserveOne();
     m_order.push_back(entity);
     entity->m_droppedPlace = static_cast<uint32_t>(m_order.size());
     ++m_count;
@@ -71,8 +73,31 @@ void CDroppedObjectPool::Keep(CObject* object)
         return;
     if (auto* image = dynamic_cast<CDib*>(object))
         image->AddRef();
+    ReserveOne();
+    where->second = m_order.size();
     m_order.push_back(object);
     ++m_count;
+}
+
+void CDroppedObjectPool::ReserveOne()
+{
+    // A reader keeps most entities only until their owner's list comes, so the order fills
+    // with the nulls they leave: they are squeezed out before the order would grow, rather
+    // than copied along.
+    // Free walks the order by place while it keeps more, so it stays as it is meanwhile.
+    if (m_freeing || m_order.size() < m_order.capacity() || m_count > m_order.size() / 2)
+        return;
+    size_t kept = 0;
+    for (CObject* object : m_order) {
+        if (!object)
+            continue;
+        if (const auto place = m_places.find(object); place != m_places.end())
+            place->second = kept;
+        else
+            static_cast<CEntity*>(object)->m_droppedPlace = static_cast<uint32_t>(kept + 1);
+        m_order[kept++] = object;
+    }
+    m_order.resize(kept);
 }
 
 bool CDroppedObjectPool::Release(const CEntity* entity)
@@ -100,6 +125,7 @@ bool CDroppedObjectPool::Release(const CObject* object)
 
 void CDroppedObjectPool::Free()
 {
+    const bool nested = std::exchange(m_freeing, true);
     // All are cut loose before any goes, so that none is reached through a link of another
     // after it is freed. Entities that found a parent belong to the model and stay linked.
     // (Cutting links may keep more objects: they join the end and are cut too.)
@@ -131,4 +157,5 @@ void CDroppedObjectPool::Free()
     }
     m_places.clear();
     m_count = 0;
+    m_freeing = nested;
 }

@@ -57,6 +57,8 @@ public:
 
 private:
     bool Holds(const CEntity* entity) const;
+    // Makes room for one more object in the keeping order.
+    void ReserveOne();
 
     // Keeping order, so that Free goes backwards through it; a released object leaves a null.
     // A reader keeps and releases millions of objects in a large model: both stay O(1).
@@ -64,4 +66,5 @@ private:
     // The place in m_order of each kept object that is not an entity (an entity notes its own).
     std::unordered_map<const CObject*, std::size_t> m_places;
     std::size_t m_count = 0;
+    bool m_freeing = false;
 };

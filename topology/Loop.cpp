@@ -1,6 +1,7 @@
 #include "topology/Loop.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "database/ArchiveSchema.h"
@@ -157,6 +158,10 @@ void CLoop::ReadRecord(CArchive& ar)
 // loop: it is left without one, alone, as an older record's stray is.
 void CLoop::DisownUsesOutsideRing(CArchive& ar, uint32_t firstNested)
 {
+    // Nearly always every use that named the loop is in its ring: counted up to their number,
+    // without gathering the ring.
+    if (RingHoldsAtLeast(m_namingUsesRead))
+        return;
     const std::vector<CEdgeUse*> ring = GetEdgeUses();
     if (m_namingUsesRead <= ring.size())
         return;
@@ -170,9 +175,43 @@ void CLoop::DisownUsesOutsideRing(CArchive& ar, uint32_t firstNested)
     }
 }
 
+bool CLoop::RingHoldsAtLeast(size_t count) const
+{
+    if (count == 0)
+        return true;
+    // Past the least walk bound GetEdgeUses may stop short of the ring: that one decides.
+    if (!m_firstUse || count > static_cast<size_t>(kMinWalkBound))
+        return false;
+    size_t reached = 0;
+    for (CEdgeUse* use = m_firstUse;;) {
+        if (++reached >= count)
+            return true;
+        CEdgeUse* next = use->GetNext();
+        if (!next || next == use || next == m_firstUse)
+            return false;
+        use = next;
+    }
+}
+
 void CLoop::ReadFurtherUses(CArchive& ar)
 {
-    std::unordered_set<const CEdgeUse*> listed{m_firstUse};
+    // Most loops list a handful of uses: they are checked against the few listed before, and
+    // only a long loop pays for a set.
+    constexpr size_t kFewUses = 16;
+    std::array<const CEdgeUse*, kFewUses> few{m_firstUse};
+    size_t listedCount = 1;
+    std::unordered_set<const CEdgeUse*> many;
+    auto list = [&](const CEdgeUse* use) {
+        if (listedCount < kFewUses) {
+            if (std::find(few.begin(), few.begin() + listedCount, use) != few.begin() + listedCount)
+                return false;
+            few[listedCount++] = use;
+            return true;
+        }
+        if (many.empty())
+            many.insert(few.begin(), few.end());
+        return many.insert(use).second;
+    };
     CEdgeUse* previous = m_firstUse;
     for (;;) {
         CEdgeUse* use = nullptr;
@@ -180,7 +219,7 @@ void CLoop::ReadFurtherUses(CArchive& ar)
         if (!use)
             break;
         // A use of another loop, or one listed twice, cannot make one ring.
-        if (use->GetLoop() != this || !listed.insert(use).second)
+        if (use->GetLoop() != this || !list(use))
             AfxThrowArchiveException(CArchiveException::genericException);
         previous->SetNext(use);
         use->SetPrevious(previous);
