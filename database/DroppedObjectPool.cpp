@@ -1,5 +1,6 @@
 #include "database/DroppedObjectPool.h"
 
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -82,22 +83,28 @@ void CDroppedObjectPool::Keep(CObject* object)
 void CDroppedObjectPool::ReserveOne()
 {
     // A reader keeps most entities only until their owner's list comes, so the order fills
-    // with the nulls they leave: they are squeezed out before the order would grow, rather
-    // than copied along.
+    // with the nulls they leave: each time the order has doubled they are squeezed out when
+    // they are at least half of it, which costs a constant time per object kept.
     // Free walks the order by place while it keeps more, so it stays as it is meanwhile.
-    if (m_freeing || m_order.size() < m_order.capacity() || m_count > m_order.size() / 2)
+    constexpr size_t kFirstSqueeze = 1024;
+    if (m_freeing || m_order.size() < m_nextSqueeze)
+        return;
+    m_nextSqueeze = std::max(kFirstSqueeze, 2 * m_order.size());
+    if (m_count > m_order.size() / 2)
         return;
     size_t kept = 0;
     for (CObject* object : m_order) {
         if (!object)
             continue;
-        if (const auto place = m_places.find(object); place != m_places.end())
+        const auto place = m_places.empty() ? m_places.end() : m_places.find(object);
+        if (place != m_places.end())
             place->second = kept;
         else
             static_cast<CEntity*>(object)->m_droppedPlace = static_cast<uint32_t>(kept + 1);
         m_order[kept++] = object;
     }
     m_order.resize(kept);
+    m_nextSqueeze = std::max(kFirstSqueeze, 2 * kept);
 }
 
 bool CDroppedObjectPool::Release(const CEntity* entity)

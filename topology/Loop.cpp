@@ -373,19 +373,35 @@ int CLoop::GetWalkBound() const
     return std::max(kMinWalkBound, count);
 }
 
-std::vector<CEdgeUse*> CLoop::GetEdgeUses() const
+template <class Visit>
+void CLoop::VisitRing(Visit visit) const
 {
-    std::vector<CEdgeUse*> uses;
     if (!m_firstUse)
-        return uses;
-    const size_t bound = static_cast<size_t>(GetWalkBound());
+        return;
+    // The bound is at least kMinWalkBound: only a ring that long asks for the bound itself.
+    size_t bound = static_cast<size_t>(kMinWalkBound);
+    bool boundKnown = false;
+    size_t visited = 0;
     for (CEdgeUse* use = m_firstUse;;) {
-        uses.push_back(use);
+        visit(use);
+        ++visited;
         CEdgeUse* next = use->GetNext();
-        if (!next || next == use || next == m_firstUse || uses.size() > bound)
+        if (!next || next == use || next == m_firstUse)
+            break;
+        if (visited > bound && !boundKnown) {
+            bound = static_cast<size_t>(GetWalkBound());
+            boundKnown = true;
+        }
+        if (visited > bound)
             break;
         use = next;
     }
+}
+
+std::vector<CEdgeUse*> CLoop::GetEdgeUses() const
+{
+    std::vector<CEdgeUse*> uses;
+    VisitRing([&uses](CEdgeUse* use) { uses.push_back(use); });
     return uses;
 }
 
@@ -431,15 +447,29 @@ bool CLoop::UpdateConvexity(const CVector3d& normal, bool allowCollinear)
 {
     MarkChanged();
     m_convex = true;
-    std::vector<CPoint3d> points;
-    const std::vector<CEdgeUse*> uses = GetEdgeUses();
-    for (const CEdgeUse* use : uses) {
-        if (const CVertex* vertex = use->GetStartVertex())
-            points.push_back(vertex->GetPosition());
-    }
-    if (uses.size() < 2 || points.size() < 2)
+    // Loops are read by the million and most have a few corners: those stay on the stack.
+    constexpr size_t kFewCorners = 8;
+    std::array<CPoint3d, kFewCorners> few;
+    std::vector<CPoint3d> many;
+    size_t useCount = 0;
+    size_t n = 0;
+    VisitRing([&](const CEdgeUse* use) {
+        ++useCount;
+        const CVertex* vertex = use->GetStartVertex();
+        if (!vertex)
+            return;
+        if (n < kFewCorners) {
+            few[n++] = vertex->GetPosition();
+            return;
+        }
+        if (many.empty())
+            many.assign(few.begin(), few.end());
+        many.push_back(vertex->GetPosition());
+        ++n;
+    });
+    if (useCount < 2 || n < 2)
         return m_convex;
-    const size_t n = points.size();
+    const CPoint3d* points = many.empty() ? few.data() : many.data();
     bool haveTurn = false;
     double referenceTurn = 0.0;
     for (size_t j = 1; j <= n && m_convex; ++j) {

@@ -452,8 +452,7 @@ void CViewerView::OnDestroy()
 
 void CViewerView::Invalidate(bool)
 {
-    if (m_window)
-        m_window->Refresh(false);
+    RequestPaint();
 }
 
 void CViewerView::ClientToScreen(POINT& point)
