@@ -11,10 +11,10 @@
 // Every read runs in a child process that ends without freeing what it read, so that each
 // starts from a fresh heap, as when the viewer opens a file. The sides take turns within each
 // round (ours and assimp alternate), so that a slow spell of a shared machine falls on all of
-// them; each side's figures are the medians over the rounds: MB/s of its file, triangles/s,
-// objects/s (the objects the archive makes), and bytes per triangle, the peak resident memory of
-// the read over the child's resident memory before it. The ratios of the median times to the
-// floor and to assimp close the report.
+// them; each side's figures are the medians over the rounds: elapsed and processor time, MB/s
+// of its file, triangles/s, objects/s (the objects the archive makes), and bytes per triangle,
+// the peak resident memory of the read over the child's resident memory before it. The ratios
+// of the median times to the floor and to assimp close the report.
 // For profiling, --save=FILE writes the model file and stops, and --read=FILE reads a file three
 // times in this process, printing each read's and each free's time: the first read pays for
 // fresh memory pages, the later ones reuse the pages the earlier model gave back to the heap.
@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -248,6 +249,9 @@ struct ChildResult {
     double seconds = -1;
     int64_t count = 0;
     int64_t peakBytes = 0;
+    // The processor time of the read: on a machine shared with other work it varies far less
+    // than the elapsed time.
+    double cpuSeconds = 0;
 };
 
 // Runs work in a child process that ends without freeing what it read: every read starts
@@ -282,13 +286,21 @@ ChildResult RunInChild(const std::function<ChildResult()>& work)
     return result;
 }
 
+double ProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
 template <class Work>
 ChildResult Timed(Work work)
 {
+    const double cpuStart = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     const int64_t count = work();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {count < 0 ? -1 : seconds, count};
+    return {count < 0 ? -1 : seconds, count, 0, ProcessorSeconds() - cpuStart};
 }
 
 ChildResult SerializeFromMemory(const Bytes& bytes)
@@ -530,6 +542,7 @@ struct Side {
     int64_t fileBytes;
     bool countsObjects;
     std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
     std::vector<double> peakBytes;
 };
 
@@ -557,7 +570,8 @@ void PrintRatio(const std::vector<Side>& sides, const char* name, const char* re
     const Side* theirs = FindSide(sides, reference);
     if (!ours || !theirs)
         return;
-    std::printf("%-12s / %-10s time %6.2f", name, reference, Median(ours->seconds) / Median(theirs->seconds));
+    std::printf("%-12s / %-10s time %6.2f   processor time %6.2f", name, reference,
+                Median(ours->seconds) / Median(theirs->seconds), Median(ours->cpuSeconds) / Median(theirs->cpuSeconds));
     const double theirPeak = Median(theirs->peakBytes);
     if (theirPeak > 0 && std::string_view(reference) != "Floor")
         std::printf("   memory %6.2f", Median(ours->peakBytes) / theirPeak);
@@ -661,15 +675,16 @@ int main(int argc, char** argv)
                 return 1;
             }
             side.seconds.push_back(result.seconds);
+            side.cpuSeconds.push_back(result.cpuSeconds);
             side.peakBytes.push_back(static_cast<double>(result.peakBytes));
         }
     }
-    std::printf("%-12s %10s %9s %12s %12s %10s\n", "side", "median ms", "MB/s", "triangles/s", "objects/s",
-                "bytes/tri");
+    std::printf("%-12s %10s %10s %9s %12s %12s %10s\n", "side", "median ms", "cpu ms", "MB/s", "triangles/s",
+                "objects/s", "bytes/tri");
     for (const Side& side : sides) {
         const double seconds = Median(side.seconds);
-        std::printf("%-12s %10.1f %9.1f %12.3g", side.name, seconds * 1e3, side.fileBytes / seconds / 1e6,
-                    large.triangles / seconds);
+        std::printf("%-12s %10.1f %10.1f %9.1f %12.3g", side.name, seconds * 1e3, Median(side.cpuSeconds) * 1e3,
+                    side.fileBytes / seconds / 1e6, large.triangles / seconds);
         if (side.countsObjects)
             std::printf(" %12.3g", large.objects / seconds);
         else
