@@ -199,7 +199,6 @@ private:
     std::vector<const CObject*> m_edges;
 };
 
-
 Bytes PlyFile(const Mesh& mesh)
 {
     const std::string header =
@@ -502,7 +501,6 @@ size_t QuadBytes()
     return counter.bytes;
 }
 
-
 ChildResult ReadFloor(const Bytes& bytes)
 {
     const size_t quadBytes = QuadBytes();
@@ -541,9 +539,9 @@ struct Side {
     std::function<ChildResult()> read;
     int64_t fileBytes;
     bool countsObjects;
-    std::vector<double> seconds;
-    std::vector<double> cpuSeconds;
-    std::vector<double> peakBytes;
+    std::vector<double> seconds = {};
+    std::vector<double> cpuSeconds = {};
+    std::vector<double> peakBytes = {};
 };
 
 double Median(std::vector<double> values)
@@ -571,7 +569,8 @@ void PrintRatio(const std::vector<Side>& sides, const char* name, const char* re
     if (!ours || !theirs)
         return;
     std::printf("%-12s / %-10s time %6.2f   processor time %6.2f", name, reference,
-                Median(ours->seconds) / Median(theirs->seconds), Median(ours->cpuSeconds) / Median(theirs->cpuSeconds));
+                Median(ours->seconds) / Median(theirs->seconds),
+                Median(ours->cpuSeconds) / Median(theirs->cpuSeconds));
     const double theirPeak = Median(theirs->peakBytes);
     if (theirPeak > 0 && std::string_view(reference) != "Floor")
         std::printf("   memory %6.2f", Median(ours->peakBytes) / theirPeak);
@@ -612,7 +611,8 @@ int ReadThreeTimes(const char* path)
             delete model;
             return 0;
         });
-        std::printf("%.1f MB read in %.3f s, freed in %.3f s\n", bytes.size() / 1e6, read.seconds, freed.seconds);
+        std::printf("%.1f MB read in %.3f s, freed in %.3f s\n", bytes.size() / 1e6, read.seconds,
+                    freed.seconds);
         if (read.seconds < 0)
             return 1;
     }
@@ -637,8 +637,9 @@ int main(int argc, char** argv)
         else if (argument.starts_with("--read="))
             return ReadThreeTimes(argv[i] + 7);
         else {
-            std::fprintf(stderr,
-                         "usage: bench_model [--triangles=100k|1M|3M|N] [--rounds=N] [--save=FILE] [--read=FILE]\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_model [--triangles=100k|1M|3M|N] [--rounds=N] [--save=FILE] [--read=FILE]\n");
             return 2;
         }
     }
@@ -653,20 +654,31 @@ int main(int argc, char** argv)
     const int64_t fileBytes = static_cast<int64_t>(large.bytes.size());
     const CString path(large.path.c_str());
     std::vector<Side> sides;
-    sides.push_back({"Serialize", [&] { return SerializeFromMemory(large.bytes); }, fileBytes, true, {}, {}});
-    sides.push_back({"LoadFromFile",
-                     [&] {
-                         auto* model = new CZephyronModel;
-                         return Timed([&] {
-                             return model->LoadFromFile(path) && model->GetStatus() == kModelRead ? 0 : -1;
-                         });
-                     },
-                     fileBytes, true, {}, {}});
+    sides.push_back({.name = "Serialize",
+                     .read = [&] { return SerializeFromMemory(large.bytes); },
+                     .fileBytes = fileBytes,
+                     .countsObjects = true});
+    sides.push_back({.name = "LoadFromFile",
+                     .read =
+                         [&] {
+                             auto* model = new CZephyronModel;
+                             return Timed([&] {
+                                 return model->LoadFromFile(path) && model->GetStatus() == kModelRead ? 0
+                                                                                                      : -1;
+                             });
+                         },
+                     .fileBytes = fileBytes,
+                     .countsObjects = true});
 #ifdef ZPH_BENCH_ASSIMP
-    sides.push_back({"AssimpPly", [&] { return ReadAssimpPly(large.plyPath, large.triangles); },
-                     static_cast<int64_t>(large.ply.size()), false, {}, {}});
+    sides.push_back({.name = "AssimpPly",
+                     .read = [&] { return ReadAssimpPly(large.plyPath, large.triangles); },
+                     .fileBytes = static_cast<int64_t>(large.ply.size()),
+                     .countsObjects = false});
 #endif
-    sides.push_back({"Floor", [&] { return ReadFloor(large.bytes); }, fileBytes, true, {}, {}});
+    sides.push_back({.name = "Floor",
+                     .read = [&] { return ReadFloor(large.bytes); },
+                     .fileBytes = fileBytes,
+                     .countsObjects = true});
     for (int round = 0; round < rounds; ++round) {
         for (Side& side : sides) {
             const ChildResult result = RunInChild(side.read);
@@ -683,8 +695,8 @@ int main(int argc, char** argv)
                 "objects/s", "bytes/tri");
     for (const Side& side : sides) {
         const double seconds = Median(side.seconds);
-        std::printf("%-12s %10.1f %10.1f %9.1f %12.3g", side.name, seconds * 1e3, Median(side.cpuSeconds) * 1e3,
-                    side.fileBytes / seconds / 1e6, large.triangles / seconds);
+        std::printf("%-12s %10.1f %10.1f %9.1f %12.3g", side.name, seconds * 1e3,
+                    Median(side.cpuSeconds) * 1e3, side.fileBytes / seconds / 1e6, large.triangles / seconds);
         if (side.countsObjects)
             std::printf(" %12.3g", large.objects / seconds);
         else

@@ -176,7 +176,8 @@ TEST_F(CurrentMapTest, EachClassKeepsItsOwnVersionAcrossRepeatedQuestionsAndChan
     SetCurrentVersionMap(map);
     for (int round = 0; round < 2; ++round) {
         for (size_t i = 0; i < classes.size(); ++i)
-            ASSERT_EQ(GetClassVersion(classes[i]), 100 + static_cast<int32_t>(i)) << classes[i]->m_lpszClassName;
+            ASSERT_EQ(GetClassVersion(classes[i]), 100 + static_cast<int32_t>(i))
+                << classes[i]->m_lpszClassName;
     }
     int32_t viewPage = 0;
     map->Lookup("CViewPage", viewPage);

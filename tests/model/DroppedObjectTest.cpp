@@ -14,8 +14,8 @@
 #include "database/Layer.h"
 #include "database/LayerManager.h"
 #include "database/Material.h"
-#include "database/VersionMap.h"
 #include "database/MaterialManager.h"
+#include "database/VersionMap.h"
 #include "model/ZephyronModel.h"
 #include "settings/RenderingOptions.h"
 #include "support/NotificationCenter.h"
@@ -199,7 +199,9 @@ TEST_F(DroppedObjectTest, ADroppedObjectDestroyedByItsNewHolderLeavesThePool)
 // the last kept first.
 TEST(DroppedObjectPoolOrder, ReleasingMostOfManyKeepsTheRestInTheirOrder)
 {
-    auto owned = [](DroppedProbe* probe) { return std::unique_ptr<CEntity, void (*)(CEntity*)>(probe, &DeleteUnrecorded); };
+    auto owned = [](DroppedProbe* probe) {
+        return std::unique_ptr<CEntity, void (*)(CEntity*)>(probe, &DeleteUnrecorded);
+    };
     std::vector<std::unique_ptr<CEntity, void (*)(CEntity*)>> adopted;
     std::vector<DroppedProbe*> held;
     auto* map = new CVersionMap;  // not an entity: the pool notes its place itself
