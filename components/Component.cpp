@@ -245,12 +245,15 @@ void CComponent::ReadEntityList(CArchive& ar)
 
 void CComponent::ReadEntities(CArchive& ar, CRecordAdoptions& adopted)
 {
+    // The count is checked against the bytes left, so the room it sets aside is bounded by them.
     const int32_t count = ReadItemCount(ar, kMinEntityReferenceBytes);
+    m_entities.reserve(m_entities.size() + static_cast<size_t>(count));
+    adopted.Reserve(static_cast<size_t>(count));
     const CRuntimeClass* elementClass = RUNTIME_CLASS(CDrawingElement);
     for (int32_t i = 0; i < count; ++i) {
         bool madeHere = false;
-        CObject* object = ReadObjectReference(ar, elementClass, madeHere);
-        auto* element = dynamic_cast<CDrawingElement*>(object);
+        // The archive has checked the class.
+        auto* element = static_cast<CDrawingElement*>(ReadObjectReference(ar, elementClass, madeHere));
         if (!element)
             continue;
         // An entity listed by another container stays there.
@@ -938,10 +941,10 @@ void CComponent::RecountMaterialUses()
                 continue;
             if (CMaterial* material = entity->GetMaterial())
                 material->AddUse(false);
-            if (auto* face = dynamic_cast<CFace*>(entity)) {
-                if (CMaterial* back = face->GetBackMaterial())
-                    back->AddUse(false);
-            }
+            if (entity->GetEntityType() != kEntityFace)
+                continue;
+            if (CMaterial* back = static_cast<CFace*>(entity)->GetBackMaterial())
+                back->AddUse(false);
         }
         if (!component.m_definitions)
             return;

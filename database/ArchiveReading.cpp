@@ -50,7 +50,8 @@ CRecordAdoptions::CRecordAdoptions(const CEntity& container, Remove remove)
 CRecordAdoptions::~CRecordAdoptions()
 {
     for (auto it = m_adopted.rbegin(); it != m_adopted.rend(); ++it) {
-        const auto& [entity, madeHere] = *it;
+        auto* entity = reinterpret_cast<CEntity*>(*it & ~kMadeHere);
+        const bool madeHere = (*it & kMadeHere) != 0;
         m_remove(entity);
         if (entity->GetParent() == &m_container)
             entity->SetParent(nullptr);

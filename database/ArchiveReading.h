@@ -83,11 +83,20 @@ public:
     CRecordAdoptions(const CRecordAdoptions&) = delete;
     CRecordAdoptions& operator=(const CRecordAdoptions&) = delete;
 
-    void Note(CEntity* entity, bool madeHere) { m_adopted.emplace_back(entity, madeHere); }
+    // Room for that many more notes; callers pass counts checked against the bytes left.
+    void Reserve(size_t count) { m_adopted.reserve(m_adopted.size() + count); }
+    void Note(CEntity* entity, bool madeHere)
+    {
+        m_adopted.push_back(reinterpret_cast<uintptr_t>(entity) | (madeHere ? kMadeHere : 0));
+    }
     void Keep() { m_adopted.clear(); }
 
 private:
+    // A note is the entity's pointer with the low bit saying it was made in the record
+    // (entities are aligned): a record may adopt millions.
+    static constexpr uintptr_t kMadeHere = 1;
+
     const CEntity& m_container;
     Remove m_remove;
-    std::vector<std::pair<CEntity*, bool>> m_adopted;
+    std::vector<uintptr_t> m_adopted;
 };

@@ -1,7 +1,9 @@
 #include "database/DroppedObjectPool.h"
 
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "database/Dib.h"
 #include "database/DrawingElement.h"
@@ -53,6 +55,7 @@ void CDroppedObjectPool::Keep(CEntity* entity)
     // process gets, so this only guards the note.
     if (m_order.size() >= UINT32_MAX)
         throw std::length_error("too many dropped objects");
+    ReserveOne();
     m_order.push_back(entity);
     entity->m_droppedPlace = static_cast<uint32_t>(m_order.size());
     ++m_count;
@@ -71,8 +74,37 @@ void CDroppedObjectPool::Keep(CObject* object)
         return;
     if (auto* image = dynamic_cast<CDib*>(object))
         image->AddRef();
+    ReserveOne();
+    where->second = m_order.size();
     m_order.push_back(object);
     ++m_count;
+}
+
+void CDroppedObjectPool::ReserveOne()
+{
+    // A reader keeps most entities only until their owner's list comes, so the order fills
+    // with the nulls they leave: each time the order has doubled they are squeezed out when
+    // they are at least half of it, which costs a constant time per object kept.
+    // Free walks the order by place while it keeps more, so it stays as it is meanwhile.
+    constexpr size_t kFirstSqueeze = 1024;
+    if (m_freeing || m_order.size() < m_nextSqueeze)
+        return;
+    m_nextSqueeze = std::max(kFirstSqueeze, 2 * m_order.size());
+    if (m_count > m_order.size() / 2)
+        return;
+    size_t kept = 0;
+    for (CObject* object : m_order) {
+        if (!object)
+            continue;
+        const auto place = m_places.empty() ? m_places.end() : m_places.find(object);
+        if (place != m_places.end())
+            place->second = kept;
+        else
+            static_cast<CEntity*>(object)->m_droppedPlace = static_cast<uint32_t>(kept + 1);
+        m_order[kept++] = object;
+    }
+    m_order.resize(kept);
+    m_nextSqueeze = std::max(kFirstSqueeze, 2 * kept);
 }
 
 bool CDroppedObjectPool::Release(const CEntity* entity)
@@ -100,6 +132,7 @@ bool CDroppedObjectPool::Release(const CObject* object)
 
 void CDroppedObjectPool::Free()
 {
+    const bool nested = std::exchange(m_freeing, true);
     // All are cut loose before any goes, so that none is reached through a link of another
     // after it is freed. Entities that found a parent belong to the model and stay linked.
     // (Cutting links may keep more objects: they join the end and are cut too.)
@@ -131,4 +164,5 @@ void CDroppedObjectPool::Free()
     }
     m_places.clear();
     m_count = 0;
+    m_freeing = nested;
 }

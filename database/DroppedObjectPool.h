@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -57,11 +58,17 @@ public:
 
 private:
     bool Holds(const CEntity* entity) const;
+    // Makes room for one more object in the keeping order.
+    void ReserveOne();
 
     // Keeping order, so that Free goes backwards through it; a released object leaves a null.
     // A reader keeps and releases millions of objects in a large model: both stay O(1).
-    std::vector<CObject*> m_order;
+    // A deque: it grows without copying what it holds.
+    std::deque<CObject*> m_order;
     // The place in m_order of each kept object that is not an entity (an entity notes its own).
     std::unordered_map<const CObject*, std::size_t> m_places;
     std::size_t m_count = 0;
+    // The size of the order at which ReserveOne next looks for released places.
+    std::size_t m_nextSqueeze = 0;
+    bool m_freeing = false;
 };

@@ -1,5 +1,6 @@
 #include "database/VersionMap.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -17,6 +18,15 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kRenamedC
     {"CPlumoraDoc", "CZephyronModel"},
     {"CAnnotation", "CText"},
 }};
+
+constexpr size_t kFirstResolvedSlots = 64;
+
+size_t SlotOf(const CRuntimeClass* runtimeClass, size_t mask)
+{
+    // Class records are static objects a few dozen bytes apart: the low bits say little.
+    const auto key = reinterpret_cast<uintptr_t>(runtimeClass);
+    return static_cast<size_t>((key >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+}
 
 std::string_view CurrentClassName(std::string_view name)
 {
@@ -47,12 +57,39 @@ void CVersionMap::Serialize(CArchive& ar)
 void CVersionMap::Set(std::string_view className, int32_t number)
 {
     m_entries.insert_or_assign(std::string(className), number);
+    m_resolved.clear();
+    m_resolvedCount = 0;
 }
 
 int32_t CVersionMap::GetVersion(const CRuntimeClass* runtimeClass) const
 {
+    if (!m_resolved.empty()) {
+        const size_t mask = m_resolved.size() - 1;
+        for (size_t slot = SlotOf(runtimeClass, mask);; slot = (slot + 1) & mask) {
+            const ResolvedClass& resolved = m_resolved[slot];
+            if (resolved.runtimeClass == runtimeClass)
+                return resolved.number;
+            if (!resolved.runtimeClass)
+                break;
+        }
+    }
+    return Resolve(runtimeClass);
+}
+
+int32_t CVersionMap::Resolve(const CRuntimeClass* runtimeClass) const
+{
     int32_t number = 0;
     Lookup(runtimeClass->m_lpszClassName, number);
+    if (2 * (m_resolvedCount + 1) > m_resolved.size()) {
+        std::vector<ResolvedClass> old(std::max(kFirstResolvedSlots, 2 * m_resolved.size()), {nullptr, 0});
+        old.swap(m_resolved);
+        m_resolvedCount = 0;
+        for (const ResolvedClass& resolved : old) {
+            if (resolved.runtimeClass)
+                Remember(resolved);
+        }
+    }
+    Remember({runtimeClass, number});
     return number;
 }
 
@@ -63,4 +100,14 @@ bool CVersionMap::Lookup(std::string_view className, int32_t& number) const
         return false;
     number = found->second;
     return true;
+}
+
+void CVersionMap::Remember(const ResolvedClass& resolved) const
+{
+    const size_t mask = m_resolved.size() - 1;
+    size_t slot = SlotOf(resolved.runtimeClass, mask);
+    while (m_resolved[slot].runtimeClass)
+        slot = (slot + 1) & mask;
+    m_resolved[slot] = resolved;
+    ++m_resolvedCount;
 }

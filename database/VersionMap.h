@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/mfc/Object.h"
 
@@ -25,7 +26,8 @@ public:
     void Serialize(CArchive& ar) override;
 
     void Set(std::string_view className, int32_t number);
-    // The number stored for the record's class, 0 when the class is absent.
+    // The number stored for the record's class, 0 when the class is absent. Every record of a
+    // file asks it, so the answer is kept by class and the name looked up once per class.
     int32_t GetVersion(const CRuntimeClass* runtimeClass) const;
     bool Lookup(std::string_view className, int32_t& number) const;
 
@@ -33,5 +35,16 @@ public:
     const Entries& GetEntries() const { return m_entries; }
 
 private:
+    struct ResolvedClass {
+        const CRuntimeClass* runtimeClass;  // null for a free slot
+        int32_t number;
+    };
+    int32_t Resolve(const CRuntimeClass* runtimeClass) const;
+    void Remember(const ResolvedClass& resolved) const;
+
     Entries m_entries;
+    // GetVersion's answers, in a table of open addressing by class pointer (a power of two
+    // slots, at most half full); emptied by every change of the entries.
+    mutable std::vector<ResolvedClass> m_resolved;
+    mutable size_t m_resolvedCount = 0;
 };

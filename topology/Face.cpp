@@ -139,9 +139,9 @@ void CFace::ReadLoops(CArchive& ar)
     const CVector3d normal = m_plane.GetNormal();
     for (uint32_t i = 0; i < count; ++i) {
         CObject* object = ar.ReadObject(nullptr);
-        auto* loop = dynamic_cast<CLoop*>(object);
-        if (object && !loop)
+        if (object && !object->IsKindOf(RUNTIME_CLASS(CLoop)))
             AfxThrowArchiveException(CArchiveException::badClass);
+        auto* loop = static_cast<CLoop*>(object);
         // A loop can bound one face once: another face's loop, or one listed twice, would be
         // owned twice.
         if (loop && (loop->GetFace() || m_loops.Contains(loop)))

@@ -465,6 +465,9 @@ CVector3d CFace::GetVertexNormal(const CEdgeUse& use, const CAverageNormalCache*
 
 CAverageNormalCache* CFace::GetNormalCache() const
 {
-    auto* component = dynamic_cast<CComponent*>(GetParent());
-    return component ? component->GetAverageNormalCache() : nullptr;
+    // Asked for each face drawn: the type code answers for nearly every parent at once.
+    CEntity* parent = GetParent();
+    if (!parent || !IsComponentType(parent->GetEntityType()) || !parent->IsKindOf(RUNTIME_CLASS(CComponent)))
+        return nullptr;
+    return static_cast<CComponent*>(parent)->GetAverageNormalCache();
 }

@@ -1,6 +1,7 @@
 #include "topology/Loop.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "database/ArchiveSchema.h"
@@ -157,6 +158,10 @@ void CLoop::ReadRecord(CArchive& ar)
 // loop: it is left without one, alone, as an older record's stray is.
 void CLoop::DisownUsesOutsideRing(CArchive& ar, uint32_t firstNested)
 {
+    // Nearly always every use that named the loop is in its ring: counted up to their number,
+    // without gathering the ring.
+    if (RingHoldsAtLeast(m_namingUsesRead))
+        return;
     const std::vector<CEdgeUse*> ring = GetEdgeUses();
     if (m_namingUsesRead <= ring.size())
         return;
@@ -170,9 +175,43 @@ void CLoop::DisownUsesOutsideRing(CArchive& ar, uint32_t firstNested)
     }
 }
 
+bool CLoop::RingHoldsAtLeast(size_t count) const
+{
+    if (count == 0)
+        return true;
+    // Past the least walk bound GetEdgeUses may stop short of the ring: that one decides.
+    if (!m_firstUse || count > static_cast<size_t>(kMinWalkBound))
+        return false;
+    size_t reached = 0;
+    for (CEdgeUse* use = m_firstUse;;) {
+        if (++reached >= count)
+            return true;
+        CEdgeUse* next = use->GetNext();
+        if (!next || next == use || next == m_firstUse)
+            return false;
+        use = next;
+    }
+}
+
 void CLoop::ReadFurtherUses(CArchive& ar)
 {
-    std::unordered_set<const CEdgeUse*> listed{m_firstUse};
+    // Most loops list a handful of uses: they are checked against the few listed before, and
+    // only a long loop pays for a set.
+    constexpr size_t kFewUses = 16;
+    std::array<const CEdgeUse*, kFewUses> few{m_firstUse};
+    size_t listedCount = 1;
+    std::unordered_set<const CEdgeUse*> many;
+    auto list = [&](const CEdgeUse* use) {
+        if (listedCount < kFewUses) {
+            if (std::find(few.begin(), few.begin() + listedCount, use) != few.begin() + listedCount)
+                return false;
+            few[listedCount++] = use;
+            return true;
+        }
+        if (many.empty())
+            many.insert(few.begin(), few.end());
+        return many.insert(use).second;
+    };
     CEdgeUse* previous = m_firstUse;
     for (;;) {
         CEdgeUse* use = nullptr;
@@ -180,7 +219,7 @@ void CLoop::ReadFurtherUses(CArchive& ar)
         if (!use)
             break;
         // A use of another loop, or one listed twice, cannot make one ring.
-        if (use->GetLoop() != this || !listed.insert(use).second)
+        if (use->GetLoop() != this || !list(use))
             AfxThrowArchiveException(CArchiveException::genericException);
         previous->SetNext(use);
         use->SetPrevious(previous);
@@ -334,19 +373,35 @@ int CLoop::GetWalkBound() const
     return std::max(kMinWalkBound, count);
 }
 
-std::vector<CEdgeUse*> CLoop::GetEdgeUses() const
+template <class Visit>
+void CLoop::VisitRing(Visit visit) const
 {
-    std::vector<CEdgeUse*> uses;
     if (!m_firstUse)
-        return uses;
-    const size_t bound = static_cast<size_t>(GetWalkBound());
+        return;
+    // The bound is at least kMinWalkBound: only a ring that long asks for the bound itself.
+    size_t bound = static_cast<size_t>(kMinWalkBound);
+    bool boundKnown = false;
+    size_t visited = 0;
     for (CEdgeUse* use = m_firstUse;;) {
-        uses.push_back(use);
+        visit(use);
+        ++visited;
         CEdgeUse* next = use->GetNext();
-        if (!next || next == use || next == m_firstUse || uses.size() > bound)
+        if (!next || next == use || next == m_firstUse)
+            break;
+        if (visited > bound && !boundKnown) {
+            bound = static_cast<size_t>(GetWalkBound());
+            boundKnown = true;
+        }
+        if (visited > bound)
             break;
         use = next;
     }
+}
+
+std::vector<CEdgeUse*> CLoop::GetEdgeUses() const
+{
+    std::vector<CEdgeUse*> uses;
+    VisitRing([&uses](CEdgeUse* use) { uses.push_back(use); });
     return uses;
 }
 
@@ -392,15 +447,29 @@ bool CLoop::UpdateConvexity(const CVector3d& normal, bool allowCollinear)
 {
     MarkChanged();
     m_convex = true;
-    std::vector<CPoint3d> points;
-    const std::vector<CEdgeUse*> uses = GetEdgeUses();
-    for (const CEdgeUse* use : uses) {
-        if (const CVertex* vertex = use->GetStartVertex())
-            points.push_back(vertex->GetPosition());
-    }
-    if (uses.size() < 2 || points.size() < 2)
+    // Loops are read by the million and most have a few corners: those stay on the stack.
+    constexpr size_t kFewCorners = 8;
+    std::array<CPoint3d, kFewCorners> few;
+    std::vector<CPoint3d> many;
+    size_t useCount = 0;
+    size_t n = 0;
+    VisitRing([&](const CEdgeUse* use) {
+        ++useCount;
+        const CVertex* vertex = use->GetStartVertex();
+        if (!vertex)
+            return;
+        if (n < kFewCorners) {
+            few[n++] = vertex->GetPosition();
+            return;
+        }
+        if (many.empty())
+            many.assign(few.begin(), few.end());
+        many.push_back(vertex->GetPosition());
+        ++n;
+    });
+    if (useCount < 2 || n < 2)
         return m_convex;
-    const size_t n = points.size();
+    const CPoint3d* points = many.empty() ? few.data() : many.data();
     bool haveTurn = false;
     double referenceTurn = 0.0;
     for (size_t j = 1; j <= n && m_convex; ++j) {

@@ -135,6 +135,11 @@ private:
     void ReadFurtherUses(CArchive& ar);
     void RelinkStoredRing();
     void DisownUsesOutsideRing(CArchive& ar, uint32_t firstNested);
+    // Calls visit with each use of the ring from the first, as far as GetEdgeUses goes.
+    template <class Visit>
+    void VisitRing(Visit visit) const;
+    // Whether the ring from the first use reaches at least count uses.
+    bool RingHoldsAtLeast(size_t count) const;
     bool RemoveOneDegenerateUse();
     const orbisk::geometry::CPlane3d* GetFacePlane() const;
     int CheckOwnValidity(int level, CCheckedObjectMap* map);

@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 
 #include <memory>
+#include <utility>
 
 #include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/MessageBox.h"
@@ -69,8 +70,20 @@ void CBaseGLView::BindWindowEvents()
 {
     // The frame covers the whole window: erasing first would only flicker.
     m_window->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_painted = false;
+    m_framePending = false;
+    // A paint asks for a frame, drawn once the events waiting are handled: a window shown
+    // for the first time is exposed more than once (its frame's contents, its own surface),
+    // and a large model would be drawn for each.
     m_window->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxPaintDC validate(m_window);
+        m_painted = true;
+        m_framePending = true;
+    });
+    m_window->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        if (!std::exchange(m_framePending, false))
+            return;
         OnDraw();
     });
     m_window->Bind(wxEVT_SIZE, &CBaseGLView::OnWindowSize, this);
@@ -255,7 +268,12 @@ void CBaseGLView::OnSize(int width, int height)
 {
     SetViewportSize(0, 0, width, height);
     // A window that shrinks exposes nothing, yet its frame must be drawn on the new viewport.
-    if (m_window)
+    RequestPaint();
+}
+
+void CBaseGLView::RequestPaint()
+{
+    if (m_window && m_painted)
         m_window->Refresh(false);
 }
 

@@ -54,6 +54,10 @@ public:
 protected:
     // Connects the window's messages to the view; run again when the window is replaced.
     virtual void BindWindowEvents();
+    // Asks the window for a paint. Before the window's first paint it asks nothing: showing
+    // the window paints it, and a paint asked for before that is a frame of a large model
+    // drawn for nobody to see.
+    void RequestPaint();
 
     bool m_acceleratedFormat = false;
     bool m_settingsReset = false;
@@ -66,4 +70,8 @@ private:
     void OnWindowSize(wxSizeEvent& event);
 
     bool m_destroyed = false;
+    // The window has had its first paint.
+    bool m_painted = false;
+    // A paint came that no frame has answered yet.
+    bool m_framePending = false;
 };

@@ -439,8 +439,7 @@ void CViewerView::OnDestroy()
 
 void CViewerView::Invalidate(bool)
 {
-    if (m_window)
-        m_window->Refresh(false);
+    RequestPaint();
 }
 
 void CViewerView::ClientToScreen(POINT& point)

@@ -1,20 +1,25 @@
-// Reading a large model file: a million triangles as the faces, loops, edge uses, edges and
-// vertices of two triangulated grid surfaces that share their vertices and edges like a real
-// mesh, one of them in a definition that four instances place. The file is made once per run,
-// kept in memory and written to a temporary file. Each way of reading reports bytes/s,
-// triangles/s (items) and objects/s (the objects the archive makes):
+// Reading a large model file: triangles as the faces, loops, edge uses, edges and vertices of
+// two triangulated grid surfaces that share their vertices and edges like a real mesh, one of
+// them in a definition that four instances place. The file is made once per run, kept in memory
+// and written to a temporary file. The ways of reading:
 //  - Serialize: the model reads the bytes from memory;
 //  - LoadFromFile: the model reads the temporary file;
 //  - Floor: the archive's primitive reads alone walk the same bytes in the mix of reads that
 //    the grid's records are made of (tags, references, flags, doubles);
 //  - AssimpPly (when built with Debian's assimp): assimp reads the same triangles from a
 //    binary PLY file, without post-processing.
-// The model and assimp read in child processes that end without freeing what they read. Each
-// runs --rounds=N times (default 5); the program prints the median times' ratios at the end.
+// Every read runs in a child process that ends without freeing what it read, so that each
+// starts from a fresh heap, as when the viewer opens a file. The sides take turns within each
+// round (ours and assimp alternate), so that a slow spell of a shared machine falls on all of
+// them; each side's figures are the medians over the rounds: elapsed and processor time, MB/s
+// of its file, triangles/s, objects/s (the objects the archive makes), and bytes per triangle,
+// the peak resident memory of the read over the child's resident memory before it. The ratios
+// of the median times to the floor and to assimp close the report.
 // For profiling, --save=FILE writes the model file and stops, and --read=FILE reads a file three
 // times in this process, printing each read's and each free's time: the first read pays for
 // fresh memory pages, the later ones reuse the pages the earlier model gave back to the heap.
-//   build/release/bench/model/bench_model [--rounds=N] [--save=FILE] [--read=FILE]
+//   build/release/bench/model/bench_model [--triangles=100k|1M|3M|N] [--rounds=N]
+//                                         [--save=FILE] [--read=FILE]
 
 #include <algorithm>
 #include <array>
@@ -24,13 +29,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -52,7 +58,8 @@ namespace {
 
 using orbisk::geometry::CPoint3d;
 
-// Quads per side; each quad is two triangles. The ground is 600,000 triangles, the tile 400,000.
+// The grids of a million triangles, in quads of two triangles: the ground is 600,000 triangles,
+// the tile 400,000. Other sizes scale both sides of both grids alike.
 constexpr int kGroundColumns = 600;
 constexpr int kGroundRows = 500;
 constexpr int kTileColumns = 500;
@@ -223,16 +230,33 @@ void SaveBytes(const std::filesystem::path& path, const Bytes& bytes)
     }
 }
 
-// What a read in a child process sends back: the seconds it took (negative when it failed)
-// and a count of what it made.
+// A figure of this process from /proc/self/status ("VmRSS", "VmHWM"), in bytes; 0 when absent.
+int64_t StatusBytes(std::string_view key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() && line[key.size()] == ':')
+            return std::atoll(line.c_str() + key.size() + 1) * 1024;
+    }
+    return 0;
+}
+
+// What a read in a child process sends back: the seconds it took (negative when it failed), a
+// count of what it made and how far its resident memory rose above where it started.
 struct ChildResult {
     double seconds = -1;
     int64_t count = 0;
+    int64_t peakBytes = 0;
+    // The processor time of the read: on a machine shared with other work it varies far less
+    // than the elapsed time.
+    double cpuSeconds = 0;
 };
 
 // Runs work in a child process that ends without freeing what it read: every read starts
-// from a fresh heap, as when the viewer opens a file, and freeing a model is left out (for a
-// model of this size it takes far longer than reading it).
+// from a fresh heap, and freeing a model is left out (for a model of this size it takes far
+// longer than reading it). The child's peak is reset first, so that it measures the read alone
+// (the pages it shares with this process count in its baseline as far as they are resident).
 ChildResult RunInChild(const std::function<ChildResult()>& work)
 {
     int channel[2];
@@ -241,7 +265,13 @@ ChildResult RunInChild(const std::function<ChildResult()>& work)
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        const ChildResult result = work();
+        if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);
+            std::fclose(clear);
+        }
+        const int64_t baseline = StatusBytes("VmRSS");
+        ChildResult result = work();
+        result.peakBytes = std::max<int64_t>(0, StatusBytes("VmHWM") - baseline);
         const bool sent = write(channel[1], &result, sizeof result) == sizeof result;
         _exit(sent ? 0 : 1);
     }
@@ -255,29 +285,32 @@ ChildResult RunInChild(const std::function<ChildResult()>& work)
     return result;
 }
 
+double ProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
 template <class Work>
 ChildResult Timed(Work work)
 {
+    const double cpuStart = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     const int64_t count = work();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {count < 0 ? -1 : seconds, count};
-}
-
-// A model for one read in a child process: never freed, the process ends instead.
-CZephyronModel& NewModel()
-{
-    return *new CZephyronModel;
+    return {count < 0 ? -1 : seconds, count, 0, ProcessorSeconds() - cpuStart};
 }
 
 ChildResult SerializeFromMemory(const Bytes& bytes)
 {
-    CZephyronModel& model = NewModel();
+    // Never freed: the child process ends instead.
+    auto* model = new CZephyronModel;
     CMemFile file(bytes.data(), bytes.size());
     CArchive ar(&file, CArchive::load);
     ChildResult result = Timed([&] {
-        model.Serialize(ar);
-        return model.GetStatus() == kModelRead ? 0 : -1;
+        model->Serialize(ar);
+        return model->GetStatus() == kModelRead ? 0 : -1;
     });
     for (uint32_t number = 1; number < ar.GetLoadCount(); ++number)
         result.count += ar.GetLoadedObject(number) != nullptr;
@@ -294,8 +327,10 @@ struct LargeModel {
     // What one read of the file makes: the archive's objects, classes left out.
     int64_t objects = 0;
 
-    LargeModel()
+    explicit LargeModel(double scale)
     {
+        auto side = [scale](int quads) { return std::max(1, static_cast<int>(std::lround(quads * scale))); };
+        const int tileColumns = side(kTileColumns);
         Mesh mesh;
         {
             WholeModel model;
@@ -303,13 +338,13 @@ struct LargeModel {
             model.materials = {&material};
             ComponentRecords& components = model.Components();
             auto& tile = components.Definition(L"Tile");
-            GridSurface tileSurface(model, kTileColumns, kTileRows, material, mesh);
+            GridSurface tileSurface(model, tileColumns, side(kTileRows), material, mesh);
             tile.entities = tileSurface.Entities();
             auto& root = components.Component();
-            GridSurface ground(model, kGroundColumns, kGroundRows, material, mesh);
+            GridSurface ground(model, side(kGroundColumns), side(kGroundRows), material, mesh);
             root.entities = ground.Entities();
             for (int k = 0; k < kTilePlacements; ++k) {
-                const double offset = (k + 1) * kTileColumns * kSpacing;
+                const double offset = (k + 1) * tileColumns * kSpacing;
                 root.entities.push_back(
                     &components.Instance(tile, ComponentTransform::Translation(offset, 0, 0)));
             }
@@ -322,6 +357,8 @@ struct LargeModel {
         malloc_trim(0);
         triangles = static_cast<int64_t>(mesh.triangles.size());
         ply = PlyFile(mesh);
+        mesh = {};
+        malloc_trim(0);
         const std::string stem = "zph-bench-model-" + std::to_string(getpid());
         path = std::filesystem::temp_directory_path() / (stem + ".zph");
         plyPath = std::filesystem::temp_directory_path() / (stem + ".ply");
@@ -341,52 +378,6 @@ struct LargeModel {
         std::filesystem::remove(plyPath);
     }
 };
-
-const LargeModel& GetLargeModel()
-{
-    static const LargeModel model;
-    return model;
-}
-
-void ReportRates(benchmark::State& state, int64_t bytes, int64_t objects)
-{
-    const LargeModel& large = GetLargeModel();
-    state.SetBytesProcessed(state.iterations() * bytes);
-    state.SetItemsProcessed(state.iterations() * large.triangles);
-    if (objects > 0)
-        state.counters["objects"] =
-            benchmark::Counter(double(state.iterations() * objects), benchmark::Counter::kIsRate);
-}
-
-void TimeInChildren(benchmark::State& state, const std::function<ChildResult()>& work)
-{
-    for (auto _ : state) {
-        const ChildResult result = RunInChild(work);
-        if (result.seconds < 0) {
-            state.SkipWithError("the read failed");
-            return;
-        }
-        state.SetIterationTime(result.seconds);
-    }
-}
-
-void Serialize(benchmark::State& state)
-{
-    const LargeModel& large = GetLargeModel();
-    TimeInChildren(state, [&] { return SerializeFromMemory(large.bytes); });
-    ReportRates(state, static_cast<int64_t>(large.bytes.size()), large.objects);
-}
-
-void LoadFromFile(benchmark::State& state)
-{
-    const LargeModel& large = GetLargeModel();
-    const CString path(large.path.c_str());
-    TimeInChildren(state, [&] {
-        CZephyronModel& model = NewModel();
-        return Timed([&] { return model.LoadFromFile(path) && model.GetStatus() == kModelRead ? 0 : -1; });
-    });
-    ReportRates(state, static_cast<int64_t>(large.bytes.size()), large.objects);
-}
 
 // Counts the bytes a walk reads instead of reading them.
 struct ByteCounter {
@@ -510,67 +501,122 @@ size_t QuadBytes()
     return counter.bytes;
 }
 
-void Floor(benchmark::State& state)
+ChildResult ReadFloor(const Bytes& bytes)
 {
-    const LargeModel& large = GetLargeModel();
     const size_t quadBytes = QuadBytes();
-    const size_t quads = large.bytes.size() / quadBytes;
-    std::vector<uint8_t> rest(large.bytes.size() - quads * quadBytes);
-    for (auto _ : state) {
-        const ChildResult result = Timed([&] {
-            CMemFile file(large.bytes.data(), large.bytes.size());
-            CArchive ar(&file, CArchive::load);
-            QuadWalk<CArchive> walk(ar);
-            for (size_t i = 0; i < quads; ++i)
-                walk.Quad();
-            ar.Read(rest.data(), static_cast<uint32_t>(rest.size()));
-            benchmark::DoNotOptimize(walk.Bits());
-            benchmark::DoNotOptimize(walk.Sum());
-            return 0;
-        });
-        state.SetIterationTime(result.seconds);
-    }
-    ReportRates(state, static_cast<int64_t>(large.bytes.size()), large.objects);
+    const size_t quads = bytes.size() / quadBytes;
+    std::vector<uint8_t> rest(bytes.size() - quads * quadBytes);
+    return Timed([&] {
+        CMemFile file(bytes.data(), bytes.size());
+        CArchive ar(&file, CArchive::load);
+        QuadWalk<CArchive> walk(ar);
+        for (size_t i = 0; i < quads; ++i)
+            walk.Quad();
+        ar.Read(rest.data(), static_cast<uint32_t>(rest.size()));
+        benchmark::DoNotOptimize(walk.Bits());
+        benchmark::DoNotOptimize(walk.Sum());
+        return 0;
+    });
 }
 
 #ifdef ZPH_BENCH_ASSIMP
-void AssimpPly(benchmark::State& state)
+ChildResult ReadAssimpPly(const std::filesystem::path& path, int64_t triangles)
 {
-    const LargeModel& large = GetLargeModel();
-    TimeInChildren(state, [&] {
-        Assimp::Importer importer;
-        return Timed([&]() -> int64_t {
-            const aiScene* scene = importer.ReadFile(large.plyPath.string(), 0);
-            const bool whole =
-                scene && scene->mNumMeshes == 1 && scene->mMeshes[0]->mNumFaces == uint32_t(large.triangles);
-            return whole ? 0 : -1;
-        });
+    // Never freed: the child process ends instead.
+    auto* importer = new Assimp::Importer;
+    return Timed([&]() -> int64_t {
+        const aiScene* scene = importer->ReadFile(path.string(), 0);
+        const bool whole =
+            scene && scene->mNumMeshes == 1 && scene->mMeshes[0]->mNumFaces == uint32_t(triangles);
+        return whole ? 0 : -1;
     });
-    ReportRates(state, static_cast<int64_t>(large.ply.size()), 0);
 }
 #endif
 
-// The median real time of each benchmark, for the ratios at the end.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> medians;
+// One way of reading: its runs, then their medians.
+struct Side {
+    const char* name;
+    std::function<ChildResult()> read;
+    int64_t fileBytes;
+    bool countsObjects;
+    std::vector<double> seconds = {};
+    std::vector<double> cpuSeconds = {};
+    std::vector<double> peakBytes = {};
 };
 
-void PrintRatio(const MedianReporter& reporter, const char* name, const char* reference)
+double Median(std::vector<double> values)
 {
-    const auto ours = reporter.medians.find(name);
-    const auto theirs = reporter.medians.find(reference);
-    if (ours == reporter.medians.end() || theirs == reporter.medians.end())
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+const Side* FindSide(const std::vector<Side>& sides, std::string_view name)
+{
+    for (const Side& side : sides) {
+        if (name == side.name && !side.seconds.empty())
+            return &side;
+    }
+    return nullptr;
+}
+
+void PrintRatio(const std::vector<Side>& sides, const char* name, const char* reference)
+{
+    const Side* ours = FindSide(sides, name);
+    const Side* theirs = FindSide(sides, reference);
+    if (!ours || !theirs)
         return;
-    std::printf("%s / %s = %.2f (median times)\n", name, reference, ours->second / theirs->second);
+    std::printf("%-12s / %-10s time %6.2f   processor time %6.2f", name, reference,
+                Median(ours->seconds) / Median(theirs->seconds),
+                Median(ours->cpuSeconds) / Median(theirs->cpuSeconds));
+    const double theirPeak = Median(theirs->peakBytes);
+    if (theirPeak > 0 && std::string_view(reference) != "Floor")
+        std::printf("   memory %6.2f", Median(ours->peakBytes) / theirPeak);
+    std::printf("\n");
+}
+
+// "100k", "1M", "3M" or a plain number of triangles.
+int64_t ParseTriangles(const char* text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    double unit = 1;
+    if (end && (*end == 'k' || *end == 'K'))
+        unit = 1e3;
+    else if (end && (*end == 'm' || *end == 'M'))
+        unit = 1e6;
+    return static_cast<int64_t>(value * unit);
+}
+
+// Reads the file three times in this process, for profiles of a fresh and of a warm heap.
+int ReadThreeTimes(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Freed pages stay with the heap for the next read.
+    mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    for (int k = 0; k < 3; ++k) {
+        auto* model = new CZephyronModel;
+        CMemFile file(bytes.data(), bytes.size());
+        CArchive ar(&file, CArchive::load);
+        const ChildResult read = Timed([&] {
+            model->Serialize(ar);
+            return model->GetStatus() == kModelRead ? 0 : -1;
+        });
+        ar.Close();
+        const ChildResult freed = Timed([&] {
+            delete model;
+            return 0;
+        });
+        std::printf("%.1f MB read in %.3f s, freed in %.3f s\n", bytes.size() / 1e6, read.seconds,
+                    freed.seconds);
+        if (read.seconds < 0)
+            return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -578,66 +624,91 @@ void PrintRatio(const MedianReporter& reporter, const char* name, const char* re
 int main(int argc, char** argv)
 {
     int rounds = 5;
+    int64_t wanted = 1'000'000;
+    const char* savePath = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+        const std::string_view argument = argv[i];
+        if (argument.starts_with("--rounds="))
             rounds = std::max(1, std::atoi(argv[i] + 9));
-        if (std::strncmp(argv[i], "--read=", 7) == 0) {
-            std::ifstream in(argv[i] + 7, std::ios::binary);
-            const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            // Freed pages stay with the heap for the next read.
-            mallopt(M_TRIM_THRESHOLD, INT32_MAX);
-            mallopt(M_MMAP_THRESHOLD, 1 << 30);
-            for (int k = 0; k < 3; ++k) {
-                auto* model = new CZephyronModel;
-                CMemFile file(bytes.data(), bytes.size());
-                CArchive ar(&file, CArchive::load);
-                const ChildResult read = Timed([&] {
-                    model->Serialize(ar);
-                    return model->GetStatus() == kModelRead ? 0 : -1;
-                });
-                ar.Close();
-                const ChildResult freed = Timed([&] {
-                    delete model;
-                    return 0;
-                });
-                std::printf("%.1f MB read in %.3f s, freed in %.3f s\n", bytes.size() / 1e6, read.seconds,
-                            freed.seconds);
-                if (read.seconds < 0)
-                    return 1;
-            }
-            return 0;
+        else if (argument.starts_with("--triangles="))
+            wanted = std::max<int64_t>(1000, ParseTriangles(argv[i] + 12));
+        else if (argument.starts_with("--save="))
+            savePath = argv[i] + 7;
+        else if (argument.starts_with("--read="))
+            return ReadThreeTimes(argv[i] + 7);
+        else {
+            std::fprintf(
+                stderr,
+                "usage: bench_model [--triangles=100k|1M|3M|N] [--rounds=N] [--save=FILE] [--read=FILE]\n");
+            return 2;
         }
     }
-    benchmark::Initialize(&argc, argv);
-    const LargeModel& large = GetLargeModel();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--save=", 7) == 0) {
-            SaveBytes(argv[i] + 7, large.bytes);
-            return 0;
-        }
+    const LargeModel large(std::sqrt(static_cast<double>(wanted) / 1e6));
+    if (savePath) {
+        SaveBytes(savePath, large.bytes);
+        return 0;
     }
-    std::printf("model file: %.1f MB, %lld triangles, %lld objects; PLY file: %.1f MB\n",
+    std::printf("model file: %.1f MB, %lld triangles, %lld objects; PLY file: %.1f MB; %d rounds\n",
                 large.bytes.size() / 1e6, static_cast<long long>(large.triangles),
-                static_cast<long long>(large.objects), large.ply.size() / 1e6);
-    std::vector<std::pair<const char*, void (*)(benchmark::State&)>> benchmarks = {
-        {"Serialize", Serialize}, {"LoadFromFile", LoadFromFile}, {"Floor", Floor}};
+                static_cast<long long>(large.objects), large.ply.size() / 1e6, rounds);
+    const int64_t fileBytes = static_cast<int64_t>(large.bytes.size());
+    const CString path(large.path.c_str());
+    std::vector<Side> sides;
+    sides.push_back({.name = "Serialize",
+                     .read = [&] { return SerializeFromMemory(large.bytes); },
+                     .fileBytes = fileBytes,
+                     .countsObjects = true});
+    sides.push_back({.name = "LoadFromFile",
+                     .read =
+                         [&] {
+                             auto* model = new CZephyronModel;
+                             return Timed([&] {
+                                 return model->LoadFromFile(path) && model->GetStatus() == kModelRead ? 0
+                                                                                                      : -1;
+                             });
+                         },
+                     .fileBytes = fileBytes,
+                     .countsObjects = true});
 #ifdef ZPH_BENCH_ASSIMP
-    benchmarks.emplace_back("AssimpPly", AssimpPly);
+    sides.push_back({.name = "AssimpPly",
+                     .read = [&] { return ReadAssimpPly(large.plyPath, large.triangles); },
+                     .fileBytes = static_cast<int64_t>(large.ply.size()),
+                     .countsObjects = false});
 #endif
-    for (const auto& [name, function] : benchmarks) {
-        benchmark::RegisterBenchmark(name, function)
-            ->Iterations(1)
-            ->Repetitions(rounds)
-            ->UseManualTime()
-            ->ReportAggregatesOnly(true)
-            ->Unit(benchmark::kMillisecond);
+    sides.push_back({.name = "Floor",
+                     .read = [&] { return ReadFloor(large.bytes); },
+                     .fileBytes = fileBytes,
+                     .countsObjects = true});
+    for (int round = 0; round < rounds; ++round) {
+        for (Side& side : sides) {
+            const ChildResult result = RunInChild(side.read);
+            if (result.seconds < 0) {
+                std::fprintf(stderr, "%s: the read failed\n", side.name);
+                return 1;
+            }
+            side.seconds.push_back(result.seconds);
+            side.cpuSeconds.push_back(result.cpuSeconds);
+            side.peakBytes.push_back(static_cast<double>(result.peakBytes));
+        }
     }
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "Serialize", "Floor");
-    PrintRatio(reporter, "LoadFromFile", "Floor");
-    PrintRatio(reporter, "Serialize", "AssimpPly");
-    PrintRatio(reporter, "LoadFromFile", "AssimpPly");
-    benchmark::Shutdown();
+    std::printf("%-12s %10s %10s %9s %12s %12s %10s\n", "side", "median ms", "cpu ms", "MB/s", "triangles/s",
+                "objects/s", "bytes/tri");
+    for (const Side& side : sides) {
+        const double seconds = Median(side.seconds);
+        std::printf("%-12s %10.1f %10.1f %9.1f %12.3g", side.name, seconds * 1e3,
+                    Median(side.cpuSeconds) * 1e3, side.fileBytes / seconds / 1e6, large.triangles / seconds);
+        if (side.countsObjects)
+            std::printf(" %12.3g", large.objects / seconds);
+        else
+            std::printf(" %12s", "-");
+        if (std::string_view(side.name) == "Floor")
+            std::printf(" %10s\n", "-");
+        else
+            std::printf(" %10.0f\n", Median(side.peakBytes) / static_cast<double>(large.triangles));
+    }
+    PrintRatio(sides, "Serialize", "Floor");
+    PrintRatio(sides, "LoadFromFile", "Floor");
+    PrintRatio(sides, "Serialize", "AssimpPly");
+    PrintRatio(sides, "LoadFromFile", "AssimpPly");
     return 0;
 }

@@ -1,9 +1,12 @@
 #include "platform/mfc/Archive.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -21,6 +24,9 @@ constexpr uint32_t kMaxNumber = 0x7FFFFFFFu;
 constexpr uint8_t kByteLengthEscape = 0xFF;
 constexpr uint16_t kUnicodeMarker = 0xFFFE;
 constexpr uint16_t kWordLengthEscape = 0xFFFF;
+
+// A class's entry in the load table: its place among the loaded classes, with the low bit set.
+constexpr uintptr_t kClassEntryBit = 1;
 
 constexpr size_t kMinBufferSize = 16;
 // Large reads and writes bypass the buffer in pieces that fit the file's 32-bit counts.
@@ -57,6 +63,30 @@ __attribute__((noinline)) bool StackIsRunningOut()
 
 }  // namespace
 
+CArchive::LoadTable::~LoadTable()
+{
+    for (uintptr_t* block : m_blocks)
+        std::free(block);
+}
+
+void CArchive::LoadTable::Grow()
+{
+    if (!m_first) {
+        m_first = std::make_unique_for_overwrite<uintptr_t[]>(kFirstBlock);
+        m_capacity = kFirstBlock;
+        return;
+    }
+    constexpr size_t bytes = kBlock * sizeof(uintptr_t);
+    m_blocks.reserve(m_blocks.size() + 1);
+    // Aligned to its size, so that the system can give the block huge pages.
+    auto* block = static_cast<uintptr_t*>(std::aligned_alloc(bytes, bytes));
+    if (!block)
+        throw std::bad_alloc();
+    madvise(block, bytes, MADV_HUGEPAGE);
+    m_blocks.push_back(block);
+    m_capacity += kBlock;
+}
+
 CArchive::CArchive(CFile* file, uint32_t mode, int bufferSize)
     : m_file(file),
       m_mode(mode),
@@ -64,7 +94,7 @@ CArchive::CArchive(CFile* file, uint32_t mode, int bufferSize)
       m_buffer(std::make_unique_for_overwrite<uint8_t[]>(m_bufferSize))
 {
     if (IsLoading())
-        m_loadArray.push_back({});
+        m_loadArray.push_back(0);
     if (!m_file)
         return;
     if (IsLoading()) {
@@ -327,9 +357,9 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expectedClass)
     *this >> tag;
     if (tag == kNullTag)
         return nullptr;
-    LoadEntry classEntry{};
+    const LoadedClassEntry* classEntry = nullptr;
     if (tag == kNewClassTag) {
-        classEntry = ReadNewClass();
+        classEntry = &ReadNewClass();
     } else {
         bool isClass = (tag & kClassTag) != 0;
         uint32_t number = tag & ~kClassTag;
@@ -341,14 +371,15 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expectedClass)
         }
         if (!isClass)
             return LoadedObject(number, expectedClass);
-        classEntry = LoadedClass(number);
+        classEntry = &LoadedClass(number);
     }
-    if (expectedClass && !classEntry.runtimeClass->IsDerivedFrom(expectedClass))
+    if (expectedClass && !classEntry->runtimeClass->IsDerivedFrom(expectedClass))
         ThrowException(CArchiveException::badClass);
-    return LoadNewObject(classEntry);
+    // A copy: reading the object may read more classes, which may move the entries.
+    return LoadNewObject(LoadedClassEntry(*classEntry));
 }
 
-CArchive::LoadEntry CArchive::ReadNewClass()
+const CArchive::LoadedClassEntry& CArchive::ReadNewClass()
 {
     uint16_t schema = 0;
     uint16_t nameLength = 0;
@@ -363,16 +394,17 @@ CArchive::LoadEntry CArchive::ReadNewClass()
         ThrowException(CArchiveException::badClass);
     if (!runtimeClass->IsVersionable() && schema != runtimeClass->GetSchemaNumber())
         ThrowException(CArchiveException::badSchema);
-    LoadEntry entry{nullptr, runtimeClass, schema};
-    AppendLoadEntry(entry);
-    return entry;
+    AppendLoadEntry((uintptr_t{m_loadedClasses.size()} << 1) | kClassEntryBit);
+    m_loadedClasses.push_back({runtimeClass, schema});
+    return m_loadedClasses.back();
 }
 
-CArchive::LoadEntry CArchive::LoadedClass(uint32_t number) const
+const CArchive::LoadedClassEntry& CArchive::LoadedClass(uint32_t number) const
 {
-    if (number >= m_loadArray.size() || m_loadArray[number].object || !m_loadArray[number].runtimeClass)
+    const uintptr_t entry = number < m_loadArray.size() ? m_loadArray[number] : 0;
+    if (!(entry & kClassEntryBit))
         ThrowException(CArchiveException::badIndex);
-    return m_loadArray[number];
+    return m_loadedClasses[entry >> 1];
 }
 
 CObject* CArchive::LoadedObject(uint32_t number, const CRuntimeClass* expectedClass) const
@@ -380,12 +412,16 @@ CObject* CArchive::LoadedObject(uint32_t number, const CRuntimeClass* expectedCl
     CObject* object = GetLoadedObject(number);
     if (!object)
         ThrowException(CArchiveException::badIndex);
-    if (expectedClass && !object->IsKindOf(expectedClass))
+    if (!expectedClass)
+        return object;
+    // Most references name an object of exactly the class expected.
+    const CRuntimeClass* runtimeClass = object->GetRuntimeClass();
+    if (runtimeClass != expectedClass && !runtimeClass->IsDerivedFrom(expectedClass))
         ThrowException(CArchiveException::badClass);
     return object;
 }
 
-CObject* CArchive::LoadNewObject(const LoadEntry& classEntry)
+CObject* CArchive::LoadNewObject(const LoadedClassEntry& classEntry)
 {
     if (StackIsRunningOut())
         ThrowException(CArchiveException::genericException);
@@ -393,7 +429,7 @@ CObject* CArchive::LoadNewObject(const LoadEntry& classEntry)
     if (!object)
         ThrowException(CArchiveException::badClass);
     size_t number = m_loadArray.size();
-    AppendLoadEntry({object.get(), classEntry.runtimeClass, 0});
+    AppendLoadEntry(reinterpret_cast<uintptr_t>(object.get()));
     m_objectSchema = classEntry.runtimeClass->IsVersionable() ? classEntry.schema : kNoSchema;
     m_objectsBeingRead.push_back(object.get());
     try {
@@ -415,7 +451,7 @@ bool CArchive::IsStillReading(const CObject* object) const
            m_objectsBeingRead.end();
 }
 
-void CArchive::AppendLoadEntry(const LoadEntry& entry)
+void CArchive::AppendLoadEntry(uintptr_t entry)
 {
     if (m_loadArray.size() > kMaxNumber)
         ThrowException(CArchiveException::genericException);
@@ -480,7 +516,7 @@ void CArchive::MapObject(const CObject* object)
     if (!object)
         return;
     if (IsLoading()) {
-        AppendLoadEntry({const_cast<CObject*>(object), object->GetRuntimeClass(), 0});
+        AppendLoadEntry(reinterpret_cast<uintptr_t>(object));
         return;
     }
     void* key = const_cast<CObject*>(object);
@@ -503,7 +539,8 @@ void CArchive::SetLoadParams(uint32_t)
 
 CObject* CArchive::GetLoadedObject(uint32_t number) const
 {
-    return number < m_loadArray.size() ? m_loadArray[number].object : nullptr;
+    const uintptr_t entry = number < m_loadArray.size() ? m_loadArray[number] : 0;
+    return entry & kClassEntryBit ? nullptr : reinterpret_cast<CObject*>(entry);
 }
 
 CArchive& operator<<(CArchive& ar, const CObject* object)

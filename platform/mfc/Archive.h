@@ -161,25 +161,31 @@ public:
     bool IsStillReading(const CObject* object) const;
 
 private:
-    // No member initialisers: a block is left untouched until its entries are pushed, so a small
-    // load never pays for the pages of a whole block.
-    struct LoadEntry {
-        CObject* object;                    // null for a class
-        const CRuntimeClass* runtimeClass;  // null for number 0
-        uint32_t schema;                    // a class's schema in the file
+    // A class read from the file: the numbers of the load table name it by its place here.
+    struct LoadedClassEntry {
+        const CRuntimeClass* runtimeClass;
+        uint32_t schema;  // the class's schema in the file
     };
-    // The numbered classes and objects of a load, in blocks: a large model numbers millions,
-    // and a growing vector would copy them all at each doubling and keep twice the room.
+    // The numbered classes and objects of a load, 8 bytes a number: an object's pointer, or
+    // for a class its place among the loaded classes, shifted left with the low bit set
+    // (objects are aligned, so their pointers never have it); 0 for number 0. A large model
+    // numbers millions, so the table grows in blocks that are never copied: a small first one,
+    // so that a small load touches little, then blocks of 2 MB that the system may back with
+    // huge pages, since every fresh page costs a fault.
     class LoadTable {
     public:
+        LoadTable() = default;
+        LoadTable(const LoadTable&) = delete;
+        LoadTable& operator=(const LoadTable&) = delete;
+        ~LoadTable();
+
         size_t size() const { return m_size; }
-        const LoadEntry& operator[](size_t i) const { return m_blocks[i >> kShift][i & kMask]; }
-        void push_back(const LoadEntry& entry)
+        uintptr_t operator[](size_t i) const { return const_cast<LoadTable*>(this)->Slot(i); }
+        void push_back(uintptr_t entry)
         {
-            if ((m_size >> kShift) == m_blocks.size())
-                m_blocks.push_back(std::make_unique_for_overwrite<LoadEntry[]>(kBlock));
-            m_blocks[m_size >> kShift][m_size & kMask] = entry;
-            ++m_size;
+            if (m_size == m_capacity)
+                Grow();
+            Slot(m_size++) = entry;
         }
         // Shrinks only: the entries of a failed object go.
         void resize(size_t count)
@@ -189,11 +195,26 @@ private:
         }
 
     private:
-        static constexpr size_t kShift = 14;
+        static constexpr size_t kFirstBlock = 4096;
+        static constexpr size_t kShift = 18;
         static constexpr size_t kBlock = size_t{1} << kShift;
         static constexpr size_t kMask = kBlock - 1;
-        std::vector<std::unique_ptr<LoadEntry[]>> m_blocks;
+
+        uintptr_t& Slot(size_t i)
+        {
+            if (i < kFirstBlock)
+                return m_first[i];
+            i -= kFirstBlock;
+            return m_blocks[i >> kShift][i & kMask];
+        }
+        void Grow();
+
+        // Blocks are left untouched until their entries are pushed: a small load never pays
+        // for the pages of a whole block.
+        std::unique_ptr<uintptr_t[]> m_first;
+        std::vector<uintptr_t*> m_blocks;
         size_t m_size = 0;
+        size_t m_capacity = 0;
     };
 
     template <class T>
@@ -234,11 +255,11 @@ private:
     size_t ReadAnsiCharacters(wchar_t* out, uint64_t length);
     size_t ReadUtf16Characters(wchar_t* out, uint64_t length);
 
-    LoadEntry ReadNewClass();
-    LoadEntry LoadedClass(uint32_t number) const;
+    const LoadedClassEntry& ReadNewClass();
+    const LoadedClassEntry& LoadedClass(uint32_t number) const;
     CObject* LoadedObject(uint32_t number, const CRuntimeClass* expectedClass) const;
-    CObject* LoadNewObject(const LoadEntry& classEntry);
-    void AppendLoadEntry(const LoadEntry& entry);
+    CObject* LoadNewObject(const LoadedClassEntry& classEntry);
+    void AppendLoadEntry(uintptr_t entry);
     void WriteClass(const CRuntimeClass& runtimeClass);
     void WriteReference(uint32_t number, bool isClass);
     uint32_t NextStoreNumber();
@@ -255,6 +276,7 @@ private:
     uint8_t* m_writeEnd = nullptr;
 
     LoadTable m_loadArray;
+    std::vector<LoadedClassEntry> m_loadedClasses;
     uint32_t m_objectSchema = kNoSchema;
     // The objects whose records are being read, outermost first.
     std::vector<const CObject*> m_objectsBeingRead;

@@ -159,6 +159,37 @@ TEST_F(CurrentMapTest, AMapReadFromAFileInstallsAndAnswersUnderTheCurrentClassNa
     EXPECT_EQ(GetClassVersion(RUNTIME_CLASS(CEntity)), 3);
 }
 
+// Every record asks its class's version: the answers are kept by class, and must stay each
+// class's own (however many classes ask) and follow a changed entry.
+TEST_F(CurrentMapTest, EachClassKeepsItsOwnVersionAcrossRepeatedQuestionsAndChanges)
+{
+    std::vector<std::pair<std::string, int32_t>> entries;
+    std::vector<const CRuntimeClass*> classes;
+    for (const ClassSchema& row : GetClassSchemaTable()) {
+        if (const CRuntimeClass* runtimeClass = CRuntimeClass::FromName(row.className)) {
+            entries.emplace_back(row.className, 100 + static_cast<int32_t>(classes.size()));
+            classes.push_back(runtimeClass);
+        }
+    }
+    ASSERT_GT(classes.size(), 40u) << "enough classes to fill the first table of answers";
+    auto* map = MapOf(entries).release();
+    SetCurrentVersionMap(map);
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < classes.size(); ++i)
+            ASSERT_EQ(GetClassVersion(classes[i]), 100 + static_cast<int32_t>(i))
+                << classes[i]->m_lpszClassName;
+    }
+    int32_t viewPage = 0;
+    map->Lookup("CViewPage", viewPage);
+    EXPECT_EQ(GetClassVersion(&kViewPageClass), viewPage) << "another record answers by its name";
+
+    map->Set(classes.front()->m_lpszClassName, 7);
+    map->Set("CViewPage", 12);
+    EXPECT_EQ(GetClassVersion(classes.front()), 7);
+    EXPECT_EQ(GetClassVersion(&kViewPageClass), 12);
+    EXPECT_EQ(GetClassVersion(classes.back()), 100 + static_cast<int32_t>(classes.size()) - 1);
+}
+
 TEST(VersionMapRecord, WithOnlyTheEndRecordIsEmptyAndCompatible)
 {
     std::unique_ptr<CVersionMap> map = ReadMap(VersionMapRecord({}));

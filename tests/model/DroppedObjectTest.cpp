@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "database/CurrentModel.h"
 #include "database/DroppedObjectPool.h"
@@ -14,6 +15,7 @@
 #include "database/LayerManager.h"
 #include "database/Material.h"
 #include "database/MaterialManager.h"
+#include "database/VersionMap.h"
 #include "model/ZephyronModel.h"
 #include "settings/RenderingOptions.h"
 #include "support/NotificationCenter.h"
@@ -24,9 +26,14 @@ class DroppedProbe : public CEntity {
     DECLARE_SERIAL(DroppedProbe)
 public:
     DroppedProbe() { ++alive; }
-    ~DroppedProbe() override { --alive; }
+    ~DroppedProbe() override
+    {
+        --alive;
+        destroyed.push_back(this);
+    }
 
     static inline int alive = 0;
+    static inline std::vector<const DroppedProbe*> destroyed;
 };
 
 IMPLEMENT_SERIAL(DroppedProbe, CEntity, VERSIONABLE_SCHEMA | 0)
@@ -185,4 +192,55 @@ TEST_F(DroppedObjectTest, ADroppedObjectDestroyedByItsNewHolderLeavesThePool)
     }
     EXPECT_TRUE(Dropped().IsEmpty());
     reading.reset();
+}
+
+// A reader keeps thousands of entities until their owners' lists come and releases most of them
+// on the way: the pool still holds exactly the others, finds and releases them, and frees them
+// the last kept first.
+TEST(DroppedObjectPoolOrder, ReleasingMostOfManyKeepsTheRestInTheirOrder)
+{
+    auto owned = [](DroppedProbe* probe) {
+        return std::unique_ptr<CEntity, void (*)(CEntity*)>(probe, &DeleteUnrecorded);
+    };
+    std::vector<std::unique_ptr<CEntity, void (*)(CEntity*)>> adopted;
+    std::vector<DroppedProbe*> held;
+    auto* map = new CVersionMap;  // not an entity: the pool notes its place itself
+    const int aliveBefore = DroppedProbe::alive;
+    {
+        CDroppedObjectPool pool;
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 4000; ++i) {
+                auto* probe = new DroppedProbe;
+                pool.Keep(probe);
+                if (i % 9 == 0) {
+                    held.push_back(probe);
+                    continue;
+                }
+                EXPECT_TRUE(pool.Release(probe));
+                adopted.push_back(owned(probe));
+            }
+            if (round == 0)
+                pool.Keep(map);
+        }
+        EXPECT_EQ(pool.GetCount(), static_cast<int>(held.size()) + 1);
+        EXPECT_TRUE(pool.Contains(map));
+        for (const DroppedProbe* probe : held)
+            ASSERT_TRUE(pool.Contains(probe));
+        for (const auto& probe : adopted)
+            ASSERT_FALSE(pool.Contains(probe.get()));
+
+        // One from the middle leaves, and a kept one is not kept twice.
+        DroppedProbe* middle = held[held.size() / 2];
+        EXPECT_TRUE(pool.Release(middle));
+        EXPECT_FALSE(pool.Release(middle));
+        adopted.push_back(owned(middle));
+        held.erase(held.begin() + static_cast<std::ptrdiff_t>(held.size() / 2));
+        pool.Keep(held.front());
+        EXPECT_EQ(pool.GetCount(), static_cast<int>(held.size()) + 1);
+
+        DroppedProbe::destroyed.clear();
+    }
+    EXPECT_EQ(DroppedProbe::alive, aliveBefore + static_cast<int>(adopted.size()));
+    const std::vector<const DroppedProbe*> lastFirst(held.rbegin(), held.rend());
+    EXPECT_EQ(DroppedProbe::destroyed, lastFirst);
 }

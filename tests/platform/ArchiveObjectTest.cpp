@@ -2,6 +2,8 @@
 // form, checked against bytes written out by hand.
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,50 @@ TEST(ArchiveObject, NumbersFrom7FFFOnAreWrittenInTheLongForm)
         EXPECT_EQ(ar.ReadObject(nullptr), readFirst.get());
         EXPECT_EQ(ar.ReadObject(nullptr), &mapped.back());
         EXPECT_TRUE(IsAtEnd(ar));
+    });
+}
+
+// A large model numbers millions of objects: numbers far past the first few thousand still
+// name their objects and classes, whether a record or a back reference reaches them.
+TEST(ArchiveObject, ObjectsAndClassesKeepTheirNumbersInALargeLoad)
+{
+    constexpr int kObjects = 300'000;
+    Bytes bytes;
+    {
+        std::vector<CTestValue> values;
+        values.reserve(kObjects);
+        for (int i = 0; i < kObjects; ++i)
+            values.emplace_back(i);
+        CTestOther other;
+        bytes = WrittenBy([&](CArchive& ar) {
+            for (const CTestValue& value : values)
+                ar << &value;
+            // A second class far into the numbering, and references back over it.
+            ar << &other << &values.front() << &values[kObjects / 2] << &values.back() << &other;
+        });
+    }
+    ReadFrom(bytes, [&](CArchive& ar) {
+        std::vector<std::unique_ptr<CObject>> read;
+        read.reserve(kObjects + 1);
+        for (int i = 0; i < kObjects; ++i)
+            read.emplace_back(ar.ReadObject(RUNTIME_CLASS(CTestValue)));
+        read.emplace_back(ar.ReadObject(RUNTIME_CLASS(CTestOther)));
+        EXPECT_EQ(ar.ReadObject(RUNTIME_CLASS(CTestValue)), read.front().get());
+        EXPECT_EQ(ar.ReadObject(RUNTIME_CLASS(CTestValue)), read[kObjects / 2].get());
+        EXPECT_EQ(ar.ReadObject(RUNTIME_CLASS(CTestValue)), read[kObjects - 1].get());
+        EXPECT_EQ(ar.ReadObject(RUNTIME_CLASS(CTestOther)), read.back().get());
+        EXPECT_TRUE(IsAtEnd(ar));
+
+        // Null, the value class, the values, the other class and its object.
+        ASSERT_EQ(ar.GetLoadCount(), uint32_t{kObjects} + 4);
+        EXPECT_EQ(ar.GetLoadedObject(1), nullptr) << "a class names no object";
+        EXPECT_EQ(ar.GetLoadedObject(kObjects + 2), nullptr) << "a class names no object";
+        for (int i : {0, 4093, 4094, 4095, 100'000, 266'237, 266'238, 266'239, kObjects - 1}) {
+            const CObject* object = ar.GetLoadedObject(static_cast<uint32_t>(i) + 2);
+            EXPECT_EQ(ValueOf(object), i);
+        }
+        EXPECT_EQ(ar.GetLoadedObject(kObjects + 3), read.back().get());
+        EXPECT_EQ(ar.GetLoadedObject(kObjects + 4), nullptr) << "past the end";
     });
 }
 

@@ -216,6 +216,33 @@ TEST_F(AppTest, OpensTheModelOfTheCommandLineShowsItsNameAndDrawsIt)
     EXPECT_EQ(visualHeight, static_cast<float>(height));
 }
 
+// Each frame the view finishes, with whether its window was on the screen then.
+class CFrameLog : public orbisk::utils::IObserver {
+public:
+    CFrameLog()
+    {
+        orbisk::utils::CNotificationCenter::GetInstance().AddObserver("ViewRefreshNotification", this);
+    }
+    ~CFrameLog() override { orbisk::utils::CNotificationCenter::GetInstance().RemoveObserverFromAll(this); }
+    void OnNotification(const char*, void* payload) override
+    {
+        auto* view = dynamic_cast<CViewerView*>(static_cast<IZphView*>(payload));
+        shown.push_back(view && view->GetWindow() && view->GetWindow()->IsShownOnScreen());
+    }
+
+    std::vector<bool> shown;
+};
+
+// A large model takes long to draw: the first frame is drawn once, on the window shown.
+TEST_F(AppTest, TheModelIsDrawnOnceWhenTheWindowFirstShows)
+{
+    CFrameLog frames;
+    ASSERT_TRUE(Start({Wide(HousePath())}));
+    ASSERT_TRUE(ShownOnScreen());
+    PumpEventsUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(frames.shown, std::vector<bool>{true});
+}
+
 TEST_F(AppTest, ExitPostsTheNotificationBeforeTheLanguageAndWindowsGo)
 {
     ASSERT_TRUE(Start({L"-lang", L"fr-FR", Wide(HousePath())}));
