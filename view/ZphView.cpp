@@ -92,7 +92,9 @@ void SendColor(const CColor& color)
     glColor4ub(color.red, color.green, color.blue, color.alpha);
 }
 
-void ApplyLightValues(float modelAmbient, float ambient, float diffuse)
+}  // namespace
+
+void CZphView::ApplyLightValues(float modelAmbient, float ambient, float diffuse)
 {
     const GLfloat model[4] = {modelAmbient, modelAmbient, modelAmbient, 1.0f};
     const GLfloat lightAmbient[4] = {ambient, ambient, ambient, 1.0f};
@@ -101,8 +103,6 @@ void ApplyLightValues(float modelAmbient, float ambient, float diffuse)
     glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
 }
-
-}  // namespace
 
 bool IsSceneGraphEnabled()
 {

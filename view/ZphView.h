@@ -34,6 +34,7 @@
 
 class CBackgroundImage;
 class CShadowInfo;
+class CShadowVolumeBuilder;
 class CToolManager;
 class CWatermark;
 class CZphViewDelegate;
@@ -331,6 +332,8 @@ public:
     bool ShadowsEnabled(bool force);
     bool ShowsViewName();
     void SetupLights(bool shadowsOn);
+    // Grey values of the light-model ambient and of light 0's ambient and diffuse.
+    static void ApplyLightValues(float modelAmbient, float ambient, float diffuse);
     void EmptyHookE() {}
     void GetClearColorValue(int& out);
     bool IsNorthShown();
@@ -412,6 +415,16 @@ public:
     // One pass over the model's entities; the rendering options' draw pass tells which faces.
     void DrawModel();
     void DrawSelection();
+    // Sun shadows (ShadowDrawing.cpp): the shadows flattened onto the ground, the volumes of the
+    // stencil pass kept in the shadow settings' display lists, and the immediate three-pass
+    // stencil frame (ambient, volumes, lit) drawn instead of the plain model draw.
+    void DrawGroundShadows(bool xRay);
+    void DrawGroundShadowGeometry(CShadowVolumeBuilder& builder);
+    void DrawShadowVolumes(CShadowVolumeBuilder& builder);
+    void DrawStencilShadowFrame(bool xRay);
+    // How often the volume and ground-shadow display lists were compiled (each compile walks
+    // the model's shadow geometry).
+    int GetShadowListBuilds() const { return m_shadowListBuilds; }
     void DrawWatermarks(bool background);
     // The drawing steps that the immediate routine and the draw stages share.
     void DrawSkyOrGround(bool skyPass);
@@ -505,6 +518,7 @@ private:
     bool m_modelFlag = true;
     int m_drawingMode = 0;
     int m_itemColorCounter = 0;
+    int m_shadowListBuilds = 0;
     bool m_strokeQuality = true;
     bool m_drawingModeFixed = false;
     int m_transparencyMode = 0;
