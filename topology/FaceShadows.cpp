@@ -54,13 +54,13 @@ bool SamePlaneEitherWay(const CPlane3d& p, const CPlane3d& q)
 }
 
 // Draws the polygon flattened onto the plane along the light, as the far cap of a volume.
-void DrawProjected(CFacePolygon& polygon, const CPlane3d& plane, const CVector3d& towardsPlane)
+void DrawProjected(CFacePolygon& polygon, const CPlane3d& plane, const CVector3d& towardsPlane, bool reverse)
 {
     double m[16];
     CShadowVolumeBuilder::MakePlanarShadowMatrix(plane, towardsPlane, false, m);
     glPushMatrix();
     glMultMatrixd(m);
-    polygon.Draw(false);
+    polygon.Draw(reverse);
     glPopMatrix();
 }
 
@@ -192,7 +192,7 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
             // it turns its front to an eye that looks along the plane's normal.
             const bool farFront = builder->eyeRay.direction.Dot(builder->extrusionPlane.GetNormal()) > 0.0;
             builder->SetStencilOp(farFront);
-            DrawProjected(polygon, builder->extrusionPlane, -CVector3d(builder->lightDirection));
+            DrawProjected(polygon, builder->extrusionPlane, -CVector3d(builder->lightDirection), false);
         }
     }
 
@@ -252,6 +252,11 @@ void CFace::DrawShadowVolumeQuads(IModelView* view, CShadowVolumeBuilder* builde
         }
     }
     view->EndPrimitive();
-    if (GetStoredShadowClass() == kCappedShadow)
+    // Culling tells the faces of a closed volume apart by their winding: both caps turn their
+    // front out of the volume, the near one as the face itself, the far one flattened onto the
+    // extrusion plane, seen from below.
+    if (GetStoredShadowClass() == kCappedShadow || builder->depthFail)
         polygon.Draw(d > 0.0);
+    if (builder->depthFail)
+        DrawProjected(polygon, far, -CVector3d(light), d < 0.0);
 }

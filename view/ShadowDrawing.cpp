@@ -92,7 +92,12 @@ void CZphView::DrawGroundShadows(bool xRay)
         glPushMatrix();
         glMultMatrixd(m);
         SetLighting(false);
-        PushPolygonOffset(true, 3.0f, 3.0f);
+        // The sky-and-ground backdrop has already written the ground's depth: the shadow is
+        // painted onto it, pulled a little towards the eye, and writes no depth of its own, so
+        // that faces drawn later on the ground still cover it.
+        PushPolygonOffset(true, -1.0f, -1.0f);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
 
         const double d = (shadows->GetDarkIntensity() * 0.8 + 20.0) / 100.0;
         const auto grey = static_cast<uint8_t>(d * 255.0 + 0.5);
@@ -108,6 +113,8 @@ void CZphView::DrawGroundShadows(bool xRay)
         SetLineWidth(1.0);
 
         DrawGroundShadowGeometry(builder);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
         PopPolygonOffset();
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
@@ -157,10 +164,11 @@ void CZphView::DrawShadowVolumes(CShadowVolumeBuilder& builder)
         PushExpandedFrustumFilter();
     }
     // Replaying a list counts nothing: while the eye's sun ray passes through the model the
-    // faces must count the volumes around the eye afresh.
+    // faces must count the volumes around the eye afresh. Depth-fail volumes carry caps that
+    // a kept depth-pass list lacks (and the other way round), so they are not kept.
     const bool caching = !switches.singlePassVolumes && !switches.volumeCulling &&
                          !switches.drawVolumesSelectedFaces && !builder.drawVolumeOutlines &&
-                         !builder.countEyeVolumes;
+                         !builder.countEyeVolumes && !builder.depthFail;
     if (caching && UndoOperationOpen(m_model)) {
         shadows->DeleteVolumeList();
         shadows->GetEdgeSegments().clear();
