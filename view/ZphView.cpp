@@ -1415,7 +1415,7 @@ void CZphView::SaveMaxTextureSizePreference(int size)
 // drawing: until then they draw nothing and answer "not done".
 
 void CZphView::DrawStrokePolyline(const std::vector<CEntity*>&, bool) {}
-void CZphView::DrawSelection() {}
+
 orbisk::NPREdgeSettings* CZphView::GetStrokeEdgeSettings()
 {
     return nullptr;

@@ -48,6 +48,8 @@ protected:
         ASSERT_GE(context->GetStencilBits(), 8);
         model = new CZephyronModel();
         view.SetGLContext(context.release());
+        // A slow frame on a busy machine must not drop the shadows for speed.
+        view.SetDetailControlEnabled(false);
         view.SetModel(model);
         model->Release();
         view.SetViewportRect(0, 0, kWidth, kHeight);
