@@ -41,6 +41,11 @@ protected:
         m_app->SetArguments({HousePath()});
         ASSERT_TRUE(m_app->InitInstance());
         ASSERT_TRUE(PumpEventsUntil([this] { return View() && View()->GetWindow()->IsShownOnScreen(); }));
+        // Just after the window shows, X may still give it a buffer that reads black.
+        ASSERT_TRUE(PumpEventsUntil([this] {
+            const std::vector<unsigned char> frame = Screenshot();
+            return frame.size() > 12 && frame[8] + frame[9] + frame[10] > 0;
+        }));
     }
 
     void TearDown() override
@@ -80,14 +85,14 @@ protected:
         return pixels;
     }
 
-    // Pixels of the ground (green above the other channels) that the shadows darkened to less
-    // than two thirds of their brightness.
+    // Pixels of the white ground around the house that the shadows darkened to less than two
+    // thirds of their brightness.
     static size_t DarkenedGround(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after)
     {
         size_t count = 0;
         for (size_t i = 0; i + 3 < before.size(); i += 4) {
             const int r = before[i], g = before[i + 1], b = before[i + 2];
-            const bool ground = g > r + 15 && g > b + 15;
+            const bool ground = r > 240 && g > 240 && b > 240;
             const int was = r + g + b;
             const int now = after[i] + after[i + 1] + after[i + 2];
             count += ground && now * 3 < was * 2;
@@ -107,7 +112,11 @@ TEST_F(ShadowScreenshotTest, ViewShadowsPutsTheHousesShadowOnTheGround)
     CShadowInfo* shadows = View()->GetShadowInfo();
     ASSERT_TRUE(shadows);
     ASSERT_FALSE(shadows->GetShadowsShown());
-    ASSERT_GT(shadows->GetSunDirection().z, 0.001) << "the house's sun is up";
+    // The house's file leaves its shadow clock at the start of 1970 (a winter midnight, the sun
+    // far below the horizon): the shadows are looked at on a summer evening instead, when the
+    // sun in the west throws the house's shadow out in front of it.
+    shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 19, 0, 0));
+    ASSERT_GT(shadows->GetSunDirection().z, 0.1);
 
     for (bool sceneGraph : {true, false}) {
         SCOPED_TRACE(sceneGraph ? "scene graph" : "immediate");
