@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include "components/Component.h"
+#include "database/Material.h"
+#include "database/MaterialManager.h"
+#include "settings/RenderingOptions.h"
 #include "model/ZephyronModel.h"
 #include "settings/Camera.h"
 #include "settings/ShadowInfo.h"
@@ -19,6 +22,7 @@ using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CUnitVector3d;
 using orbisk::geometry::CVector3d;
+using orbisk::utils::CColor;
 
 namespace {
 
@@ -282,4 +286,84 @@ TEST_F(ShadowBeginTest, CarmackReverseChoosesDepthFailAndEyeCounting)
         builder.End();
         EXPECT_FALSE(CSectionPlaneStack::GetClipPlanesSuppressed());
     }
+}
+
+// ----------------------------------------------------------------------------------------------
+// Which faces cast, and what the edges beside them count.
+
+TEST_F(ShadowBeginTest, ShadowClassesFollowTransparencyXRayAndCasting)
+{
+    Look(CPoint3d(0, -20, 10), CPoint3d(0, 0, 0));
+    CFace* face = AddSquareFace(*model->GetRoot(), 0, 0, 1);
+    CShadowVolumeBuilder builder = Begin();
+    CRenderingOptions& options = *model->GetOptions();
+    EXPECT_EQ(face->GetShadowClass(&view, &builder), 2) << "no material: an opaque caster";
+
+    auto* material = new CMaterial();
+    material->SetColor(CColor(200, 10, 10, 255));
+    model->GetRoot()->GetMaterialManager()->AddMaterial(material);
+    face->SetMaterial(material);
+    face->SetBackMaterial(material);
+    material->SetUseTransparency(true);
+    options.SetTransparencyEnabled(true);
+    struct Case {
+        double transparency;
+        bool transparentCanCast;
+        int shadowClass;
+    };
+    for (const Case& c : {Case{0.25, true, 3}, Case{0.25, false, 0}, Case{0.5, true, 0}}) {
+        material->SetTransparency(c.transparency);
+        builder.transparentCanCast = c.transparentCanCast;
+        EXPECT_EQ(face->GetShadowClass(&view, &builder), c.shadowClass)
+            << c.transparency << (c.transparentCanCast ? " may cast" : " may not cast");
+    }
+    builder.transparentCanCast = true;
+    options.SetXRay(true);
+    EXPECT_EQ(face->GetShadowClass(&view, &builder), 1) << "X-ray: takes part without volumes";
+    options.SetXRay(false);
+    options.SetTransparencyEnabled(false);
+    material->SetUseTransparency(false);
+    face->SetCastsShadows(false);
+    EXPECT_EQ(face->GetShadowClass(&view, &builder), 0);
+    builder.End();
+}
+
+TEST_F(ShadowBeginTest, StoringAClassKeepsTheSmoothFaceBitAndClearsTheTerminatorBits)
+{
+    CFace* face = AddSquareFace(*model->GetRoot(), 0, 0, 1);
+    face->SetHasAveragedNormals(true);
+    face->StoreShadowClass(3);
+    EXPECT_EQ(face->GetStoredShadowClass(), 3);
+    EXPECT_TRUE(face->HasAveragedNormals());
+    face->StoreShadowClass(0);
+    EXPECT_EQ(face->GetStoredShadowClass(), 0);
+    EXPECT_TRUE(face->HasAveragedNormals());
+}
+
+TEST_F(ShadowBeginTest, EdgesOfALitFaceCountOneEachAndAnEdgeAlongTheLightKeepsItsCount)
+{
+    Look(CPoint3d(0, -20, 10), CPoint3d(0, 0, 0));
+    AddOutlineFace(*model->GetRoot(), {{-1, -1, 2}, {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}});
+    CShadowVolumeBuilder builder = Begin();
+    builder.lightDirection = CUnitVector3d(0, 0, -1);
+    std::vector<CEdge*> edges;
+    for (CDrawingElement* entity : model->GetRoot()->GetEntityList()) {
+        if (auto* face = dynamic_cast<CFace*>(entity))
+            face->StoreShadowClass(2);
+        if (auto* edge = dynamic_cast<CEdge*>(entity))
+            edges.push_back(edge);
+    }
+    ASSERT_EQ(edges.size(), 4u);
+    for (CEdge* edge : edges) {
+        edge->SetSilhouetteCount(7);
+        edge->DrawShadowVolume(&view, &builder);
+        EXPECT_EQ(std::abs(edge->GetSilhouetteCount()), 1);
+    }
+    // A vertical edge runs along the light: it casts nothing and keeps what it had.
+    auto* post = new CEdge(new CVertex(CPoint3d(5, 5, 0)), new CVertex(CPoint3d(5, 5, 3)), false);
+    model->GetRoot()->AddEntity(post);
+    post->SetSilhouetteCount(7);
+    post->DrawShadowVolume(&view, &builder);
+    EXPECT_EQ(post->GetSilhouetteCount(), 7);
+    builder.End();
 }
