@@ -223,3 +223,24 @@ TEST_F(ShadowFrameTest, AStencilSnapshotIsNumberedFromTheCounterAndClearsItsRequ
     EXPECT_FALSE(GetShadowSwitches().doStencilSnapshot);
     EXPECT_EQ(GetShadowSwitches().snapshotCounter, counter + 1);
 }
+
+TEST_F(ShadowFrameTest, AnEyeInsideTwoVolumesSeesTheSunlitGroundAgainstAReferenceTwoBelowTheMiddle)
+{
+    // A second slab over the first; the eye stands under both and looks out at the ground in
+    // the sun. Counting from 127, every ray leaves both volumes on its way out: 125 is lit.
+    AddOutlineFace(*model->GetRoot(), {{-2, -2, 3}, {2, -2, 3}, {2, 2, 3}, {-2, 2, 3}});
+    CCamera camera;
+    camera.SetEyeTargetUp(CPoint3d(0, 0, 1), CPoint3d(8, 0, 0), CVector3d(0, 0, 1));
+    view.SetCamera(camera, 0.0);
+    for (const Mode& mode : {kModes[0], kModes[1], kModes[4]}) {
+        SCOPED_TRACE(mode.name);
+        GetShadowSwitches().carmackReverse = mode.carmackReverse;
+        GetShadowSwitches().singlePassVolumes = mode.singlePass;
+        SetSceneGraphEnabled(mode.sceneGraph);
+        const Look sunny = Sample(CPoint3d(6, 0, 0));
+        EXPECT_TRUE(PixelNear(sunny.shadowed, sunny.lit, 4)) << sunny.shadowed << " vs " << sunny.lit;
+        EXPECT_GT(sunny.lit.g, sunny.ambient.g + 30);
+        const Look shaded = Sample(CPoint3d(1.5, 0, 0));
+        EXPECT_TRUE(PixelNear(shaded.shadowed, shaded.ambient, 4)) << shaded.shadowed << " vs " << shaded.ambient;
+    }
+}
