@@ -359,8 +359,12 @@ int main(int argc, char** argv)
         view.SetModel(model);
         model->Release();
         model->GetOptions()->SetProfiles(road.profiles);
-        if (road.shadows)
+        if (road.shadows) {
+            // The written model keeps its shadow clock at the start of 1970, a winter midnight:
+            // a summer afternoon puts the sun up.
+            model->GetShadowInfo()->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 14, 0, 0));
             model->GetShadowInfo()->SetShadowsShown(true);
+        }
         view.SetViewportRect(0, 0, kWidth, kHeight);
         view.SetCamera(camera, 0.0);
         const double firstFrame = ViewFrame(view);
