@@ -1,6 +1,7 @@
 // The selection drawn on its own, over what the frame has drawn: used when the model is hidden
 // behind a background photo in front and the selection must stay visible through it. Inside a
 // component being edited, the selection is drawn once in every placement of that component.
+// Also the switch of hidden geometry, which takes hidden elements out of the selection.
 
 #include <GL/gl.h>
 
@@ -147,4 +148,25 @@ void CZphView::DrawSelection()
     if (rootPlane)
         PopSectionPlane(true);
     glDepthFunc(GL_LESS);
+}
+
+void CZphView::ToggleHiddenGeometry(bool show)
+{
+    CRenderingOptions* options = GetRenderingOptions();
+    if (!options || !m_model)
+        return;
+    options->SetShowHiddenGeometry(show);
+    for (CSectionPlane* plane : m_model->GetActiveSectionPlanes())
+        if (plane)
+            plane->ClearSlice();
+    if (!show) {
+        std::vector<CEntity*> hidden;
+        for (CEntity* entity : m_model->GetSelection().GetMembers())
+            if (auto* element = dynamic_cast<CDrawingElement*>(entity);
+                element && (element->GetFlags() & CDrawingElement::kHidden))
+                hidden.push_back(entity);
+        for (CEntity* entity : hidden)
+            m_model->GetSelection().Remove(entity, true);
+    }
+    Invalidate(false);
 }

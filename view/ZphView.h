@@ -415,6 +415,9 @@ public:
     // One pass over the model's entities; the rendering options' draw pass tells which faces.
     void DrawModel();
     void DrawSelection();
+    // Shows or hides hidden geometry: the section slices are cut again, and hidden elements leave
+    // the selection when they go out of sight.
+    void ToggleHiddenGeometry(bool show);
     // Sun shadows (ShadowDrawing.cpp): the shadows flattened onto the ground, the volumes of the
     // stencil pass kept in the shadow settings' display lists, and the immediate three-pass
     // stencil frame (ambient, volumes, lit) drawn instead of the plain model draw.

@@ -88,3 +88,19 @@ TEST_F(SelectionDrawingTest, AnEmptySelectionDrawsNothing)
 {
     EXPECT_TRUE(PixelNear(SelectionAt(CPoint3d(0, -2, 0)), kWhitePixel, 2));
 }
+
+TEST_F(SelectionDrawingTest, HidingHiddenGeometryTakesHiddenElementsOutOfTheSelection)
+{
+    CRenderingOptions& options = *model->GetOptions();
+    face->SetHidden(true);
+    view.ToggleHiddenGeometry(true);
+    EXPECT_TRUE(options.IsHiddenGeometryShown());
+    model->GetSelection().Insert(face);
+    model->GetSelection().MarkSelected(true);
+    ASSERT_TRUE(face->IsSelected());
+
+    view.ToggleHiddenGeometry(false);
+    EXPECT_FALSE(options.IsHiddenGeometryShown());
+    EXPECT_TRUE(model->GetSelection().IsEmpty());
+    EXPECT_FALSE(face->IsSelected());
+}
