@@ -204,6 +204,11 @@ public:
     // many went.
     int DropDefinitionCycles();
 
+    // Sun shadows (ComponentShadows.cpp): classifies the faces for the light, then lets the
+    // edges count their silhouettes and every other entity draw its volume, or in the ground
+    // pass its flattened shadow.
+    void DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder) override;
+
     // Closed-solid classification for shadow volumes.
     int32_t ClassifySolid();
     int32_t GetSolidState() const { return m_solidState; }

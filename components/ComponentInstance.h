@@ -80,6 +80,12 @@ public:
     // Drawing (ComponentDrawing.cpp). The draw transform is the stored one, turned towards the
     // camera for face-me definitions that are not being edited.
     orbisk::geometry::CTransform3d GetDrawTransform(IModelView* view) const;
+    // Sun shadows (ComponentShadows.cpp): the definition's volumes with the builder carried
+    // into its coordinates.
+    void DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder) override;
+    // The draw transform, turned about the component's z axis so that a face-me component's
+    // shadow faces the sun instead of the camera.
+    orbisk::geometry::CTransform3d GetShadowTransform(IModelView* view, const CShadowVolumeBuilder& builder) const;
     bool PassesCulling(IModelView* view) override;
     void Draw(IModelView* view) override;
     int PickInside(IPickHelper* picker) override;

@@ -201,6 +201,19 @@ public:
     bool IsSmooth(const IRenderingOptions* options = nullptr) const;
     void SetSoftAndSmooth(bool soft, bool smooth);
 
+    // Sun shadows. Out of volume mode an edge draws its line for the ground-shadow projection;
+    // in volume mode it stores its silhouette count for the faces beside it, or, being free of
+    // shadow faces, draws its own thin volume.
+    void DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder) override;
+    void DrawShadowLine(IModelView* view, CShadowVolumeBuilder* builder);
+    // Counted against the side plane, for volumes drawn once with per-side stencil operations.
+    void AddShadowVolume(IModelView* view, CShadowVolumeBuilder* builder);
+    // Counted against light x edge, for volumes the view draws twice with face culling.
+    void AddShadowVolumeDirect(IModelView* view, CShadowVolumeBuilder* builder);
+    bool CastsShadow(IModelView* view, CShadowVolumeBuilder* builder);
+    // False when the active section planes leave nothing of the segment.
+    bool ClipToSectionPlanes(IModelView* view, CPoint3d& start, CPoint3d& end);
+
     // Every edge of the curve reachable from this one leaves the curve, which goes with its
     // last edge.
     void DetachFromCurve();

@@ -166,6 +166,17 @@ public:
     void Draw(IModelView* view) override;
     // In wireframe only a selected face is visible.
     bool IsVisible(IModelView* view) override;
+    // Sun shadows (FaceShadows.cpp). Shadow classes: 0 casts none, 1 takes part under X-ray
+    // without volume geometry, 2 an opaque caster, 3 a caster that also draws its caps.
+    int GetShadowClass(IModelView* view, CShadowVolumeBuilder* builder);
+    // Flag bits 10 to 12 keep the class for the pass; storing it clears bits 14 and 15.
+    void StoreShadowClass(int shadowClass);
+    int GetStoredShadowClass() const { return static_cast<int>((m_flags >> 10) & 0x7); }
+    void DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder) override;
+    void DrawPlanarShadow(IModelView* view, CShadowVolumeBuilder* builder);
+    void DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builder);
+    void DrawShadowVolumeQuads(IModelView* view, CShadowVolumeBuilder* builder);
+
     // Whether the viewer sees the front side; zero counts as the back.
     bool IsFrontFacing(IModelView* view) const;
     // Null for none; kind may be null.

@@ -13,6 +13,7 @@
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "settings/ViewDefinition.h"
+#include "topology/ShadowVolumeBuilder.h"
 #include "view/LevelOfDetailHelper.h"
 #include "view/ZphView.h"
 
@@ -55,6 +56,9 @@ LegacyDrawNorth::LegacyDrawNorth(CZphView* view)
           if (CShadowInfo* shadows = v.GetShadowInfo())
               v.DrawNorth(shadows->GetNorth());
       })
+{}
+LegacyDrawGroundShadows::LegacyDrawGroundShadows(CZphView* view)
+    : LegacyRenderStage(view, [](CZphView& v) { v.DrawGroundShadows(v.GetTransparencyMode() == 1); })
 {}
 LegacyDrawModelRoot::LegacyDrawModelRoot(CZphView* view)
     : LegacyRenderStage(view, [](CZphView& v) { v.DrawModelRoot(); })
@@ -139,23 +143,110 @@ void RenderOpaqueNoShadow::SetUseSceneGraph(bool useSceneGraph)
     m_modelRoot.SetEnabled(!useSceneGraph);
 }
 
+RenderOpaqueFullShadows::RenderOpaqueFullShadows(CZphView* view, RenderStage* sceneGraphStage)
+    : RenderOpaqueNoShadow(view, sceneGraphStage), m_view(view)
+{}
+
+void RenderOpaqueFullShadows::Render(RenderStageContext& context)
+{
+    CRenderingOptions* options = context.GetRenderingOptions();
+    CShadowInfo* shadows = m_view->GetShadowInfo();
+    if (!options || !shadows)
+        return;
+    if (shadows->GetSunDirection().z < 0.001) {
+        glDisable(GL_LIGHT0);
+        GroupRenderStage::Render(context);
+        m_view->EndPrimitive();
+        glEnable(GL_LIGHT0);
+        return;
+    }
+
+    CShadowVolumeBuilder builder;
+    builder.Begin(m_view, shadows, m_view->HasStencil(), m_view->GetTransparencyMode() == 1,
+                  m_view->IsViewFromAbove());
+    if (builder.volumeMode && GetShadowSwitches().drawGeometry) {
+        const float dark = static_cast<float>(shadows->GetDarkIntensity() * 0.01);
+        options->SetShadowPass(CRenderingOptions::kAmbientShadowPass);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 0, ~0u);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        CZphView::ApplyLightValues(0.2f, dark, 0.0f);
+        glDepthFunc(GL_LESS);
+        GroupRenderStage::Render(context);
+        m_view->EndPrimitive();
+
+        m_view->PushPolygonOffset(true, 1.0f, 1.0f);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 0, 0);
+        m_view->SetLighting(false);
+        glFrontFace(GL_CCW);
+        m_view->DrawShadowVolumes(builder);
+        m_view->PopPolygonOffset();
+
+        const int bits = std::max(m_view->GetStencilBits(), 1);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilFunc(GL_EQUAL, CShadowVolumeBuilder::GetStencilMidValue(bits) - builder.eyeVolumeCount,
+                      static_cast<GLuint>(CShadowVolumeBuilder::GetStencilMask(bits)));
+        glDepthFunc(GL_LEQUAL);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        options->SetShadowPass(CRenderingOptions::kLitShadowPass);
+        if (options->GetRenderingMode() == 1)
+            CZphView::ApplyLightValues(0.0f, 1.0f, 0.0f);
+        else
+            CZphView::ApplyLightValues(0.2f, dark, static_cast<float>(shadows->GetLightIntensity() * 0.01));
+        m_view->SetLighting(true);
+        GroupRenderStage::Render(context);
+        m_view->EndPrimitive();
+        options->SetShadowPass(CRenderingOptions::kNoShadowPass);
+        glDisable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 0, ~0u);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+    }
+    builder.End();
+}
+
 RenderOpaqueStage::~RenderOpaqueStage()
 {
     delete m_noShadow;
+    delete m_fullShadows;
 }
 
 void RenderOpaqueStage::Init(CZphView* view, RenderStage* sceneGraphStage)
 {
     if (m_noShadow)
         return;
+    m_view = view;
     m_noShadow = new RenderOpaqueNoShadow(view, sceneGraphStage);
+    m_fullShadows = new RenderOpaqueFullShadows(view, sceneGraphStage);
     AddStage(m_noShadow);
+    AddStage(m_fullShadows);
 }
 
 void RenderOpaqueStage::SetUseSceneGraph(bool useSceneGraph)
 {
     if (m_noShadow)
         m_noShadow->SetUseSceneGraph(useSceneGraph);
+    if (m_fullShadows)
+        m_fullShadows->SetUseSceneGraph(useSceneGraph);
+}
+
+void RenderOpaqueStage::Prepare(RenderStageContext&)
+{
+    if (!m_view || !m_noShadow || !m_fullShadows)
+        return;
+    CZephyronModel* model = m_view->GetModel();
+    CShadowInfo* shadows = m_view->GetShadowInfo();
+    CRenderingOptions* options = m_view->GetRenderingOptions();
+    const bool photoInFront = model && model->GetBackgroundImage() && options && options->GetPhotoInFrontShown();
+    const bool stencil = m_view->ShadowsEnabled(false) && m_view->HasStencil() && shadows &&
+                         shadows->GetOnFaces() && m_view->GetTransparencyMode() != 1 && !photoInFront &&
+                         (m_view->GetFeatures() & lod::kFaceShadows);
+    m_noShadow->SetEnabled(!stencil);
+    m_fullShadows->SetEnabled(stencil);
 }
 
 RenderTransparent::RenderTransparent(CZphView* view, RenderStage* displayListStage)
@@ -205,6 +296,7 @@ RenderPipeline::RenderPipeline(CZphView* view)
       m_model(view),
       m_backgroundText(view),
       m_north(view),
+      m_groundShadows(view),
       m_annotations(view),
       m_groundPlane(view),
       m_activePath(view),
@@ -233,6 +325,7 @@ void RenderPipeline::Wire()
     m_transparentTail.SetDrawTail(true);
     m_opaque.Init(m_view, &m_sceneGraph);
     m_model.AddStage(&m_north);
+    m_model.AddStage(&m_groundShadows);
     m_model.AddStage(&m_opaque);
     m_model.AddStage(&m_annotations);
     m_model.AddStage(&m_groundPlane);
@@ -290,6 +383,7 @@ void RenderPipeline::UpdateStageFlags(CRenderingOptions& options)
     const bool photoInFront = model && model->GetBackgroundImage() && model->GetOptions() &&
                               model->GetOptions()->GetPhotoInFrontShown();
     m_north.SetEnabled(shadows && shadows->GetNorthShown());
+    m_groundShadows.SetEnabled(m_view->ShadowsEnabled(false) && (m_view->GetFeatures() & lod::kGroundShadows));
     m_annotations.SetEnabled(g);
     m_groundPlane.SetEnabled(m_view->IsFullDetail());
     m_activePath.SetEnabled(model && model->GetActivePath().GetSize() > 0 && options.GetShowEditingContext());

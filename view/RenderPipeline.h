@@ -69,6 +69,12 @@ public:
     explicit LegacyDrawNorth(CZphView* view);
 };
 
+// The model's shadows flattened onto the ground.
+class LegacyDrawGroundShadows : public LegacyRenderStage {
+public:
+    explicit LegacyDrawGroundShadows(CZphView* view);
+};
+
 class LegacyDrawModelRoot : public LegacyRenderStage {
 public:
     explicit LegacyDrawModelRoot(CZphView* view);
@@ -145,6 +151,17 @@ private:
     LegacyDrawModelRoot m_modelRoot;
 };
 
+// The opaque model in stencil shadows: the same children drawn three times, in ambient light,
+// then (stencil only) the shadow volumes, then in full light where no volume covers.
+class RenderOpaqueFullShadows : public RenderOpaqueNoShadow {
+public:
+    RenderOpaqueFullShadows(CZphView* view, RenderStage* sceneGraphStage);
+    void Render(RenderStageContext& context) override;
+
+private:
+    CZphView* m_view;
+};
+
 // The opaque model group. The stencil-shadow variant joins it with the shadow volumes.
 class RenderOpaqueStage : public GroupRenderStage {
 public:
@@ -155,9 +172,14 @@ public:
 
     void Init(CZphView* view, RenderStage* sceneGraphStage = nullptr);
     void SetUseSceneGraph(bool useSceneGraph);
+    // Enables the stencil-shadow variant when shadows on faces are wanted this frame, else the
+    // plain one.
+    void Prepare(RenderStageContext& context) override;
 
 private:
     RenderOpaqueNoShadow* m_noShadow = nullptr;
+    RenderOpaqueFullShadows* m_fullShadows = nullptr;
+    CZphView* m_view = nullptr;
 };
 
 // The transparent faces in a second pass (draw pass 2): replayed from the scene graph's
@@ -209,6 +231,7 @@ private:
     RenderModel m_model;
     LegacyDrawBackgroundText m_backgroundText;
     LegacyDrawNorth m_north;
+    LegacyDrawGroundShadows m_groundShadows;
     RenderOpaqueStage m_opaque;
     LegacyDrawAnnotations m_annotations;
     LegacyDrawNewGroundPlane m_groundPlane;

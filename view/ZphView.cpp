@@ -113,7 +113,9 @@ bool BackMaterialIs(const GLfloat rgba[4])
     return std::equal(ambient, ambient + 4, rgba) && std::equal(diffuse, diffuse + 4, rgba);
 }
 
-void ApplyLightValues(float modelAmbient, float ambient, float diffuse)
+}  // namespace
+
+void CZphView::ApplyLightValues(float modelAmbient, float ambient, float diffuse)
 {
     const GLfloat model[4] = {modelAmbient, modelAmbient, modelAmbient, 1.0f};
     const GLfloat lightAmbient[4] = {ambient, ambient, ambient, 1.0f};
@@ -122,8 +124,6 @@ void ApplyLightValues(float modelAmbient, float ambient, float diffuse)
     glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
 }
-
-}  // namespace
 
 bool IsSceneGraphEnabled()
 {
@@ -1629,7 +1629,7 @@ void CZphView::SaveMaxTextureSizePreference(int size)
 // drawing: until then they draw nothing and answer "not done".
 
 void CZphView::DrawStrokePolyline(const std::vector<CEntity*>&, bool) {}
-void CZphView::DrawSelection() {}
+
 orbisk::NPREdgeSettings* CZphView::GetStrokeEdgeSettings()
 {
     return nullptr;

@@ -38,6 +38,7 @@
 class CBackgroundImage;
 class CShadowInfo;
 class CSlideshow;
+class CShadowVolumeBuilder;
 class CToolManager;
 class CZephyronPage;
 class CWatermark;
@@ -360,6 +361,8 @@ public:
     bool ShadowsEnabled(bool force);
     bool ShowsViewName();
     void SetupLights(bool shadowsOn);
+    // Grey values of the light-model ambient and of light 0's ambient and diffuse.
+    static void ApplyLightValues(float modelAmbient, float ambient, float diffuse);
     void EmptyHookE() {}
     void GetClearColorValue(int& out);
     bool IsNorthShown();
@@ -441,6 +444,19 @@ public:
     // One pass over the model's entities; the rendering options' draw pass tells which faces.
     void DrawModel();
     void DrawSelection();
+    // Shows or hides hidden geometry: the section slices are cut again, and hidden elements leave
+    // the selection when they go out of sight.
+    void ToggleHiddenGeometry(bool show);
+    // Sun shadows (ShadowDrawing.cpp): the shadows flattened onto the ground, the volumes of the
+    // stencil pass kept in the shadow settings' display lists, and the immediate three-pass
+    // stencil frame (ambient, volumes, lit) drawn instead of the plain model draw.
+    void DrawGroundShadows(bool xRay);
+    void DrawGroundShadowGeometry(CShadowVolumeBuilder& builder);
+    void DrawShadowVolumes(CShadowVolumeBuilder& builder);
+    void DrawStencilShadowFrame(bool xRay);
+    // How often the volume and ground-shadow display lists were compiled (each compile walks
+    // the model's shadow geometry).
+    int GetShadowListBuilds() const { return m_shadowListBuilds; }
     void DrawWatermarks(bool background);
     // The drawing steps that the immediate routine and the draw stages share.
     void DrawSkyOrGround(bool skyPass);
@@ -536,6 +552,7 @@ private:
     bool m_modelFlag = true;
     int m_drawingMode = 0;
     int m_itemColorCounter = 0;
+    int m_shadowListBuilds = 0;
     bool m_strokeQuality = true;
     bool m_drawingModeFixed = false;
     int m_transparencyMode = 0;

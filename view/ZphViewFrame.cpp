@@ -4,9 +4,9 @@
 // the view saved as an image, both drawn by a second view into an offscreen context; the
 // bracket in which tools draw into the view between frames.
 //
-// Not here: shadows on the ground and on faces and the selection (their passes fall back to the
-// plain model draw), drawing through the scene graph (the frame makes the view's scene while the
-// switch is on, but draws the model immediately), stroke-edge brackets and the tools' overlays.
+// Not here: the shadow passes (ShadowDrawing.cpp), the selection, drawing through the scene
+// graph (the frame makes the view's scene while the switch is on, but draws the model
+// immediately), stroke-edge brackets and the tools' overlays.
 
 #include <GL/gl.h>
 
@@ -32,11 +32,13 @@
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
 #include "topology/ComponentCS.h"
+#include "topology/ShadowVolumeBuilder.h"
 #include "topology/ZphCS.h"
 #include "view/GLContext.h"
 #include "view/IAnimation.h"
 #include "view/PageTransition.h"
 #include "view/Slideshow.h"
+#include "view/LevelOfDetailHelper.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderPipeline.h"
 #include "view/ZphView.h"
@@ -162,10 +164,11 @@ void CZphView::DrawFrame(int swapBuffers, int)
         glStencilMask(255);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     } else if (stencilShadows) {
-        // Halfway up the stencil range, so that volumes can count both ways.
+        // Halfway up the stencil range, so that volumes can count both ways; the lit pass
+        // compares against the same middle value.
         const int bits = std::max(GetStencilBits(), 1);
-        glClearStencil(1 << (bits - 1));
-        glStencilMask((1u << bits) - 1);
+        glClearStencil(CShadowVolumeBuilder::GetStencilMidValue(bits));
+        glStencilMask(static_cast<GLuint>(CShadowVolumeBuilder::GetStencilMask(bits)));
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     } else {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -206,11 +209,6 @@ void CZphView::DrawImmediateFrame(bool shadowsOn, bool stencilShadows)
     CRenderingOptions* options = GetRenderingOptions();
     if (!options || !m_model)
         return;
-    // The ground-shadow and stencil-shadow passes are not part of this view: both fall back to
-    // the plain model draw.
-    (void)shadowsOn;
-    (void)stencilShadows;
-
     if (options->GetSkyShown())
         DrawSkyOrGround(true);
     if (m_drawingMode != 1 && options->GetWatermarksShown() && !options->GetFogShown())
@@ -230,9 +228,15 @@ void CZphView::DrawImmediateFrame(bool shadowsOn, bool stencilShadows)
         const bool editingContext = options->GetShowEditingContext();
         if (editingContext)
             PushDrawModeForModel(m_model);
+        const unsigned features = GetFeatures();
+        if (shadowsOn && m_drawingMode != 1 && (features & lod::kGroundShadows))
+            DrawGroundShadows(m_transparencyMode == 1);
         if (m_transparencyMode != 0)
             options->SetDrawPass(1);
-        DrawModel();
+        if (stencilShadows && (features & lod::kFaceShadows))
+            DrawStencilShadowFrame(m_transparencyMode == 1);
+        else
+            DrawModel();
         options->SetDrawPass(0);
         if (IsFullDetail())
             DrawGroundPlane(false);

@@ -386,8 +386,7 @@ void CViewerView::OnHiddenGeometry()
     CRenderingOptions* options = GetRenderingOptions();
     if (!options)
         return;
-    options->SetShowHiddenGeometry(!options->IsHiddenGeometryShown());
-    Invalidate(false);
+    ToggleHiddenGeometry(!options->IsHiddenGeometryShown());
 }
 void CViewerView::OnGuides()
 {

@@ -6,9 +6,9 @@
 // four edges shared with its neighbours, in three materials by rows; a second grid in a
 // component definition placed four times beside it. About a million triangles in all.
 //
-// For the immediate drawing and the scene graph, each in the default style and with profiles:
-// the read time, the first frame, the median orbit frame and the median raw frame (orbit and raw
-// frames alternate at the same cameras), and the two ratios
+// For the immediate drawing and the scene graph, each in the default style, with profiles and
+// with the model's sun shadows on: the read time, the first frame, the median orbit frame and
+// the median raw frame (orbit and raw frames alternate at the same cameras), and the two ratios
 //   first frame / (read + raw frame)   and   orbit frame / raw frame
 // where the raw frame is a display-list replay of the same triangles and edges at the same camera.
 //   build/release/bench/frame/bench_frame [--frames=N] [--keep=FILE]
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "model/ZephyronModel.h"
+#include "settings/ShadowInfo.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
 #include "tests/support/ModelFiles.h"
@@ -333,14 +334,18 @@ int main(int argc, char** argv)
 
     // Each road in the default style and with profiles: read, first frame, then an orbit whose
     // frames alternate with raw frames at the same camera (medians of each).
+    // With shadows: the model's own sun, on the ground and on faces (stencil volumes).
     struct Road {
         const char* name;
         bool sceneGraph;
         bool profiles;
+        bool shadows;
     };
-    for (const Road& road :
-         {Road{"immediate", false, false}, Road{"scene graph", true, false},
-          Road{"immediate, profiles", false, true}, Road{"scene graph, profiles", true, true}}) {
+    for (const Road& road : {Road{"immediate", false, false, false}, Road{"scene graph", true, false, false},
+                             Road{"immediate, profiles", false, true, false},
+                             Road{"scene graph, profiles", true, true, false},
+                             Road{"immediate, shadows", false, false, true},
+                             Road{"scene graph, shadows", true, false, true}}) {
         auto* model = new CZephyronModel();
         start = std::chrono::steady_clock::now();
         const bool read = model->LoadFromFile(CString(path.c_str())) && model->GetStatus() == 0;
@@ -354,6 +359,12 @@ int main(int argc, char** argv)
         view.SetModel(model);
         model->Release();
         model->GetOptions()->SetProfiles(road.profiles);
+        if (road.shadows) {
+            // The written model keeps its shadow clock at the start of 1970, a winter midnight:
+            // a summer afternoon puts the sun up.
+            model->GetShadowInfo()->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 14, 0, 0));
+            model->GetShadowInfo()->SetShadowsShown(true);
+        }
         view.SetViewportRect(0, 0, kWidth, kHeight);
         view.SetCamera(camera, 0.0);
         const double firstFrame = ViewFrame(view);

@@ -1,0 +1,262 @@
+// The face's part in sun shadows: which faces cast (the shadow class the component stores in
+// the face's flags for each pass), the face flattened for the ground pass, and the face's
+// volume in the stencil pass: the sides swept from its silhouette segments onto the extrusion
+// plane, the caps where the pass needs them, and the count of volumes the eye stands in.
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "database/IModelView.h"
+#include "database/IRenderingOptions.h"
+#include "database/Material.h"
+#include "topology/Edge.h"
+#include "topology/EdgeUse.h"
+#include "topology/Face.h"
+#include "topology/FacePolygon.h"
+#include "topology/SectionPlaneStack.h"
+#include "topology/ShadowVolumeBuilder.h"
+#include "topology/Vertex.h"
+
+using orbisk::geometry::CBoundingBox3d;
+using orbisk::geometry::CPlane3d;
+using orbisk::geometry::CPoint3d;
+using orbisk::geometry::CRay3d;
+using orbisk::geometry::CUnitVector3d;
+using orbisk::geometry::CVector3d;
+
+namespace {
+
+constexpr uint32_t kShadowClassBits = 0x7u << 10;
+// Written by the volume code for its diagnostic drawing.
+constexpr uint32_t kTerminatorBits = 0xC000u;
+
+enum ShadowClass : int { kNoShadow = 0, kXRayShadow = 1, kOpaqueShadow = 2, kCappedShadow = 3 };
+
+// The section planes that cut shadows, or null when none are active or the switch is off.
+const CSectionPlaneStack* ShadowClipPlanes(IModelView* view)
+{
+    if (!GetShadowSwitches().useClipPlanes)
+        return nullptr;
+    const CSectionPlaneStack* planes = view->GetSectionPlaneStack();
+    return planes && !planes->IsEmpty() ? planes : nullptr;
+}
+
+bool SamePlaneEitherWay(const CPlane3d& p, const CPlane3d& q)
+{
+    auto same = [](const CPlane3d& a, const CPlane3d& b) {
+        return std::abs(a.a - b.a) <= 0.001 && std::abs(a.b - b.b) <= 0.001 && std::abs(a.c - b.c) <= 0.001 &&
+               std::abs(a.d - b.d) <= 0.001;
+    };
+    CPlane3d reversed = q;
+    reversed.Reverse();
+    return same(p, q) || same(p, reversed);
+}
+
+// Draws the polygon flattened onto the plane along the light, as the far cap of a volume.
+void DrawProjected(CFacePolygon& polygon, const CPlane3d& plane, const CVector3d& towardsPlane, bool reverse)
+{
+    double m[16];
+    CShadowVolumeBuilder::MakePlanarShadowMatrix(plane, towardsPlane, false, m);
+    glPushMatrix();
+    glMultMatrixd(m);
+    polygon.Draw(reverse);
+    glPopMatrix();
+}
+
+}  // namespace
+
+void CFace::StoreShadowClass(int shadowClass)
+{
+    m_flags = (m_flags & ~(kShadowClassBits | kTerminatorBits)) | ((static_cast<uint32_t>(shadowClass) & 0x7u) << 10);
+}
+
+int CFace::GetShadowClass(IModelView* view, CShadowVolumeBuilder* builder)
+{
+    if (!view || !builder || !IsVisible(view) || !(m_flags & kCastsShadows))
+        return kNoShadow;
+    if (const CSectionPlaneStack* planes = ShadowClipPlanes(view)) {
+        if (planes->GetCoplanarMask(m_plane))
+            return kNoShadow;
+        CFacePolygon outer(this, view, true);
+        if (!planes->ClipPolygon(outer))
+            return kNoShadow;
+    }
+    const IRenderingOptions* options = view->GetRenderingOptions();
+    if (options && options->GetXRay())
+        return kXRayShadow;
+    if (builder->insideFaceCamera && GetShadowSwitches().fixFaceMeShadows)
+        return kCappedShadow;
+
+    const bool litFront = builder->lightDirection.Dot(m_plane.GetNormal()) < 0.0;
+    const CMaterial* material = GetSideMaterial(view, litFront, nullptr);
+    if (!material)
+        return kOpaqueShadow;
+    if (options && options->GetTransparencyEnabled() && material->IsTransparent()) {
+        if (!builder->transparentCanCast)
+            return kNoShadow;
+        return material->UsesTransparency() && material->GetTransparency() > 0.3 ? kNoShadow : kCappedShadow;
+    }
+    if (!material->IsOpaque())
+        return kNoShadow;
+    return material->HasTransparentPart() ? kCappedShadow : kOpaqueShadow;
+}
+
+void CFace::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder)
+{
+    if (!view || !builder)
+        return;
+    const int shadowClass = GetStoredShadowClass();
+    if (shadowClass == kNoShadow)
+        return;
+    if (!builder->volumeMode) {
+        DrawPlanarShadow(view, builder);
+        return;
+    }
+    if (shadowClass == kXRayShadow)
+        return;
+    if (GetShadowSwitches().singlePassVolumes)
+        DrawShadowVolumeSides(view, builder);
+    else
+        DrawShadowVolumeQuads(view, builder);
+}
+
+void CFace::DrawPlanarShadow(IModelView* view, CShadowVolumeBuilder* builder)
+{
+    const CPlane3d& ground = builder->groundPlane;
+    if (SamePlaneEitherWay(m_plane, ground) || ground.TestBoxSide(GetCachedBounds()) ||
+        std::abs(builder->lightDirection.Dot(m_plane.GetNormal())) < 0.001)
+        return;
+    const CSectionPlaneStack* planes = ShadowClipPlanes(view);
+    if (planes && planes->GetCoplanarMask(m_plane))
+        return;
+    CFacePolygon polygon(this, view, false);
+    if (!polygon.ClipToPlane(ground))
+        return;
+    if (planes && !planes->ClipPolygon(polygon))
+        return;
+    polygon.Draw(false);
+}
+
+void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builder)
+{
+    const CVector3d normal = m_plane.GetNormal();
+    const double d = builder->lightDirection.Dot(normal);
+    const CSectionPlaneStack* planes = ShadowClipPlanes(view);
+    if (planes && planes->GetCoplanarMask(m_plane))
+        return;
+    CFacePolygon polygon(this, view, false);
+    if (planes && !planes->ClipPolygon(polygon))
+        return;
+
+    const bool lit = d < 0.0;
+    const bool closedSolid = builder->componentOptimisation && GetShadowSwitches().optimizeComponents;
+    for (int loop = 0; loop < polygon.GetLoopCount(); ++loop) {
+        for (int i = 0; i < polygon.GetLoopVertexCount(loop); ++i) {
+            CPoint3d start;
+            CPoint3d end;
+            CEdge* edge = nullptr;
+            polygon.GetLoopSegment(loop, i, start, end, edge);
+            bool front = false;
+            if (edge) {
+                // The edges counted the faces beside them for this light: a side is drawn for
+                // each face the silhouette still owes one, in the count's orientation.
+                const int16_t count = edge->GetSilhouetteCount();
+                if (count == 0)
+                    continue;
+                front = count > 0;
+                edge->SetSilhouetteCount(closedSolid ? 0 : static_cast<int16_t>(count > 0 ? count - 1 : count + 1));
+            } else {
+                CPlane3d side;
+                CVector3d viewDirection;
+                if (!CShadowVolumeBuilder::ComputeShadowSidePlane(start, end, *builder, side, viewDirection))
+                    continue;
+                front = side.GetNormal().Dot(normal.Cross(end - start)) > 0.0;
+            }
+            builder->SetStencilOp(front);
+            CShadowQuad quad;
+            quad.SetReversed(!lit);
+            if (CShadowVolumeBuilder::MakeShadowQuad(start, end, builder->lightDirection, builder->extrusionPlane,
+                                                     quad))
+                quad.Draw(view);
+        }
+    }
+    view->EndPrimitive();
+
+    if (builder->depthFail || GetStoredShadowClass() == kCappedShadow) {
+        const bool nearFront = IsFrontFacing(view) ? lit : !lit;
+        builder->SetStencilOp(nearFront);
+        polygon.Draw(false);
+        if (builder->depthFail) {
+            // The far cap lies on the extrusion plane and faces down it, away from the volume:
+            // it turns its front to an eye that looks along the plane's normal.
+            const bool farFront = builder->eyeRay.direction.Dot(builder->extrusionPlane.GetNormal()) > 0.0;
+            builder->SetStencilOp(farFront);
+            DrawProjected(polygon, builder->extrusionPlane, -CVector3d(builder->lightDirection), false);
+        }
+    }
+
+    if (builder->countEyeVolumes) {
+        const CRay3d ray = builder->MakeEyeSunRay();
+        CPoint3d boxPoint;
+        int boxFace = 0;
+        double t = 0.0;
+        if (ray.IntersectBox(GetCachedBounds(), boxPoint, boxFace) && m_plane.IntersectRay(ray, t) && t > 0.0 &&
+            polygon.ContainsPoint(ray.GetPointAt(t)))
+            ++builder->eyeVolumeCount;
+    }
+}
+
+void CFace::DrawShadowVolumeQuads(IModelView* view, CShadowVolumeBuilder* builder)
+{
+    const CVector3d normal = m_plane.GetNormal();
+    const CVector3d light = builder->lightDirection;
+    const double d = light.Dot(normal);
+    if (d == 0.0)
+        return;
+    const bool mirrored = view->HasElements() && view->GetTransform().IsMirrored();
+    const CSectionPlaneStack* planes = ShadowClipPlanes(view);
+    CFacePolygon polygon(this, view, false);
+    if (planes && !planes->ClipPolygon(polygon))
+        return;
+
+    const bool flip = (d > 0.0) != mirrored;
+    const CPlane3d& far = builder->extrusionPlane;
+    view->BeginPrimitive(GL_QUADS);
+    for (int loop = 0; loop < polygon.GetLoopCount(); ++loop) {
+        for (int i = 0; i < polygon.GetLoopVertexCount(loop); ++i) {
+            CPoint3d start;
+            CPoint3d end;
+            CEdge* edge = nullptr;
+            polygon.GetLoopSegment(loop, i, start, end, edge);
+            if (edge) {
+                const CEdgeUse* use = edge->FindUseInFace(this);
+                CVector3d q = edge->GetEnd()->GetPosition() - edge->GetStart()->GetPosition();
+                if (use && use->IsReversed())
+                    q = -q;
+                const double g = light.Cross(q).Dot(normal.Cross(q));
+                const int16_t c = edge->GetSilhouetteCount();
+                if (c == 0 || (g > 0.0 && c < 0) || (g < 0.0 && c > 0))
+                    continue;
+                edge->SetSilhouetteCount(static_cast<int16_t>(c > 0 ? c - 1 : c + 1));
+            }
+            if (flip)
+                std::swap(start, end);
+            CPoint3d startFar;
+            CPoint3d endFar;
+            if (!far.IntersectLine(start, builder->lightDirection, startFar) ||
+                !far.IntersectLine(end, builder->lightDirection, endFar))
+                continue;
+            for (const CPoint3d& p : {end, start, startFar, endFar})
+                view->Vertex(p.x, p.y, p.z);
+        }
+    }
+    view->EndPrimitive();
+    // Culling tells the faces of a closed volume apart by their winding: both caps turn their
+    // front out of the volume, the near one as the face itself, the far one flattened onto the
+    // extrusion plane, seen from below.
+    if (GetStoredShadowClass() == kCappedShadow || builder->depthFail)
+        polygon.Draw(d > 0.0);
+    if (builder->depthFail)
+        DrawProjected(polygon, far, -CVector3d(light), d < 0.0);
+}

@@ -1,0 +1,169 @@
+#pragma once
+// CShadowVolumeBuilder: the parameter record of one sun-shadow pass, handed down the model's
+// drawing walk through every element's DrawShadowVolume: the light, the plane volumes end on,
+// the eye, and the pass's flags. With it, the geometry the elements and the view draw the
+// shadows with: the side plane of a volume, the swept side quads (CShadowQuad), the thin prisms
+// of free edges, the planar shadow matrix, clipping to the ground, the stencil operations and
+// reference values, and a snapshot of the stencil buffer for looking at the counts.
+//
+// Not here: the passes themselves (ambient, volumes, lit), the ground-shadow pass and the
+// display lists the volumes are kept in; the view runs those.
+//
+// Directions: the light direction is the way sunlight travels (the sun direction reversed).
+// Everything but the two world fields is in the coordinates of the element being drawn.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geometry/Plane3d.h"
+#include "geometry/Point3d.h"
+#include "geometry/Ray3d.h"
+#include "geometry/Transform3d.h"
+#include "geometry/UnitVector3d.h"
+#include "geometry/Vector3d.h"
+
+class CShadowInfo;
+class IModelView;
+
+// The process-wide switches of the debug render menu; nothing stores them.
+struct CShadowSwitches {
+    // Values of carmackReverse.
+    enum CarmackReverse : int32_t { kNever = 0, kAlways = 1, kWhenInside = 2 };
+
+    int32_t carmackReverse = kNever;
+    bool singlePassVolumes = true;
+    bool eliminateNonProfileEdges = true;
+    bool transparentCanCast = true;
+    bool optimizeComponents = true;
+    bool drawGeometry = true;
+    bool useClipPlanes = true;
+    bool usePolygonOffset = true;
+    bool fixFaceMeShadows = true;
+    bool fixSmoothEdgePopping = false;
+    bool drawVolumeOutlines = false;
+    bool drawVolumesSelectedFaces = false;
+    bool volumeCulling = false;
+    // One-shot: the next stencil shadow frame saves the stencil buffer and clears it.
+    bool doStencilSnapshot = false;
+    // Numbers the snapshot files, from 0.
+    uint32_t snapshotCounter = 0;
+};
+
+CShadowSwitches& GetShadowSwitches();
+
+// One side of a volume: a quad, or a triangle where an end point already lies on the plane.
+class CShadowQuad {
+public:
+    using CPoint3d = orbisk::geometry::CPoint3d;
+
+    // Ignored when four are held or when the point repeats the last one.
+    void AddPoint(const CPoint3d& point);
+    // Three points as a triangle, four as a quad, fewer nothing; reversed sends them last to
+    // first.
+    void Draw(IModelView* view) const;
+
+    int32_t GetCount() const { return count; }
+    const CPoint3d& GetPoint(int i) const { return points[i]; }
+    bool IsReversed() const { return reversed != 0; }
+    void SetReversed(bool on) { reversed = on ? 1 : 0; }
+
+private:
+    CPoint3d points[4];
+    int32_t count = 0;
+    uint8_t reversed = 0;
+};
+
+class CShadowVolumeBuilder {
+public:
+    using CPlane3d = orbisk::geometry::CPlane3d;
+    using CPoint3d = orbisk::geometry::CPoint3d;
+    using CRay3d = orbisk::geometry::CRay3d;
+    using CTransform3d = orbisk::geometry::CTransform3d;
+    using CUnitVector3d = orbisk::geometry::CUnitVector3d;
+    using CVector3d = orbisk::geometry::CVector3d;
+    using Segment = std::pair<CPoint3d, CPoint3d>;
+
+    // The defaults; copies "Eliminate Non-Profile Edges", "Transparent Can Cast" and the
+    // current section clip-plane suppression.
+    CShadowVolumeBuilder();
+
+    // A pass of shadows on faces. stencilAvailable: the view's context has a stencil buffer;
+    // xRay: the view's transparency mode is X-ray; eyeAboveGround: the camera is above the
+    // ground.
+    void Begin(IModelView* view, CShadowInfo* shadows, bool stencilAvailable, bool xRay, bool eyeAboveGround);
+    // The ground-shadow pass: no volumes, default planes.
+    void BeginGroundShadows(IModelView* view, CShadowInfo* shadows, bool xRay);
+    // Puts the section clip-plane suppression back; after every pass that began.
+    void End();
+    // From the eye towards the sun.
+    CRay3d MakeEyeSunRay() const;
+    // Into the coordinates t maps to: light (renormalised), both planes, the eye ray.
+    void Transform(const CTransform3d& t);
+
+    // glStencilOp for the volume faces drawn next, by depth-fail mode and facing.
+    void SetStencilOp(bool frontFacing) const;
+    static int GetStencilMidValue(int bits) { return (1 << (bits - 1)) - 1; }
+    static int GetStencilMask(int bits) { return (1 << bits) - 1; }
+
+    // The plane through a and b that contains the light direction, turned so that the eye lies
+    // on its negative side; viewDirection is the direction the eye sees the edge in. False for
+    // an edge parallel to the light, an eye in the plane, or (parallel projection) a view
+    // parallel to the light.
+    static bool ComputeShadowSidePlane(const CPoint3d& a, const CPoint3d& b, const CShadowVolumeBuilder& builder,
+                                       CPlane3d& plane, CVector3d& viewDirection);
+    // a, a', b', b with a' and b' swept along direction onto the plane; false (quad unchanged)
+    // when a ray misses the plane.
+    static bool MakeShadowQuad(const CPoint3d& a, const CPoint3d& b, const CUnitVector3d& direction,
+                               const CPlane3d& plane, CShadowQuad& quad);
+    // The open thin volume of a free edge, halfWidth either side of it, through the view's
+    // primitives. Polygon offset is off while it draws.
+    static void ExtrudeSilhouetteEdge(IModelView* view, CPoint3d a, CPoint3d b, const CVector3d& viewDirection,
+                                      const CUnitVector3d& lightDirection, const CPlane3d& plane, double halfWidth);
+    // The closed thin prism of a free edge, straight to GL.
+    static void ExtrudeEdgePrism(const CPoint3d& a, const CPoint3d& b, const CUnitVector3d& lightDirection,
+                                 const CPlane3d& plane, double halfWidth);
+    // Column-major: moves a point along light onto the plane (light is a direction unless
+    // isPoint).
+    static void MakePlanarShadowMatrix(const CPlane3d& plane, const CVector3d& light, bool isPoint,
+                                       double matrix[16]);
+    // Keeps the part of a-b at least 0.001 above the plane; false when nothing is.
+    static bool ClipSegmentAbovePlane(CPoint3d& a, CPoint3d& b, const CPlane3d& plane);
+    // The stored free-edge segments as prisms one pixel wide (model coordinates).
+    static void DrawEdgeSegmentVolumes(IModelView* view, const std::vector<Segment>& segments,
+                                       const CUnitVector3d& lightDirection, const CPlane3d& plane);
+    // The colour a stencil value is shown in by the snapshot: reference 0 shows the value in
+    // one channel by value mod 3; otherwise the reference is green, above it red and below it
+    // blue, fading with the distance.
+    static void GetStencilSnapshotColor(int value, int reference, uint8_t rgb[3]);
+    // The back buffer's stencil values as a 24-bit image file; failures are ignored.
+    static void SaveStencilSnapshot(const std::wstring& path, int reference);
+
+    // The fields, in the record's order.
+    CShadowInfo* shadowSettings = nullptr;
+    CUnitVector3d lightDirection = CUnitVector3d::ZAxis();
+    CPlane3d groundPlane{0.0, 0.0, 1.0, 0.0};
+    CPlane3d extrusionPlane{0.0, 0.0, 1.0, 0.0};
+    CRay3d eyeRay;
+    CPlane3d worldExtrusionPlane{0.0, 0.0, 1.0, 0.0};
+    CVector3d worldLightDirection{0.0, 0.0, 1.0};
+    double nearDistance = 0.0;
+    bool perspective = true;
+    bool groundShadowsWanted = false;
+    bool volumeMode = false;
+    bool edgesCast = false;
+    bool componentOptimisation = false;
+    bool eliminateNonProfileEdges = true;
+    bool countEyeVolumes = false;
+    int32_t eyeVolumeCount = 0;
+    bool depthFail = false;
+    bool transparentCanCast = true;
+    bool drawVolumeOutlines = false;
+    bool savedClipSuppression = false;
+    bool compiling = false;
+    bool insideFaceCamera = false;
+
+private:
+    void FillFromView(IModelView* view);
+};

@@ -1,0 +1,325 @@
+// The model view's sun shadows: shadows on the ground, drawn as the model flattened onto
+// z = 0 in a darkened ground colour; the shadow volumes of the stencil pass, compiled once into
+// a display list that the shadow settings keep until the sun, the geometry or the settings
+// change; and the immediate stencil frame: the model in ambient light, the volumes counted
+// into the stencil buffer, then the model in full light where the count says "not in shadow".
+//
+// The volumes' geometry is the builder's and the elements' own; the draw stages reuse the
+// ground pass and the volume drawing from here.
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "components/Component.h"
+#include "components/ComponentDefinition.h"
+#include "database/ComponentBehavior.h"
+#include "database/DefinitionList.h"
+#include "database/UndoManager.h"
+#include "database/UndoOperation.h"
+#include "model/ZephyronModel.h"
+#include "settings/RenderingOptions.h"
+#include "settings/ShadowInfo.h"
+#include "topology/ShadowVolumeBuilder.h"
+#include "view/ZphView.h"
+
+using orbisk::geometry::CUnitVector3d;
+using orbisk::utils::CColor;
+
+namespace {
+
+// The undo operation whose type code this is changes nothing the shadows show, yet it is not
+// known to leave them as they were: the cached lists are not trusted behind it.
+constexpr int kUncachedOperationType = 92;
+
+double Lightness(const CColor& c)
+{
+    const int high = std::max({c.red, c.green, c.blue});
+    const int low = std::min({c.red, c.green, c.blue});
+    return (high + low) / 2.0 / 255.0;
+}
+
+bool UndoForbidsCache(CZephyronModel* model)
+{
+    CUndoManager* undo = model ? model->GetUndoManager() : nullptr;
+    if (!undo)
+        return false;
+    if (undo->GetCurrentOperation())
+        return true;
+    const CUndoOperation* last = undo->GetLastOperation();
+    return last && last->GetTypeCode() == kUncachedOperationType;
+}
+
+bool UndoOperationOpen(CZephyronModel* model)
+{
+    CUndoManager* undo = model ? model->GetUndoManager() : nullptr;
+    return undo && undo->GetCurrentOperation();
+}
+
+// Instances of a face-me component turn with the camera, so their shadows change every frame.
+bool HasPlacedFaceMeComponent(CZephyronModel* model)
+{
+    CComponent* root = model ? model->GetRoot() : nullptr;
+    const CDefinitionList* definitions = root ? root->GetDefinitionList() : nullptr;
+    for (int i = 0; definitions && i < definitions->GetCount(); ++i) {
+        const auto* definition = dynamic_cast<const CComponentDefinition*>(definitions->GetAt(i));
+        const CComponentBehavior* behavior = definition ? definition->GetBehavior() : nullptr;
+        if (behavior && behavior->IsAlwaysFacingCamera() && definition->GetInstanceCount() > 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void CZphView::DrawGroundShadows(bool xRay)
+{
+    if (IsDrawingSuppressed())
+        return;
+    CShadowInfo* shadows = GetShadowInfo();
+    CRenderingOptions* options = GetRenderingOptions();
+    if (!shadows || !options)
+        return;
+    CShadowVolumeBuilder builder;
+    builder.BeginGroundShadows(this, shadows, xRay);
+    const CVector3d sun = shadows->GetSunDirection();
+    if (sun.z >= 0.001 && builder.groundShadowsWanted && IsViewFromAbove()) {
+        double m[16];
+        CShadowVolumeBuilder::MakePlanarShadowMatrix(builder.groundPlane, sun, false, m);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glMultMatrixd(m);
+        SetLighting(false);
+        // The sky-and-ground backdrop has already written the ground's depth: the shadow is
+        // painted onto it, pulled a little towards the eye, and writes no depth of its own, so
+        // that faces drawn later on the ground still cover it.
+        PushPolygonOffset(true, -1.0f, -1.0f);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+
+        const double d = (shadows->GetDarkIntensity() * 0.8 + 20.0) / 100.0;
+        const auto grey = static_cast<uint8_t>(d * 255.0 + 0.5);
+        CColor base;
+        if (options->GetGroundShown())
+            base = options->GetGroundColor();
+        else
+            GetBackgroundColor(base);
+        CColor dark;
+        CColor::Lerp(dark, base, CColor(0, 0, 0, 255), d);
+        const bool bothDark = Lightness(base) < 0.1 && Lightness(dark) < 0.1;
+        SetColor(bothDark ? CColor(grey, grey, grey, 255) : dark);
+        SetLineWidth(1.0);
+
+        DrawGroundShadowGeometry(builder);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
+        PopPolygonOffset();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+    builder.End();
+}
+
+void CZphView::DrawGroundShadowGeometry(CShadowVolumeBuilder& builder)
+{
+    CShadowInfo* shadows = GetShadowInfo();
+    CComponent* root = m_model ? m_model->GetRoot() : nullptr;
+    if (!shadows || !root)
+        return;
+    const bool caching = UsesDisplayLists() && !UndoForbidsCache(m_model) && !HasPlacedFaceMeComponent(m_model);
+    if (!caching) {
+        shadows->DeleteGroundShadowList();
+        root->DrawShadowVolume(this, &builder);
+        EndPrimitive();
+        return;
+    }
+    if (!shadows->GetGroundShadowList()) {
+        const GLuint list = glGenLists(1);
+        if (!list) {
+            root->DrawShadowVolume(this, &builder);
+            EndPrimitive();
+            return;
+        }
+        glNewList(list, GL_COMPILE);
+        root->DrawShadowVolume(this, &builder);
+        EndPrimitive();
+        glEndList();
+        shadows->SetGroundShadowList(list);
+        ++m_shadowListBuilds;
+    }
+    glCallList(shadows->GetGroundShadowList());
+}
+
+void CZphView::DrawShadowVolumes(CShadowVolumeBuilder& builder)
+{
+    CShadowInfo* shadows = GetShadowInfo();
+    CComponent* root = m_model ? m_model->GetRoot() : nullptr;
+    if (!shadows || !root)
+        return;
+    const CShadowSwitches& switches = GetShadowSwitches();
+    if (switches.volumeCulling) {
+        PopGeometryFilter();
+        PushExpandedFrustumFilter();
+    }
+    // Replaying a list counts nothing: while the eye's sun ray passes through the model the
+    // faces must count the volumes around the eye afresh. Depth-fail volumes carry caps that
+    // a kept depth-pass list lacks (and the other way round), so they are not kept.
+    const bool caching = !switches.singlePassVolumes && !switches.volumeCulling &&
+                         !switches.drawVolumesSelectedFaces && !builder.drawVolumeOutlines &&
+                         !builder.countEyeVolumes && !builder.depthFail;
+    if (caching && UndoOperationOpen(m_model)) {
+        shadows->DeleteVolumeList();
+        shadows->GetEdgeSegments().clear();
+    }
+    if (caching && shadows->GetVolumeList()) {
+        glCallList(shadows->GetVolumeList());
+        CShadowVolumeBuilder::DrawEdgeSegmentVolumes(this, shadows->GetEdgeSegments(),
+                                                     CUnitVector3d(builder.worldLightDirection),
+                                                     builder.worldExtrusionPlane);
+    } else if (caching) {
+        const GLuint list = glGenLists(1);
+        shadows->GetEdgeSegments().clear();
+        if (list)
+            glNewList(list, GL_COMPILE_AND_EXECUTE);
+        builder.compiling = list != 0;
+        root->DrawShadowVolume(this, &builder);
+        EndPrimitive();
+        builder.compiling = false;
+        if (list) {
+            glEndList();
+            shadows->SetVolumeList(list);
+            ++m_shadowListBuilds;
+            CShadowVolumeBuilder::DrawEdgeSegmentVolumes(this, shadows->GetEdgeSegments(),
+                                                         CUnitVector3d(builder.worldLightDirection),
+                                                         builder.worldExtrusionPlane);
+        }
+    } else {
+        shadows->DeleteVolumeList();
+        shadows->GetEdgeSegments().clear();
+        root->DrawShadowVolume(this, &builder);
+        EndPrimitive();
+    }
+    if (switches.volumeCulling) {
+        PopGeometryFilter();
+        PushFrustumFilter();
+    }
+}
+
+void CZphView::DrawStencilShadowFrame(bool xRay)
+{
+    if (IsDrawingSuppressed())
+        return;
+    CShadowInfo* shadows = GetShadowInfo();
+    CRenderingOptions* options = GetRenderingOptions();
+    if (!shadows || !options)
+        return;
+    if (shadows->GetSunDirection().z < 0.001) {
+        glDisable(GL_LIGHT0);
+        DrawModel();
+        EndPrimitive();
+        glEnable(GL_LIGHT0);
+        return;
+    }
+
+    CShadowVolumeBuilder builder;
+    builder.Begin(this, shadows, HasStencil(), xRay, IsViewFromAbove());
+    CShadowSwitches& switches = GetShadowSwitches();
+    const int bits = std::max(GetStencilBits(), 1);
+    const float dark = static_cast<float>(shadows->GetDarkIntensity() * 0.01);
+    if (builder.volumeMode && switches.drawGeometry) {
+        // Ambient pass: everything in the shadowed look, depth written.
+        options->SetShadowPass(CRenderingOptions::kAmbientShadowPass);
+        ApplyLightValues(0.2f, dark, 0.0f);
+        glDepthFunc(GL_LESS);
+        DrawModel();
+        EndPrimitive();
+
+        // Volume pass: only the stencil buffer is written.
+        const bool offset = switches.usePolygonOffset;
+        if (offset)
+            PushPolygonOffset(true, 1.0f, 1.0f);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 0, 0);
+        SetLighting(false);
+        glFrontFace(GL_CCW);
+        const bool depthFail = builder.depthFail;
+        if (depthFail)
+            builder.countEyeVolumes = false;
+        if (switches.singlePassVolumes) {
+            DrawShadowVolumes(builder);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(depthFail ? GL_FRONT : GL_BACK);
+            builder.SetStencilOp(!depthFail);
+            DrawShadowVolumes(builder);
+            // Each face counts the eye once.
+            builder.countEyeVolumes = false;
+            glCullFace(depthFail ? GL_BACK : GL_FRONT);
+            builder.SetStencilOp(depthFail);
+            DrawShadowVolumes(builder);
+            glDisable(GL_CULL_FACE);
+        }
+        if (offset)
+            PopPolygonOffset();
+
+        const int reference = CShadowVolumeBuilder::GetStencilMidValue(bits) - builder.eyeVolumeCount;
+        const int mask = CShadowVolumeBuilder::GetStencilMask(bits);
+        if (switches.doStencilSnapshot) {
+            switches.doStencilSnapshot = false;
+            const std::wstring name = L"Stencil" + std::to_wstring(switches.snapshotCounter++) + L".bmp";
+            std::error_code error;
+            const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+            CShadowVolumeBuilder::SaveStencilSnapshot((folder / name).wstring(), reference);
+        }
+
+        // Lit pass: only where the count says the surface is out of every volume.
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilFunc(GL_EQUAL, reference, static_cast<GLuint>(mask));
+        glDepthFunc(GL_LEQUAL);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        options->SetShadowPass(CRenderingOptions::kLitShadowPass);
+        if (options->GetRenderingMode() == 1)
+            ApplyLightValues(0.0f, 1.0f, 0.0f);
+        else
+            ApplyLightValues(0.2f, dark, static_cast<float>(shadows->GetLightIntensity() * 0.01));
+        SetLighting(true);
+        DrawModel();
+        EndPrimitive();
+        options->SetShadowPass(CRenderingOptions::kNoShadowPass);
+        glDisable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 0, ~0u);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+    }
+
+    if (builder.volumeMode) {
+        if (switches.drawVolumesSelectedFaces) {
+            SetLighting(false);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            SetColorRGBA(1.0, 0.0, 1.0, 0.5);
+            DrawShadowVolumes(builder);
+            glPolygonMode(GL_FRONT, GL_LINE);
+            SetColorRGBA(0.0, 0.0, 0.0, 0.5);
+            DrawShadowVolumes(builder);
+            glPolygonMode(GL_FRONT, GL_FILL);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+            glDisable(GL_CULL_FACE);
+        }
+        if (switches.drawVolumeOutlines) {
+            builder.drawVolumeOutlines = true;
+            DrawShadowVolumes(builder);
+            builder.drawVolumeOutlines = false;
+        }
+    }
+    builder.End();
+}
