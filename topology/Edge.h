@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "database/DrawingElement.h"
+#include "database/EntitySlabs.h"
 #include "database/IEdge.h"
 #include "database/ILinePick.h"
 #include "topology/Curve.h"
@@ -43,6 +44,11 @@ class CEdge : public CDrawingElement,
               public ILinePick {
     DECLARE_SERIAL(CEdge)
 public:
+    // Every CEdge, however made (read, built, copied for undo), comes from the current model's
+    // slab for edges and goes back to it when deleted.
+    static void* operator new(size_t size) { return CEntitySlabs::AllocateEntity(kEntityEdge, size); }
+    static void operator delete(void* block) { CEntitySlabs::FreeEntity(block); }
+
     using CPoint3d = orbisk::geometry::CPoint3d;
     using CVector3d = orbisk::geometry::CVector3d;
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "database/Entity.h"
+#include "database/EntitySlabs.h"
 #include "topology/TopologyReading.h"
 
 class CEdge;
@@ -25,6 +26,11 @@ class CVertex;
 class CEdgeUse : public CEntity, public IReadLinks {
     DECLARE_SERIAL(CEdgeUse)
 public:
+    // Every CEdgeUse, however made (read, built, copied for undo), comes from the current model's
+    // slab for edge uses and goes back to it when deleted.
+    static void* operator new(size_t size) { return CEntitySlabs::AllocateEntity(kEntityEdgeUse, size); }
+    static void operator delete(void* block) { CEntitySlabs::FreeEntity(block); }
+
     CEdgeUse();
     // A use of the edge (not null) in the loop, after the given use in its loop ring (alone
     // without one), joined to the edge's partner ring; it becomes the loop's first use when the
