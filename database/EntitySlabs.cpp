@@ -257,7 +257,7 @@ bool CEntitySlabs::AreSlabsUsedForEntities()
     return !ZPH_ENTITIES_FROM_HEAP;
 }
 
-void* CEntitySlabs::AllocateEntity(int entityType, size_t size)
+void* CEntitySlabs::AllocateEntity([[maybe_unused]] int entityType, size_t size)
 {
 #if !ZPH_ENTITIES_FROM_HEAP
     if (IModelContext* model = GetCurrentModel()) {

@@ -40,7 +40,6 @@ class IRenderingOptions;
 class CEdge : public CDrawingElement,
               public ILineProvider,
               public IEdge,
-              public IReadLinks,
               public ILinePick {
     DECLARE_SERIAL(CEdge)
 public:
@@ -234,7 +233,8 @@ private:
     CVertex* m_start = nullptr;
     CVertex* m_end = nullptr;
     CCurve* m_curve = nullptr;
-    int32_t m_curveDirection = kDirectionUnknown;
     CEdgeUse* m_firstUse = nullptr;
+    // The narrow fields after the pointers, so that they share one word.
+    int32_t m_curveDirection = kDirectionUnknown;
     int16_t m_silhouetteCount = 0;
 };

@@ -30,7 +30,7 @@ class CEnumVertex;
 class CPointProc;
 class CVertex;
 
-class CLoop : public CEntity, public IReadLinks {
+class CLoop : public CEntity {
     DECLARE_SERIAL(CLoop)
 public:
     // Every CLoop, however made (read, built, copied for undo), comes from the current model's

@@ -19,7 +19,7 @@ class CEnumEdge;
 class CEnumFace;
 class CEnumLoop;
 
-class CVertex : public CEntity, public IReadLinks {
+class CVertex : public CEntity {
     DECLARE_SERIAL(CVertex)
 public:
     // Every CVertex, however made (read, built, copied for undo), comes from the current model's
