@@ -170,7 +170,7 @@ TEST_F(EntityAllocationTest, ErasedEntitiesGoBackToTheirSlabsForTheNextOnes)
     CEntitySlabs* slabs = model.GetEntitySlabs();
     CFace* face = AddSquareFace(*model.GetRoot(), 0, 0, 1);
     const void* faceBlock = face;
-    face->Erase();
+    ASSERT_TRUE(face->EraseFrom(model.GetRoot()));
     EXPECT_EQ(slabs->GetFreeCount(kEntityFace), 1u);
     EXPECT_EQ(slabs->GetFreeCount(kEntityLoop), 1u);
     EXPECT_EQ(slabs->GetFreeCount(kEntityEdgeUse), 4u);
