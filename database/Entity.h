@@ -94,6 +94,9 @@ public:
     // dropped-object pool do this before they free such entities, whose stored links may be
     // inconsistent in a damaged file. Other entities have no such links: nothing.
     virtual void CutLinks() {}
+    // The curve the entity runs along (an edge's), which follows it into every new parent; null
+    // for entities that run along none.
+    virtual CEntity* GetCurve() const { return nullptr; }
 
     int32_t GetId() const { return m_id; }
     void TakeNextId();

@@ -21,8 +21,7 @@
 
 #include "database/DrawingElement.h"
 #include "database/EntitySlabs.h"
-#include "database/IEdge.h"
-#include "database/ILinePick.h"
+#include "geometry/Line3d.h"
 #include "topology/Curve.h"
 #include "topology/LineProvider.h"
 #include "topology/TopologyReading.h"
@@ -37,10 +36,9 @@ class CVertex;
 class IEdgeDisplayOptions;
 class IRenderingOptions;
 
-class CEdge : public CDrawingElement,
-              public ILineProvider,
-              public IEdge,
-              public ILinePick {
+// Only the one interface beside the drawing element: every further base would cost each of a
+// model's million edges a pointer.
+class CEdge : public CDrawingElement, public ILineProvider {
     DECLARE_SERIAL(CEdge)
 public:
     // Every CEdge, however made (read, built, copied for undo), comes from the current model's
@@ -149,13 +147,13 @@ public:
     int PickInside(IPickHelper* picker) override;
     bool PickRay(IPickHelper* picker, const orbisk::geometry::CRay3d& ray, CPoint3d& point, CVector3d& normal,
                  void* data) override;
-    // ILinePick: the point of the segment nearest the line, when it lies on the line and within
+    // The line pick components ask their entities for: the point of the segment nearest the line, when it lies on the line and within
     // its range (0.001 either way).
-    bool PickLine(const orbisk::geometry::CLine3d& line, CPoint3d& point, bool skipHidden) override;
+    bool PickLine(const orbisk::geometry::CLine3d& line, CPoint3d& point, bool skipHidden);
 
     // ILineProvider: from the start towards the end; the Z axis at the origin without both.
     void GetLine(orbisk::geometry::CRay3d& ray) const override;
-    // IEdge, with the curve's own class.
+    // With the curve's own class.
     CCurve* GetCurve() const override { return m_curve; }
 
     CVertex* GetStart() const { return m_start; }
