@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <vector>
 
 #include "database/CurrentModel.h"
 #include "database/IModelContext.h"
