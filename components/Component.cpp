@@ -798,6 +798,8 @@ bool CComponent::PickEntityWithLine(CDrawingElement* entity, const CLine3d& line
         return component->PickLine(line, scale, point, path, skipHidden);
     if (auto* face = dynamic_cast<CFace*>(entity))
         return face->PickRay(line, point, skipHidden);
+    if (auto* edge = dynamic_cast<CEdge*>(entity))
+        return edge->PickLine(line, point, skipHidden);
     auto* pickable = dynamic_cast<ILinePick*>(entity);
     return pickable && pickable->PickLine(line, point, skipHidden);
 }

@@ -141,8 +141,8 @@ void CDroppedObjectPool::Free()
         auto* entity = dynamic_cast<CEntity*>(object);
         if (!object || (entity && entity->GetParent()))
             continue;
-        if (auto* links = dynamic_cast<IReadLinks*>(object))
-            links->CutLinks();
+        if (entity)
+            entity->CutLinks();
         // The materials and layers it names went with the model's contents.
         if (auto* element = dynamic_cast<CDrawingElement*>(object))
             element->ForgetSharedParts();

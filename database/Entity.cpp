@@ -15,7 +15,6 @@
 #include "database/EntityDisposal.h"
 #include "database/EntitySet.h"
 #include "database/IComponent.h"
-#include "database/IEdge.h"
 #include "database/IModelContext.h"
 #include "database/Relationship.h"
 #include "database/RelationshipMap.h"
@@ -340,14 +339,8 @@ int CEntity::SetParent(CEntity* parent)
     m_parent = parent;
     if (parent) {
         LeaveDroppedObjects(this);
-        for (const CEntity* edge = this; edge->GetEntityType() == kEntityEdge;) {
-            const auto* asEdge = dynamic_cast<const IEdge*>(edge);
-            CEntity* curve = asEdge ? asEdge->GetCurve() : nullptr;
-            if (!curve || curve == this)
-                break;
+        if (CEntity* curve = GetCurve(); curve && curve != this)
             curve->m_parent = parent;
-            edge = curve;
-        }
     }
     return GetEntityType();
 }

@@ -88,6 +88,15 @@ public:
     virtual int CheckValidity(int level, CCheckedObjectMap* map);
     virtual bool IsDrawingElement() const;
     virtual int GetEntityType() const;
+    // For entities that link to one another without owning (topology rings, vertex lists,
+    // curves): cuts every link between this entity and the others in both directions without
+    // erasing anything, so that each can afterwards be freed on its own. A failed record and the
+    // dropped-object pool do this before they free such entities, whose stored links may be
+    // inconsistent in a damaged file. Other entities have no such links: nothing.
+    virtual void CutLinks() {}
+    // The curve the entity runs along (an edge's), which follows it into every new parent; null
+    // for entities that run along none.
+    virtual CEntity* GetCurve() const { return nullptr; }
 
     int32_t GetId() const { return m_id; }
     void TakeNextId();

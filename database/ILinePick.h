@@ -1,8 +1,9 @@
 #pragma once
 // ILinePick: the ray pick of a drawable entity along a line (a ray or a segment in the line's
 // parameter range), as components ask each of their entities when they look for the nearest
-// hit. Edges, faces, guides and the other pickable geometry implement it beside their drawing
-// element; an entity without it is never hit by a line.
+// hit. Guides and the other pickable geometry implement it beside their drawing element; edges,
+// faces, components and instances are asked by their own class, and any other entity is never
+// hit by a line.
 
 #include "geometry/Line3d.h"
 #include "geometry/Point3d.h"

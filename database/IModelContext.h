@@ -14,6 +14,7 @@ class CAttributeNamed;
 class CBackReferenceIndex;
 class CDroppedObjectPool;
 class CEntity;
+class CEntitySlabs;
 class CFontManager;
 class CLayerManager;
 class CMaterialManager;
@@ -67,4 +68,7 @@ public:
     // again. The model frees them after its own contents, which may refer to them, while it is
     // the current model.
     virtual CDroppedObjectPool& GetDroppedObjects() = 0;
+    // Where the model's most numerous entities are allocated while it is current; null for the
+    // general heap.
+    virtual CEntitySlabs* GetEntitySlabs() { return nullptr; }
 };

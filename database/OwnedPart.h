@@ -8,6 +8,7 @@
 // holder points to the same part without owning it, so neither copy nor snapshot frees what the
 // other uses.
 
+#include <cstdint>
 #include <utility>
 
 #include "database/EntityDisposal.h"
@@ -17,22 +18,23 @@ class COwnedPart {
 public:
     COwnedPart() = default;
     // Owns the part.
-    explicit COwnedPart(T* part) : m_part(part), m_owned(part != nullptr) {}
+    explicit COwnedPart(T* part) : m_bits(Pack(part, part != nullptr)) {}
     // The same part, not owned.
-    COwnedPart(const COwnedPart& other) : m_part(other.m_part) {}
+    COwnedPart(const COwnedPart& other) : m_bits(Pack(other.Get(), false)) {}
     COwnedPart& operator=(const COwnedPart&) = delete;
     ~COwnedPart() { Reset(); }
 
-    T* Get() const { return m_part; }
-    T* operator->() const { return m_part; }
-    explicit operator bool() const { return m_part != nullptr; }
-    bool IsOwned() const { return m_owned; }
+    T* Get() const { return reinterpret_cast<T*>(m_bits & ~kOwnedBit); }
+    T* operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    bool IsOwned() const { return (m_bits & kOwnedBit) != 0; }
 
     // Frees the part held when it is owned (nothing is recorded) and owns the given one.
     void Reset(T* part = nullptr)
     {
-        T* old = std::exchange(m_part, part);
-        const bool owned = std::exchange(m_owned, part != nullptr);
+        T* old = Get();
+        const bool owned = IsOwned();
+        m_bits = Pack(part, part != nullptr);
         if (old && owned && old != part)
             DeleteUnrecorded(old);
     }
@@ -41,36 +43,39 @@ public:
     // empty.
     T* Release()
     {
-        T* part = m_owned ? m_part : nullptr;
-        m_part = nullptr;
-        m_owned = false;
+        T* part = IsOwned() ? Get() : nullptr;
+        m_bits = 0;
         return part;
     }
 
     // Erases an owned part together with its owner; a part that is not owned is left alone.
     void Erase()
     {
-        if (!m_part || !m_owned)
+        if (!Get() || !IsOwned())
             return;
-        switch (EraseOwnedPart(m_part)) {
-            case ErasedPart::kGone:
-                m_part = nullptr;
-                m_owned = false;
-                break;
-            case ErasedPart::kHandedOver: m_owned = false; break;
+        switch (EraseOwnedPart(Get())) {
+            case ErasedPart::kGone: m_bits = 0; break;
+            case ErasedPart::kHandedOver: m_bits &= ~kOwnedBit; break;
         }
     }
 
     // Exchanges the parts with another holder; a part that both share stays with its owner.
     void Swap(COwnedPart& other)
     {
-        if (m_part == other.m_part)
+        if (Get() == other.Get())
             return;
-        std::swap(m_part, other.m_part);
-        std::swap(m_owned, other.m_owned);
+        std::swap(m_bits, other.m_bits);
     }
 
 private:
-    T* m_part = nullptr;
-    bool m_owned = false;
+    // Whether the part is owned rides in the pointer's lowest bit: entities are at least
+    // pointer-aligned, and every entity carries one of these, so a separate flag would cost a
+    // word per entity.
+    static constexpr uintptr_t kOwnedBit = 1;
+    static uintptr_t Pack(T* part, bool owned)
+    {
+        return reinterpret_cast<uintptr_t>(part) | (owned ? kOwnedBit : 0);
+    }
+
+    uintptr_t m_bits = 0;
 };

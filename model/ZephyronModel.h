@@ -25,6 +25,7 @@
 #include "database/DBListener.h"
 #include "database/Dib.h"
 #include "database/DroppedObjectPool.h"
+#include "database/EntitySlabs.h"
 #include "database/IModelContext.h"
 #include "database/IObjectFactory.h"
 #include "database/ISectionPlaneHolder.h"
@@ -225,6 +226,7 @@ public:
     CEntity* GetDimensionStyle() const override;
     IObjectFactory* GetObjectFactory() override { return this; }
     CDroppedObjectPool& GetDroppedObjects() override { return m_dropped; }
+    CEntitySlabs* GetEntitySlabs() override { return m_slabs.Get(); }
 
     // IStyleModel, under ISceneModel.
     CRenderingOptions* GetModelOptions() const override { return m_renderingOptions; }
@@ -260,7 +262,11 @@ private:
     void ReadTrailer(CArchive& ar, uint32_t f);
     void RepairAfterReading();
 
-    // First, so that it goes last: everything below may refer to the objects it keeps.
+    // The model's vertices, edges, edge uses, loops and faces live here: first, so that its
+    // hold goes last, after every member that may still free them.
+    CEntitySlabsHolder m_slabs;
+    // Before the rest, so that it goes after them: everything below may refer to the objects it
+    // keeps.
     CDroppedObjectPool m_dropped;
 
     bool m_notificationsSuspended = false;

@@ -7,7 +7,7 @@
 
 CCompactPtrArray::~CCompactPtrArray()
 {
-    delete[] m_items;
+    FreeSlots();
 }
 
 CCompactPtrArray::CCompactPtrArray(const CCompactPtrArray& other)
@@ -24,19 +24,35 @@ CCompactPtrArray& CCompactPtrArray::operator=(const CCompactPtrArray& other)
         return *this;
     }
     if (m_capacity < other.m_count) {
-        delete[] m_items;
-        m_items = new CObject*[other.m_capacity];
+        FreeSlots();
+        MakeSlots(other.m_capacity);
         m_capacity = other.m_capacity;
     }
-    std::copy_n(other.m_items, other.m_count, m_items);
+    std::copy_n(other.Slots(), other.m_count, Slots());
     m_count = other.m_count;
     return *this;
 }
 
+void CCompactPtrArray::FreeSlots()
+{
+    if (m_capacity > 1)
+        delete[] m_slots.items;
+    m_slots.items = nullptr;
+}
+
+void CCompactPtrArray::MakeSlots(int n)
+{
+    if (n == 1)
+        m_slots.single = nullptr;
+    else
+        m_slots.items = new CObject*[static_cast<size_t>(n)];
+}
+
 int CCompactPtrArray::Find(const CObject* item) const
 {
+    CObject* const* items = Slots();
     for (int i = 0; i < m_count; ++i) {
-        if (m_items[i] == item)
+        if (items[i] == item)
             return i;
     }
     return -1;
@@ -46,18 +62,23 @@ void CCompactPtrArray::SetCapacity(int n)
 {
     n = std::clamp(n, 0, kMaxCount);
     if (n == 0) {
-        delete[] std::exchange(m_items, nullptr);
+        FreeSlots();
         m_count = 0;
         m_capacity = 0;
         return;
     }
     if (n == m_capacity)
         return;
-    auto* items = new CObject*[static_cast<size_t>(n)];
     const int kept = std::min<int>(m_count, n);
-    std::copy_n(m_items, kept, items);
-    delete[] m_items;
-    m_items = items;
+    CObject* first = kept > 0 ? Slots()[0] : nullptr;
+    CObject** items = n == 1 ? nullptr : new CObject*[static_cast<size_t>(n)];
+    if (items)
+        std::copy_n(Slots(), kept, items);
+    FreeSlots();
+    if (items)
+        m_slots.items = items;
+    else
+        m_slots.single = first;
     m_count = static_cast<uint16_t>(kept);
     m_capacity = static_cast<uint16_t>(n);
 }
@@ -77,7 +98,7 @@ bool CCompactPtrArray::Append(CObject* item)
     if (IsFull())
         return false;
     Reserve(m_count + 1);
-    m_items[m_count++] = item;
+    Slots()[m_count++] = item;
     return true;
 }
 
@@ -86,22 +107,24 @@ bool CCompactPtrArray::Remove(const CObject* item)
     const int index = Find(item);
     if (index < 0)
         return false;
-    std::copy(m_items + index + 1, m_items + m_count, m_items + index);
+    CObject** items = Slots();
+    std::copy(items + index + 1, items + m_count, items + index);
     --m_count;
     return true;
 }
 
 void CCompactPtrArray::Compact()
 {
-    CObject** end = std::remove(m_items, m_items + m_count, nullptr);
-    m_count = static_cast<uint16_t>(end - m_items);
+    CObject** items = Slots();
+    CObject** end = std::remove(items, items + m_count, nullptr);
+    m_count = static_cast<uint16_t>(end - items);
 }
 
 void CCompactPtrArray::Swap(CCompactPtrArray& other)
 {
     std::swap(m_count, other.m_count);
     std::swap(m_capacity, other.m_capacity);
-    std::swap(m_items, other.m_items);
+    std::swap(m_slots, other.m_slots);
 }
 
 void CCompactPtrArray::CheckStoredCount(int64_t count)

@@ -8,6 +8,9 @@
 // (CheckStoredCount) before anything is allocated for it.
 //
 // Growth: a reserve that needs room grows by count / 8, at least 4 and at most 1,024 slots.
+//
+// A capacity of one keeps its slot inside the array itself: most faces have one loop, and a
+// model has millions of faces.
 
 #include <cstdint>
 
@@ -27,8 +30,8 @@ public:
     bool IsEmpty() const { return m_count == 0; }
     bool IsFull() const { return m_count == kMaxCount; }
     // The caller keeps the index below the count.
-    CObject* GetAt(int index) const { return m_items[index]; }
-    void SetAt(int index, CObject* item) { m_items[index] = item; }
+    CObject* GetAt(int index) const { return Slots()[index]; }
+    void SetAt(int index, CObject* item) { Slots()[index] = item; }
     bool Contains(const CObject* item) const { return Find(item) >= 0; }
     // The first index holding the item, or -1.
     int Find(const CObject* item) const;
@@ -53,7 +56,19 @@ public:
     static void CheckStoredCount(int64_t count);
 
 private:
+    CObject** Slots() { return m_capacity == 1 ? &m_slots.single : m_slots.items; }
+    CObject* const* Slots() const { return m_capacity == 1 ? &m_slots.single : m_slots.items; }
+    // Frees the slots on the heap; the capacity is left to the caller.
+    void FreeSlots();
+    // Room for n > 0 items in place of the present slots (whose items the caller has copied).
+    void MakeSlots(int n);
+
     uint16_t m_count = 0;
     uint16_t m_capacity = 0;
-    CObject** m_items = nullptr;
+    // The heap slots, or with a capacity of one the one slot.
+    union SlotStorage {
+        CObject** items;
+        CObject* single;
+    };
+    SlotStorage m_slots{nullptr};
 };

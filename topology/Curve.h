@@ -26,7 +26,7 @@ class CArcCurve;
 class CEdge;
 class CVertex;
 
-class CCurve : public CEntity, public IReadLinks {
+class CCurve : public CEntity {
     DECLARE_SERIAL(CCurve)
 public:
     using CPoint3d = orbisk::geometry::CPoint3d;

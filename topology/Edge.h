@@ -20,8 +20,8 @@
 #include <cstdint>
 
 #include "database/DrawingElement.h"
-#include "database/IEdge.h"
-#include "database/ILinePick.h"
+#include "database/EntitySlabs.h"
+#include "geometry/Line3d.h"
 #include "topology/Curve.h"
 #include "topology/LineProvider.h"
 #include "topology/TopologyReading.h"
@@ -36,13 +36,16 @@ class CVertex;
 class IEdgeDisplayOptions;
 class IRenderingOptions;
 
-class CEdge : public CDrawingElement,
-              public ILineProvider,
-              public IEdge,
-              public IReadLinks,
-              public ILinePick {
+// Only the one interface beside the drawing element: every further base would cost each of a
+// model's million edges a pointer.
+class CEdge : public CDrawingElement, public ILineProvider {
     DECLARE_SERIAL(CEdge)
 public:
+    // Every CEdge, however made (read, built, copied for undo), comes from the current model's
+    // slab for edges and goes back to it when deleted.
+    static void* operator new(size_t size) { return CEntitySlabs::AllocateEntity(kEntityEdge, size); }
+    static void operator delete(void* block) { CEntitySlabs::FreeEntity(block); }
+
     using CPoint3d = orbisk::geometry::CPoint3d;
     using CVector3d = orbisk::geometry::CVector3d;
 
@@ -144,13 +147,13 @@ public:
     int PickInside(IPickHelper* picker) override;
     bool PickRay(IPickHelper* picker, const orbisk::geometry::CRay3d& ray, CPoint3d& point, CVector3d& normal,
                  void* data) override;
-    // ILinePick: the point of the segment nearest the line, when it lies on the line and within
+    // The line pick components ask their entities for: the point of the segment nearest the line, when it lies on the line and within
     // its range (0.001 either way).
-    bool PickLine(const orbisk::geometry::CLine3d& line, CPoint3d& point, bool skipHidden) override;
+    bool PickLine(const orbisk::geometry::CLine3d& line, CPoint3d& point, bool skipHidden);
 
     // ILineProvider: from the start towards the end; the Z axis at the origin without both.
     void GetLine(orbisk::geometry::CRay3d& ray) const override;
-    // IEdge, with the curve's own class.
+    // With the curve's own class.
     CCurve* GetCurve() const override { return m_curve; }
 
     CVertex* GetStart() const { return m_start; }
@@ -241,7 +244,8 @@ private:
     CVertex* m_start = nullptr;
     CVertex* m_end = nullptr;
     CCurve* m_curve = nullptr;
-    int32_t m_curveDirection = kDirectionUnknown;
     CEdgeUse* m_firstUse = nullptr;
+    // The narrow fields after the pointers, so that they share one word.
+    int32_t m_curveDirection = kDirectionUnknown;
     int16_t m_silhouetteCount = 0;
 };

@@ -19,7 +19,7 @@ IMPLEMENT_SERIAL(CEdgeUse, CEntity, VERSIONABLE_SCHEMA | 1)
 CEdgeUse::CEdgeUse() : m_previous(this), m_next(this), m_partner(this) {}
 
 CEdgeUse::CEdgeUse(CEdge* edge, bool reversed, CEdgeUse* after, CLoop* loop)
-    : m_edge(edge), m_reversed(reversed), m_loop(loop), m_previous(this), m_next(this), m_partner(this)
+    : m_edge(edge), m_loop(loop), m_previous(this), m_next(this), m_partner(this), m_reversed(reversed)
 {
     if (after) {
         CEdgeUse* next = after->m_next ? after->m_next : after;
@@ -38,11 +38,11 @@ CEdgeUse::CEdgeUse(CEdge* edge, bool reversed, CEdgeUse* after, CLoop* loop)
 CEdgeUse::CEdgeUse(const CEdgeUse& other)
     : CEntity(other),
       m_edge(other.m_edge),
-      m_reversed(other.m_reversed),
       m_loop(other.m_loop),
       m_previous(other.m_previous),
       m_next(other.m_next),
-      m_partner(other.m_partner)
+      m_partner(other.m_partner),
+      m_reversed(other.m_reversed)
 {}
 
 void CEdgeUse::Serialize(CArchive& ar)

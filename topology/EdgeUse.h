@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "database/Entity.h"
+#include "database/EntitySlabs.h"
 #include "topology/TopologyReading.h"
 
 class CEdge;
@@ -22,9 +23,14 @@ class CEnumEdgeUse;
 class CLoop;
 class CVertex;
 
-class CEdgeUse : public CEntity, public IReadLinks {
+class CEdgeUse : public CEntity {
     DECLARE_SERIAL(CEdgeUse)
 public:
+    // Every CEdgeUse, however made (read, built, copied for undo), comes from the current model's
+    // slab for edge uses and goes back to it when deleted.
+    static void* operator new(size_t size) { return CEntitySlabs::AllocateEntity(kEntityEdgeUse, size); }
+    static void operator delete(void* block) { CEntitySlabs::FreeEntity(block); }
+
     CEdgeUse();
     // A use of the edge (not null) in the loop, after the given use in its loop ring (alone
     // without one), joined to the edge's partner ring; it becomes the loop's first use when the
@@ -91,7 +97,6 @@ private:
     int CheckOwnValidity(int level, CCheckedObjectMap* map);
 
     CEdge* m_edge = nullptr;
-    bool m_reversed = false;
     CLoop* m_loop = nullptr;
     CEdgeUse* m_previous;
     CEdgeUse* m_next;
@@ -99,4 +104,7 @@ private:
     // Which normal applies at the start vertex of a smooth face, kept by the component's
     // averaged-normal cache: 0 not computed, -1 the face's own, n > 0 entry n - 1. Not stored.
     int32_t m_normalIndex = 0;
+    // Last, beside the index: a file holds millions of uses, and a flag between the pointers
+    // would cost each of them a word of padding.
+    bool m_reversed = false;
 };

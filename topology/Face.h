@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "database/DrawingElement.h"
+#include "database/EntitySlabs.h"
 #include "geometry/BoundingBox3d.h"
 #include "geometry/Line3d.h"
 #include "geometry/Plane3d.h"
@@ -36,6 +37,11 @@ class CVertex;
 class CFace : public CDrawingElement, public IFace {
     DECLARE_SERIAL(CFace)
 public:
+    // Every CFace, however made (read, built, copied for undo), comes from the current model's
+    // slab for faces and goes back to it when deleted.
+    static void* operator new(size_t size) { return CEntitySlabs::AllocateEntity(kEntityFace, size); }
+    static void operator delete(void* block) { CEntitySlabs::FreeEntity(block); }
+
     using CPoint3d = orbisk::geometry::CPoint3d;
     using CVector3d = orbisk::geometry::CVector3d;
     using CPlane3d = orbisk::geometry::CPlane3d;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "database/Entity.h"
+#include "database/EntitySlabs.h"
 #include "geometry/Plane3d.h"
 #include "geometry/Polygon2d.h"
 #include "geometry/Transform3d.h"
@@ -29,9 +30,14 @@ class CEnumVertex;
 class CPointProc;
 class CVertex;
 
-class CLoop : public CEntity, public IReadLinks {
+class CLoop : public CEntity {
     DECLARE_SERIAL(CLoop)
 public:
+    // Every CLoop, however made (read, built, copied for undo), comes from the current model's
+    // slab for loops and goes back to it when deleted.
+    static void* operator new(size_t size) { return CEntitySlabs::AllocateEntity(kEntityLoop, size); }
+    static void operator delete(void* block) { CEntitySlabs::FreeEntity(block); }
+
     using CPoint3d = orbisk::geometry::CPoint3d;
     using CVector3d = orbisk::geometry::CVector3d;
     using CTransform3d = orbisk::geometry::CTransform3d;

@@ -15,8 +15,8 @@ void DropObjectsReadSince(CArchive& ar, uint32_t firstNumber)
             objects.push_back(object);
     }
     for (CObject* object : objects) {
-        if (auto* links = dynamic_cast<IReadLinks*>(object))
-            links->CutLinks();
+        if (auto* entity = dynamic_cast<CEntity*>(object))
+            entity->CutLinks();
     }
     std::vector<CObject*> unowned;
     for (CObject* object : objects) {

@@ -8,6 +8,7 @@
 // The record is the entity part and the position; the edge list is not stored.
 
 #include "database/Entity.h"
+#include "database/EntitySlabs.h"
 #include "geometry/Point3d.h"
 #include "topology/CompactPtrArray.h"
 #include "topology/TopologyReading.h"
@@ -18,9 +19,14 @@ class CEnumEdge;
 class CEnumFace;
 class CEnumLoop;
 
-class CVertex : public CEntity, public IReadLinks {
+class CVertex : public CEntity {
     DECLARE_SERIAL(CVertex)
 public:
+    // Every CVertex, however made (read, built, copied for undo), comes from the current model's
+    // slab for vertices and goes back to it when deleted.
+    static void* operator new(size_t size) { return CEntitySlabs::AllocateEntity(kEntityVertex, size); }
+    static void operator delete(void* block) { CEntitySlabs::FreeEntity(block); }
+
     using CPoint3d = orbisk::geometry::CPoint3d;
 
     CVertex() = default;

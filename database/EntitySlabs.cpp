@@ -1,0 +1,283 @@
+#include "database/EntitySlabs.h"
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <sys/mman.h>
+#include <vector>
+
+#include "database/CurrentModel.h"
+#include "database/IModelContext.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZPH_ENTITIES_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZPH_ENTITIES_FROM_HEAP 1
+#endif
+#endif
+#ifndef ZPH_ENTITIES_FROM_HEAP
+#define ZPH_ENTITIES_FROM_HEAP 0
+#endif
+
+namespace {
+
+// All chunks of all sets lie in one range of address space reserved at the first chunk, so that
+// a free tells a slab block from a heap block by two comparisons. The range only reserves
+// addresses: a chunk's pages are committed when it is handed out and dropped when it comes back.
+constexpr size_t kReservedSize = size_t(64) << 30;
+// The chunk's first bytes name its slab; blocks start after them.
+constexpr size_t kChunkHeaderSize = 64;
+
+class CChunkSpace {
+public:
+    static CChunkSpace& Get()
+    {
+        static CChunkSpace space;
+        return space;
+    }
+
+    bool Contains(const void* block) const
+    {
+        const auto address = reinterpret_cast<uintptr_t>(block);
+        return address >= m_begin.load(std::memory_order_acquire) && address < m_end.load(std::memory_order_acquire);
+    }
+
+    // A chunk with fresh zero pages, readable and writable; null when the range is used up or
+    // cannot be had.
+    char* TakeChunk(bool hugePages)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!Reserve())
+            return nullptr;
+        char* chunk = nullptr;
+        if (!m_spare.empty()) {
+            chunk = m_spare.back();
+            m_spare.pop_back();
+        } else if (m_next + CEntitySlabs::kChunkSize <= reinterpret_cast<char*>(m_end.load())) {
+            chunk = m_next;
+            m_next += CEntitySlabs::kChunkSize;
+        } else {
+            return nullptr;
+        }
+        if (mprotect(chunk, CEntitySlabs::kChunkSize, PROT_READ | PROT_WRITE) != 0) {
+            m_spare.push_back(chunk);
+            return nullptr;
+        }
+        if (hugePages)
+            madvise(chunk, CEntitySlabs::kChunkSize, MADV_HUGEPAGE);
+        return chunk;
+    }
+
+    // The pages go back to the system; the addresses stay reserved for the next chunk.
+    void GiveBack(char* chunk)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        mmap(chunk, CEntitySlabs::kChunkSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1,
+             0);
+        m_spare.push_back(chunk);
+    }
+
+    size_t GetSpareCount()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_spare.size();
+    }
+
+private:
+    bool Reserve()
+    {
+        if (m_begin.load() != 0)
+            return true;
+        if (m_failed)
+            return false;
+        void* range = mmap(nullptr, kReservedSize + CEntitySlabs::kChunkSize, PROT_NONE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range == MAP_FAILED) {
+            m_failed = true;
+            return false;
+        }
+        const auto start = reinterpret_cast<uintptr_t>(range);
+        const uintptr_t aligned = (start + CEntitySlabs::kChunkSize - 1) & ~(CEntitySlabs::kChunkSize - 1);
+        m_next = reinterpret_cast<char*>(aligned);
+        m_end.store(aligned + kReservedSize, std::memory_order_release);
+        m_begin.store(aligned, std::memory_order_release);
+        return true;
+    }
+
+    std::mutex m_mutex;
+    std::atomic<uintptr_t> m_begin{0};
+    std::atomic<uintptr_t> m_end{0};
+    char* m_next = nullptr;
+    bool m_failed = false;
+    std::vector<char*> m_spare;
+};
+
+}  // namespace
+
+class CEntitySlabs::CSlab {
+public:
+    CSlab(CEntitySlabs& set, size_t blockSize) : m_set(set), m_blockSize(blockSize) {}
+    ~CSlab()
+    {
+        for (char* chunk : m_chunks)
+            CChunkSpace::Get().GiveBack(chunk);
+    }
+    CSlab(const CSlab&) = delete;
+    CSlab& operator=(const CSlab&) = delete;
+
+    size_t GetBlockSize() const { return m_blockSize; }
+    size_t GetChunkCount() const { return m_chunks.size(); }
+    size_t GetFreeCount() const { return m_freeCount; }
+    CEntitySlabs& GetSet() const { return m_set; }
+
+    void* Allocate()
+    {
+        if (m_free) {
+            void* block = m_free;
+            m_free = *static_cast<void**>(block);
+            --m_freeCount;
+            return block;
+        }
+        if (m_next + m_blockSize > m_end && !AddChunk())
+            return nullptr;
+        void* block = m_next;
+        m_next += m_blockSize;
+        return block;
+    }
+
+    void Free(void* block)
+    {
+        *static_cast<void**>(block) = m_free;
+        m_free = block;
+        ++m_freeCount;
+    }
+
+private:
+    bool AddChunk()
+    {
+        // A slab's first chunk keeps small pages: most models are small, and a huge page each
+        // for five slabs would make every small model cost 10 MB.
+        char* chunk = CChunkSpace::Get().TakeChunk(!m_chunks.empty());
+        if (!chunk)
+            return false;
+        m_chunks.push_back(chunk);
+        *reinterpret_cast<CSlab**>(chunk) = this;
+        m_next = chunk + kChunkHeaderSize;
+        m_end = chunk + kChunkSize;
+        return true;
+    }
+
+    CEntitySlabs& m_set;
+    size_t m_blockSize;
+    void* m_free = nullptr;
+    size_t m_freeCount = 0;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    std::vector<char*> m_chunks;
+};
+
+CEntitySlabs* CEntitySlabs::Create()
+{
+    return new CEntitySlabs;
+}
+
+CEntitySlabs::~CEntitySlabs()
+{
+    for (CSlab* slab : m_slabs)
+        delete slab;
+}
+
+void CEntitySlabs::Release()
+{
+    m_released = true;
+    if (m_live == 0)
+        delete this;
+}
+
+void CEntitySlabs::BlockFreed()
+{
+    --m_live;
+    if (m_released && m_live == 0)
+        delete this;
+}
+
+void* CEntitySlabs::Allocate(int entityType, size_t size)
+{
+    if (entityType < 0 || entityType >= kMaxSlabs || size == 0 || size > kMaxBlockSize)
+        return nullptr;
+    // Blocks are kept 8-byte aligned, which is all the entity classes ask for.
+    const size_t blockSize = (size + 7) & ~size_t(7);
+    CSlab*& slab = m_slabs[size_t(entityType)];
+    if (!slab)
+        slab = new CSlab(*this, blockSize);
+    else if (slab->GetBlockSize() != blockSize)
+        return nullptr;
+    void* block = slab->Allocate();
+    if (block)
+        ++m_live;
+    return block;
+}
+
+bool CEntitySlabs::IsSlabBlock(const void* block)
+{
+    return CChunkSpace::Get().Contains(block);
+}
+
+void CEntitySlabs::Free(void* block)
+{
+    const uintptr_t chunk = reinterpret_cast<uintptr_t>(block) & ~(kChunkSize - 1);
+    CSlab* slab = *reinterpret_cast<CSlab**>(chunk);
+    CEntitySlabs& set = slab->GetSet();
+    slab->Free(block);
+    set.BlockFreed();
+}
+
+size_t CEntitySlabs::GetChunkCount() const
+{
+    size_t count = 0;
+    for (const CSlab* slab : m_slabs)
+        count += slab ? slab->GetChunkCount() : 0;
+    return count;
+}
+
+size_t CEntitySlabs::GetFreeCount(int entityType) const
+{
+    if (entityType < 0 || entityType >= kMaxSlabs || !m_slabs[size_t(entityType)])
+        return 0;
+    return m_slabs[size_t(entityType)]->GetFreeCount();
+}
+
+size_t CEntitySlabs::GetSpareChunkCount()
+{
+    return CChunkSpace::Get().GetSpareCount();
+}
+
+bool CEntitySlabs::AreSlabsUsedForEntities()
+{
+    return !ZPH_ENTITIES_FROM_HEAP;
+}
+
+void* CEntitySlabs::AllocateEntity([[maybe_unused]] int entityType, size_t size)
+{
+#if !ZPH_ENTITIES_FROM_HEAP
+    if (IModelContext* model = GetCurrentModel()) {
+        if (CEntitySlabs* slabs = model->GetEntitySlabs()) {
+            if (void* block = slabs->Allocate(entityType, size))
+                return block;
+        }
+    }
+#endif
+    return ::operator new(size);
+}
+
+void CEntitySlabs::FreeEntity(void* block) noexcept
+{
+    if (!block)
+        return;
+    if (IsSlabBlock(block)) {
+        Free(block);
+        return;
+    }
+    ::operator delete(block);
+}

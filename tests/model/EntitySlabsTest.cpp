@@ -1,0 +1,221 @@
+// Where a model's vertices, edges, edge uses, loops and faces live: the slabs of a set (blocks
+// reused after a free, other sizes refused, chunks given back when the set and its last block
+// are gone), and the entities themselves, which come from the current model's slabs (from the
+// general heap under AddressSanitizer and without a model), go back to them when erased, and stay
+// valid when they outlive their model.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "components/Component.h"
+#include "database/CurrentModel.h"
+#include "database/EntitySlabs.h"
+#include "database/EntityTypes.h"
+#include "database/UndoManager.h"
+#include "model/ZephyronModel.h"
+#include "tests/support/FaceBuilding.h"
+#include "topology/Edge.h"
+#include "topology/EdgeUse.h"
+#include "topology/Face.h"
+#include "topology/Loop.h"
+#include "topology/Vertex.h"
+
+using orbisk::geometry::CPoint3d;
+
+namespace {
+
+// A set that the test releases at its end.
+class HeldSet {
+public:
+    HeldSet() : m_set(CEntitySlabs::Create()) {}
+    ~HeldSet()
+    {
+        if (m_set)
+            m_set->Release();
+    }
+    HeldSet(const HeldSet&) = delete;
+    HeldSet& operator=(const HeldSet&) = delete;
+    CEntitySlabs* operator->() const { return m_set; }
+    CEntitySlabs* Get() const { return m_set; }
+    void Release() { std::exchange(m_set, nullptr)->Release(); }
+
+private:
+    CEntitySlabs* m_set;
+};
+
+bool FromSlab(const void* object)
+{
+    return CEntitySlabs::IsSlabBlock(object);
+}
+
+}  // namespace
+
+TEST(EntitySlabsTest, AFreedBlockIsTheNextOneHandedOutOfItsSlab)
+{
+    HeldSet set;
+    void* first = set->Allocate(kEntityVertex, 72);
+    void* second = set->Allocate(kEntityVertex, 72);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(FromSlab(first));
+    EXPECT_EQ(static_cast<char*>(second) - static_cast<char*>(first), 72);
+    EXPECT_EQ(set->GetLiveCount(), 2u);
+
+    CEntitySlabs::Free(first);
+    EXPECT_EQ(set->GetLiveCount(), 1u);
+    EXPECT_EQ(set->GetFreeCount(kEntityVertex), 1u);
+    EXPECT_EQ(set->Allocate(kEntityVertex, 72), first);
+    EXPECT_EQ(set->GetFreeCount(kEntityVertex), 0u);
+    CEntitySlabs::Free(first);
+    CEntitySlabs::Free(second);
+    EXPECT_EQ(set->GetLiveCount(), 0u);
+}
+
+TEST(EntitySlabsTest, RequestsTheSlabsCannotServeAreRefused)
+{
+    HeldSet set;
+    struct Case {
+        int type;
+        size_t size;
+    };
+    void* edge = set->Allocate(kEntityEdge, 120);
+    ASSERT_NE(edge, nullptr);
+    for (const Case& c : std::vector<Case>{{kEntityEdge, 128},  // not the slab's block size
+                                           {-1, 64},
+                                           {CEntitySlabs::kMaxSlabs, 64},
+                                           {kEntityFace, 0},
+                                           {kEntityFace, CEntitySlabs::kMaxBlockSize + 1}}) {
+        EXPECT_EQ(set->Allocate(c.type, c.size), nullptr) << c.type << ", " << c.size;
+    }
+    EXPECT_EQ(set->GetLiveCount(), 1u);
+    EXPECT_FALSE(FromSlab(&set));
+    CEntitySlabs::Free(edge);
+}
+
+TEST(EntitySlabsTest, ASlabGrowsByChunksThatGoBackWhenTheSetGoes)
+{
+    HeldSet set;
+    const size_t perChunk = CEntitySlabs::kChunkSize / 1024;
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < perChunk + 1; ++i)
+        blocks.push_back(set->Allocate(kEntityFace, 1024));
+    EXPECT_EQ(set->GetChunkCount(), 2u);
+    for (void* block : blocks)
+        ASSERT_NE(block, nullptr);
+    for (void* block : blocks)
+        CEntitySlabs::Free(block);
+    const size_t spareBefore = CEntitySlabs::GetSpareChunkCount();
+    set.Release();
+    EXPECT_EQ(CEntitySlabs::GetSpareChunkCount(), spareBefore + 2);
+}
+
+TEST(EntitySlabsTest, AReleasedSetKeepsItsChunksUntilItsLastBlockIsFreed)
+{
+    HeldSet set;
+    void* block = set->Allocate(kEntityLoop, 56);
+    ASSERT_NE(block, nullptr);
+    static_cast<char*>(block)[55] = 7;
+    const size_t spareBefore = CEntitySlabs::GetSpareChunkCount();
+    set.Release();
+    EXPECT_EQ(CEntitySlabs::GetSpareChunkCount(), spareBefore);
+    EXPECT_EQ(static_cast<char*>(block)[55], 7);
+    CEntitySlabs::Free(block);
+    EXPECT_EQ(CEntitySlabs::GetSpareChunkCount(), spareBefore + 1);
+}
+
+class EntityAllocationTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetCurrentUndoManager(nullptr); }
+    void TearDown() override { EXPECT_EQ(GetCurrentModel(), nullptr); }
+};
+
+TEST_F(EntityAllocationTest, EntitiesWithoutACurrentModelComeFromTheHeap)
+{
+    ASSERT_EQ(GetCurrentModel(), nullptr);
+    auto* vertex = new CVertex(CPoint3d(1, 2, 3));
+    auto* use = new CEdgeUse;
+    EXPECT_FALSE(FromSlab(vertex));
+    EXPECT_FALSE(FromSlab(use));
+    delete use;
+    delete vertex;
+}
+
+TEST_F(EntityAllocationTest, TheCurrentModelsEntitiesComeFromItsSlabsUnlessTheSanitizerWatches)
+{
+    CZephyronModel model;
+    CCurrentModelScope current(&model);
+    CSuspendUndo unrecorded;
+    CFace* face = AddSquareFace(*model.GetRoot(), 0, 0, 1);
+    CLoop* loop = face->GetOuterLoop();
+    ASSERT_NE(loop, nullptr);
+    CEdgeUse* use = loop->GetFirstEdgeUse();
+    CEdge* edge = use->GetEdge();
+    CVertex* vertex = edge->GetStart();
+    const bool slabs = CEntitySlabs::AreSlabsUsedForEntities();
+    for (const void* object : std::vector<const void*>{face, loop, use, edge, vertex})
+        EXPECT_EQ(FromSlab(object), slabs);
+    // 4 vertices, 4 edges, 4 uses, a loop and a face.
+    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), slabs ? 14u : 0u);
+}
+
+TEST_F(EntityAllocationTest, ErasedEntitiesGoBackToTheirSlabsForTheNextOnes)
+{
+    if (!CEntitySlabs::AreSlabsUsedForEntities())
+        GTEST_SKIP() << "entities come from the heap under AddressSanitizer";
+    CZephyronModel model;
+    CCurrentModelScope current(&model);
+    CSuspendUndo unrecorded;
+    CEntitySlabs* slabs = model.GetEntitySlabs();
+    CFace* face = AddSquareFace(*model.GetRoot(), 0, 0, 1);
+    const void* faceBlock = face;
+    ASSERT_TRUE(face->EraseFrom(model.GetRoot()));
+    EXPECT_EQ(slabs->GetFreeCount(kEntityFace), 1u);
+    EXPECT_EQ(slabs->GetFreeCount(kEntityLoop), 1u);
+    EXPECT_EQ(slabs->GetFreeCount(kEntityEdgeUse), 4u);
+    EXPECT_EQ(slabs->GetLiveCount(), 8u);  // the edges and vertices stay
+
+    EXPECT_EQ(AddSquareFace(*model.GetRoot(), 5, 5, 1), faceBlock);
+    EXPECT_EQ(slabs->GetFreeCount(kEntityFace), 0u);
+
+    model.Clear();
+    EXPECT_EQ(slabs->GetLiveCount(), 0u);
+    EXPECT_EQ(slabs->GetFreeCount(kEntityVertex), 8u);
+}
+
+TEST_F(EntityAllocationTest, AnEntityThatOutlivesItsModelStaysValidAndGivesTheChunkBackLast)
+{
+    if (!CEntitySlabs::AreSlabsUsedForEntities())
+        GTEST_SKIP() << "entities come from the heap under AddressSanitizer";
+    CVertex* vertex = nullptr;
+    const size_t spareBefore = CEntitySlabs::GetSpareChunkCount();
+    {
+        CZephyronModel model;
+        CCurrentModelScope current(&model);
+        vertex = new CVertex(CPoint3d(1, 2, 3));
+    }
+    ASSERT_TRUE(FromSlab(vertex));
+    const size_t spareWhileAlive = CEntitySlabs::GetSpareChunkCount();
+    vertex->SetPosition(CPoint3d(4, 5, 6));
+    EXPECT_EQ(vertex->GetPosition(), CPoint3d(4, 5, 6));
+    delete vertex;
+    EXPECT_EQ(CEntitySlabs::GetSpareChunkCount(), spareWhileAlive + 1);
+    EXPECT_GE(CEntitySlabs::GetSpareChunkCount(), spareBefore);
+}
+
+TEST_F(EntityAllocationTest, UndoCopiesComeFromTheSlabOfTheModelCurrentWhenTheyAreMade)
+{
+    if (!CEntitySlabs::AreSlabsUsedForEntities())
+        GTEST_SKIP() << "entities come from the heap under AddressSanitizer";
+    CZephyronModel model;
+    CCurrentModelScope current(&model);
+    CSuspendUndo unrecorded;
+    CFace* face = AddSquareFace(*model.GetRoot(), 0, 0, 1);
+    const size_t live = model.GetEntitySlabs()->GetLiveCount();
+    CEntity* copy = face->CreateCopy();
+    EXPECT_TRUE(FromSlab(copy));
+    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), live + 1);
+    delete copy;
+    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), live);
+}
