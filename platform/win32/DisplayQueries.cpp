@@ -55,6 +55,11 @@ public:
             case COLOR_WINDOW: system = wxSYS_COLOUR_WINDOW; break;
             case COLOR_WINDOWTEXT: system = wxSYS_COLOUR_WINDOWTEXT; break;
             case COLOR_BTNFACE: system = wxSYS_COLOUR_BTNFACE; break;
+            case COLOR_BTNSHADOW: system = wxSYS_COLOUR_BTNSHADOW; break;
+            case COLOR_BTNTEXT: system = wxSYS_COLOUR_BTNTEXT; break;
+            case COLOR_BTNHIGHLIGHT: system = wxSYS_COLOUR_BTNHIGHLIGHT; break;
+            case COLOR_INFOTEXT: system = wxSYS_COLOUR_INFOTEXT; break;
+            case COLOR_INFOBK: system = wxSYS_COLOUR_INFOBK; break;
             default: return false;
         }
         const wxColour value = wxSystemSettings::GetColour(system);

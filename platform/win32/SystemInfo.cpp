@@ -110,6 +110,11 @@ COLORREF GetSysColor(int index)
         case COLOR_WINDOW: return 0x00FFFFFF;
         case COLOR_WINDOWTEXT: return 0x00000000;
         case COLOR_BTNFACE: return 0x00F0F0F0;
+        case COLOR_BTNSHADOW: return 0x00A0A0A0;
+        case COLOR_BTNTEXT: return 0x00000000;
+        case COLOR_BTNHIGHLIGHT: return 0x00FFFFFF;
+        case COLOR_INFOTEXT: return 0x00000000;
+        case COLOR_INFOBK: return 0x00E1FFFF;
         default: return 0;
     }
 }

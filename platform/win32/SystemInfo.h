@@ -58,9 +58,16 @@ int GetScreenDeviceCaps(int index);
 inline constexpr int COLOR_WINDOW = 5;
 inline constexpr int COLOR_WINDOWTEXT = 8;
 inline constexpr int COLOR_BTNFACE = 15;
+inline constexpr int COLOR_BTNSHADOW = 16;
+inline constexpr int COLOR_BTNTEXT = 18;
+inline constexpr int COLOR_BTNHIGHLIGHT = 20;
+inline constexpr int COLOR_INFOTEXT = 23;
+inline constexpr int COLOR_INFOBK = 24;
 
 // The colours above; 0 for any other index. Fixed: white window background, black
 // window text, light grey (240, 240, 240) button face.
+// Buttons' shadow (160, 160, 160), text black and highlight white; tips' black text on
+// pale yellow (255, 255, 225).
 COLORREF GetSysColor(int index);
 
 // What the display tells of itself, for the queries above.
