@@ -39,6 +39,8 @@ constexpr wchar_t kBarSummarySection[] = L"Toolbars-Summary";
 constexpr wchar_t kIconSizeEntry[] = L"IconSize";
 constexpr char kViewPane[] = "View";
 constexpr char kSceneTabsPane[] = "SceneTabs";
+// Any width: the row of tabs stretches across its dock.
+constexpr int kTabsWidth = 100;
 
 ToolBarButtonRecord Button(int command, int small, int large)
 {
@@ -165,7 +167,8 @@ int CMainFrame::OnCreate(CCreateContext* context)
                                             .Movable(false)
                                             .Resizable(false)
                                             .DockFixed()
-                                            .BestSize(m_wndPageTabs->GetBestSize())
+                                            .BestSize(kTabsWidth, m_wndPageTabs->GetBestSize().y)
+                                            .MinSize(kTabsWidth, m_wndPageTabs->GetBestSize().y)
                                             .Hide());
 
     SetMenuBar(CreateMainMenuBar());
@@ -296,6 +299,8 @@ void CMainFrame::ShowSceneTabs(bool show)
 {
     if (!m_wndPageTabs)
         return;
+    auto* document = dynamic_cast<CViewerDoc*>(GetActiveDocument());
+    m_wndPageTabs->SyncWith(show && document ? document->GetModel().GetPageList() : nullptr);
     m_barManager.GetPane(m_wndPageTabs).Show(show);
     m_barManager.Update();
 }

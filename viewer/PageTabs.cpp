@@ -1,5 +1,6 @@
 #include "viewer/PageTabs.h"
 
+#include "settings/PageList.h"
 #include "settings/ZephyronPage.h"
 
 namespace {
@@ -30,6 +31,19 @@ bool CPageTabs::CreateBar(wxWindow* frame)
         return false;
     CNotificationCenter::GetInstance().AddObserver(kPageNotification, this);
     return true;
+}
+
+void CPageTabs::SyncWith(CPageList* scenes)
+{
+    SetCurSel(-1);
+    DeleteAllTabs();
+    if (!scenes)
+        return;
+    for (int i = 0; i < scenes->GetCount(); ++i)
+        if (auto* scene = dynamic_cast<CZephyronPage*>(scenes->GetAt(i)))
+            InsertTab(scene, GetTabCount());
+    CZephyronPage* selected = scenes->GetSelectedPage();
+    SetCurSel(selected ? FindTabByData(selected) : -1);
 }
 
 void CPageTabs::OnNotification(const char*, void* payload)

@@ -7,6 +7,8 @@
 #include "support/NotificationCenter.h"
 #include "viewer/TabBar.h"
 
+class CPageList;
+
 class CPageTabs : public CTabBar, public orbisk::utils::IObserver {
 public:
     static constexpr int kBarId = 59402;
@@ -17,6 +19,11 @@ public:
 
     // The bar as the frame's child, subscribed to "Page Notification".
     bool CreateBar(wxWindow* frame);
+
+    // One tab per scene of the list, in its order, the selected scene's selected; none for a
+    // null list. Scene notifications are silent while a model file is read, so the tabs are
+    // made again from the list whenever the document synchronises them.
+    void SyncWith(CPageList* scenes);
 
     void OnNotification(const char* name, void* payload) override;
 };
