@@ -53,16 +53,16 @@ ToolBarButtonRecord Separator()
 }
 
 const ToolBarButtonRecord kStandardButtons[] = {
-    Button(kFileOpen, 439, 438), Separator(), Button(kFilePrint, 442, 440), Separator(),
+    Button(kFileOpen, 439, 438),        Separator(), Button(kFilePrint, 442, 440), Separator(),
     Button(kModelInfoButton, 444, 443),
 };
 const ToolBarButtonRecord kCameraButtons[] = {
-    Button(kOrbit, 400, 399),      Button(kPan, 402, 401),          Button(kZoom, 393, 394),
+    Button(kOrbit, 400, 399),      Button(kPan, 402, 401),         Button(kZoom, 393, 394),
     Button(kZoomWindow, 391, 392), Button(kZoomExtents, 396, 395), Button(kPreviousView, 389, 390),
     Button(kWalk, 397, 398),       Button(kLookAround, 403, 404),
 };
 const ToolBarButtonRecord kStylesButtons[] = {
-    Button(kXRayButton, 432, 433),      Button(kBackEdges, 480, 479),     Separator(),
+    Button(kXRayButton, 432, 433),      Button(kBackEdges, 480, 479),        Separator(),
     Button(kWireframeButton, 424, 425), Button(kHiddenLineButton, 427, 426), Button(kShadedButton, 428, 429),
     Button(kTexturedButton, 430, 388),  Button(kMonochromeButton, 473, 474),
 };
@@ -191,9 +191,12 @@ bool CMainFrame::CreateToolBars()
         int count;
     };
     const BarSpec bars[] = {
-        {&m_wndToolBar, kStandardBarId, "Standard", kStandardButtons, static_cast<int>(std::size(kStandardButtons))},
-        {&m_wndCameraBar, kCameraBarId, "Camera", kCameraButtons, static_cast<int>(std::size(kCameraButtons))},
-        {&m_wndStylesBar, kStylesBarId, "Styles", kStylesButtons, static_cast<int>(std::size(kStylesButtons))},
+        {&m_wndToolBar, kStandardBarId, "Standard", kStandardButtons,
+         static_cast<int>(std::size(kStandardButtons))},
+        {&m_wndCameraBar, kCameraBarId, "Camera", kCameraButtons,
+         static_cast<int>(std::size(kCameraButtons))},
+        {&m_wndStylesBar, kStylesBarId, "Styles", kStylesButtons,
+         static_cast<int>(std::size(kStylesButtons))},
         {&m_wndViewsBar, kViewsBarId, "Views", kViewsButtons, static_cast<int>(std::size(kViewsButtons))},
     };
     for (const BarSpec& spec : bars) {
@@ -482,7 +485,8 @@ void CMainFrame::OnUpdateCommandUI(wxUpdateUIEvent& event)
 
 void CMainFrame::OnSceneTabSelected(wxCommandEvent& event)
 {
-    auto* scene = m_wndPageTabs ? dynamic_cast<CZephyronPage*>(m_wndPageTabs->GetTabItem(event.GetInt())) : nullptr;
+    auto* scene =
+        m_wndPageTabs ? dynamic_cast<CZephyronPage*>(m_wndPageTabs->GetTabItem(event.GetInt())) : nullptr;
     auto* view = dynamic_cast<CViewerView*>(m_pActiveView);
     if (scene && view)
         view->GoToScene(scene);

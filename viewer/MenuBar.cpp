@@ -162,14 +162,22 @@ std::vector<wxAcceleratorEntry> GetMainAccelerators()
         int command;
     };
     static const Key kKeys[] = {
-        {wxACCEL_CTRL, 'C', kEditCopy},         {wxACCEL_CTRL, 'N', kFileNew},
-        {wxACCEL_CTRL, 'O', kFileOpen},         {wxACCEL_CTRL, 'P', kFilePrint},
-        {wxACCEL_CTRL, 'S', kFileSave},         {wxACCEL_CTRL, 'V', kEditPaste},
-        {wxACCEL_ALT, WXK_BACK, kEditUndo},     {wxACCEL_SHIFT, WXK_DELETE, kEditCut},
-        {wxACCEL_NORMAL, WXK_F6, kNextPane},    {wxACCEL_SHIFT, WXK_F6, kPreviousPane},
-        {wxACCEL_CTRL, WXK_INSERT, kEditCopy},  {wxACCEL_SHIFT, WXK_INSERT, kEditPaste},
-        {wxACCEL_NORMAL, WXK_PAGEDOWN, kNextScene}, {wxACCEL_NORMAL, WXK_PAGEUP, kPreviousScene},
-        {wxACCEL_CTRL, 'X', kEditCut},          {wxACCEL_CTRL, 'Z', kEditUndo},
+        {wxACCEL_CTRL, 'C', kEditCopy},
+        {wxACCEL_CTRL, 'N', kFileNew},
+        {wxACCEL_CTRL, 'O', kFileOpen},
+        {wxACCEL_CTRL, 'P', kFilePrint},
+        {wxACCEL_CTRL, 'S', kFileSave},
+        {wxACCEL_CTRL, 'V', kEditPaste},
+        {wxACCEL_ALT, WXK_BACK, kEditUndo},
+        {wxACCEL_SHIFT, WXK_DELETE, kEditCut},
+        {wxACCEL_NORMAL, WXK_F6, kNextPane},
+        {wxACCEL_SHIFT, WXK_F6, kPreviousPane},
+        {wxACCEL_CTRL, WXK_INSERT, kEditCopy},
+        {wxACCEL_SHIFT, WXK_INSERT, kEditPaste},
+        {wxACCEL_NORMAL, WXK_PAGEDOWN, kNextScene},
+        {wxACCEL_NORMAL, WXK_PAGEUP, kPreviousScene},
+        {wxACCEL_CTRL, 'X', kEditCut},
+        {wxACCEL_CTRL, 'Z', kEditUndo},
     };
     std::vector<wxAcceleratorEntry> entries;
     for (const Key& key : kKeys)
@@ -184,7 +192,8 @@ void UpdateRecentFileMenu(wxMenuBar& bar, const CRecentFileList* files)
     if (!menu)
         return;
     for (int i = 0; i < kRecentFileCount; ++i)
-        while (wxMenuItem* item = menu->FindChildItem(WxIdFromCommandId(static_cast<UINT>(kFirstRecentFile + i))))
+        while (wxMenuItem* item =
+                   menu->FindChildItem(WxIdFromCommandId(static_cast<UINT>(kFirstRecentFile + i))))
             menu->Destroy(item);
     const int count = files ? std::min(files->GetSize(), kRecentFileCount) : 0;
     if (count == 0) {
@@ -197,7 +206,8 @@ void UpdateRecentFileMenu(wxMenuBar& bar, const CRecentFileList* files)
         // "&" in a path would be taken for a mnemonic.
         wxString path = ToWxString((*files)[i].GetString());
         path.Replace("&", "&&");
-        menu->Insert(position + static_cast<size_t>(i), WxIdFromCommandId(static_cast<UINT>(kFirstRecentFile + i)),
+        menu->Insert(position + static_cast<size_t>(i),
+                     WxIdFromCommandId(static_cast<UINT>(kFirstRecentFile + i)),
                      wxString::Format("&%d %s", i + 1, path), GetCommandPrompt(kFirstRecentFile + i));
     }
 }

@@ -31,7 +31,8 @@ CPlayAnimation::CPlayAnimation(wxWindow* parent, IZphView* view, CSlideshow* sli
       m_view(view),
       m_slideshow(slideshow)
 {
-    m_playPause.Create(this, kPlayPauseButton, wxString(), wxDefaultPosition, wxSize(kButtonSize, kButtonSize));
+    m_playPause.Create(this, kPlayPauseButton, wxString(), wxDefaultPosition,
+                       wxSize(kButtonSize, kButtonSize));
     m_stop.Create(this, wxID_CANCEL, wxString(), wxDefaultPosition, wxSize(kButtonSize, kButtonSize));
     ShowPlayPause(kPause, kPauseIcon);
     m_stop.LoadImages(kImageResourceTypePng, kStopIcon);

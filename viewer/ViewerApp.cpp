@@ -51,7 +51,8 @@ OpenFileChooser g_openFileChooser;
 CString ChooseModelFile()
 {
     wxFileDialog dialog(AfxGetMainWnd(), ToWxString(orbisk::utils::TranslateString(kOpenTitle).GetString()),
-                        wxString(), wxString(), ToWxString(orbisk::utils::TranslateString(kModelFilter).GetString()),
+                        wxString(), wxString(),
+                        ToWxString(orbisk::utils::TranslateString(kModelFilter).GetString()),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return CString();

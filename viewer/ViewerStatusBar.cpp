@@ -14,10 +14,8 @@ const UINT kIndicators[] = {ID_SEPARATOR, CViewerStatusBar::kLabelPaneId, CViewe
 
 }  // namespace
 
-CViewerStatusBar::CViewerStatusBar()
-    : m_shownColour(0x00FFFFFF), m_hiddenColour(GetSysColor(COLOR_BTNFACE))
-{
-}
+CViewerStatusBar::CViewerStatusBar() : m_shownColour(0x00FFFFFF), m_hiddenColour(GetSysColor(COLOR_BTNFACE))
+{}
 
 CViewerStatusBar::~CViewerStatusBar() = default;
 

@@ -27,10 +27,12 @@
 #include "tests/support/TempFolder.h"
 #include "tests/viewer/ControlsTestSupport.h"
 #include "tools/StatusBarHook.h"
+#include "view/Slideshow.h"
 #include "viewer/CommandIds.h"
 #include "viewer/CommandStrings.h"
 #include "viewer/GLConfigUtils.h"
 #include "viewer/PageTabs.h"
+#include "viewer/PlayAnimation.h"
 #include "viewer/ToolBarCustom.h"
 #include "viewer/ViewerApp.h"
 #include "viewer/ViewerDoc.h"
@@ -110,14 +112,17 @@ protected:
 
     CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
     CViewerView* View() { return dynamic_cast<CViewerView*>(GetCurrentZphView()); }
-    CViewerDoc* Document() { return Frame() ? dynamic_cast<CViewerDoc*>(Frame()->GetActiveDocument()) : nullptr; }
-    CPageList* Scenes() { return Document()->GetModel().GetPageList(); }
-    int SelectedScene()
+    CViewerDoc* Document()
     {
-        return GetPageIndex(Scenes() ? Scenes()->GetSelectedPage() : nullptr);
+        return Frame() ? dynamic_cast<CViewerDoc*>(Frame()->GetActiveDocument()) : nullptr;
     }
+    CPageList* Scenes() { return Document()->GetModel().GetPageList(); }
+    int SelectedScene() { return GetPageIndex(Scenes() ? Scenes()->GetSelectedPage() : nullptr); }
     // Lets the layout and the first paints happen.
-    void Settle() { PumpEventsUntil([] { return false; }, std::chrono::milliseconds(300)); }
+    void Settle()
+    {
+        PumpEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    }
 
     // The item of the menu bar, through the menu's own text and the item's.
     wxMenuItem* MenuItem(const wxString& menu, const wxString& item)
@@ -323,7 +328,8 @@ TEST_F(MainFrameTest, WindowShowsTheToolbarsTheStatusBarAndOneTabPerSceneOfTheHo
     ASSERT_EQ(tabs->GetTabCount(), 3);
     ASSERT_EQ(Scenes()->GetCount(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(tabs->GetTabItem(i), static_cast<ITabInfo*>(static_cast<CZephyronPage*>(Scenes()->GetAt(i))));
+        EXPECT_EQ(tabs->GetTabItem(i),
+                  static_cast<ITabInfo*>(static_cast<CZephyronPage*>(Scenes()->GetAt(i))));
     EXPECT_EQ(tabs->GetCurTab(), SelectedScene());
 
     // The tabs show their scenes' names: the strip is not all one colour.
@@ -371,7 +377,8 @@ TEST_F(MainFrameTest, ClickingATabOrPageDownGoesToTheScene)
     View()->GetWindow()->SetFocus();
     PumpEventsUntil([&] { return View()->GetWindow()->HasFocus(); }, std::chrono::seconds(2));
     input.Char(WXK_PAGEDOWN);
-    ASSERT_TRUE(PumpEventsUntil([&] { return SelectedScene() == (target + 1) % 3; })) << "Page Down: the next one";
+    ASSERT_TRUE(PumpEventsUntil([&] { return SelectedScene() == (target + 1) % 3; }))
+        << "Page Down: the next one";
     input.Char(WXK_PAGEUP);
     ASSERT_TRUE(PumpEventsUntil([&] { return SelectedScene() == target; })) << "Page Up: back";
     EXPECT_EQ(tabs->GetCurTab(), target);
@@ -488,4 +495,38 @@ TEST_F(MainFrameTest, ExitClosesTheWindow)
     ASSERT_TRUE(Start({}));
     Choose(MenuItem("File", "Exit"));
     EXPECT_TRUE(PumpEventsUntil([] { return AfxGetMainWnd() == nullptr; }));
+}
+
+TEST_F(MainFrameTest, PlayOpensThePlayControlThatPausesAndStopsTheSlideshow)
+{
+    ASSERT_TRUE(StartWithHouse());
+    Settle();
+    Choose(MenuItem("View", "Play"));
+    CPlayAnimation* control = CPlayAnimation::GetOpen();
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(dynamic_cast<CSlideshow*>(View()->GetAnimation()));
+    EXPECT_TRUE(control->IsShown());
+    EXPECT_EQ(control->GetParent(), Frame());
+    EXPECT_EQ(control->GetPlayPauseButton().GetLabel(), "Pause");
+
+    control->OnPlayPause();
+    EXPECT_TRUE(View()->IsAnimationPaused());
+    EXPECT_EQ(control->GetPlayPauseButton().GetLabel(), "Play");
+    control->OnPlayPause();
+    EXPECT_FALSE(View()->IsAnimationPaused());
+    EXPECT_EQ(control->GetPlayPauseButton().GetLabel(), "Pause");
+
+    // The stop button, as a click sends it.
+    wxCommandEvent stop(wxEVT_BUTTON, wxID_CANCEL);
+    stop.SetEventObject(&control->GetStopButton());
+    control->GetStopButton().GetEventHandler()->ProcessEvent(stop);
+    EXPECT_EQ(View()->GetAnimation(), nullptr);
+    EXPECT_EQ(CPlayAnimation::GetOpen(), nullptr);
+
+    // Play again while it plays: the command stops it and the control closes.
+    Choose(MenuItem("View", "Play"));
+    ASSERT_NE(CPlayAnimation::GetOpen(), nullptr);
+    Choose(MenuItem("View", "Play"));
+    EXPECT_EQ(View()->GetAnimation(), nullptr);
+    EXPECT_EQ(CPlayAnimation::GetOpen(), nullptr);
 }
