@@ -530,3 +530,52 @@ TEST_F(MainFrameTest, PlayOpensThePlayControlThatPausesAndStopsTheSlideshow)
     EXPECT_EQ(View()->GetAnimation(), nullptr);
     EXPECT_EQ(CPlayAnimation::GetOpen(), nullptr);
 }
+
+TEST(PageTabs, FollowTheSceneNotifications)
+{
+    ControlsFrame frame;
+    auto* tabs = new CPageTabs;
+    ASSERT_TRUE(tabs->CreateBar(frame.Get()));
+    CZephyronPage front(L"Front", L"");
+    CZephyronPage corner(L"Corner", L"");
+    CZephyronPage stray(L"Stray", L"");
+    auto notify = [&](int32_t code, CZephyronPage* page) {
+        CPageNotification notification{code, page, 0};
+        orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kPageNotification, &notification);
+    };
+    auto labels = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < tabs->GetTabCount(); ++i)
+            texts.push_back(tabs->GetTabText(i).ToStdString());
+        return texts;
+    };
+
+    // Scenes in no list are added at the end.
+    notify(0, &front);
+    notify(0, &corner);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Front", "Corner"}));
+    EXPECT_EQ(tabs->GetCurTab(), 1) << "an added scene is selected";
+
+    notify(3, &front);
+    EXPECT_EQ(tabs->GetCurTab(), 0);
+    EXPECT_TRUE(tabs->IsHighlighted(0));
+    EXPECT_FALSE(tabs->IsHighlighted(1));
+    notify(3, nullptr);
+    EXPECT_EQ(tabs->GetCurTab(), -1) << "no scene: no tab";
+
+    notify(2, &stray);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Front", "Corner"}))
+        << "a scene without a tab moves nothing";
+    orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kPageNotification, nullptr);
+    EXPECT_EQ(tabs->GetTabCount(), 2) << "no payload, no change";
+
+    corner.SetName(L"Corner view");
+    notify(4, &corner);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Front", "Corner view"}));
+
+    notify(1, &front);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Corner view"}));
+    notify(5, nullptr);
+    EXPECT_EQ(tabs->GetTabCount(), 0);
+    EXPECT_EQ(tabs->GetCurTab(), -1);
+}
