@@ -31,6 +31,7 @@
 #include "viewer/CommandIds.h"
 #include "viewer/CommandStrings.h"
 #include "viewer/GLConfigUtils.h"
+#include "viewer/MenuBar.h"
 #include "viewer/PageTabs.h"
 #include "viewer/PlayAnimation.h"
 #include "viewer/ToolBarCustom.h"
@@ -578,4 +579,25 @@ TEST(PageTabs, FollowTheSceneNotifications)
     notify(5, nullptr);
     EXPECT_EQ(tabs->GetTabCount(), 0);
     EXPECT_EQ(tabs->GetCurTab(), -1);
+}
+
+TEST_F(MainFrameTest, EditingKeysDoNothingAndPageKeysStepTheScenes)
+{
+    const std::vector<wxAcceleratorEntry> keys = GetMainAccelerators();
+    ASSERT_EQ(keys.size(), 16u);
+    auto commandOf = [&](int flags, int key) {
+        for (const wxAcceleratorEntry& entry : keys)
+            if (entry.GetFlags() == flags && entry.GetKeyCode() == key)
+                return static_cast<int>(CommandIdFromWxId(entry.GetCommand()));
+        return 0;
+    };
+    EXPECT_EQ(commandOf(wxACCEL_NORMAL, WXK_PAGEDOWN), kNextScene);
+    EXPECT_EQ(commandOf(wxACCEL_NORMAL, WXK_PAGEUP), kPreviousScene);
+    EXPECT_EQ(commandOf(wxACCEL_CTRL, 'O'), kFileOpen);
+    EXPECT_EQ(commandOf(wxACCEL_ALT, WXK_BACK), kEditUndo);
+
+    ASSERT_TRUE(StartWithHouse());
+    for (int command : {kEditCopy, kEditCut, kEditPaste, kEditUndo, kFileSave, kNextPane, kPreviousPane})
+        EXPECT_FALSE(Frame()->RouteCommand(command)) << command;
+    EXPECT_EQ(Frame()->GetTitle(), "house.zph - Zephyron Viewer");
 }
