@@ -1,38 +1,20 @@
 #include "viewer/AppServices.h"
 
 #include <wx/gdicmn.h>
-#include <wx/statusbr.h>
 
 #include "database/IZphView.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/WxText.h"
 #include "viewer/MainFrame.h"
 #include "viewer/ViewerApp.h"
+#include "viewer/ViewerStatusBar.h"
 
 namespace {
 
-constexpr int kPromptPane = 0;
-constexpr int kLabelPane = 1;
-constexpr int kValuePane = 2;
-
-wxStatusBar* MainStatusBar()
+CViewerStatusBar* MainStatusBar()
 {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    return frame ? frame->GetStatusBar() : nullptr;
-}
-
-void SetMeasurementPane(int pane, const CString& text)
-{
-    wxStatusBar* bar = MainStatusBar();
-    if (!bar)
-        return;
-    if (bar->GetFieldsCount() <= kValuePane) {
-        bar->SetStatusText(ToWxString(text.GetString()), kPromptPane);
-        return;
-    }
-    if (bar->GetStatusStyle(kValuePane) != wxSB_NORMAL)
-        return;
-    bar->SetStatusText(ToWxString(text.GetString()), pane);
+    return frame ? frame->GetViewerStatusBar() : nullptr;
 }
 
 }  // namespace
@@ -73,44 +55,38 @@ IModelView* CViewerToolHost::GetCurrentView()
 
 void AppStatusBarUI::Refresh()
 {
-    wxStatusBar* bar = MainStatusBar();
-    if (!bar)
-        return;
-    for (int pane = bar->GetFieldsCount() - 1; pane >= 0; --pane)
-        bar->SetStatusText(wxString(), pane);
+    if (CViewerStatusBar* bar = MainStatusBar())
+        bar->ClearTexts();
 }
 
 void AppStatusBarUI::SetPromptText(const CString& text)
 {
-    wxStatusBar* bar = MainStatusBar();
-    if (!bar)
-        return;
-    bar->SetStatusText(ToWxString(text.GetString()), kPromptPane);
-    bar->Update();
+    if (CViewerStatusBar* bar = MainStatusBar())
+        bar->SetPromptText(ToWxString(text.GetString()));
 }
 
 bool AppStatusBarUI::IsValueBoxVisible()
 {
-    return MainStatusBar() && m_valueBoxShown;
+    CViewerStatusBar* bar = MainStatusBar();
+    return bar && bar->IsValueBoxVisible();
 }
 
 void AppStatusBarUI::ShowValueBox(bool show)
 {
-    wxStatusBar* bar = MainStatusBar();
-    if (!bar)
-        return;
-    m_valueBoxShown = show;
-    bar->Refresh(false);
+    if (CViewerStatusBar* bar = MainStatusBar())
+        bar->ShowValueBox(show);
 }
 
 void AppStatusBarUI::SetValueLabel(const CString& text)
 {
-    SetMeasurementPane(kLabelPane, text);
+    if (CViewerStatusBar* bar = MainStatusBar())
+        bar->SetValueLabel(ToWxString(text.GetString()));
 }
 
 void AppStatusBarUI::SetValueText(const CString& text, bool)
 {
-    SetMeasurementPane(kValuePane, text);
+    if (CViewerStatusBar* bar = MainStatusBar())
+        bar->SetValueText(ToWxString(text.GetString()));
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -40,9 +40,8 @@ public:
     IModelView* GetCurrentView() override;
 };
 
-// The status bar of the main frame: pane 0 the prompt, pane 1 the measurement's label, pane 2
-// its value (with fewer panes both go to pane 0). Without a main frame or without a status bar
-// on it every call does nothing and the measurements box reads as hidden.
+// The status bar of the main frame (CViewerStatusBar). Without a main frame or without a
+// status bar on it every call does nothing and the measurements box reads as hidden.
 class AppStatusBarUI : public StatusBar::UI {
 public:
     // Empties every pane, pane 0 last.
@@ -50,14 +49,11 @@ public:
     // Shown at once, not at the next paint.
     void SetPromptText(const CString& text) override;
     bool IsValueBoxVisible() override;
-    // The flag only: the panes of the toolkit's status bar have no colours of their own.
+    // The value pane turns white while the box is shown.
     void ShowValueBox(bool show) override;
     // Left unchanged while the value pane has a style of its own.
     void SetValueLabel(const CString& text) override;
     void SetValueText(const CString& text, bool flag) override;
-
-private:
-    bool m_valueBoxShown = false;
 };
 
 class CAppServices {

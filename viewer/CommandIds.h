@@ -71,5 +71,29 @@ constexpr int kViewsToolbar = 10537;
 constexpr int kShadowToolbar = 10546;
 constexpr int kLargeButtons = 10551;
 constexpr int kStylesToolbar = 10576;
+constexpr int kSceneTabs = 10534;
+// Windows and panels.
+constexpr int kModelInfoButton = 10538;
+constexpr int kModelInfo = 10579;
+constexpr int kDisplaySettings = 10580;
+constexpr int kShadowSettings = 10533;
+constexpr int kPreferences = 10521;
+// The framework's file, edit, pane and application commands.
+constexpr int kFileNew = 57600;
+constexpr int kFileOpen = 57601;
+constexpr int kFileSave = 57603;
+constexpr int kFilePrintSetup = 57606;
+constexpr int kFilePrint = 57607;
+constexpr int kFilePrintPreview = 57609;
+// The recent files: 57616 onwards.
+constexpr int kFirstRecentFile = 57616;
+constexpr int kEditCopy = 57634;
+constexpr int kEditCut = 57635;
+constexpr int kEditPaste = 57637;
+constexpr int kEditUndo = 57643;
+constexpr int kAppAbout = 57664;
+constexpr int kAppExit = 57665;
+constexpr int kNextPane = 57680;
+constexpr int kPreviousPane = 57681;
 
 }  // namespace ViewerCommand

@@ -1,23 +1,102 @@
 #include "viewer/MainFrame.h"
 
+#include <wx/aui/auibar.h>
 #include <wx/display.h>
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/mfc/WxText.h"
+#include "settings/ZephyronPage.h"
+#include "support/StringTable.h"
+#include "viewer/BarState.h"
 #include "viewer/Command.h"
+#include "viewer/CommandIds.h"
+#include "viewer/CommandStrings.h"
 #include "viewer/GLBaseView.h"
+#include "viewer/ImageResources.h"
 #include "viewer/MenuBar.h"
+#include "viewer/PageTabs.h"
+#include "viewer/ToolBarCustom.h"
+#include "viewer/ViewerApp.h"
+#include "viewer/ViewerDoc.h"
+#include "viewer/ViewerStatusBar.h"
 #include "viewer/ViewerView.h"
+#include "viewer/WindowPlacement.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+
+namespace {
+
+using namespace ViewerCommand;
+
+constexpr wchar_t kPlacementSection[] = L"MainFrame";
+constexpr wchar_t kBarStateSection[] = L"Toolbars";
+constexpr wchar_t kBarSummarySection[] = L"Toolbars-Summary";
+constexpr wchar_t kIconSizeEntry[] = L"IconSize";
+constexpr char kViewPane[] = "View";
+constexpr char kSceneTabsPane[] = "SceneTabs";
+// Any width: the row of tabs stretches across its dock.
+constexpr int kTabsWidth = 100;
+
+ToolBarButtonRecord Button(int command, int small, int large)
+{
+    return {command, small, large, CString(L"VPNG")};
+}
+
+ToolBarButtonRecord Separator()
+{
+    return {};
+}
+
+const ToolBarButtonRecord kStandardButtons[] = {
+    Button(kFileOpen, 439, 438),        Separator(), Button(kFilePrint, 442, 440), Separator(),
+    Button(kModelInfoButton, 444, 443),
+};
+const ToolBarButtonRecord kCameraButtons[] = {
+    Button(kOrbit, 400, 399),      Button(kPan, 402, 401),         Button(kZoom, 393, 394),
+    Button(kZoomWindow, 391, 392), Button(kZoomExtents, 396, 395), Button(kPreviousView, 389, 390),
+    Button(kWalk, 397, 398),       Button(kLookAround, 403, 404),
+};
+const ToolBarButtonRecord kStylesButtons[] = {
+    Button(kXRayButton, 432, 433),      Button(kBackEdges, 480, 479),        Separator(),
+    Button(kWireframeButton, 424, 425), Button(kHiddenLineButton, 427, 426), Button(kShadedButton, 428, 429),
+    Button(kTexturedButton, 430, 388),  Button(kMonochromeButton, 473, 474),
+};
+const ToolBarButtonRecord kViewsButtons[] = {
+    Button(kIso, 450, 449),   Button(kTop, 456, 455),  Button(kFront, 448, 447),
+    Button(kRight, 454, 452), Button(kBack, 446, 445), Button(kLeft, 453, 451),
+};
+
+wxString Translated(const char* text)
+{
+    return ToWxString(orbisk::utils::TranslateString(text).GetString());
+}
+
+// Prompts and tooltips go again with every reload of the buttons.
+void SetButtonHelp(CToolBarCustom& bar)
+{
+    for (size_t i = 0; i < bar.GetToolCount(); ++i) {
+        wxAuiToolBarItem* item = bar.FindToolByIndex(static_cast<int>(i));
+        if (!item || item->GetKind() == wxITEM_SEPARATOR)
+            continue;
+        item->SetShortHelp(GetCommandTooltip(item->GetId()));
+        item->SetLongHelp(GetCommandPrompt(item->GetId()));
+    }
+}
+
+}  // namespace
 
 CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame()
 {
+    if (auto* document = dynamic_cast<CViewerDoc*>(GetActiveDocument()))
+        document->SetSceneTabs(nullptr);
+    m_barManager.UnInit();
     CView* view = m_pActiveView;
     m_pActiveView = nullptr;
     delete view;
@@ -26,6 +105,20 @@ CMainFrame::~CMainFrame()
 bool CMainFrame::PreCreateWindow(wxPoint& position, wxSize& size)
 {
     const wxRect screen = wxDisplay(0u).GetGeometry();
+    CWindowPlacement placement;
+    placement.LoadFromProfile(kPlacementSection);
+    if (placement.rcNormalPosition.bottom != 0) {
+        if (placement.showCmd == SW_SHOWMAXIMIZED) {
+            position = wxPoint(0, 0);
+            size = screen.GetSize();
+        } else {
+            // A rectangle kept for a monitor that has gone is brought onto the screen.
+            const RECT r = placement.GetVisibleNormalRect();
+            position = wxPoint(r.left, r.top);
+            size = wxSize(r.right - r.left, r.bottom - r.top);
+        }
+        return CFrameWnd::PreCreateWindow(position, size);
+    }
     int width = std::max(size.GetWidth(), kMinimumWidth);
     int height = std::max(size.GetHeight(), kMinimumHeight);
     width = std::min(width, screen.GetWidth());
@@ -44,54 +137,92 @@ int CMainFrame::OnCreate(CCreateContext* context)
 {
     if (CFrameWnd::OnCreate(context) == -1)
         return -1;
+    m_barManager.SetManagedWindow(this);
+    m_bSmallButtons = GetAppProfileInt(kBarSummarySection, kIconSizeEntry, m_bSmallButtons ? 1 : 0) != 0;
+    if (!CreateToolBars())
+        return -1;
+
+    m_wndStatusBar = new CViewerStatusBar;
+    if (!m_wndStatusBar->CreateBar(this)) {
+        delete m_wndStatusBar;
+        m_wndStatusBar = nullptr;
+        return -1;
+    }
+    SetStatusBar(m_wndStatusBar);
+
+    m_wndPageTabs = new CPageTabs;
+    if (!m_wndPageTabs->CreateBar(this)) {
+        delete m_wndPageTabs;
+        m_wndPageTabs = nullptr;
+        return -1;
+    }
+    // Inside the toolbars, right above the view; hidden until the model has scenes.
+    m_barManager.AddPane(m_wndPageTabs, wxAuiPaneInfo()
+                                            .Name(kSceneTabsPane)
+                                            .Top()
+                                            .Layer(0)
+                                            .CaptionVisible(false)
+                                            .PaneBorder(false)
+                                            .Floatable(false)
+                                            .Movable(false)
+                                            .Resizable(false)
+                                            .DockFixed()
+                                            .BestSize(kTabsWidth, m_wndPageTabs->GetBestSize().y)
+                                            .MinSize(kTabsWidth, m_wndPageTabs->GetBestSize().y)
+                                            .Hide());
+
     SetMenuBar(CreateMainMenuBar());
+    UpdateRecentFileMenu();
+    const std::vector<wxAcceleratorEntry> keys = GetMainAccelerators();
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
     Bind(wxEVT_MENU, &CMainFrame::OnMenuCommand, this);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommandUI, this);
+    Bind(EVT_TABBAR_SELCHANGE, &CMainFrame::OnSceneTabSelected, this);
     return 0;
 }
 
-bool CMainFrame::RouteCommand(int id)
+bool CMainFrame::CreateToolBars()
 {
-    if (auto* view = dynamic_cast<CViewerView*>(m_pActiveView); view && view->OnViewCommand(id))
-        return true;
-    if (IsDynamicCommandId(id)) {
-        OnDynamicCommand(id);
-        return true;
+    struct BarSpec {
+        CToolBarCustom** bar;
+        int id;
+        const char* title;
+        const ToolBarButtonRecord* records;
+        int count;
+    };
+    const BarSpec bars[] = {
+        {&m_wndToolBar, kStandardBarId, "Standard", kStandardButtons,
+         static_cast<int>(std::size(kStandardButtons))},
+        {&m_wndCameraBar, kCameraBarId, "Camera", kCameraButtons,
+         static_cast<int>(std::size(kCameraButtons))},
+        {&m_wndStylesBar, kStylesBarId, "Styles", kStylesButtons,
+         static_cast<int>(std::size(kStylesButtons))},
+        {&m_wndViewsBar, kViewsBarId, "Views", kViewsButtons, static_cast<int>(std::size(kViewsButtons))},
+    };
+    for (const BarSpec& spec : bars) {
+        auto* bar = new CToolBarCustom;
+        if (!bar->CreateBar(this, 0, spec.id)) {
+            delete bar;
+            return false;
+        }
+        *spec.bar = bar;
+        const wxString title = Translated(spec.title);
+        bar->LoadButtons(CString(FromWxString(title).c_str()), spec.count, spec.records, m_bSmallButtons);
+        SetButtonHelp(*bar);
     }
-    return false;
-}
-
-bool CMainFrame::RouteUpdate(CCmdUI& ui)
-{
-    if (auto* view = dynamic_cast<CViewerView*>(m_pActiveView); view && view->OnUpdateViewCommand(ui))
-        return true;
-    if (IsDynamicCommandId(static_cast<int>(ui.m_nID))) {
-        OnUpdateDynamicCommand(&ui);
-        return true;
-    }
-    return false;
-}
-
-void CMainFrame::OnMenuCommand(wxCommandEvent& event)
-{
-    // Commands nobody here handles go on to the handlers bound elsewhere.
-    if (!RouteCommand(static_cast<int>(CommandIdFromWxId(event.GetId()))))
-        event.Skip();
-}
-
-void CMainFrame::OnUpdateCommandUI(wxUpdateUIEvent& event)
-{
-    // Windows ask for updates of their own ids too; only menu items are the frame's business.
-    auto* menu = dynamic_cast<wxMenu*>(event.GetEventObject());
-    const wxMenuItem* item = menu ? menu->FindItem(event.GetId()) : nullptr;
-    if (!item || item->IsSubMenu()) {
-        event.Skip();
-        return;
-    }
-    CCmdUI ui(CommandIdFromWxId(event.GetId()));
-    if (!RouteUpdate(ui))
-        ui.Enable(false);
-    ui.ApplyTo(event, item->IsCheckable());
+    // Standard, Views and Styles in one row along the top; Camera down the left side.
+    auto toolbarPane = [](CToolBarCustom* bar, const char* name) {
+        return wxAuiPaneInfo()
+            .Name(name)
+            .Caption(ToWxString(bar->GetTitle().GetString()))
+            .ToolbarPane()
+            .BestSize(bar->GetBestSize());
+    };
+    m_barManager.AddPane(m_wndToolBar, toolbarPane(m_wndToolBar, "Standard").Top().Row(0).Position(0));
+    m_barManager.AddPane(m_wndViewsBar, toolbarPane(m_wndViewsBar, "Views").Top().Row(0).Position(1));
+    m_barManager.AddPane(m_wndStylesBar, toolbarPane(m_wndStylesBar, "Styles").Top().Row(0).Position(2));
+    m_barManager.AddPane(m_wndCameraBar, toolbarPane(m_wndCameraBar, "Camera").Left().Row(0).Position(0));
+    return true;
 }
 
 bool CMainFrame::OnCreateClient(CCreateContext* context)
@@ -104,11 +235,27 @@ bool CMainFrame::OnCreateClient(CCreateContext* context)
         delete object;
         return false;
     }
-    if (!view->Create(this, context->m_pCurrentDoc)) {
+    // The view may make its window again (for another pixel format): the bar manager holds the
+    // holder, which gives whatever window it has its whole size.
+    m_viewHolder = new wxWindow(this, wxID_ANY);
+    m_viewHolder->Bind(wxEVT_SIZE, [holder = m_viewHolder](wxSizeEvent& event) {
+        for (wxWindow* child : holder->GetChildren())
+            child->SetSize(holder->GetClientSize());
+        event.Skip();
+    });
+    if (!view->Create(m_viewHolder, context->m_pCurrentDoc)) {
         delete view;
         return false;
     }
     SetActiveView(view);
+    m_barManager.AddPane(m_viewHolder, wxAuiPaneInfo().Name(kViewPane).CenterPane());
+    // The scene tabs keep the visibility the document gives them.
+    const bool tabsShown = m_barManager.GetPane(m_wndPageTabs).IsShown();
+    LoadBarState(m_barManager, kBarStateSection);
+    m_barManager.GetPane(m_wndPageTabs).Show(tabsShown);
+    m_barManager.Update();
+    if (auto* document = dynamic_cast<CViewerDoc*>(context->m_pCurrentDoc))
+        document->SetSceneTabs(this);
     return true;
 }
 
@@ -123,5 +270,224 @@ void CMainFrame::InitialUpdateFrame(CDocument* document, bool makeVisible)
             document->AddView(view);
         view->OnInitialUpdate();
     }
+    if (auto* viewerDocument = dynamic_cast<CViewerDoc*>(document))
+        viewerDocument->SetSceneTabs(this);
     CFrameWnd::InitialUpdateFrame(document, makeVisible);
+    // Every open comes here, after the file joined the recent files.
+    UpdateRecentFileMenu();
+}
+
+void CMainFrame::OnClose()
+{
+    SaveBarState(m_barManager, kBarStateSection);
+    WriteAppProfileInt(kBarSummarySection, kIconSizeEntry, m_bSmallButtons ? 1 : 0);
+    CWindowPlacement placement;
+    placement.LoadFromProfile(kPlacementSection);
+    placement.Save(kPlacementSection, *this);
+    CFrameWnd::OnClose();
+}
+
+CToolBarCustom* CMainFrame::GetToolBar(int barId) const
+{
+    switch (barId) {
+        case kStandardBarId: return m_wndToolBar;
+        case kCameraBarId: return m_wndCameraBar;
+        case kStylesBarId: return m_wndStylesBar;
+        case kViewsBarId: return m_wndViewsBar;
+        default: return nullptr;
+    }
+}
+
+void CMainFrame::ShowSceneTabs(bool show)
+{
+    if (!m_wndPageTabs)
+        return;
+    auto* document = dynamic_cast<CViewerDoc*>(GetActiveDocument());
+    m_wndPageTabs->SyncWith(show && document ? document->GetModel().GetPageList() : nullptr);
+    m_barManager.GetPane(m_wndPageTabs).Show(show);
+    m_barManager.Update();
+}
+
+void CMainFrame::ClearSceneTabSelection()
+{
+    if (m_wndPageTabs && m_wndPageTabs->GetCurTab() >= 0)
+        m_wndPageTabs->SetCurSel(-1);
+}
+
+void CMainFrame::UpdateRecentFileMenu()
+{
+    CWinApp* app = AfxGetApp();
+    if (wxMenuBar* bar = GetMenuBar())
+        ::UpdateRecentFileMenu(*bar, app ? app->GetRecentFileList() : nullptr);
+}
+
+bool CMainFrame::RouteCommand(int id)
+{
+    if (auto* view = dynamic_cast<CViewerView*>(m_pActiveView); view && view->OnViewCommand(id))
+        return true;
+    if (OnFrameCommand(id) || OnApplicationCommand(id))
+        return true;
+    if (IsDynamicCommandId(id)) {
+        OnDynamicCommand(id);
+        return true;
+    }
+    return false;
+}
+
+bool CMainFrame::RouteUpdate(CCmdUI& ui)
+{
+    if (auto* view = dynamic_cast<CViewerView*>(m_pActiveView); view && view->OnUpdateViewCommand(ui))
+        return true;
+    if (OnUpdateFrameCommand(ui) || OnUpdateApplicationCommand(ui))
+        return true;
+    if (IsDynamicCommandId(static_cast<int>(ui.m_nID))) {
+        OnUpdateDynamicCommand(&ui);
+        return true;
+    }
+    return false;
+}
+
+bool CMainFrame::OnFrameCommand(int id)
+{
+    switch (id) {
+        case kStandardToolbar: ToggleBar(m_wndToolBar); return true;
+        case kCameraToolbar: ToggleBar(m_wndCameraBar); return true;
+        case kStylesToolbar: ToggleBar(m_wndStylesBar); return true;
+        case kViewsToolbar: ToggleBar(m_wndViewsBar); return true;
+        case kSceneTabs: ToggleBar(m_wndPageTabs); return true;
+        case kLargeButtons: ToggleButtonSize(); return true;
+        default: return false;
+    }
+}
+
+bool CMainFrame::OnUpdateFrameCommand(CCmdUI& ui)
+{
+    wxWindow* bar = nullptr;
+    switch (static_cast<int>(ui.m_nID)) {
+        case kStandardToolbar: bar = m_wndToolBar; break;
+        case kCameraToolbar: bar = m_wndCameraBar; break;
+        case kStylesToolbar: bar = m_wndStylesBar; break;
+        case kViewsToolbar: bar = m_wndViewsBar; break;
+        case kSceneTabs:
+            bar = m_wndPageTabs;
+            ui.Enable(m_wndPageTabs && m_wndPageTabs->GetTabCount() > 0);
+            break;
+        case kLargeButtons: ui.SetCheck(m_bSmallButtons ? 0 : 1); return true;
+        default: return false;
+    }
+    ui.SetCheck(bar && m_barManager.GetPane(bar).IsShown() ? 1 : 0);
+    return true;
+}
+
+bool CMainFrame::OnApplicationCommand(int id)
+{
+    CViewerApp* app = GetViewerApp();
+    if (!app)
+        return false;
+    switch (id) {
+        case kFileNew: app->OnFileNew(); break;
+        case kFileOpen: app->OnFileOpen(); break;
+        case kAppExit: Close(); return true;
+        default:
+            if (!app->OnOpenRecentFile(static_cast<unsigned>(id)))
+                return false;
+            break;
+    }
+    if (AfxGetMainWnd() == this)
+        UpdateRecentFileMenu();
+    return true;
+}
+
+bool CMainFrame::OnUpdateApplicationCommand(CCmdUI& ui)
+{
+    const int id = static_cast<int>(ui.m_nID);
+    if (id == kFileNew || id == kFileOpen || id == kAppExit) {
+        ui.Enable(true);
+        return true;
+    }
+    if (id >= kFirstRecentFile && id <= static_cast<int>(CViewerApp::kLastRecentFileCommand)) {
+        CWinApp* app = AfxGetApp();
+        const CRecentFileList* files = app ? app->GetRecentFileList() : nullptr;
+        ui.Enable(files && id - kFirstRecentFile < files->GetSize());
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::ToggleBar(wxWindow* bar)
+{
+    if (!bar)
+        return;
+    wxAuiPaneInfo& pane = m_barManager.GetPane(bar);
+    if (!pane.IsOk())
+        return;
+    pane.Show(!pane.IsShown());
+    m_barManager.Update();
+}
+
+void CMainFrame::ToggleButtonSize()
+{
+    for (CToolBarCustom* bar : {m_wndToolBar, m_wndCameraBar, m_wndStylesBar, m_wndViewsBar}) {
+        if (!bar)
+            continue;
+        bar->ToggleButtonSize();
+        SetButtonHelp(*bar);
+        FitToolBarPane(bar);
+    }
+    m_barManager.Update();
+    m_bSmallButtons = !m_bSmallButtons;
+}
+
+void CMainFrame::FitToolBarPane(CToolBarCustom* bar)
+{
+    wxAuiPaneInfo& pane = m_barManager.GetPane(bar);
+    if (!pane.IsOk())
+        return;
+    bar->Realize();
+    const wxSize best = bar->GetBestSize();
+    pane.BestSize(best).MinSize(best);
+}
+
+void CMainFrame::OnMenuCommand(wxCommandEvent& event)
+{
+    // Commands nobody here handles go on to the handlers bound elsewhere.
+    if (!RouteCommand(static_cast<int>(CommandIdFromWxId(event.GetId()))))
+        event.Skip();
+}
+
+void CMainFrame::OnUpdateCommandUI(wxUpdateUIEvent& event)
+{
+    // Windows ask for updates of their own ids too; only menu items and toolbar buttons are the
+    // frame's business.
+    bool checkable = false;
+    if (auto* menu = dynamic_cast<wxMenu*>(event.GetEventObject())) {
+        const wxMenuItem* item = menu->FindItem(event.GetId());
+        if (!item || item->IsSubMenu()) {
+            event.Skip();
+            return;
+        }
+        checkable = item->IsCheckable();
+    } else if (auto* bar = dynamic_cast<CToolBarEx*>(event.GetEventObject())) {
+        const wxAuiToolBarItem* item = bar->FindTool(event.GetId());
+        if (!item || item->GetKind() == wxITEM_SEPARATOR) {
+            event.Skip();
+            return;
+        }
+    } else {
+        event.Skip();
+        return;
+    }
+    CCmdUI ui(CommandIdFromWxId(event.GetId()));
+    if (!RouteUpdate(ui))
+        ui.Enable(false);
+    ui.ApplyTo(event, checkable);
+}
+
+void CMainFrame::OnSceneTabSelected(wxCommandEvent& event)
+{
+    auto* scene =
+        m_wndPageTabs ? dynamic_cast<CZephyronPage*>(m_wndPageTabs->GetTabItem(event.GetInt())) : nullptr;
+    auto* view = dynamic_cast<CViewerView*>(m_pActiveView);
+    if (scene && view)
+        view->GoToScene(scene);
 }

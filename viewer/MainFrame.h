@@ -1,23 +1,40 @@
 #pragma once
 // CMainFrame: the viewer's one top-level window, made by the document template. It holds the
-// view, which fills it, and carries the open model's name in its title. A first start opens it
-// at least 630 by 440 pixels, inside the screen.
+// view, which fills it, four button toolbars (Standard, Camera, Styles, Views) docked by an
+// AUI manager, the scene tabs above the view and the status bar with the measurements box,
+// and it carries the open model's name in its title.
 //
-// It carries the menu bar and routes every menu and toolbar command, and every update of an
-// item's state, to the view first and then to the run-time command range; an item of the
-// menu bar whose command nobody handles is greyed.
+// The toolbar layout ("Toolbars"), the button size ("Toolbars-Summary" / "IconSize") and the
+// window placement ("MainFrame") are read from the profile when the window is made and written
+// when it closes. A first start opens it at least 630 by 440 pixels, inside the screen.
+//
+// It carries the menu bar and the accelerators and routes every menu, key and toolbar
+// command, and every update of an item's state, to the view first, then to its own commands
+// (the bars and the button size), the application's (new, open, the recent files, exit) and
+// the run-time command range; an item whose command nobody handles is greyed.
+
+#include <wx/aui/framemanager.h>
 
 #include "platform/mfc/FrameWnd.h"
+#include "viewer/ISceneTabs.h"
 
 class CCmdUI;
+class CPageTabs;
+class CToolBarCustom;
+class CViewerStatusBar;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CFrameWnd, public ISceneTabs {
     DECLARE_DYNCREATE(CMainFrame)
 public:
     static constexpr int kMinimumWidth = 630;
     static constexpr int kMinimumHeight = 440;
+    // The bar ids of the toolbars.
+    static constexpr int kStandardBarId = 303;
+    static constexpr int kCameraBarId = 360;
+    static constexpr int kStylesBarId = 355;
+    static constexpr int kViewsBarId = 362;
 
     CMainFrame();
     // The view goes with the frame.
@@ -28,13 +45,50 @@ public:
     // Runs the update handler of the item's command; false when nobody handles the command.
     bool RouteUpdate(CCmdUI& ui);
 
+    // Shown or hidden at once.
+    void ShowSceneTabs(bool show) override;
+    void ClearSceneTabSelection() override;
+
+    CViewerStatusBar* GetViewerStatusBar() const { return m_wndStatusBar; }
+    CPageTabs* GetPageTabs() const { return m_wndPageTabs; }
+    // The toolbar of the bar id, null for another id.
+    CToolBarCustom* GetToolBar(int barId) const;
+    bool HasSmallButtons() const { return m_bSmallButtons; }
+    wxAuiManager& GetBarManager() { return m_barManager; }
+
+    // The recent files of the application shown in the File menu again.
+    void UpdateRecentFileMenu();
+
 protected:
     bool PreCreateWindow(wxPoint& position, wxSize& size) override;
     int OnCreate(CCreateContext* context) override;
     bool OnCreateClient(CCreateContext* context) override;
     void InitialUpdateFrame(CDocument* document, bool makeVisible) override;
+    // Keeps the bars, the button size and the placement, then closes.
+    void OnClose() override;
 
 private:
+    bool CreateToolBars();
+    bool OnFrameCommand(int id);
+    bool OnUpdateFrameCommand(CCmdUI& ui);
+    bool OnApplicationCommand(int id);
+    bool OnUpdateApplicationCommand(CCmdUI& ui);
+    void ToggleBar(wxWindow* bar);
+    void ToggleButtonSize();
+    // The pane's size after its buttons changed.
+    void FitToolBarPane(CToolBarCustom* bar);
+
     void OnMenuCommand(wxCommandEvent& event);
     void OnUpdateCommandUI(wxUpdateUIEvent& event);
+    void OnSceneTabSelected(wxCommandEvent& event);
+
+    wxAuiManager m_barManager;
+    CViewerStatusBar* m_wndStatusBar = nullptr;
+    CToolBarCustom* m_wndToolBar = nullptr;
+    CToolBarCustom* m_wndCameraBar = nullptr;
+    CToolBarCustom* m_wndStylesBar = nullptr;
+    CToolBarCustom* m_wndViewsBar = nullptr;
+    CPageTabs* m_wndPageTabs = nullptr;
+    wxWindow* m_viewHolder = nullptr;
+    bool m_bSmallButtons = false;
 };

@@ -4,110 +4,115 @@
 
 #include <string>
 
+#include "platform/mfc/Menu.h"
+#include "platform/mfc/WinApp.h"
 #include "platform/mfc/WxText.h"
 #include "support/StringTable.h"
 #include "viewer/CommandIds.h"
+#include "viewer/CommandStrings.h"
 
 namespace {
 
 using namespace ViewerCommand;
 
-// One row of a menu: a sub-menu path ("" for the menu itself, else the sub-menu's text), the
-// item's text (null for a separator), its id, whether it is ticked by its update handler, and
-// its status-bar prompt.
+// One row of the menu bar: its menu, a sub-menu ("" for the menu itself), the item's text
+// (null for a separator), its id, and whether it is ticked by its update handler.
 struct MenuRow {
+    const char* menu;
     const char* subMenu;
     const char* text;
     int id;
     bool checkable;
-    const char* prompt;
 };
 
-const MenuRow kViewMenu[] = {
-    {"&Toolbars", "&Camera", kCameraToolbar, true, "Show or hide the camera toolbar"},
-    {"&Toolbars", "St&yles", kStylesToolbar, true, nullptr},
-    {"&Toolbars", "S&hadows", kShadowToolbar, true, "Show or hide the shadow toolbar"},
-    {"&Toolbars", "&Standard", kStandardToolbar, true, "Show or hide the standard toolbar"},
-    {"&Toolbars", "&Views", kViewsToolbar, true, "Show or hide the standard views toolbar"},
-    {"&Toolbars", nullptr, 0, false, nullptr},
-    {"&Toolbars", "Large &Buttons", kLargeButtons, true, "Toggle between large and small toolbar buttons."},
-    {"", nullptr, 0, false, nullptr},
-    {"", "&Hidden Geometry", kHiddenGeometry, true, nullptr},
-    {"", "Guides", kGuides, true, nullptr},
-    {"", "Section Planes", kSectionPlanes, true, nullptr},
-    {"", "Section Cuts", kSectionCuts, true, nullptr},
-    {"", "&Axes", kAxes, true, "Show or hide the drawing axes"},
-    {"", "Shadows", kShadows, true, "Shadows"},
-    {"", nullptr, 0, false, nullptr},
-    {"Face Style", "X-ray", kXRay, true, "X-ray Mode"},
-    {"Face Style", nullptr, 0, false, nullptr},
-    {"Face Style", "Wireframe", kWireframe, true, "Wireframe"},
-    {"Face Style", "Hidden Line", kHiddenLine, true, "Hidden Line"},
-    {"Face Style", "Shaded", kShaded, true, "Shaded"},
-    {"Face Style", "Shaded With Textures", kTextured, true, "Shaded With Textures"},
-    {"Face Style", "Monochrome", kMonochrome, true, "Monochrome"},
-    {"A&nimation", "P&revious Scene\t[Page Up]", kPreviousScene, false, "Display the previous scene"},
-    {"A&nimation", "Ne&xt Scene\t[Page Down]", kNextScene, false, "Display the next scene"},
-    {"A&nimation", "&Play", kPlay, false, "Play/pause scene-based animation in the model."},
+const MenuRow kMenuBar[] = {
+    {"&File", "", "&Open...\tCtrl+O", kFileOpen, false},
+    {"&File", "", nullptr, 0, false},
+    {"&File", "", "&Print...\tCtrl+P", kFilePrint, false},
+    {"&File", "", "Print Pre&view", kFilePrintPreview, false},
+    {"&File", "", "P&rint Setup...", kFilePrintSetup, false},
+    {"&File", "", nullptr, 0, false},
+    {"&File", "", "Recent File", kFirstRecentFile, false},
+    {"&File", "", nullptr, 0, false},
+    {"&File", "", "E&xit", kAppExit, false},
+    {"&View", "&Toolbars", "&Camera", kCameraToolbar, true},
+    {"&View", "&Toolbars", "St&yles", kStylesToolbar, true},
+    {"&View", "&Toolbars", "S&hadows", kShadowToolbar, true},
+    {"&View", "&Toolbars", "&Standard", kStandardToolbar, true},
+    {"&View", "&Toolbars", "&Views", kViewsToolbar, true},
+    {"&View", "&Toolbars", nullptr, 0, false},
+    {"&View", "&Toolbars", "Large &Buttons", kLargeButtons, true},
+    {"&View", "", nullptr, 0, false},
+    {"&View", "", "&Hidden Geometry", kHiddenGeometry, true},
+    {"&View", "", "Guides", kGuides, true},
+    {"&View", "", "Section Planes", kSectionPlanes, true},
+    {"&View", "", "Section Cuts", kSectionCuts, true},
+    {"&View", "", "&Axes", kAxes, true},
+    {"&View", "", "Shadows", kShadows, true},
+    {"&View", "", nullptr, 0, false},
+    {"&View", "Face Style", "X-ray", kXRay, true},
+    {"&View", "Face Style", nullptr, 0, false},
+    {"&View", "Face Style", "Wireframe", kWireframe, true},
+    {"&View", "Face Style", "Hidden Line", kHiddenLine, true},
+    {"&View", "Face Style", "Shaded", kShaded, true},
+    {"&View", "Face Style", "Shaded With Textures", kTextured, true},
+    {"&View", "Face Style", "Monochrome", kMonochrome, true},
+    {"&View", "A&nimation", "P&revious Scene\tPgUp", kPreviousScene, false},
+    {"&View", "A&nimation", "Ne&xt Scene\tPgDn", kNextScene, false},
+    {"&View", "A&nimation", "&Play", kPlay, false},
+    {"&Camera", "", "Previous", kPreviousView, false},
+    {"&Camera", "", "Next", kNextView, false},
+    {"&Camera", "Standard &Views", "&Top", kTop, false},
+    {"&Camera", "Standard &Views", "B&ottom", kBottom, false},
+    {"&Camera", "Standard &Views", "&Front", kFront, false},
+    {"&Camera", "Standard &Views", "&Back", kBack, false},
+    {"&Camera", "Standard &Views", "&Left", kLeft, false},
+    {"&Camera", "Standard &Views", "&Right", kRight, false},
+    {"&Camera", "Standard &Views", "&Iso", kIso, false},
+    {"&Camera", "", nullptr, 0, false},
+    {"&Camera", "", "P&arallel Projection", kParallelProjection, true},
+    {"&Camera", "", "P&erspective", kPerspective, true},
+    {"&Camera", "", nullptr, 0, false},
+    {"&Camera", "", "&Orbit", kOrbit, true},
+    {"&Camera", "", "&Pan", kPan, true},
+    {"&Camera", "", "&Zoom", kZoom, true},
+    {"&Camera", "", "Field Of View", kFieldOfView, true},
+    {"&Camera", "", "Zoom &Window", kZoomWindow, true},
+    {"&Camera", "", "Zoom &Extents", kZoomExtents, false},
+    {"&Camera", "", "Zoom to P&hoto", kZoomToPhoto, false},
+    {"&Camera", "", nullptr, 0, false},
+    {"&Camera", "", "&Walk", kWalk, true},
+    {"&Camera", "", "&Look Around", kLookAround, true},
+    {"Window", "", "Model Info", kModelInfo, false},
+    {"Window", "", nullptr, 0, false},
+    {"Window", "", "Display Settings", kDisplaySettings, false},
+    {"Window", "", "S&hadow Settings", kShadowSettings, false},
+    {"Window", "", nullptr, 0, false},
+    {"Window", "", "P&references...", kPreferences, false},
+    {"&Help", "", "&About Viewer...", kAppAbout, false},
 };
 
-const MenuRow kCameraMenu[] = {
-    {"", "Previous", kPreviousView, false, "Undo to the previous camera view."},
-    {"", "Next", kNextView, false, nullptr},
-    {"Standard &Views", "&Top", kTop, false, "Move the camera to the top view of the model."},
-    {"Standard &Views", "B&ottom", kBottom, false, "Move the camera to the bottom view of the model."},
-    {"Standard &Views", "&Front", kFront, false, "Move the camera to the front view of the model."},
-    {"Standard &Views", "&Back", kBack, false, "Move the camera to the back view of the model."},
-    {"Standard &Views", "&Left", kLeft, false, "Move the camera to the left view of the model."},
-    {"Standard &Views", "&Right", kRight, false, "Move the camera to the right view of the model."},
-    {"Standard &Views", "&Iso", kIso, false, "Move the camera to the nearest isometric view of the model."},
-    {"", nullptr, 0, false, nullptr},
-    {"", "P&arallel Projection", kParallelProjection, true, nullptr},
-    {"", "P&erspective", kPerspective, true, "Toggle perspective viewing on or off"},
-    {"", nullptr, 0, false, nullptr},
-    {"", "&Orbit", kOrbit, true, "Orbit the camera view about the model."},
-    {"", "&Pan", kPan, true, "Pan the camera view vertically or horizontally."},
-    {"", "&Zoom", kZoom, true, "Zoom the camera view in or out."},
-    {"", "Field Of View", kFieldOfView, true, "Field of View"},
-    {"", "Zoom &Window", kZoomWindow, true, "Zoom the camera to show everything inside the selected window."},
-    {"", "Zoom &Extents", kZoomExtents, false, "Zoom the camera view in or out to show the entire model."},
-    {"", "Zoom to P&hoto", kZoomToPhoto, false, nullptr},
-    {"", nullptr, 0, false, nullptr},
-    {"", "&Walk", kWalk, true, "Walk with the camera"},
-    {"", "&Look Around", kLookAround, true, "Pivot camera view about a stationary point."},
-};
+constexpr int kRecentFileCount = 4;
 
 wxString Translated(const char* text)
 {
     return text ? ToWxString(orbisk::utils::TranslateString(text).GetString()) : wxString();
 }
 
-template <size_t N>
-wxMenu* BuildMenu(const MenuRow (&rows)[N])
+// The recent-file entries follow the place-holder's separator up to the next one.
+wxMenu* FindFileMenu(wxMenuBar& bar, size_t& firstRecent)
 {
-    auto* menu = new wxMenu;
-    std::string openSubMenu;
-    wxMenu* sub = nullptr;
-    for (const MenuRow& row : rows) {
-        wxMenu* target = menu;
-        if (*row.subMenu) {
-            if (!sub || openSubMenu != row.subMenu) {
-                sub = new wxMenu;
-                openSubMenu = row.subMenu;
-                menu->AppendSubMenu(sub, Translated(row.subMenu));
+    for (size_t m = 0; m < bar.GetMenuCount(); ++m) {
+        wxMenu* menu = bar.GetMenu(m);
+        for (size_t i = 0; i < menu->GetMenuItemCount(); ++i) {
+            const int id = static_cast<int>(CommandIdFromWxId(menu->FindItemByPosition(i)->GetId()));
+            if (id >= kFirstRecentFile && id < kFirstRecentFile + kRecentFileCount) {
+                firstRecent = i;
+                return menu;
             }
-            target = sub;
-        } else {
-            sub = nullptr;
-            openSubMenu.clear();
         }
-        if (!row.text)
-            target->AppendSeparator();
-        else
-            target->Append(row.id, Translated(row.text), Translated(row.prompt),
-                           row.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
     }
-    return menu;
+    return nullptr;
 }
 
 }  // namespace
@@ -115,7 +120,94 @@ wxMenu* BuildMenu(const MenuRow (&rows)[N])
 wxMenuBar* CreateMainMenuBar()
 {
     auto* bar = new wxMenuBar;
-    bar->Append(BuildMenu(kViewMenu), Translated("&View"));
-    bar->Append(BuildMenu(kCameraMenu), Translated("&Camera"));
+    wxMenu* menu = nullptr;
+    wxMenu* sub = nullptr;
+    std::string menuText;
+    std::string subText;
+    for (const MenuRow& row : kMenuBar) {
+        if (!menu || menuText != row.menu) {
+            menu = new wxMenu;
+            menuText = row.menu;
+            bar->Append(menu, Translated(row.menu));
+            sub = nullptr;
+            subText.clear();
+        }
+        wxMenu* target = menu;
+        if (*row.subMenu) {
+            if (!sub || subText != row.subMenu) {
+                sub = new wxMenu;
+                subText = row.subMenu;
+                menu->AppendSubMenu(sub, Translated(row.subMenu));
+            }
+            target = sub;
+        } else {
+            sub = nullptr;
+            subText.clear();
+        }
+        if (!row.text)
+            target->AppendSeparator();
+        else
+            target->Append(WxIdFromCommandId(static_cast<UINT>(row.id)), Translated(row.text),
+                           GetCommandPrompt(row.id), row.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+    }
+    UpdateRecentFileMenu(*bar, nullptr);
     return bar;
+}
+
+std::vector<wxAcceleratorEntry> GetMainAccelerators()
+{
+    struct Key {
+        int flags;
+        int key;
+        int command;
+    };
+    static const Key kKeys[] = {
+        {wxACCEL_CTRL, 'C', kEditCopy},
+        {wxACCEL_CTRL, 'N', kFileNew},
+        {wxACCEL_CTRL, 'O', kFileOpen},
+        {wxACCEL_CTRL, 'P', kFilePrint},
+        {wxACCEL_CTRL, 'S', kFileSave},
+        {wxACCEL_CTRL, 'V', kEditPaste},
+        {wxACCEL_ALT, WXK_BACK, kEditUndo},
+        {wxACCEL_SHIFT, WXK_DELETE, kEditCut},
+        {wxACCEL_NORMAL, WXK_F6, kNextPane},
+        {wxACCEL_SHIFT, WXK_F6, kPreviousPane},
+        {wxACCEL_CTRL, WXK_INSERT, kEditCopy},
+        {wxACCEL_SHIFT, WXK_INSERT, kEditPaste},
+        {wxACCEL_NORMAL, WXK_PAGEDOWN, kNextScene},
+        {wxACCEL_NORMAL, WXK_PAGEUP, kPreviousScene},
+        {wxACCEL_CTRL, 'X', kEditCut},
+        {wxACCEL_CTRL, 'Z', kEditUndo},
+    };
+    std::vector<wxAcceleratorEntry> entries;
+    for (const Key& key : kKeys)
+        entries.emplace_back(key.flags, key.key, WxIdFromCommandId(static_cast<UINT>(key.command)));
+    return entries;
+}
+
+void UpdateRecentFileMenu(wxMenuBar& bar, const CRecentFileList* files)
+{
+    size_t position = 0;
+    wxMenu* menu = FindFileMenu(bar, position);
+    if (!menu)
+        return;
+    for (int i = 0; i < kRecentFileCount; ++i)
+        while (wxMenuItem* item =
+                   menu->FindChildItem(WxIdFromCommandId(static_cast<UINT>(kFirstRecentFile + i))))
+            menu->Destroy(item);
+    const int count = files ? std::min(files->GetSize(), kRecentFileCount) : 0;
+    if (count == 0) {
+        menu->Insert(position, WxIdFromCommandId(kFirstRecentFile), Translated("Recent File"),
+                     GetCommandPrompt(kFirstRecentFile));
+        menu->Enable(WxIdFromCommandId(kFirstRecentFile), false);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        // "&" in a path would be taken for a mnemonic.
+        wxString path = ToWxString((*files)[i].GetString());
+        path.Replace("&", "&&");
+        menu->Insert(position + static_cast<size_t>(i),
+                     WxIdFromCommandId(static_cast<UINT>(kFirstRecentFile + i)),
+                     wxString::Format("&%d %s", i + 1, path), GetCommandPrompt(kFirstRecentFile + i));
+    }
 }

@@ -2,9 +2,12 @@
 // the planar 2D view, face and edge styles, what is shown, fog, zooming to the background photo,
 // the camera history and scene playback, with their update handlers.
 
+#include <wx/toplevel.h>
+
 #include "database/CurrentModel.h"
 #include "model/ZephyronModel.h"
 #include "platform/mfc/Menu.h"
+#include "platform/wgl/GLCanvas.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "tools/CameraDollyTool.h"
@@ -15,8 +18,10 @@
 #include "tools/CameraZoomTool.h"
 #include "tools/CameraZoomWindowTool.h"
 #include "tools/ToolManager.h"
+#include "view/Slideshow.h"
 #include "viewer/BaseDoc.h"
 #include "viewer/CommandIds.h"
+#include "viewer/PlayAnimation.h"
 #include "viewer/StyleEditorHelper.h"
 #include "viewer/ViewerApp.h"
 #include "viewer/ViewerView.h"
@@ -240,7 +245,14 @@ void CViewerView::OnPreviousScene()
 }
 void CViewerView::OnPlay()
 {
-    PlayScenes(true);
+    // With an animation running the command stops it, and the play control goes with it.
+    CSlideshow* slideshow = PlayScenes(false);
+    if (!slideshow) {
+        if (CPlayAnimation* control = CPlayAnimation::GetOpen())
+            control->Stop();
+        return;
+    }
+    CPlayAnimation::Open(GetWindow() ? wxGetTopLevelParent(GetWindow()) : nullptr, this, slideshow);
 }
 void CViewerView::OnUpdateSceneCommand(CCmdUI& ui)
 {

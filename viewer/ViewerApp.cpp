@@ -1,6 +1,7 @@
 #include "viewer/ViewerApp.h"
 
 #include <wx/event.h>
+#include <wx/filedlg.h>
 
 #include <clocale>
 
@@ -11,6 +12,7 @@
 #include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/IconCursor.h"
 #include "platform/mfc/MessageBox.h"
+#include "platform/mfc/WxText.h"
 #include "platform/wgl/GLCanvas.h"
 #include "scenegraph/SceneGraphEngine.h"
 #include "settings/ShadowInfo.h"
@@ -40,7 +42,22 @@ constexpr char kResynchUINotification[] = "Resynch UI Notification";
 constexpr char kExitNotification[] = "Exit Notification";
 constexpr int kRecentFileCount = 4;
 
+constexpr char kOpenTitle[] = "Open";
+constexpr char kModelFilter[] = "Zephyron Model (*.zph)|*.zph";
+
 IZphView* g_currentViewOverride = nullptr;
+OpenFileChooser g_openFileChooser;
+
+CString ChooseModelFile()
+{
+    wxFileDialog dialog(AfxGetMainWnd(), ToWxString(orbisk::utils::TranslateString(kOpenTitle).GetString()),
+                        wxString(), wxString(),
+                        ToWxString(orbisk::utils::TranslateString(kModelFilter).GetString()),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return CString();
+    return CString(FromWxString(dialog.GetPath()).c_str());
+}
 
 void PostResynchUI()
 {
@@ -145,6 +162,15 @@ void CViewerApp::OnFileNew()
     PostResynchUI();
 }
 
+void CViewerApp::OnFileOpen()
+{
+    const CString path = g_openFileChooser ? g_openFileChooser() : ChooseModelFile();
+    if (path.IsEmpty())
+        return;
+    OpenDocumentFile(path);
+    PostResynchUI();
+}
+
 bool CViewerApp::OnOpenRecentFile(unsigned commandId)
 {
     CRecentFileList* recent = GetRecentFileList();
@@ -174,6 +200,13 @@ bool CViewerApp::OnOpenRecentFile(unsigned commandId)
 CViewerApp* GetViewerApp()
 {
     return dynamic_cast<CViewerApp*>(AfxGetApp());
+}
+
+OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser)
+{
+    OpenFileChooser previous = std::move(g_openFileChooser);
+    g_openFileChooser = std::move(chooser);
+    return previous;
 }
 
 IZphView* GetCurrentZphView()

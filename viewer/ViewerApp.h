@@ -8,6 +8,7 @@
 // Beside it, the process-wide accessors through which the rest of the program reaches the
 // shell: the current model view, the redraw of the active document's views and the profile.
 
+#include <functional>
 #include <optional>
 
 #include "platform/mfc/WinApp.h"
@@ -37,6 +38,8 @@ public:
 
     // New document, then "Resynch UI Notification" with the current model.
     void OnFileNew() override;
+    // Asks for a model file and opens it; nothing happens when the user cancels.
+    void OnFileOpen();
     // Opens the recent file of the command (57616 onwards); an entry that no longer opens is
     // removed. False for a command outside the list.
     bool OnOpenRecentFile(unsigned commandId);
@@ -50,6 +53,13 @@ private:
 };
 
 CViewerApp* GetViewerApp();
+
+// Asks the user for a model file to open, over the main window: the path, empty when the user
+// cancels.
+using OpenFileChooser = std::function<CString()>;
+// Replaces the file dialog (a test answers it itself); an empty function puts it back.
+// Returns the previous chooser.
+OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser);
 
 // The override when one is set, else the main window's active view; null when there is none.
 IZphView* GetCurrentZphView();

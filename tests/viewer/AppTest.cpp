@@ -633,13 +633,14 @@ TEST_F(AppTest, EveryProcessWideHookIsInstalledWhileTheApplicationRunsAndNoneOut
     EXPECT_EQ(GetSceneTransitionFactory(), nullptr);
 }
 
-TEST_F(AppTest, StatusBarHookWritesIntoTheMainFramesStatusBarOnceItHasOne)
+TEST_F(AppTest, StatusBarHookWritesIntoTheMainFramesStatusBar)
 {
-    ASSERT_TRUE(Start({}));
     StatusBar::ShowValueBox(true);
-    EXPECT_FALSE(StatusBar::IsValueBoxVisible()) << "no status bar yet";
+    EXPECT_FALSE(StatusBar::IsValueBoxVisible()) << "no main window yet";
+    ASSERT_TRUE(Start({}));
 
-    wxStatusBar* bar = AfxGetMainWnd()->CreateStatusBar(3);
+    wxStatusBar* bar = AfxGetMainWnd()->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
     StatusBar::SetPromptText(L"Pick a point");
     StatusBar::SetValueLabel(L"Length");
     StatusBar::SetValueText(L"12.345", false);

@@ -60,11 +60,11 @@ protected:
         m_app->SetArguments({CString(house.wstring().c_str())});
         ASSERT_TRUE(m_app->InitInstance());
         ASSERT_TRUE(PumpEventsUntil([this] { return View() && View()->GetWindow()->IsShownOnScreen(); }));
+        // The toolkit sizes the window's native surface a little after showing it; until then
+        // the GL buffers are a single pixel. The frame's bars and scene tabs settle meanwhile.
+        PumpEventsUntil([] { return false; }, std::chrono::milliseconds(300));
         View()->GetViewportSize(width, height);
         ASSERT_GT(height, 0);
-        // The toolkit sizes the window's native surface a little after showing it; until then
-        // the GL buffers are a single pixel.
-        PumpEventsUntil([] { return false; }, std::chrono::milliseconds(300));
     }
 
     void TearDown() override

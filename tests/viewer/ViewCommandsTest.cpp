@@ -175,7 +175,7 @@ TEST_F(ViewCommandsTest, ItemsOfTheViewMenuFollowTheirSettingsAndUnhandledOnesAr
     wxMenu* view = bar->GetMenu(static_cast<size_t>(bar->FindMenu("View")));
     Frame()->UpdateWindowUI();
     EXPECT_TRUE(view->IsChecked(ViewerCommand::kGuides)) << "guides are shown by default";
-    EXPECT_FALSE(bar->IsEnabled(ViewerCommand::kCameraToolbar)) << "nobody handles it yet";
+    EXPECT_FALSE(bar->IsEnabled(ViewerCommand::kShadowToolbar)) << "nobody handles it yet";
     EXPECT_TRUE(bar->IsEnabled(ViewerCommand::kAxes));
 
     struct Toggle {

@@ -1,0 +1,41 @@
+#pragma once
+// CViewerStatusBar: the main frame's status bar with the measurements box: the message pane,
+// the measurement's label (pane 1, id 1301) and its value (pane 2, id 1302). While the box is
+// shown the value pane is white; otherwise every pane is the button face.
+
+#include <wx/font.h>
+
+#include "platform/mfc/String.h"
+#include "viewer/StatusBarEx.h"
+
+class CViewerStatusBar : public CStatusBarEx {
+public:
+    static constexpr UINT kStatusBarId = 59393;
+    static constexpr UINT kLabelPaneId = 1301;
+    static constexpr UINT kValuePaneId = 1302;
+    static constexpr int kMinimumHeight = 26;
+
+    CViewerStatusBar();
+    ~CViewerStatusBar() override;
+
+    // The bar at the bottom of the frame with its three panes; false when it cannot be made.
+    bool CreateBar(wxWindow* frame);
+
+    // Empties every pane, the message pane last.
+    void ClearTexts();
+    // Drawn at once.
+    void SetPromptText(const wxString& text);
+    bool IsValueBoxVisible() const { return m_bValueBoxShown; }
+    void ShowValueBox(bool show);
+    void SetValueLabel(const wxString& text);
+    void SetValueText(const wxString& text);
+
+private:
+    // The pane with the id, else the message pane; unchanged while the value pane has a style.
+    void SetMeasurementText(UINT id, const wxString& text);
+
+    wxFont m_font;
+    COLORREF m_shownColour;
+    COLORREF m_hiddenColour;
+    bool m_bValueBoxShown = false;
+};
