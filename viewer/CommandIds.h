@@ -85,8 +85,9 @@ constexpr int kFileSave = 57603;
 constexpr int kFilePrintSetup = 57606;
 constexpr int kFilePrint = 57607;
 constexpr int kFilePrintPreview = 57609;
-// The recent files: 57616 onwards.
+// The recent files.
 constexpr int kFirstRecentFile = 57616;
+constexpr int kLastRecentFile = 57631;
 constexpr int kEditCopy = 57634;
 constexpr int kEditCut = 57635;
 constexpr int kEditPaste = 57637;

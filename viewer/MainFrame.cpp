@@ -405,7 +405,7 @@ bool CMainFrame::OnUpdateApplicationCommand(CCmdUI& ui)
         ui.Enable(true);
         return true;
     }
-    if (id >= kFirstRecentFile && id <= static_cast<int>(CViewerApp::kLastRecentFileCommand)) {
+    if (id >= kFirstRecentFile && id <= kLastRecentFile) {
         CWinApp* app = AfxGetApp();
         const CRecentFileList* files = app ? app->GetRecentFileList() : nullptr;
         ui.Enable(files && id - kFirstRecentFile < files->GetSize());

@@ -21,6 +21,7 @@
 #include "support/StringTable.h"
 #include "view/ZphView.h"
 #include "viewer/Command.h"
+#include "viewer/CommandIds.h"
 #include "viewer/CommandLineInfoEx.h"
 #include "viewer/GLConfigUtils.h"
 #include "viewer/MainFrame.h"
@@ -125,7 +126,7 @@ bool CViewerApp::InitInstance()
         AfxMessageBox(orbisk::utils::TranslateString(kSettingsResetWarning), MB_OK);
     if (commandLine.HasSwitch(L"slideshow")) {
         // Queued, so that the slideshow starts once the message loop runs.
-        wxCommandEvent play(wxEVT_MENU, kPlayCommand);
+        wxCommandEvent play(wxEVT_MENU, ViewerCommand::kPlay);
         wxPostEvent(frame, play);
     }
     view->MakeCurrent();
@@ -174,9 +175,10 @@ void CViewerApp::OnFileOpen()
 bool CViewerApp::OnOpenRecentFile(unsigned commandId)
 {
     CRecentFileList* recent = GetRecentFileList();
-    if (!recent || commandId < kFirstRecentFileCommand || commandId > kLastRecentFileCommand)
+    const long long id = commandId;
+    if (!recent || id < ViewerCommand::kFirstRecentFile || id > ViewerCommand::kLastRecentFile)
         return false;
-    const int index = static_cast<int>(commandId - kFirstRecentFileCommand);
+    const int index = static_cast<int>(id - ViewerCommand::kFirstRecentFile);
     if (index >= recent->GetSize())
         return false;
     CFrameWnd* frame = m_pMainWnd;

@@ -23,11 +23,6 @@ class CViewerApp : public CWinApp {
 public:
     // The document template's resource id and string.
     static constexpr unsigned kDocTemplateId = 303;
-    // The command that starts the slideshow.
-    static constexpr int kPlayCommand = 10552;
-    // The commands of the recent files.
-    static constexpr unsigned kFirstRecentFileCommand = 57616;
-    static constexpr unsigned kLastRecentFileCommand = 57631;
 
     CViewerApp();
     ~CViewerApp() override;

@@ -50,10 +50,10 @@ UINT CZephyronMenuWin::GetInsertPosition() const
         return static_cast<UINT>(count - 2);
     if (count > 2 && first == kEditMenuMarkerCommand)
         return static_cast<UINT>(count - 4);
-    if (count > 2 && first == kFileNewCommand) {
+    if (count > 2 && first == ViewerCommand::kFileNew) {
         // In front of the separator that precedes the recent files.
         for (int position = 1; position < count; ++position)
-            if (m_menu->GetMenuItemID(position) == kFirstRecentFileCommand)
+            if (m_menu->GetMenuItemID(position) == ViewerCommand::kFirstRecentFile)
                 return static_cast<UINT>(position - 1);
     }
     return static_cast<UINT>(count);

@@ -10,6 +10,7 @@
 
 #include "platform/mfc/Menu.h"
 #include "tools/MenuHook.h"
+#include "viewer/CommandIds.h"
 
 // A popup menu whose items carry commands. When it goes, the release of every command id of
 // the command range in it or its sub-menus is queued: a command chosen from it may still be
@@ -22,8 +23,6 @@ public:
 // Ids of the framework's menus that run-time items are placed in front of the tail of.
 constexpr UINT kEditUndoCommand = 57643;
 constexpr UINT kEditMenuMarkerCommand = 57667;
-constexpr UINT kFileNewCommand = 57600;
-constexpr UINT kFirstRecentFileCommand = 57616;
 
 class CZephyronMenuWin : public CZephyronMenu {
 public:

@@ -42,6 +42,7 @@
 #include "view/PageTransition.h"
 #include "view/ZphTimerCallback.h"
 #include "view/ZphView.h"
+#include "viewer/CommandIds.h"
 #include "viewer/GLConfigUtils.h"
 #include "viewer/ViewerDoc.h"
 #include "viewer/ViewerView.h"
@@ -287,7 +288,7 @@ TEST_F(AppTest, SlideshowAsLastArgumentPostsPlayOnceTheLoopRuns)
         ASSERT_TRUE(Start(c.arguments));
         int plays = 0;
         AfxGetMainWnd()->Bind(
-            wxEVT_MENU, [&plays](wxCommandEvent&) { ++plays; }, CViewerApp::kPlayCommand);
+            wxEVT_MENU, [&plays](wxCommandEvent&) { ++plays; }, ViewerCommand::kPlay);
         PumpEventsUntil([&plays] { return plays > 0; }, std::chrono::milliseconds(c.plays ? 20000 : 300));
         EXPECT_EQ(plays, c.plays);
         Exit();
@@ -417,7 +418,7 @@ TEST_F(AppTest, RecentFilesKeepFourAndDropOneThatFailsToOpen)
 
     // Entry 3 of the menu is house3, which has gone meanwhile.
     fs::remove(models[2]);
-    EXPECT_TRUE(m_app->OnOpenRecentFile(CViewerApp::kFirstRecentFileCommand + 2));
+    EXPECT_TRUE(m_app->OnOpenRecentFile(ViewerCommand::kFirstRecentFile + 2));
     EXPECT_EQ(m_messages.size(), 1u) << "the user is told that the file cannot be opened";
     ASSERT_EQ(recent.GetSize(), 3);
     for (int i = 0; i < 3; ++i)
@@ -425,9 +426,9 @@ TEST_F(AppTest, RecentFilesKeepFourAndDropOneThatFailsToOpen)
     EXPECT_EQ(Title(), L"house5.zph - Zephyron Viewer") << "the model shown stays";
 
     // An entry that opens moves to the front; the list lives on in the profile.
-    EXPECT_TRUE(m_app->OnOpenRecentFile(CViewerApp::kFirstRecentFileCommand + 2));
+    EXPECT_TRUE(m_app->OnOpenRecentFile(ViewerCommand::kFirstRecentFile + 2));
     EXPECT_EQ(recent[0].GetString(), models[1].wstring());
-    EXPECT_FALSE(m_app->OnOpenRecentFile(CViewerApp::kFirstRecentFileCommand + 3)) << "outside the list";
+    EXPECT_FALSE(m_app->OnOpenRecentFile(ViewerCommand::kFirstRecentFile + 3)) << "outside the list";
     Exit();
     ASSERT_TRUE(Start({}));
     ASSERT_EQ(m_app->GetRecentFileList()->GetSize(), 3);

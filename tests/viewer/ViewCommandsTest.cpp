@@ -540,8 +540,8 @@ TEST_F(ViewCommandsTest, RunTimeItemsGoBeforeTheTailOfTheFrameworksMenus)
         {{kEditUndoCommand, 0, 101, 102}, 2},
         {{kEditUndoCommand, 0}, 2},
         {{kEditMenuMarkerCommand, 101, 102, 103, 104, 105}, 2},
-        {{kFileNewCommand, 101, 0, kFirstRecentFileCommand, 0, 57665}, 2},
-        {{kFileNewCommand, 101, 102}, 3},
+        {{ViewerCommand::kFileNew, 101, 0, ViewerCommand::kFirstRecentFile, 0, 57665}, 2},
+        {{ViewerCommand::kFileNew, 101, 102}, 3},
         {{101, 102, 103}, 3},
     };
     for (const Case& c : cases) {
