@@ -102,6 +102,12 @@ void CBaseGLView::OnWindowSize(wxSizeEvent& event)
 {
     event.Skip();
     const wxSize size = m_window->GetClientSize();
+    // The frame may already have drawn at this size (see OnDraw): no second frame for it.
+    int width = 0;
+    int height = 0;
+    GetViewportSize(width, height);
+    if (size.GetWidth() == width && size.GetHeight() == height)
+        return;
     OnSize(size.GetWidth(), size.GetHeight());
 }
 
@@ -261,6 +267,16 @@ void CBaseGLView::OnDraw()
     if (!GetGLContext())
         return;
     MakeCurrent();
+    // A window resized by its parent's layout hears of it later than a paint may come: the
+    // frame takes the window's size as it is now, so it is not drawn again once the news comes.
+    if (m_window) {
+        const wxSize size = m_window->GetClientSize();
+        int width = 0;
+        int height = 0;
+        GetViewportSize(width, height);
+        if (size.GetWidth() != width || size.GetHeight() != height)
+            SetViewportSize(0, 0, size.GetWidth(), size.GetHeight());
+    }
     PrepareFrame(true, 0);
 }
 

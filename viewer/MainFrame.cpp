@@ -210,6 +210,10 @@ bool CMainFrame::CreateToolBars()
         bar->LoadButtons(CString(FromWxString(title).c_str()), spec.count, spec.records, m_bSmallButtons);
         SetButtonHelp(*bar);
     }
+    // The side bar is measured upright: lying down, it would take a toolbar's length off the
+    // view until it turns on the screen, and the model would be drawn again for the new size.
+    // Upright by orientation, not by style, so that it may still be docked along the top.
+    m_wndCameraBar->SetOrientation(wxVERTICAL);
     // Standard, Views and Styles in one row along the top; Camera down the left side.
     auto toolbarPane = [](CToolBarCustom* bar, const char* name) {
         return wxAuiPaneInfo()
@@ -261,6 +265,10 @@ bool CMainFrame::OnCreateClient(CCreateContext* context)
 
 void CMainFrame::InitialUpdateFrame(CDocument* document, bool makeVisible)
 {
+    // The scene tabs take their place before the window shows, so that the view has its final
+    // size for its first frame.
+    if (auto* viewerDocument = dynamic_cast<CViewerDoc*>(document))
+        viewerDocument->SetSceneTabs(this);
     // GL starts on a window that exists on the screen.
     if (makeVisible)
         Show();
@@ -270,8 +278,6 @@ void CMainFrame::InitialUpdateFrame(CDocument* document, bool makeVisible)
             document->AddView(view);
         view->OnInitialUpdate();
     }
-    if (auto* viewerDocument = dynamic_cast<CViewerDoc*>(document))
-        viewerDocument->SetSceneTabs(this);
     CFrameWnd::InitialUpdateFrame(document, makeVisible);
     // Every open comes here, after the file joined the recent files.
     UpdateRecentFileMenu();

@@ -15,6 +15,9 @@ class wxFrame;
 
 class CToolBarEx : public wxAuiToolBar {
 public:
+    // A bar placed along a side is laid out upright before the bar manager first measures it.
+    using wxAuiToolBar::SetOrientation;
+
     // A docking width not yet remembered.
     static constexpr unsigned kNoDockingWidth = 32767;
 
