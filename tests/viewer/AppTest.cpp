@@ -344,6 +344,9 @@ TEST_F(AppTest, SlideshowSwitchPlaysTheScenesOfTheHouseEachSeenThroughItsCamera)
     ASSERT_TRUE(Start({Wide(HousePath()), L"-slideshow"}));
     ASSERT_TRUE(ShownOnScreen());
     CViewerView* view = View();
+    // On a busy machine the slideshow's frames would be degraded for speed; the pictures
+    // compared are full ones.
+    view->SetDetailControlEnabled(false);
     CZephyronModel& model = Document()->GetModel();
     ASSERT_TRUE(SceneNamed(model, L"Front") && SceneNamed(model, L"Above"));
 
