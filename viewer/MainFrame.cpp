@@ -183,14 +183,14 @@ int CMainFrame::OnCreate(CCreateContext* context)
 
 bool CMainFrame::CreateToolBars()
 {
-    struct BarSpec {
+    struct BarEntry {
         CToolBarCustom** bar;
         int id;
         const char* title;
         const ToolBarButtonRecord* records;
         int count;
     };
-    const BarSpec bars[] = {
+    const BarEntry bars[] = {
         {&m_wndToolBar, kStandardBarId, "Standard", kStandardButtons,
          static_cast<int>(std::size(kStandardButtons))},
         {&m_wndCameraBar, kCameraBarId, "Camera", kCameraButtons,
@@ -199,15 +199,15 @@ bool CMainFrame::CreateToolBars()
          static_cast<int>(std::size(kStylesButtons))},
         {&m_wndViewsBar, kViewsBarId, "Views", kViewsButtons, static_cast<int>(std::size(kViewsButtons))},
     };
-    for (const BarSpec& spec : bars) {
+    for (const BarEntry& entry : bars) {
         auto* bar = new CToolBarCustom;
-        if (!bar->CreateBar(this, 0, spec.id)) {
+        if (!bar->CreateBar(this, 0, entry.id)) {
             delete bar;
             return false;
         }
-        *spec.bar = bar;
-        const wxString title = Translated(spec.title);
-        bar->LoadButtons(CString(FromWxString(title).c_str()), spec.count, spec.records, m_bSmallButtons);
+        *entry.bar = bar;
+        const wxString title = Translated(entry.title);
+        bar->LoadButtons(CString(FromWxString(title).c_str()), entry.count, entry.records, m_bSmallButtons);
         SetButtonHelp(*bar);
     }
     // The side bar is measured upright: lying down, it would take a toolbar's length off the

@@ -20,6 +20,7 @@
 #include "scenegraph/engine/Traversal.h"
 #include "scenegraph/ext/ExtNodes.h"
 #include "settings/RenderingOptions.h"
+#include "tests/scenegraph/ShaderRecordingTest.h"
 #include "tests/support/OffscreenGLTest.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
@@ -38,47 +39,18 @@ using zephyron::graphics::SceneAttributeFactory;
 using zephyron::graphics::ShaderContext;
 using zephyron::graphics::ShaderFactory;
 
-template <class T>
-int EdgeShadersSlot()
-{
-    return T::_Meta.getTypeIndex() * Attrs::igAttr::kMaxStackSubSlots;
-}
-
-class EdgeShadersTest : public ::testing::Test {
+class EdgeShadersTest : public ShaderRecordingTest {
 protected:
     void SetUp() override
     {
-        liveBefore = igObject::getLiveObjectCount();
+        ShaderRecordingTest::SetUp();
         std::srand(7);
-        settings = model->GetOptions();
         settings->SetProfiles(false);
-        attributes.SetRenderingOptions(settings);
-        context.model = model;
-        context.settings = settings;
-        traversal = Sg::igFrustCullTraversal::_instantiate();
-        // One model unit a pixel, the eye at the origin looking down -z.
-        Project(-32, 32);
-        traversal->setViewport(64, 64);
-        library = Ext::ShaderLibrary::_instantiate();
-        Ext::ShaderLibrary::SetShaderLibrary(traversal.get(), library.get());
     }
     void TearDown() override
     {
-        Ext::ShaderLibrary::SetShaderLibrary(traversal.get(), nullptr);
-        traversal.reset();
-        library.reset();
         groups.clear();
-        factory.reset();
-        attributesOwner.reset();
-        model->Release();
-        EXPECT_EQ(igObject::getLiveObjectCount(), liveBefore);
-    }
-
-    void Project(float nearZ, float farZ)
-    {
-        Gap::Math::igMatrix44f projection;
-        projection.makeOrthographicProjection(-32, 32, -32, 32, nearZ, farZ);
-        traversal->setProjectionMatrix(projection);
+        ShaderRecordingTest::TearDown();
     }
 
     // An edge of the root component between two new vertices.
@@ -107,16 +79,7 @@ protected:
     void Record(Sg::igNode* root, const char* shader = "EdgeShaderFancy")
     {
         factory->PrepareShaders();
-        library->SetShader(Ext::kEdgeSlot, factory->GetShader(shader));
-        traversal->reset();
-        traversal->apply(root);
-    }
-    int RecordedCount() const { return traversal->getDisplayList()->get(0)->getItemCount(); }
-    const Sg::igDrawItem& Recorded(int i) const { return traversal->getDisplayList()->get(0)->getItem(i); }
-    template <class T>
-    const T* StateOf(int i) const
-    {
-        return static_cast<const T*>(Recorded(i).state->find(EdgeShadersSlot<T>()));
+        ShaderRecordingTest::Record(root, Ext::kEdgeSlot, shader);
     }
     // The recorded item's line ends.
     std::vector<igVec3f> Points(int i) const
@@ -139,15 +102,6 @@ protected:
         return -1;
     }
 
-    int64_t liveBefore = 0;
-    CZephyronModel* model = new CZephyronModel;
-    CRenderingOptions* settings = nullptr;
-    std::unique_ptr<SceneAttributeFactory> attributesOwner = std::make_unique<SceneAttributeFactory>();
-    SceneAttributeFactory& attributes = *attributesOwner;
-    ShaderContext context;
-    std::unique_ptr<ShaderFactory> factory = std::make_unique<ShaderFactory>(attributes, context);
-    igRef<Sg::igFrustCullTraversal> traversal;
-    igRef<Ext::ShaderLibrary> library;
     std::vector<igRef<Ext::EdgeGroup>> groups;
 };
 

@@ -20,6 +20,7 @@
 #include "scenegraph/ext/ExtNodes.h"
 #include "settings/BackgroundImage.h"
 #include "settings/RenderingOptions.h"
+#include "tests/scenegraph/ShaderRecordingTest.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/OffscreenGLTest.h"
 
@@ -85,53 +86,8 @@ ViewRecord LineShadersView(float aspect)
     return view;
 }
 
-template <class T>
-int LineShadersSlot()
-{
-    return T::_Meta.getTypeIndex() * Attrs::igAttr::kMaxStackSubSlots;
-}
-
-class LineShadersTest : public ::testing::Test {
+class LineShadersTest : public ShaderRecordingTest {
 protected:
-    void SetUp() override
-    {
-        liveBefore = igObject::getLiveObjectCount();
-        settings = model->GetOptions();
-        attributes.SetRenderingOptions(settings);
-        context.model = model;
-        context.settings = settings;
-        traversal = Sg::igFrustCullTraversal::_instantiate();
-        igMatrix44f projection;
-        projection.makeOrthographicProjection(-32, 32, -32, 32, -32, 32);
-        traversal->setProjectionMatrix(projection);
-        traversal->setViewport(64, 64);
-        library = Ext::ShaderLibrary::_instantiate();
-        Ext::ShaderLibrary::SetShaderLibrary(traversal.get(), library.get());
-    }
-    void TearDown() override
-    {
-        Ext::ShaderLibrary::SetShaderLibrary(traversal.get(), nullptr);
-        traversal.reset();
-        library.reset();
-        factory.reset();
-        attributesOwner.reset();
-        model->Release();
-        EXPECT_EQ(igObject::getLiveObjectCount(), liveBefore);
-    }
-
-    void Record(Sg::igNode* root, int slot, const char* shader)
-    {
-        library->SetShader(slot, factory->GetShader(shader));
-        traversal->reset();
-        traversal->apply(root);
-    }
-    int RecordedCount() const { return traversal->getDisplayList()->get(0)->getItemCount(); }
-    const Sg::igDrawItem& Recorded(int i) const { return traversal->getDisplayList()->get(0)->getItem(i); }
-    template <class T>
-    const T* StateOf(int i) const
-    {
-        return static_cast<const T*>(Recorded(i).state->find(LineShadersSlot<T>()));
-    }
     // The dash pattern item i is drawn with; 0 for a solid line.
     int StippleOf(int i) const
     {
@@ -149,15 +105,6 @@ protected:
         return node;
     }
 
-    int64_t liveBefore = 0;
-    CZephyronModel* model = new CZephyronModel;
-    CRenderingOptions* settings = nullptr;
-    std::unique_ptr<SceneAttributeFactory> attributesOwner = std::make_unique<SceneAttributeFactory>();
-    SceneAttributeFactory& attributes = *attributesOwner;
-    ShaderContext context;
-    std::unique_ptr<ShaderFactory> factory = std::make_unique<ShaderFactory>(attributes, context);
-    igRef<Sg::igFrustCullTraversal> traversal;
-    igRef<Ext::ShaderLibrary> library;
 };
 
 }  // namespace lineshaderstest

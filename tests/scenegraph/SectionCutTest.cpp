@@ -39,6 +39,7 @@
 #include "scenegraph/ext/ExtNodes.h"
 #include "scenegraph/ext/Shading.h"
 #include "settings/RenderingOptions.h"
+#include "tests/scenegraph/ShaderRecordingTest.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/OffscreenGLTest.h"
 #include "topology/SectionPlane.h"
@@ -444,54 +445,7 @@ igRef<Sg::igGeometry> SectionShadersPoint()
 }
 
 // The clip-plane count is GL's answer, so these run in a real context.
-class SectionShadersTest : public OffscreenGLTest {
-protected:
-    void SetUp() override
-    {
-        liveBefore = igObject::getLiveObjectCount();
-        OffscreenGLTest::SetUp();
-        settings = model->GetOptions();
-        attributes->SetRenderingOptions(settings);
-        context.model = model;
-        context.settings = settings;
-        traversal = Sg::igFrustCullTraversal::_instantiate();
-        Gap::Math::igMatrix44f projection;
-        projection.makeOrthographicProjection(-32, 32, -32, 32, -32, 32);
-        traversal->setProjectionMatrix(projection);
-        traversal->setViewport(64, 64);
-        library = Ext::ShaderLibrary::_instantiate();
-        Ext::ShaderLibrary::SetShaderLibrary(traversal.get(), library.get());
-    }
-    void TearDown() override
-    {
-        Ext::ShaderLibrary::SetShaderLibrary(traversal.get(), nullptr);
-        traversal.reset();
-        library.reset();
-        factory.reset();
-        attributes.reset();
-        model->Release();
-        OffscreenGLTest::TearDown();
-        EXPECT_EQ(igObject::getLiveObjectCount(), liveBefore);
-    }
-
-    void Record(Sg::igNode* root, int slot, const char* shader)
-    {
-        library->SetShader(slot, factory->GetShader(shader));
-        traversal->reset();
-        traversal->apply(root);
-    }
-    int RecordedCount() const { return traversal->getDisplayList()->get(0)->getItemCount(); }
-    const Sg::igDrawItem& Recorded(int i) const { return traversal->getDisplayList()->get(0)->getItem(i); }
-
-    int64_t liveBefore = 0;
-    CZephyronModel* model = new CZephyronModel;
-    CRenderingOptions* settings = nullptr;
-    std::unique_ptr<SceneAttributeFactory> attributes = std::make_unique<SceneAttributeFactory>();
-    ShaderContext context;
-    std::unique_ptr<ShaderFactory> factory = std::make_unique<ShaderFactory>(*attributes, context);
-    igRef<Sg::igFrustCullTraversal> traversal;
-    igRef<Ext::ShaderLibrary> library;
-};
+class SectionShadersTest : public ShaderRecordingOver<OffscreenGLTest> {};
 
 }  // namespace
 
@@ -581,8 +535,8 @@ TEST_F(SectionShadersTest, TheCutIsMadeOnFirstDrawAndDrawnInItsColourAndWidth)
         EXPECT_EQ(Recorded(0).geometry, lines) << c.what;
         const Attrs::igStateSet* state = Recorded(0).state;
         EXPECT_EQ(state->find(SectionShadersSlot<Attrs::igColorAttr>()),
-                  attributes->GetColor(SceneAttributeFactory::kSectionCutColor));
-        EXPECT_EQ(state->find(SectionShadersSlot<Attrs::igLineWidthAttr>()), attributes->GetLineWidth(3));
+                  attributes.GetColor(SceneAttributeFactory::kSectionCutColor));
+        EXPECT_EQ(state->find(SectionShadersSlot<Attrs::igLineWidthAttr>()), attributes.GetLineWidth(3));
     }
     EXPECT_EQ(SectionCutPointsOf(node.get()).size(), 8u);
     EXPECT_EQ(node->getAttrList()->getCount(), 0);

@@ -21,6 +21,7 @@
 #include "scenegraph/ext/ExtAttrs.h"
 #include "scenegraph/ext/ExtNodes.h"
 #include "settings/RenderingOptions.h"
+#include "tests/scenegraph/ShaderRecordingTest.h"
 
 namespace {
 
@@ -47,55 +48,12 @@ igRef<Sg::igGeometry> ShadersTriangle()
     return geometry;
 }
 
-template <class T>
-int ShadersSlot()
-{
-    return T::_Meta.getTypeIndex() * Attrs::igAttr::kMaxStackSubSlots;
-}
-
-class ShadersTest : public ::testing::Test {
+class ShadersTest : public ShaderRecordingTest {
 protected:
     void SetUp() override
     {
-        liveBefore = igObject::getLiveObjectCount();
-        settings = model->GetOptions();
+        ShaderRecordingTest::SetUp();
         settings->SetRenderingMode(CRenderingOptions::kShaded);
-        attributes.SetRenderingOptions(settings);
-        context.model = model;
-        context.settings = settings;
-        traversal = Sg::igFrustCullTraversal::_instantiate();
-        Gap::Math::igMatrix44f projection;
-        // One model unit a pixel.
-        projection.makeOrthographicProjection(-32, 32, -32, 32, -32, 32);
-        traversal->setProjectionMatrix(projection);
-        traversal->setViewport(64, 64);
-        library = Ext::ShaderLibrary::_instantiate();
-        Ext::ShaderLibrary::SetShaderLibrary(traversal.get(), library.get());
-    }
-    void TearDown() override
-    {
-        Ext::ShaderLibrary::SetShaderLibrary(traversal.get(), nullptr);
-        traversal.reset();
-        library.reset();
-        factory.reset();
-        attributesOwner.reset();
-        model->Release();
-        EXPECT_EQ(igObject::getLiveObjectCount(), liveBefore);
-    }
-
-    // One recording of the tree with the shader in its slot.
-    void Record(Sg::igNode* root, int slot, const char* shader)
-    {
-        library->SetShader(slot, factory->GetShader(shader));
-        traversal->reset();
-        traversal->apply(root);
-    }
-    int RecordedCount() const { return traversal->getDisplayList()->get(0)->getItemCount(); }
-    const Sg::igDrawItem& Recorded(int i) const { return traversal->getDisplayList()->get(0)->getItem(i); }
-    template <class T>
-    const Attrs::igAttr* StateOf(int i) const
-    {
-        return Recorded(i).state->find(ShadersSlot<T>());
     }
 
     // A face group with its triangles made for both sides.
@@ -110,15 +68,6 @@ protected:
         return group;
     }
 
-    int64_t liveBefore = 0;
-    CZephyronModel* model = new CZephyronModel;
-    CRenderingOptions* settings = nullptr;
-    std::unique_ptr<SceneAttributeFactory> attributesOwner = std::make_unique<SceneAttributeFactory>();
-    SceneAttributeFactory& attributes = *attributesOwner;
-    ShaderContext context;
-    std::unique_ptr<ShaderFactory> factory = std::make_unique<ShaderFactory>(attributes, context);
-    igRef<Sg::igFrustCullTraversal> traversal;
-    igRef<Ext::ShaderLibrary> library;
 };
 
 }  // namespace
