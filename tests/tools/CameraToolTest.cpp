@@ -14,6 +14,7 @@
 #include "tools/CameraDollyTool.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/CameraZoomTool.h"
+#include "tests/tools/RecordingStatusBar.h"
 #include "tools/StatusBarHook.h"
 #include "tools/ToolManager.h"
 #include "view/ViewProfile.h"
@@ -30,24 +31,6 @@ double AngleBetween(const CVector3d& a, const CVector3d& b)
 {
     return std::acos(std::clamp(a.Dot(b) / (a.Length() * b.Length()), -1.0, 1.0)) * 180 / std::numbers::pi;
 }
-
-// The measurements box of a status bar, as the tools leave it.
-class RecordingStatusBar : public StatusBar::UI {
-public:
-    RecordingStatusBar() : m_previous(StatusBar::SetHook(this)) {}
-    ~RecordingStatusBar() override { StatusBar::SetHook(m_previous); }
-    bool IsValueBoxVisible() override { return shown; }
-    void ShowValueBox(bool show) override { shown = show; }
-    void SetValueLabel(const CString& text) override { label = text; }
-    void SetValueText(const CString& text, bool) override { value = text; }
-    void SetPromptText(const CString& text) override { prompt = text; }
-
-    bool shown = false;
-    CString label, value, prompt;
-
-private:
-    StatusBar::UI* m_previous;
-};
 
 // A real model view over an empty model in an offscreen context, kCameraViewSize pixels square; the
 // camera looks level along +y at the origin from 20 units away.

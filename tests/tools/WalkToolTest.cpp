@@ -22,6 +22,7 @@
 #include "tools/CameraEyeHeightTool.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/CameraWalkTool.h"
+#include "tests/tools/RecordingStatusBar.h"
 #include "tools/StatusBarHook.h"
 #include "tools/ToolManager.h"
 
@@ -43,24 +44,6 @@ double WalkAngleBetween(const CVector3d& a, const CVector3d& b)
 {
     return std::acos(std::clamp(a.Dot(b) / (a.Length() * b.Length()), -1.0, 1.0)) * 180 / std::numbers::pi;
 }
-
-// The measurements box as the tools leave it.
-class WalkStatusBar : public StatusBar::UI {
-public:
-    WalkStatusBar() : m_previous(StatusBar::SetHook(this)) {}
-    ~WalkStatusBar() override { StatusBar::SetHook(m_previous); }
-    bool IsValueBoxVisible() override { return shown; }
-    void ShowValueBox(bool show) override { shown = show; }
-    void SetValueLabel(const CString& text) override { label = text; }
-    void SetValueText(const CString& text, bool) override { value = text; }
-    void SetPromptText(const CString& text) override { prompt = text; }
-
-    bool shown = false;
-    CString label, value, prompt;
-
-private:
-    StatusBar::UI* m_previous;
-};
 
 // The application's side: the current view is the test's.
 class WalkToolHost : public IToolHost {
@@ -169,7 +152,7 @@ protected:
     ManualClock clock;
     WalkDelayView view{clock, clock};
     WalkToolHost host{&view};
-    WalkStatusBar statusBar;
+    RecordingStatusBar statusBar;
     CToolManager manager;
 
 private:
