@@ -7,6 +7,7 @@
 #include <wx/log.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -53,4 +54,10 @@ int main(int argc, char** argv)
     }
     wxEntryCleanup();
     return result;
+}
+
+std::filesystem::path ExampleHousePath()
+{
+    const char* source = std::getenv("ZPH_SOURCE_DIR");
+    return std::filesystem::path(source ? source : ".") / "examples" / "house.zph";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 
 // Support for tests that open real windows (under Xvfb). Link zph_test_window, which also
@@ -11,3 +12,7 @@
 // the timeout. The timeout only guards against a hang: conditions are events, not delays.
 bool PumpEventsUntil(const std::function<bool()>& condition,
                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// The example house of the source tree (ZPH_SOURCE_DIR, else the working folder), which the
+// window tests open as a user would.
+std::filesystem::path ExampleHousePath();

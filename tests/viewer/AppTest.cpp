@@ -51,11 +51,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path HousePath()
-{
-    const char* source = std::getenv("ZPH_SOURCE_DIR");
-    return fs::path(source ? source : ".") / "examples" / "house.zph";
-}
 
 CString Wide(const fs::path& path)
 {
@@ -190,7 +185,7 @@ public:
 
 TEST_F(AppTest, OpensTheModelOfTheCommandLineShowsItsNameAndDrawsIt)
 {
-    ASSERT_TRUE(Start({Wide(HousePath())}));
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
     EXPECT_TRUE(m_messages.empty()) << "no message on a good start";
     EXPECT_EQ(Title(), L"house.zph - Zephyron Viewer");
     ASSERT_TRUE(ShownOnScreen());
@@ -238,7 +233,7 @@ public:
 TEST_F(AppTest, TheModelIsDrawnOnceWhenTheWindowFirstShows)
 {
     CFrameLog frames;
-    ASSERT_TRUE(Start({Wide(HousePath())}));
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
     ASSERT_TRUE(ShownOnScreen());
     PumpEventsUntil([] { return false; }, std::chrono::milliseconds(500));
     EXPECT_EQ(frames.shown, std::vector<bool>{true});
@@ -246,7 +241,7 @@ TEST_F(AppTest, TheModelIsDrawnOnceWhenTheWindowFirstShows)
 
 TEST_F(AppTest, ExitPostsTheNotificationBeforeTheLanguageAndWindowsGo)
 {
-    ASSERT_TRUE(Start({L"-lang", L"fr-FR", Wide(HousePath())}));
+    ASSERT_TRUE(Start({L"-lang", L"fr-FR", Wide(ExampleHousePath())}));
     EXPECT_EQ(orbisk::utils::CLanguageSettings::GetInstance().GetLanguage(), L"fr-FR");
     CExitWatcher watcher;
     const int result = m_app->ExitInstance();
@@ -261,7 +256,7 @@ TEST_F(AppTest, ExitPostsTheNotificationBeforeTheLanguageAndWindowsGo)
     EXPECT_FALSE(zephyron::graphics::IsSceneGraphEngineStarted());
 
     // Closed by the user, with the window's deletion still pending at exit.
-    ASSERT_TRUE(Start({Wide(HousePath())}));
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
     AfxGetMainWnd()->Close();
     EXPECT_EQ(m_app->ExitInstance(), 0);
     m_app.reset();
@@ -283,7 +278,7 @@ TEST_F(AppTest, SlideshowAsLastArgumentPostsPlayOnceTheLoopRuns)
         std::vector<CString> arguments;
         int plays;
     };
-    const Case cases[] = {{{Wide(HousePath()), L"-slideshow"}, 1}, {{Wide(HousePath())}, 0}};
+    const Case cases[] = {{{Wide(ExampleHousePath()), L"-slideshow"}, 1}, {{Wide(ExampleHousePath())}, 0}};
     for (const Case& c : cases) {
         ASSERT_TRUE(Start(c.arguments));
         int plays = 0;
@@ -341,7 +336,7 @@ CViewPage* SceneNamed(CZephyronModel& model, const wchar_t* name)
 TEST_F(AppTest, SlideshowSwitchPlaysTheScenesOfTheHouseEachSeenThroughItsCamera)
 {
     CSceneReachedWatcher watcher;
-    ASSERT_TRUE(Start({Wide(HousePath()), L"-slideshow"}));
+    ASSERT_TRUE(Start({Wide(ExampleHousePath()), L"-slideshow"}));
     ASSERT_TRUE(ShownOnScreen());
     CViewerView* view = View();
     // On a busy machine the slideshow's frames would be degraded for speed; the pictures
@@ -394,7 +389,7 @@ TEST_F(AppTest, TextFileIsRefusedAndLeavesAnEmptyDocument)
 
     // Into a running viewer that shows a model: the model is gone.
     m_messages.clear();
-    ASSERT_TRUE(Start({Wide(HousePath())}));
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
     ASSERT_GT(Document()->GetModel().GetRoot()->GetCount(), 0);
     EXPECT_EQ(m_app->OpenDocumentFile(Wide(text)), nullptr);
     ASSERT_EQ(m_messages.size(), 1u);
@@ -409,7 +404,7 @@ TEST_F(AppTest, RecentFilesKeepFourAndDropOneThatFailsToOpen)
     std::vector<fs::path> models;
     for (int i = 1; i <= 5; ++i) {
         models.push_back(m_folder / ("house" + std::to_string(i) + ".zph"));
-        fs::copy_file(HousePath(), models.back());
+        fs::copy_file(ExampleHousePath(), models.back());
     }
     ASSERT_TRUE(Start({}));
     for (const fs::path& model : models)
@@ -469,7 +464,7 @@ TEST_F(AppTest, CurrentViewOverrideWinsUntilCleared)
 
 TEST_F(AppTest, UpdateViewReplacesTheViewWithTheSameCamera)
 {
-    ASSERT_TRUE(Start({Wide(HousePath())}));
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
     ASSERT_TRUE(ShownOnScreen());
     CViewerView* old = View();
     const auto eye = old->GetViewDefinition()->GetCamera().GetEye();
@@ -505,7 +500,7 @@ TEST_F(AppTest, DroppedModelIsOpened)
     ASSERT_TRUE(Start({}));
     EXPECT_EQ(Title(), L"Untitled - Zephyron Viewer");
     // The event owns the list of names.
-    auto* files = new wxString[1]{wxString(HousePath().wstring())};
+    auto* files = new wxString[1]{wxString(ExampleHousePath().wstring())};
     wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
     AfxGetMainWnd()->GetEventHandler()->ProcessEvent(drop);
     EXPECT_EQ(Title(), L"house.zph - Zephyron Viewer");
@@ -585,7 +580,7 @@ private:
 
 TEST_F(AppTest, AnimationStepsOnTimer123AfterEachFrame)
 {
-    ASSERT_TRUE(Start({Wide(HousePath())}));
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
     ASSERT_TRUE(ShownOnScreen());
     CViewerView* view = View();
     bool deleted = false;
@@ -707,7 +702,7 @@ void SendMouseToView(wxWindow& window, wxEventType type, int x, int y, bool left
 
 TEST_F(AppTest, FrameDegradedWhileOrbitingIsFollowedByAFullDetailFrameOnceTheCameraStops)
 {
-    ASSERT_TRUE(Start({Wide(HousePath())}));
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
     ASSERT_TRUE(ShownOnScreen());
     CViewerView* view = View();
     view->GetToolManager()->SetTool(new CSlowFrameOrbitTool, CCameraOrbitTool::kToolId, true);
@@ -736,7 +731,7 @@ TEST_F(AppTest, FrameDegradedWhileOrbitingIsFollowedByAFullDetailFrameOnceTheCam
 TEST_F(AppTest, TheHouseOnScreenIsTheSameThroughTheSceneGraphAndTheImmediateRoutines)
 {
     const bool wasOn = IsSceneGraphEnabled();
-    ASSERT_TRUE(Start({Wide(HousePath())}));
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
     ASSERT_TRUE(ShownOnScreen());
     CViewerView* view = View();
     ASSERT_TRUE(PumpEventsUntil([view] { return CentreShowsModel(*view); }));

@@ -25,6 +25,7 @@
 #include "settings/PageList.h"
 #include "settings/ZephyronPage.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowTest.h"
 #include "tests/viewer/ControlsTestSupport.h"
 #include "tools/StatusBarHook.h"
 #include "view/Slideshow.h"
@@ -45,11 +46,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ViewerCommand;
 
-fs::path HousePath()
-{
-    const char* source = std::getenv("ZPH_SOURCE_DIR");
-    return fs::path(source ? source : ".") / "examples" / "house.zph";
-}
 
 // Every message logged while it is the active log.
 class CapturedLog : public wxLog {
@@ -99,7 +95,7 @@ protected:
             return false;
         return PumpEventsUntil([this] { return View() && View()->GetWindow()->IsShownOnScreen(); });
     }
-    bool StartWithHouse() { return Start({CString(HousePath().wstring().c_str())}); }
+    bool StartWithHouse() { return Start({CString(ExampleHousePath().wstring().c_str())}); }
 
     void Exit()
     {
@@ -461,7 +457,7 @@ TEST_F(MainFrameTest, FileOpenThroughTheMenuOpensTheChosenModelAndListsItAsRecen
     int asked = 0;
     SetOpenFileChooser([&] {
         ++asked;
-        return CString(HousePath().wstring().c_str());
+        return CString(ExampleHousePath().wstring().c_str());
     });
     wxMenuItem* open = MenuItem("File", "Open...");
     ASSERT_NE(open, nullptr);
@@ -485,7 +481,7 @@ TEST_F(MainFrameTest, DroppedFileOpens)
 {
     ASSERT_TRUE(Start({}));
     // The event owns the list.
-    auto* files = new wxString[1]{ToWxString(HousePath().wstring())};
+    auto* files = new wxString[1]{ToWxString(ExampleHousePath().wstring())};
     wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
     Frame()->GetEventHandler()->ProcessEvent(drop);
     EXPECT_EQ(Frame()->GetTitle(), "house.zph - Zephyron Viewer");

@@ -26,11 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CString HousePath()
-{
-    const char* source = std::getenv("ZPH_SOURCE_DIR");
-    return (fs::path(source ? source : ".") / "examples" / "house.zph").wstring().c_str();
-}
 
 class ShadowScreenshotTest : public ::testing::Test {
 protected:
@@ -38,7 +33,7 @@ protected:
     {
         m_previousHook = SetMessageBoxHook([](const CString&, unsigned) { return IDOK; });
         m_app = std::make_unique<CViewerApp>();
-        m_app->SetArguments({HousePath()});
+        m_app->SetArguments({CString(ExampleHousePath().wstring().c_str())});
         ASSERT_TRUE(m_app->InitInstance());
         ASSERT_TRUE(PumpEventsUntil([this] { return View() && View()->GetWindow()->IsShownOnScreen(); }));
         // Just after the window shows, X may still give it a buffer that reads black.

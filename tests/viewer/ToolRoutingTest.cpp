@@ -54,8 +54,7 @@ protected:
     void SetUp() override
     {
         m_previousHook = SetMessageBoxHook([](const CString&, unsigned) { return IDOK; });
-        const char* source = std::getenv("ZPH_SOURCE_DIR");
-        const fs::path house = fs::path(source ? source : ".") / "examples" / "house.zph";
+        const std::filesystem::path house = ExampleHousePath();
         m_app = std::make_unique<CViewerApp>();
         m_app->SetArguments({CString(house.wstring().c_str())});
         ASSERT_TRUE(m_app->InitInstance());

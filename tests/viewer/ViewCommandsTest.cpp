@@ -41,11 +41,6 @@ namespace fs = std::filesystem;
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CVector3d;
 
-CString HousePath()
-{
-    const char* source = std::getenv("ZPH_SOURCE_DIR");
-    return (fs::path(source ? source : ".") / "examples" / "house.zph").wstring().c_str();
-}
 
 class ViewCommandsTest : public ::testing::Test {
 protected:
@@ -53,7 +48,7 @@ protected:
     {
         m_previousHook = SetMessageBoxHook([](const CString&, unsigned) { return IDOK; });
         m_app = std::make_unique<CViewerApp>();
-        m_app->SetArguments({HousePath()});
+        m_app->SetArguments({CString(ExampleHousePath().wstring().c_str())});
         ASSERT_TRUE(m_app->InitInstance());
         ASSERT_TRUE(PumpEventsUntil([this] { return View() && View()->GetWindow()->IsShownOnScreen(); }));
     }
