@@ -257,6 +257,7 @@ bool CZpDialog::Create(wxWindow* parent, const CString& title, const wxSize& cli
     LayoutChildren();
     OnInitDialog();
     m_bInitialised = true;
+    UpdateTooltips(m_clientArea);
     return true;
 }
 
@@ -608,6 +609,8 @@ void CZpDialog::OnShowWindow(bool show)
         if (sizedWidth || sizedHeight) {
             noted = wxSize(sizedWidth ? m_nSavedCx : noted.x, sizedHeight ? m_nSavedCy : noted.y);
             SetSize(x, y, noted.x, noted.y, wxSIZE_ALLOW_MINUS_ONE);
+            // The toolkit reports the new size later; collapsing below must see it now.
+            m_nCurHeight = noted.y;
         } else {
             MovePanel(x, y);
         }
