@@ -7,6 +7,7 @@
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "platform/mfc/WxColour.h"
 #include "platform/mfc/WxText.h"
@@ -131,7 +132,10 @@ private:
 
     void OnMotion(wxMouseEvent& event)
     {
-        m_panel.OnMouseMove(event.LeftIsDown(), ScreenPoint(*this, event.GetPosition()));
+        // The pointer as the screen has it now: while the panel moves under it, an event's own
+        // position may still be relative to where the panel was.
+        const wxPoint pointer = wxGetMousePosition();
+        m_panel.OnMouseMove(event.LeftIsDown(), POINT{pointer.x, pointer.y});
     }
 
     CZpDialog& m_panel;

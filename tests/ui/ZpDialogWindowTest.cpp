@@ -13,6 +13,7 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/SystemInfo.h"
@@ -129,8 +130,10 @@ protected:
         const int steps = std::max(std::abs(to.x - start.x), std::abs(to.y - start.y)) / 8 + 1;
         for (int step = 1; step <= steps; ++step) {
             const wxPoint target(start.x + (to.x - start.x) * step / steps, start.y + (to.y - start.y) * step / steps);
-            // Caption pixels of the cursor, while the panel may have moved under it.
+            // The pointer really moves; the event's position is in caption pixels.
             const wxPoint cursor = target + wxPoint(40, 8) - panel->GetPosition();
+            panel->GetCaptionWindow()->WarpPointer(cursor.x, cursor.y);
+            ASSERT_TRUE(PumpEventsUntil([&] { return wxGetMousePosition() == target + wxPoint(40, 8); }));
             CaptionMouse(panel, wxEVT_MOTION, cursor, true);
         }
         CaptionMouse(panel, wxEVT_LEFT_UP, wxPoint(40, 8), false);
@@ -501,4 +504,29 @@ TEST_F(Panels, ADestroyedPanelLeavesTheManager)
     m_panels.clear();
     panel->Destroy();
     EXPECT_LT(g_stickyDragManager.IndexOfWindow(panel), 0);
+}
+
+TEST_F(Panels, ADoubleClickOnTheCaptionTogglesOnlyAStickyPanel)
+{
+    for (const bool sticky : {true, false}) {
+        TestPanel* panel = MakePanel(sticky ? L"DoubleSticky" : L"DoubleFree");
+        panel->sticky = sticky;
+        ShowPanel(panel);
+        CaptionMouse(panel, wxEVT_LEFT_DCLICK, wxPoint(40, 8), true);
+        EXPECT_EQ(panel->IsMinimized(), sticky) << sticky;
+    }
+}
+
+TEST_F(Panels, APanelThatIsNotStickyIsDraggedFreely)
+{
+    TestPanel* b = MakePanel(L"FreeTop", wxPoint(100, 100));
+    TestPanel* a = MakePanel(L"FreeBelow", wxPoint(500, 500));
+    a->sticky = false;
+    ShowPanel(b);
+    ShowPanel(a);
+    const wxPoint target(108, b->GetPosition().y + b->GetSize().y + 10);
+    DragCaption(a, target);
+    EXPECT_EQ(a->GetPosition(), target);
+    EXPECT_FALSE(g_stickyDragManager.IsInStack(a));
+    EXPECT_FALSE(a->IsMinimized());
 }
