@@ -530,3 +530,23 @@ TEST_F(Panels, APanelThatIsNotStickyIsDraggedFreely)
     EXPECT_FALSE(g_stickyDragManager.IsInStack(a));
     EXPECT_FALSE(a->IsMinimized());
 }
+
+TEST_F(Panels, HidingTheMiddleOfAStackOfThreeDropsTheTopOntoTheBottom)
+{
+    TestPanel* top = MakePanel(L"ThreeTop", wxPoint(100, 100));
+    TestPanel* middle = MakePanel(L"ThreeMiddle", wxPoint(500, 300));
+    TestPanel* bottom = MakePanel(L"ThreeBottom", wxPoint(800, 300));
+    for (TestPanel* panel : {top, middle, bottom})
+        ShowPanel(panel);
+    DragCaption(middle, wxPoint(104, top->GetPosition().y + top->GetSize().y + 6));
+    DragCaption(bottom, wxPoint(96, middle->GetPosition().y + middle->GetSize().y + 6));
+    ASSERT_EQ(g_stickyDragManager.GetStack().size(), 3u);
+    const wxPoint bottomBefore = bottom->GetPosition();
+
+    middle->ShowPanel(false);
+    EXPECT_EQ(bottom->GetPosition(), bottomBefore);
+    EXPECT_EQ(top->GetPosition(), wxPoint(bottomBefore.x, bottomBefore.y - top->GetSize().y));
+    EXPECT_EQ(Profile(L"ThreeMiddle", L"sticky"), 0);
+    EXPECT_EQ(Profile(L"ThreeTop", L"sticky"), 1);
+    EXPECT_EQ(Profile(L"ThreeBottom", L"sticky"), 1);
+}
