@@ -436,3 +436,56 @@ TEST(GradientSlider, TheBaseLabelIsARunningNumber)
     const int first = std::stoi(slider->GetLabelText().GetString());
     EXPECT_EQ(std::stoi(slider->GetLabelText().GetString()), first + 1);
 }
+
+TEST(HyperlinkStatic, TheHandShowsOnlyOverTheCaption)
+{
+    ControlsFrame frame;
+    auto* link = new CHyperlinkStatic;
+    ASSERT_TRUE(link->Create(frame.Get(), wxID_ANY, "zephyron.example", wxPoint(10, 10), wxSize(300, 24)));
+    const auto cursorAt = [link](wxPoint point) {
+        SendMouse(link, wxEVT_MOTION, point, false);
+        return link->GetCursor();
+    };
+    // The first move only starts watching.
+    const wxCursor untouched = cursorAt(wxPoint(3, 5));
+    const wxCursor overText = cursorAt(wxPoint(3, 5));
+    const wxCursor beside = cursorAt(wxPoint(290, 5));
+    EXPECT_TRUE(overText.IsOk());
+    EXPECT_FALSE(overText.IsSameAs(untouched));
+    EXPECT_FALSE(overText.IsSameAs(beside));
+    EXPECT_TRUE(cursorAt(wxPoint(4, 6)).IsSameAs(overText));
+}
+
+TEST(StaticExColours, SetColoursShowAndZeroMeansTheSystemsOwn)
+{
+    ControlsFrame frame;
+    auto* text = new StaticEx;
+    ASSERT_TRUE(text->Create(frame.Get(), wxID_ANY, "Credits"));
+    text->SetTextColor(kRed);
+    text->SetBackgroundColor(kGreen);
+    EXPECT_EQ(text->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_EQ(text->GetBackgroundColour(), wxColour(0, 255, 0));
+    text->SetBackgroundColor(0);
+    EXPECT_NE(text->GetBackgroundColour(), wxColour(0, 255, 0));
+}
+
+TEST(Label, RaisedTextAddsAShiftedCopyInTheRaisedColour)
+{
+    ControlsFrame frame;
+    const wxSize size(120, 24);
+    const auto pixelsOf = [&frame, size](bool raised, COLORREF colour) {
+        auto* label = new CLabel;
+        label->Create(frame.Get(), wxID_ANY, "RAISED", wxPoint(0, 0), size);
+        label->SetBackground(kBlack).SetForeground(kBlue).SetRaisedTextColor(kRed).SetRaisedText(raised, true);
+        const wxImage image = PaintToImage(size, [label](wxDC& dc) { label->DrawItem(dc); });
+        int count = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                count += SameColour(PixelAt(image, x, y), colour) ? 1 : 0;
+        label->Destroy();
+        return count;
+    };
+    EXPECT_EQ(pixelsOf(false, kRed), 0);
+    EXPECT_GT(pixelsOf(true, kRed), 0);
+    EXPECT_GT(pixelsOf(true, kBlue), 0);
+}
