@@ -1,7 +1,6 @@
 #include "viewer/ViewerApp.h"
 
 #include <wx/event.h>
-#include <wx/filedlg.h>
 
 #include <clocale>
 
@@ -19,6 +18,7 @@
 #include "support/LanguageSettings.h"
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
+#include "ui/FilePreviewDialog.h"
 #include "view/ZphView.h"
 #include "viewer/Command.h"
 #include "viewer/CommandIds.h"
@@ -43,21 +43,17 @@ constexpr char kResynchUINotification[] = "Resynch UI Notification";
 constexpr char kExitNotification[] = "Exit Notification";
 constexpr int kRecentFileCount = 4;
 
-constexpr char kOpenTitle[] = "Open";
-constexpr char kModelFilter[] = "Zephyron Model (*.zph)|*.zph";
+constexpr char kModelFilter[] = "Zephyron Models (*.zph)|*.zph|All Files (*.*)|*.*||";
 
 IZphView* g_currentViewOverride = nullptr;
 OpenFileChooser g_openFileChooser;
 
 CString ChooseModelFile()
 {
-    wxFileDialog dialog(AfxGetMainWnd(), ToWxString(orbisk::utils::TranslateString(kOpenTitle).GetString()),
-                        wxString(), wxString(),
-                        ToWxString(orbisk::utils::TranslateString(kModelFilter).GetString()),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
+    CModelPreviewDialog dialog(CString(), CString(), orbisk::utils::TranslateString(kModelFilter), AfxGetMainWnd());
+    if (dialog.DoModal() != wxID_OK)
         return CString();
-    return CString(FromWxString(dialog.GetPath()).c_str());
+    return dialog.GetPathName();
 }
 
 void PostResynchUI()
