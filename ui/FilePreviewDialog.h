@@ -43,6 +43,7 @@ public:
     // Draws the box's contents into a device context of its size.
     void PaintPreview(wxDC& dc);
     wxWindow* GetPreviewBox() const { return m_pPreviewBox; }
+    wxFileCtrl* GetFileList() const { return m_pFileList; }
 
 protected:
     // The selection changed: GetPathName gives the new one.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/CWinBmp.h"
+#include "platform/mfc/WxText.h"
 #include "platform/win32/SystemInfo.h"
 #include "tests/support/ModelFiles.h"
 #include "tests/ui/PictureFiles.h"
@@ -142,5 +143,16 @@ TEST_F(OpenPreviewWindowTest, NothingToShowSaysNotAvailable)
         EXPECT_FALSE(dialog.GetPreviewBitmap());
         EXPECT_TRUE(dialog.IsNotAvailableShown());
     }
+    dialog.Hide();
+}
+
+TEST_F(OpenPreviewWindowTest, ChoosingAFileInTheListPreviewsIt)
+{
+    const CString house = SaveModel("house.zph", std::make_pair(300, 200), L"Two rooms");
+    CModelPreviewDialog dialog(CString(), CString(), L"Zephyron Models (*.zph)|*.zph||", frame.Get());
+    dialog.Show();
+    dialog.GetFileList()->SetPath(ToWxString(house.GetString()));
+    EXPECT_TRUE(PumpEventsUntil([&dialog] { return dialog.GetPreviewBitmap() != nullptr; }));
+    EXPECT_EQ(dialog.GetPathName(), house);
     dialog.Hide();
 }
