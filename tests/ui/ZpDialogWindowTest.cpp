@@ -1,0 +1,404 @@
+// The floating panels on a real display: where they first show and come back, collapsing by a
+// caption click, Escape, the profile values they keep, snapping together by caption drags, and
+// stacked pages.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+
+#include "platform/mfc/WinApp.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WindowTest.h"
+#include "ui/StackedDialog.h"
+#include "ui/StackedPage.h"
+#include "ui/ZpDialog.h"
+
+namespace {
+
+constexpr int kEditId = 1001;
+constexpr int kReadOnlyId = 1002;
+constexpr int kButtonId = 1003;
+constexpr int kPlaceholderId = 1010;
+const wxSize kContents(200, 120);
+
+// A panel with a writable and a read-only edit box and a button, counting what it is told.
+class TestPanel : public CZpDialog {
+public:
+    TestPanel(const wchar_t* section, bool resizable) : m_section(section), m_resizable(resizable) {}
+
+    CString GetProfileSection() const override { return m_section; }
+    bool IsFixedHeight() const override { return !m_resizable; }
+    bool IsFixedWidth() const override { return !m_resizable; }
+    void RefreshContents() override { ++refreshes; }
+    void StartListening() override
+    {
+        if (IsListening())
+            return;
+        ++subscriptions;
+        SetListeningFlag(true);
+    }
+    CString GetTooltipText(UINT id) override { return id == kButtonId ? CString(L"Apply") : CString(); }
+
+    int refreshes = 0;
+    int subscriptions = 0;
+    wxTextCtrl* edit = nullptr;
+    wxTextCtrl* readOnly = nullptr;
+    wxButton* button = nullptr;
+
+protected:
+    bool OnInitDialog() override
+    {
+        CZpDialog::OnInitDialog();
+        edit = new wxTextCtrl(GetClientArea(), kEditId, "", wxPoint(10, 10), wxSize(100, 24));
+        readOnly = new wxTextCtrl(GetClientArea(), kReadOnlyId, "", wxPoint(10, 40), wxSize(100, 24), wxTE_READONLY);
+        button = new wxButton(GetClientArea(), kButtonId, "Apply", wxPoint(10, 70));
+        return true;
+    }
+
+private:
+    CString m_section;
+    bool m_resizable;
+};
+
+class Panels : public ::testing::Test {
+protected:
+    Panels()
+    {
+        m_app.SetRegistryKey(L"Quenta");
+        m_main = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(700, 600), wxSize(300, 200));
+        m_main->Show();
+    }
+    ~Panels() override
+    {
+        for (TestPanel* panel : m_panels)
+            panel->Destroy();
+        m_main->Destroy();
+        PumpEventsUntil([] { return wxTopLevelWindows.IsEmpty(); });
+    }
+
+    TestPanel* MakePanel(const wchar_t* section, wxPoint at = wxPoint(100, 100), bool resizable = false)
+    {
+        auto* panel = new TestPanel(section, resizable);
+        EXPECT_TRUE(panel->Create(m_main, L"Test panel", kContents, wxID_ANY, at));
+        m_panels.push_back(panel);
+        return panel;
+    }
+
+    void ShowPanel(TestPanel* panel)
+    {
+        panel->ShowPanel(true);
+        EXPECT_TRUE(PumpEventsUntil([panel] { return panel->IsShownOnScreen(); }));
+    }
+
+    int Profile(const wchar_t* section, const wchar_t* key) { return m_app.GetProfileInt(section, key, -99); }
+    void SetProfile(const wchar_t* section, const wchar_t* key, int value) { m_app.WriteProfileInt(section, key, value); }
+
+    // The mouse on the caption, at a point of it in caption pixels.
+    static void CaptionMouse(CZpDialog* panel, wxEventType type, wxPoint at, bool leftDown)
+    {
+        wxWindow* caption = panel->GetCaptionWindow();
+        wxMouseEvent event(type);
+        event.SetPosition(at);
+        event.SetLeftDown(leftDown);
+        event.SetEventObject(caption);
+        caption->GetEventHandler()->ProcessEvent(event);
+    }
+    static void ClickCaption(CZpDialog* panel)
+    {
+        CaptionMouse(panel, wxEVT_LEFT_DOWN, wxPoint(40, 8), true);
+        CaptionMouse(panel, wxEVT_LEFT_UP, wxPoint(40, 8), false);
+    }
+    // Grabs the caption at (40, 8) and moves the mouse in small steps until the panel's top-left
+    // would be at the point.
+    static void DragCaption(CZpDialog* panel, wxPoint to)
+    {
+        CaptionMouse(panel, wxEVT_LEFT_DOWN, wxPoint(40, 8), true);
+        const wxPoint start = panel->GetPosition();
+        const int steps = std::max(std::abs(to.x - start.x), std::abs(to.y - start.y)) / 8 + 1;
+        for (int step = 1; step <= steps; ++step) {
+            const wxPoint target(start.x + (to.x - start.x) * step / steps, start.y + (to.y - start.y) * step / steps);
+            // Caption pixels of the cursor, while the panel may have moved under it.
+            const wxPoint cursor = target + wxPoint(40, 8) - panel->GetPosition();
+            CaptionMouse(panel, wxEVT_MOTION, cursor, true);
+        }
+        CaptionMouse(panel, wxEVT_LEFT_UP, wxPoint(40, 8), false);
+    }
+    static void PressKey(CZpDialog* panel, int code)
+    {
+        wxKeyEvent event(wxEVT_CHAR_HOOK);
+        event.m_keyCode = code;
+        event.SetEventObject(panel);
+        panel->GetEventHandler()->ProcessEvent(event);
+    }
+
+    TempFolder m_folder;
+    ScopedEnvironment m_config{"XDG_CONFIG_HOME", m_folder.Path().c_str()};
+    CWinApp m_app{L"PanelsTest"};
+    wxFrame* m_main;
+    std::vector<TestPanel*> m_panels;
+};
+
+}  // namespace
+
+TEST_F(Panels, FirstShowKeepsThePlaceAndWritesSizesOnlyForResizableDirections)
+{
+    TestPanel* fixed = MakePanel(L"Fixed", wxPoint(120, 140));
+    TestPanel* resizable = MakePanel(L"Resizable", wxPoint(420, 140), true);
+    ShowPanel(fixed);
+    ShowPanel(resizable);
+
+    EXPECT_EQ(fixed->GetPosition(), wxPoint(120, 140));
+    EXPECT_FALSE(fixed->IsMinimized());
+    EXPECT_TRUE(fixed->IsExpanded());
+    EXPECT_TRUE(fixed->IsListening());
+    EXPECT_EQ(fixed->refreshes, 1);
+    EXPECT_EQ(Profile(L"Fixed", L"show"), 1);
+    EXPECT_EQ(Profile(L"Fixed", L"cx"), -99);
+    EXPECT_EQ(Profile(L"Fixed", L"cy"), -99);
+    EXPECT_EQ(Profile(L"Resizable", L"cx"), kContents.x + 2);
+    EXPECT_EQ(Profile(L"Resizable", L"cy"), kContents.y + fixed->GetCaptionHeight() + 1);
+}
+
+TEST_F(Panels, ACaptionClickCollapsesAndASecondExpands)
+{
+    TestPanel* panel = MakePanel(L"Collapsing");
+    ShowPanel(panel);
+    const int full = panel->GetSize().y;
+
+    ClickCaption(panel);
+    EXPECT_TRUE(panel->IsMinimized());
+    EXPECT_EQ(panel->GetSize().y, panel->GetCaptionHeight());
+    EXPECT_EQ(Profile(L"Collapsing", L"Minimized"), 1);
+    EXPECT_FALSE(panel->IsListening());
+
+    ClickCaption(panel);
+    EXPECT_FALSE(panel->IsMinimized());
+    EXPECT_EQ(panel->GetSize().y, full);
+    EXPECT_EQ(Profile(L"Collapsing", L"Minimized"), 0);
+    EXPECT_TRUE(panel->IsListening());
+    EXPECT_EQ(panel->refreshes, 2);
+}
+
+TEST_F(Panels, EscapeHidesThePanelUnlessAWritableEditBoxHasTheFocus)
+{
+    TestPanel* panel = MakePanel(L"Escaping");
+    ShowPanel(panel);
+
+    EXPECT_TRUE(panel->IsKeyForControl(kEditId, CZpDialog::kKeyEscape));
+    EXPECT_FALSE(panel->IsKeyForControl(kReadOnlyId, CZpDialog::kKeyEscape));
+    EXPECT_FALSE(panel->IsKeyForControl(kButtonId, CZpDialog::kKeyEscape));
+    EXPECT_TRUE(panel->IsKeyForControl(kButtonId, CZpDialog::kKeyTab));
+
+    panel->edit->SetFocus();
+    ASSERT_TRUE(PumpEventsUntil([panel] { return wxWindow::FindFocus() == panel->edit; }));
+    PressKey(panel, WXK_ESCAPE);
+    EXPECT_TRUE(panel->IsShown());
+
+    panel->button->SetFocus();
+    ASSERT_TRUE(PumpEventsUntil([panel] { return wxWindow::FindFocus() == panel->button; }));
+    PressKey(panel, WXK_ESCAPE);
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_FALSE(panel->IsListening());
+    EXPECT_EQ(Profile(L"Escaping", L"show"), 0);
+    EXPECT_EQ(Profile(L"Escaping", L"sticky"), 0);
+}
+
+TEST_F(Panels, ClosingAndDestroyingWriteThePlace)
+{
+    TestPanel* panel = MakePanel(L"Closing", wxPoint(150, 160));
+    ShowPanel(panel);
+    panel->SetExpanded(false);
+    EXPECT_EQ(Profile(L"Closing", L"Expand"), 0);
+    panel->SetCurrentPageIndex(2);
+    panel->SaveCurrentPage(panel->GetProfileSection());
+    EXPECT_EQ(Profile(L"Closing", L"curPage"), 2);
+
+    panel->Close();
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_EQ(Profile(L"Closing", L"x"), 150);
+    EXPECT_EQ(Profile(L"Closing", L"y"), 160);
+    EXPECT_EQ(Profile(L"Closing", L"show"), 0);
+    EXPECT_EQ(Profile(L"Closing", L"sticky"), 0);
+
+    panel->MovePanel(170, 180);
+    m_panels.clear();
+    panel->Destroy();
+    EXPECT_EQ(Profile(L"Closing", L"x"), 170);
+    EXPECT_EQ(Profile(L"Closing", L"y"), 180);
+}
+
+TEST_F(Panels, SavedPlacesAreRestoredAndPulledBackOntoTheScreen)
+{
+    struct Case {
+        const wchar_t* section;
+        int x, y;
+        wxPoint expected;
+    };
+    // The display is 1280 x 1024, one monitor.
+    const int height = kContents.y + CZpDialog::kSmallCaptionHeight + 3 + 1;
+    const Case cases[] = {
+        {L"Restored", 333, 222, wxPoint(333, 222)},
+        {L"FarDown", 100, 5000, wxPoint(100, 1024 - height)},
+        {L"FarRight", 5000, 100, wxPoint(1280 - (kContents.x + 2), 100)},
+        {L"Negative", -300, 100, wxPoint(300, 100)},
+    };
+    for (const Case& c : cases) {
+        SetProfile(c.section, L"x", c.x);
+        SetProfile(c.section, L"y", c.y);
+        TestPanel* panel = MakePanel(c.section);
+        ShowPanel(panel);
+        EXPECT_EQ(panel->GetPosition(), c.expected) << c.section;
+        EXPECT_EQ(panel->GetPosition().y + panel->GetSize().y <= 1024, true) << c.section;
+    }
+}
+
+TEST_F(Panels, SavedStateIsRestoredExceptForTheBaseSection)
+{
+    for (const wchar_t* section : {L"Remembered", CZpDialog::kBaseSection}) {
+        SetProfile(section, L"x", 200);
+        SetProfile(section, L"y", 200);
+        SetProfile(section, L"Minimized", 1);
+        SetProfile(section, L"Expand", 0);
+    }
+    TestPanel* remembered = MakePanel(L"Remembered");
+    TestPanel* base = MakePanel(CZpDialog::kBaseSection);
+    ShowPanel(remembered);
+    ShowPanel(base);
+
+    EXPECT_TRUE(remembered->IsMinimized());
+    EXPECT_FALSE(remembered->IsExpanded());
+    EXPECT_EQ(remembered->GetSize().y, remembered->GetCaptionHeight());
+    EXPECT_FALSE(remembered->IsListening());
+    EXPECT_FALSE(base->IsMinimized());
+    EXPECT_FALSE(base->IsExpanded());
+    EXPECT_TRUE(base->IsListening());
+}
+
+TEST_F(Panels, ASavedHeightBelowTheMinimumIsIgnored)
+{
+    SetProfile(L"Small", L"x", 200);
+    SetProfile(L"Small", L"y", 200);
+    SetProfile(L"Small", L"cx", 260);
+    SetProfile(L"Small", L"cy", 60);
+    TestPanel* panel = MakePanel(L"Small", wxPoint(100, 100), true);
+    const int height = panel->GetSize().y;
+    ShowPanel(panel);
+    EXPECT_EQ(panel->GetSize(), wxSize(260, height));
+}
+
+TEST_F(Panels, TooltipsComeFromThePanel)
+{
+    TestPanel* panel = MakePanel(L"Tips");
+    ShowPanel(panel);
+    ASSERT_NE(panel->button->GetToolTip(), nullptr);
+    EXPECT_EQ(panel->button->GetToolTipText(), "Apply");
+    EXPECT_EQ(panel->edit->GetToolTip(), nullptr);
+}
+
+TEST_F(Panels, PanelsDraggedByTheirCaptionsStackAndRememberIt)
+{
+    TestPanel* b = MakePanel(L"StackTop", wxPoint(100, 100));
+    TestPanel* a = MakePanel(L"StackBelow", wxPoint(500, 500));
+    ShowPanel(b);
+    ShowPanel(a);
+
+    DragCaption(a, wxPoint(108, b->GetPosition().y + b->GetSize().y + 10));
+    EXPECT_TRUE(g_stickyDragManager.IsInStack(a));
+    EXPECT_TRUE(g_stickyDragManager.IsInStack(b));
+    EXPECT_EQ(a->GetPosition(), wxPoint(100, b->GetPosition().y + b->GetSize().y));
+    EXPECT_EQ(Profile(L"StackTop", L"sticky"), 1);
+    EXPECT_EQ(Profile(L"StackBelow", L"sticky"), 1);
+    // The drag is no click: nothing collapsed.
+    EXPECT_FALSE(a->IsMinimized());
+
+    // Collapsing the top pulls the panel below up under its caption.
+    ClickCaption(b);
+    ASSERT_TRUE(PumpEventsUntil([a, b] { return a->GetPosition().y == b->GetPosition().y + b->GetCaptionHeight(); }));
+
+    // Hiding a stacked panel takes it out of the stack.
+    b->ShowPanel(false);
+    EXPECT_FALSE(g_stickyDragManager.IsInStack(b));
+    EXPECT_EQ(Profile(L"StackTop", L"sticky"), 0);
+}
+
+namespace {
+
+class CountingPage : public CStackedPage {
+public:
+    explicit CountingPage(int templateId) : CStackedPage(templateId) {}
+    void OnShown() override { ++shown; }
+    void OnHidden() override { ++hidden; }
+    void OnHostShow(bool show) override { hostShows.push_back(show); }
+    CString GetTooltipText(UINT id) override { return id == 2001 ? CString(L"Page tip") : CString(); }
+
+    int shown = 0;
+    int hidden = 0;
+    std::vector<bool> hostShows;
+    wxButton* button = nullptr;
+
+protected:
+    bool OnInitDialog() override
+    {
+        SetSize(180, 60);
+        button = new wxButton(this, 2001, "Go", wxPoint(5, 5));
+        return true;
+    }
+};
+
+class TwoPagePanel : public CStackedDialog {
+public:
+    TwoPagePanel() : CStackedDialog(kPlaceholderId) {}
+    CString GetProfileSection() const override { return L"TwoPages"; }
+
+    std::vector<std::pair<CStackedPage*, bool>> pageEvents;
+
+protected:
+    bool OnInitDialog() override
+    {
+        CStackedDialog::OnInitDialog();
+        new wxWindow(GetClientArea(), kPlaceholderId, wxPoint(12, 30), wxSize(180, 60));
+        return true;
+    }
+    void OnPageShown(CStackedPage* page, bool shown) override { pageEvents.emplace_back(page, shown); }
+};
+
+}  // namespace
+
+TEST_F(Panels, StackedPanelShowsOnePageAtItsPlaceholder)
+{
+    auto* panel = new TwoPagePanel;
+    ASSERT_TRUE(panel->Create(m_main, L"Pages", kContents, wxID_ANY, wxPoint(300, 300)));
+    // Pages are windows of the panel: they go with it.
+    CountingPage& first = *new CountingPage(501);
+    CountingPage& second = *new CountingPage(502);
+    EXPECT_EQ(panel->AddPage(nullptr), -1);
+    EXPECT_EQ(panel->AddPage(&first), 0);
+    EXPECT_EQ(panel->AddPage(&second), 1);
+    EXPECT_EQ(first.GetPosition(), wxPoint(12, 30));
+    EXPECT_FALSE(first.IsShown());
+    EXPECT_EQ(first.button->GetToolTipText(), "Page tip");
+
+    panel->ShowPanel(true);
+    panel->SelectPage(&first);
+    panel->SelectPage(&first);
+    panel->SelectPage(&second);
+    EXPECT_FALSE(first.IsShown());
+    EXPECT_TRUE(second.IsShown());
+    EXPECT_EQ(panel->GetCurrentPage(), &second);
+    EXPECT_EQ(first.shown, 1);
+    EXPECT_EQ(first.hidden, 1);
+    const std::vector<std::pair<CStackedPage*, bool>> expected = {{&first, true}, {&first, false}, {&second, true}};
+    EXPECT_EQ(panel->pageEvents, expected);
+    EXPECT_EQ(first.hostShows, std::vector<bool>{true});
+
+    panel->Destroy();
+    EXPECT_TRUE(panel->GetPages().empty());
+}
