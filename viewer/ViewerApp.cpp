@@ -3,6 +3,7 @@
 #include <wx/event.h>
 
 #include <clocale>
+#include <utility>
 
 #include "database/CurrentModel.h"
 #include "database/UndoManager.h"
@@ -19,6 +20,7 @@
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
 #include "ui/FilePreviewDialog.h"
+#include "ui/ModelInfoDlg.h"
 #include "view/ZphView.h"
 #include "viewer/Command.h"
 #include "viewer/CommandIds.h"
@@ -135,6 +137,8 @@ int CViewerApp::ExitInstance()
 {
     CSuspendUndo unrecorded;
     CNotificationCenter::GetInstance().PostNotification(kExitNotification, nullptr);
+    if (CModelInfoDlg* panel = std::exchange(m_pModelInfoDlg, nullptr); panel && panel->IsCreated())
+        panel->Destroy();
     // The window and the document go before the statics they draw and read with, and before the
     // hooks they call while they go.
     const int result = CWinApp::ExitInstance();
@@ -193,6 +197,61 @@ bool CViewerApp::OnOpenRecentFile(unsigned commandId)
     }
     PostResynchUI();
     return true;
+}
+
+CModelInfoDlg* CViewerApp::GetModelInfoPanel()
+{
+    CFrameWnd* frame = AfxGetMainWnd();
+    if (!m_pModelInfoDlg) {
+        auto* panel = new CModelInfoDlg;
+        if (!panel->Create(frame)) {
+            delete panel;
+            return nullptr;
+        }
+        m_pModelInfoDlg = panel;
+        // The window closing with its parent takes the panel along.
+        panel->Bind(wxEVT_DESTROY, [this, panel](wxWindowDestroyEvent& event) {
+            if (event.GetEventObject() == panel && m_pModelInfoDlg == panel)
+                m_pModelInfoDlg = nullptr;
+            event.Skip();
+        });
+        if (frame)
+            frame->SetFocus();
+    }
+    return m_pModelInfoDlg;
+}
+
+void CViewerApp::ShowModelInfo(const CString& pageName)
+{
+    CModelInfoDlg* panel = GetModelInfoPanel();
+    if (!panel)
+        return;
+    if (!pageName.IsEmpty())
+        panel->SelectPageByName(pageName);
+    panel->ShowPanel(true);
+}
+
+bool CViewerApp::IsModelInfoVisible() const
+{
+    return m_pModelInfoDlg && m_pModelInfoDlg->IsCreated() && m_pModelInfoDlg->IsShown();
+}
+
+void CViewerApp::OnToggleModelInfo()
+{
+    if (!IsModelInfoVisible()) {
+        ShowModelInfo(CString());
+        return;
+    }
+    m_pModelInfoDlg->ShowPanel(false);
+    if (CFrameWnd* frame = AfxGetMainWnd()) {
+        frame->SetFocus();
+        frame->Update();
+    }
+}
+
+void CViewerApp::OnShowModelInfoDisplayPage()
+{
+    ShowModelInfo(orbisk::utils::TranslateString("Display"));
 }
 
 CViewerApp* GetViewerApp()
