@@ -13,6 +13,8 @@
 #include "platform/mfc/WxText.h"
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
+#include "viewer/Label.h"
+#include "viewer/StaticEx.h"
 
 using orbisk::utils::CNotificationCenter;
 using orbisk::utils::TranslateString;
@@ -69,12 +71,14 @@ bool CreditsPropPage::OnInitDialog()
     CStackedPage::OnInitDialog();
     SetSize(wxSize(363, 286));
     auto bold = [this](int id, const char* text, const wxPoint& at) {
-        auto* label = new wxStaticText(this, id, Translated(text), at);
-        label->SetFont(label->GetFont().Bold());
+        auto* label = new CLabel;
+        label->Create(this, id, Translated(text), at);
+        label->SetBold(true);
     };
     bold(kModelAuthorsLabelId, "Model Authors", wxPoint(6, 4));
-    m_pAuthorsLine = new wxStaticText(this, kAuthorsLineId, Translated("Authors: Unknown"), wxPoint(12, 26),
-                                      wxSize(345, -1), wxST_ELLIPSIZE_END);
+    m_pAuthorsLine = new StaticEx;
+    m_pAuthorsLine->Create(this, kAuthorsLineId, Translated("Authors: Unknown"), wxPoint(12, 26), wxSize(345, -1),
+                           wxST_ELLIPSIZE_END);
     bold(kComponentAuthorsLabelId, "Component Authors", wxPoint(6, 56));
     m_pList = new CComponentList(*this, wxPoint(6, 78), wxSize(351, 170));
     // Claiming credit is the modeller's business: the button stays hidden and does nothing.
@@ -142,12 +146,7 @@ void CreditsPropPage::UpdateModelAuthors(CZephyronModel* model)
 {
     m_pAuthorsLine->SetLabel(
         ToWxString((TranslateString("Author(s): ") + GetModelAuthorsTextLimited(model, kAuthorsLineLimit)).GetString()));
-    // Only a text that is not empty is a tooltip.
-    const CString all = GetModelAuthorsText(model);
-    if (all.IsEmpty())
-        m_pAuthorsLine->UnsetToolTip();
-    else
-        m_pAuthorsLine->SetToolTip(ToWxString(all.GetString()));
+    m_pAuthorsLine->SetTooltipText(GetModelAuthorsText(model));
 }
 
 void CreditsPropPage::FillComponentRows(CZephyronModel* model)

@@ -13,7 +13,7 @@
 
 class wxButton;
 class wxListEvent;
-class wxStaticText;
+class StaticEx;
 
 class CreditsPropPage : public CStackedPage, public orbisk::utils::IObserver {
 public:
@@ -37,7 +37,7 @@ public:
     void OnNotification(const char* name, void* payload) override;
 
     const std::vector<CComponentAuthorRow>& GetRows() const { return m_rows; }
-    wxStaticText* GetAuthorsLine() const { return m_pAuthorsLine; }
+    StaticEx* GetAuthorsLine() const { return m_pAuthorsLine; }
     // The list's column 0 was dragged to this width: column 1 takes the rest.
     void OnComponentColumnResized(int width);
     // Whether a definition-list change waits for the next paint.
@@ -55,7 +55,7 @@ private:
     void InitColumns();
     void OnPaint(wxPaintEvent& event);
 
-    wxStaticText* m_pAuthorsLine = nullptr;
+    StaticEx* m_pAuthorsLine = nullptr;
     CComponentList* m_pList = nullptr;
     wxButton* m_pClaimCredit = nullptr;
     std::vector<CComponentAuthorRow> m_rows;

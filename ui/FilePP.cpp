@@ -16,6 +16,7 @@
 #include "support/StringTable.h"
 #include "ui/ImagePreview.h"
 #include "ui/ThumbnailBitmaps.h"
+#include "viewer/Label.h"
 #include "viewer/ViewerDoc.h"
 
 using orbisk::utils::TranslateString;
@@ -27,11 +28,11 @@ wxString Translated(const char* english)
     return ToWxString(TranslateString(english).GetString());
 }
 
-wxStaticText* BoldLabel(wxWindow* parent, int id, const char* text, const wxPoint& at)
+void BoldLabel(wxWindow* parent, int id, const char* text, const wxPoint& at)
 {
-    auto* label = new wxStaticText(parent, id, Translated(text), at);
-    label->SetFont(label->GetFont().Bold());
-    return label;
+    auto* label = new CLabel;
+    label->Create(parent, id, Translated(text), at);
+    label->SetBold(true);
 }
 
 // The file the model was opened from: the document keeps its full path, the model only the

@@ -17,6 +17,7 @@
 #include "support/StringTable.h"
 #include "ui/PreviewGeometry.h"
 #include "ui/ThumbnailBitmaps.h"
+#include "viewer/FileDialogEx.h"
 
 using orbisk::bmputils::CWinBmp;
 using orbisk::utils::IntRect;
@@ -32,15 +33,6 @@ constexpr int kDescriptionWidth = 158;
 wxString Translated(const char* english)
 {
     return ToWxString(TranslateString(english).GetString());
-}
-
-// "a|b|c|d||" as the toolkit takes it: without the bars that end the list.
-wxString WildcardOf(const CString& filter)
-{
-    std::wstring text = filter.GetString();
-    while (!text.empty() && text.back() == L'|')
-        text.pop_back();
-    return ToWxString(text);
 }
 
 bool IsFile(const std::wstring& path)
@@ -79,17 +71,14 @@ CFilePreviewDialog::CFilePreviewDialog(const CString& defaultName, const CString
     : wxDialog(parent, wxID_ANY, title.IsEmpty() ? Translated("Open") : ToWxString(title.GetString()),
                wxDefaultPosition, wxSize(760, 480), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
-    const std::filesystem::path initial(defaultName.GetString());
-    std::wstring folder, name;
-    std::error_code error;
-    if (!defaultName.IsEmpty() && std::filesystem::is_directory(initial, error)) {
-        folder = initial.wstring();
-    } else if (!defaultName.IsEmpty()) {
-        folder = initial.parent_path().wstring();
-        name = initial.filename().wstring();
-    }
-    m_pFileList = new wxFileCtrl(this, wxID_ANY, ToWxString(folder), ToWxString(name), WildcardOf(filter),
-                                 wxFC_OPEN, wxDefaultPosition, wxSize(560, 400));
+    // The open dialog's reading of the initial name (folder and file) and of the filter.
+    const CFileDialogEx names(true, nullptr, defaultName.GetString(),
+                              CFileDialogEx::kFlagFileMustExist | CFileDialogEx::kFlagHideReadOnly, filter.GetString(),
+                              parent);
+    m_pFileList = new wxFileCtrl(this, wxID_ANY, ToWxString(names.GetDialogFolder().GetString()),
+                                 ToWxString(names.GetFileName().GetString()),
+                                 ToWxString(names.GetWildcard().GetString()), wxFC_OPEN, wxDefaultPosition,
+                                 wxSize(560, 400));
 
     m_pPreviewBox = new PreviewBox(this);
     m_pNotAvailable = new wxStaticText(m_pPreviewBox, wxID_ANY, Translated("Not Available"));

@@ -24,8 +24,9 @@ class CWinBmp;
 
 class CFilePreviewDialog : public wxDialog {
 public:
-    // filter: "text|patterns|text|patterns|" pairs, as file dialogs take them (trailing bars are
-    // ignored); an empty title keeps "Open". defaultName may name a folder as well.
+    // filter: "text|patterns|text|patterns||" pairs, as file dialogs take them; an empty title
+    // keeps "Open". The folder part of defaultName (up to its last separator) is where the list
+    // opens, the rest the name preselected.
     CFilePreviewDialog(const CString& defaultName, const CString& title, const CString& filter, wxWindow* parent);
     ~CFilePreviewDialog() override;
 

@@ -6,11 +6,14 @@
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 
+#include "viewer/StaticEx.h"
+
 #include <vector>
 
 #include "components/Component.h"
 #include "components/ComponentDefinition.h"
 #include "database/AttributeNamed.h"
+#include "database/ContributorManager.h"
 #include "database/CurrentModel.h"
 #include "database/DefinitionList.h"
 #include "database/Dib.h"
@@ -18,6 +21,7 @@
 #include "image/CWinBmp.h"
 #include "model/ZephyronModel.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/mfc/WxText.h"
 #include "settings/ZephyronPage.h"
 #include "support/NotificationCenter.h"
 #include "support/TypedValue.h"
@@ -121,6 +125,29 @@ TEST_F(InfoPagesWindowTest, CreditsFollowDefinitionsAddedAtOnceAndRemovedAtTheNe
     EXPECT_TRUE(PumpEventsUntil([credits] { return !credits->IsRefreshDeferred(); }));
     EXPECT_EQ(RowNames(), (std::vector<CString>{L"Alpha", L"chair"}));
     delete beam;
+}
+
+TEST_F(InfoPagesWindowTest, TheAuthorsLineIsShortAndItsTooltipWhole)
+{
+    panel->SelectPageByName(L"Credits");
+    CAttributeNamed* dictionary = model.GetContributorManager()->GetOrCreateDictionary();
+    std::vector<const wchar_t*> ids, names;
+    const std::vector<CString> authors{CString(L'a', 30), CString(L'b', 30), CString(L'c', 30), CString(L'd', 30),
+                                       CString(L'e', 30)};
+    for (size_t i = 0; i < authors.size(); ++i) {
+        ids.push_back(L"id");
+        names.push_back(authors[authors.size() - 1 - i].GetString());
+    }
+    dictionary->SetValue(L"UserIdsKey", Strings(ids));
+    dictionary->SetValue(L"NicknamesKey", Strings(names));
+    panel->RefreshContents();
+
+    StaticEx* line = panel->GetCreditsPage()->GetAuthorsLine();
+    const CString two = authors[0] + L", " + authors[1];
+    EXPECT_EQ(line->GetLabel(), ToWxString((CString(L"Author(s): ") + two + L" + 3 more.").GetString()));
+    EXPECT_TRUE(line->IsTooltipActive());
+    EXPECT_EQ(line->GetTooltipText(),
+              two + L", " + authors[2] + L", " + authors[3] + L", " + authors[4]);
 }
 
 TEST_F(InfoPagesWindowTest, TheComponentColumnLeavesTheRestToTheAuthors)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
+
+#include "viewer/StaticEx.h"
 #include <wx/textctrl.h>
 
 #include <filesystem>

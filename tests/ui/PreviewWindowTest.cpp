@@ -103,7 +103,7 @@ protected:
 TEST_F(OpenPreviewWindowTest, TheSelectedModelsThumbnailIsDrawnInTheSquare)
 {
     const CString house = SaveModel("house.zph", std::make_pair(300, 200), L"Two rooms");
-    CModelPreviewDialog dialog(CString(folder.Wide().c_str()), CString(), L"Zephyron Models (*.zph)|*.zph||",
+    CModelPreviewDialog dialog(CString((folder.Wide() + L"/").c_str()), CString(), L"Zephyron Models (*.zph)|*.zph||",
                                frame.Get());
     dialog.Show();
     EXPECT_TRUE(dialog.IsNotAvailableShown());
