@@ -200,6 +200,25 @@ TEST_F(InfoPagesWindowTest, SelectingASceneRefreshesThePageAndShowingOneDoesNot)
     EXPECT_EQ(edges(), 1);
 }
 
+TEST_F(InfoPagesWindowTest, AHeaderClickSortsTheTableAscendingEveryTime)
+{
+    panel->SelectPageByName(L"Statistics");
+    CCompStatsCtrl* list = panel->GetStatisticsPage()->GetStatisticsList();
+    AddEdge();
+    panel->RefreshContents();
+    for (int click = 0; click < 2; ++click) {
+        list->SortByColumn(0);
+        for (long item = 1; item < list->GetItemCount(); ++item)
+            EXPECT_LT(list->GetItemText(item - 1, 0), list->GetItemText(item, 0)) << item;
+    }
+    EXPECT_EQ(list->GetItemText(0, 0), "3d Polylines");
+    list->SortByColumn(1);
+    // One edge and one layer: the largest counts come last.
+    EXPECT_EQ(list->GetItemText(0, 1), "0");
+    EXPECT_EQ(list->GetItemText(list->GetItemCount() - 1, 1), "1");
+    EXPECT_EQ(list->GetItemText(list->GetItemCount() - 2, 1), "1");
+}
+
 TEST_F(InfoPagesWindowTest, AHiddenWindowDoesNoWorkOnNotifications)
 {
     panel->SelectPageByName(L"Statistics");
