@@ -393,6 +393,8 @@ bool CMainFrame::OnApplicationCommand(int id)
     switch (id) {
         case kFileNew: app->OnFileNew(); break;
         case kFileOpen: app->OnFileOpen(); break;
+        case kModelInfo: app->OnToggleModelInfo(); return true;
+        case kModelInfoButton: app->OnShowModelInfoDisplayPage(); return true;
         case kAppExit: Close(); return true;
         default:
             if (!app->OnOpenRecentFile(static_cast<unsigned>(id)))
@@ -407,8 +409,14 @@ bool CMainFrame::OnApplicationCommand(int id)
 bool CMainFrame::OnUpdateApplicationCommand(CCmdUI& ui)
 {
     const int id = static_cast<int>(ui.m_nID);
-    if (id == kFileNew || id == kFileOpen || id == kAppExit) {
+    if (id == kFileNew || id == kFileOpen || id == kAppExit || id == kModelInfoButton) {
         ui.Enable(true);
+        return true;
+    }
+    if (id == kModelInfo) {
+        const CViewerApp* app = GetViewerApp();
+        ui.Enable(true);
+        ui.SetCheck(app && app->IsModelInfoVisible() ? 1 : 0);
         return true;
     }
     if (id >= kFirstRecentFile && id <= kLastRecentFile) {

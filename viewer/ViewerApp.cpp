@@ -1,9 +1,9 @@
 #include "viewer/ViewerApp.h"
 
 #include <wx/event.h>
-#include <wx/filedlg.h>
 
 #include <clocale>
+#include <utility>
 
 #include "database/CurrentModel.h"
 #include "database/UndoManager.h"
@@ -19,6 +19,8 @@
 #include "support/LanguageSettings.h"
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
+#include "ui/FilePreviewDialog.h"
+#include "ui/ModelInfoDlg.h"
 #include "view/ZphView.h"
 #include "viewer/Command.h"
 #include "viewer/CommandIds.h"
@@ -43,21 +45,17 @@ constexpr char kResynchUINotification[] = "Resynch UI Notification";
 constexpr char kExitNotification[] = "Exit Notification";
 constexpr int kRecentFileCount = 4;
 
-constexpr char kOpenTitle[] = "Open";
-constexpr char kModelFilter[] = "Zephyron Model (*.zph)|*.zph";
+constexpr char kModelFilter[] = "Zephyron Models (*.zph)|*.zph|All Files (*.*)|*.*||";
 
 IZphView* g_currentViewOverride = nullptr;
 OpenFileChooser g_openFileChooser;
 
 CString ChooseModelFile()
 {
-    wxFileDialog dialog(AfxGetMainWnd(), ToWxString(orbisk::utils::TranslateString(kOpenTitle).GetString()),
-                        wxString(), wxString(),
-                        ToWxString(orbisk::utils::TranslateString(kModelFilter).GetString()),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
+    CModelPreviewDialog dialog(CString(), CString(), orbisk::utils::TranslateString(kModelFilter), AfxGetMainWnd());
+    if (dialog.DoModal() != wxID_OK)
         return CString();
-    return CString(FromWxString(dialog.GetPath()).c_str());
+    return dialog.GetPathName();
 }
 
 void PostResynchUI()
@@ -139,6 +137,8 @@ int CViewerApp::ExitInstance()
 {
     CSuspendUndo unrecorded;
     CNotificationCenter::GetInstance().PostNotification(kExitNotification, nullptr);
+    if (CModelInfoDlg* panel = std::exchange(m_pModelInfoDlg, nullptr); panel && panel->IsCreated())
+        panel->Destroy();
     // The window and the document go before the statics they draw and read with, and before the
     // hooks they call while they go.
     const int result = CWinApp::ExitInstance();
@@ -197,6 +197,61 @@ bool CViewerApp::OnOpenRecentFile(unsigned commandId)
     }
     PostResynchUI();
     return true;
+}
+
+CModelInfoDlg* CViewerApp::GetModelInfoPanel()
+{
+    CFrameWnd* frame = AfxGetMainWnd();
+    if (!m_pModelInfoDlg) {
+        auto* panel = new CModelInfoDlg;
+        if (!panel->Create(frame)) {
+            delete panel;
+            return nullptr;
+        }
+        m_pModelInfoDlg = panel;
+        // The window closing with its parent takes the panel along.
+        panel->Bind(wxEVT_DESTROY, [this, panel](wxWindowDestroyEvent& event) {
+            if (event.GetEventObject() == panel && m_pModelInfoDlg == panel)
+                m_pModelInfoDlg = nullptr;
+            event.Skip();
+        });
+        if (frame)
+            frame->SetFocus();
+    }
+    return m_pModelInfoDlg;
+}
+
+void CViewerApp::ShowModelInfo(const CString& pageName)
+{
+    CModelInfoDlg* panel = GetModelInfoPanel();
+    if (!panel)
+        return;
+    if (!pageName.IsEmpty())
+        panel->SelectPageByName(pageName);
+    panel->ShowPanel(true);
+}
+
+bool CViewerApp::IsModelInfoVisible() const
+{
+    return m_pModelInfoDlg && m_pModelInfoDlg->IsCreated() && m_pModelInfoDlg->IsShown();
+}
+
+void CViewerApp::OnToggleModelInfo()
+{
+    if (!IsModelInfoVisible()) {
+        ShowModelInfo(CString());
+        return;
+    }
+    m_pModelInfoDlg->ShowPanel(false);
+    if (CFrameWnd* frame = AfxGetMainWnd()) {
+        frame->SetFocus();
+        frame->Update();
+    }
+}
+
+void CViewerApp::OnShowModelInfoDisplayPage()
+{
+    ShowModelInfo(orbisk::utils::TranslateString("Display"));
 }
 
 CViewerApp* GetViewerApp()

@@ -16,6 +16,7 @@
 #include "support/ResourceLoader.h"
 #include "viewer/AppServices.h"
 
+class CModelInfoDlg;
 class CZphView;
 class IZphView;
 
@@ -42,9 +43,21 @@ public:
     // Null outside InitInstance .. ExitInstance.
     CAppServices* GetServices() { return m_services ? &*m_services : nullptr; }
 
+    // The Model Info window, made on first use over the main window.
+    CModelInfoDlg* GetModelInfoPanel();
+    // Shows the Model Info window on the page of that name (empty: the page it shows).
+    void ShowModelInfo(const CString& pageName);
+    bool IsModelInfoVisible() const;
+    // Window > Model Info: hides the window when it is visible, else shows it.
+    void OnToggleModelInfo();
+    // The Standard toolbar's Model Info button.
+    void OnShowModelInfoDisplayPage();
+
 private:
     orbisk::utils::ResourceLoader m_resourceLoader;
     std::optional<CAppServices> m_services;
+    // A window of the main window's: the toolkit deletes it once destroyed.
+    CModelInfoDlg* m_pModelInfoDlg = nullptr;
 };
 
 CViewerApp* GetViewerApp();

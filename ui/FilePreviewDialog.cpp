@@ -1,0 +1,223 @@
+#include "ui/FilePreviewDialog.h"
+
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/filectrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "image/CWinBmp.h"
+#include "platform/mfc/DC.h"
+#include "platform/mfc/WxColour.h"
+#include "platform/mfc/WxText.h"
+#include "platform/win32/SystemInfo.h"
+#include "support/StringTable.h"
+#include "ui/PreviewGeometry.h"
+#include "ui/ThumbnailBitmaps.h"
+#include "viewer/FileDialogEx.h"
+
+using orbisk::bmputils::CWinBmp;
+using orbisk::utils::IntRect;
+using orbisk::utils::TranslateString;
+
+namespace {
+
+// The box's size: room for the 128-pixel square inside its title and margins.
+constexpr int kPreviewBoxWidth = 158;
+constexpr int kPreviewBoxHeight = 161;
+constexpr int kDescriptionWidth = 158;
+
+wxString Translated(const char* english)
+{
+    return ToWxString(TranslateString(english).GetString());
+}
+
+bool IsFile(const std::wstring& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), error);
+}
+
+// The "Preview" box: a titled frame whose inside the dialog paints.
+class PreviewBox : public wxWindow {
+public:
+    PreviewBox(CFilePreviewDialog* dialog)
+        : wxWindow(dialog, wxID_ANY, wxDefaultPosition, wxSize(kPreviewBoxWidth, kPreviewBoxHeight)),
+          m_dialog(dialog)
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            m_dialog->PaintPreview(dc);
+        });
+        // The box moves and grows with the dialog: paint it whole again.
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            Refresh(true);
+            event.Skip();
+        });
+    }
+
+private:
+    CFilePreviewDialog* m_dialog;
+};
+
+}  // namespace
+
+CFilePreviewDialog::CFilePreviewDialog(const CString& defaultName, const CString& title, const CString& filter,
+                                       wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, title.IsEmpty() ? Translated("Open") : ToWxString(title.GetString()),
+               wxDefaultPosition, wxSize(760, 480), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+{
+    // The open dialog's reading of the initial name (folder and file) and of the filter.
+    const CFileDialogEx names(true, nullptr, defaultName.GetString(),
+                              CFileDialogEx::kFlagFileMustExist | CFileDialogEx::kFlagHideReadOnly, filter.GetString(),
+                              parent);
+    m_pFileList = new wxFileCtrl(this, wxID_ANY, ToWxString(names.GetDialogFolder().GetString()),
+                                 ToWxString(names.GetFileName().GetString()),
+                                 ToWxString(names.GetWildcard().GetString()), wxFC_OPEN, wxDefaultPosition,
+                                 wxSize(560, 400));
+
+    m_pPreviewBox = new PreviewBox(this);
+    m_pNotAvailable = new wxStaticText(m_pPreviewBox, wxID_ANY, Translated("Not Available"));
+    const wxSize text = m_pNotAvailable->GetBestSize();
+    m_pNotAvailable->Move((kPreviewBoxWidth - text.x) / 2, (kPreviewBoxHeight - text.y) / 2);
+    m_pDescription = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(kDescriptionWidth, -1));
+
+    auto* previewColumn = new wxBoxSizer(wxVERTICAL);
+    previewColumn->AddSpacer(30);
+    previewColumn->Add(m_pPreviewBox, 0);
+    previewColumn->Add(m_pDescription, 0, wxTOP, 6);
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    columns->Add(m_pFileList, 1, wxEXPAND | wxALL, 7);
+    columns->Add(previewColumn, 0, wxTOP | wxRIGHT | wxBOTTOM, 7);
+    auto* rows = new wxBoxSizer(wxVERTICAL);
+    rows->Add(columns, 1, wxEXPAND);
+    rows->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 7);
+    SetSizerAndFit(rows);
+
+    m_pFileList->Bind(wxEVT_FILECTRL_SELECTIONCHANGED, &CFilePreviewDialog::OnSelectionChanged, this);
+    m_pFileList->Bind(wxEVT_FILECTRL_FILEACTIVATED, &CFilePreviewDialog::OnFileActivated, this);
+    Bind(wxEVT_BUTTON, &CFilePreviewDialog::OnOK, this, wxID_OK);
+}
+
+CFilePreviewDialog::~CFilePreviewDialog() = default;
+
+int CFilePreviewDialog::DoModal()
+{
+    m_strChosen.Empty();
+    return ShowModal() == wxID_OK && !m_strChosen.IsEmpty() ? wxID_OK : wxID_CANCEL;
+}
+
+CString CFilePreviewDialog::GetPathName() const
+{
+    return m_strChosen.IsEmpty() ? m_strSelected : m_strChosen;
+}
+
+void CFilePreviewDialog::SelectPath(const CString& path)
+{
+    m_pFileList->SetPath(ToWxString(path.GetString()));
+    m_strSelected = path;
+    OnFileNameChange();
+}
+
+bool CFilePreviewDialog::IsNotAvailableShown() const
+{
+    return m_pNotAvailable->IsShown();
+}
+
+void CFilePreviewDialog::SetPreview(std::unique_ptr<CWinBmp> bitmap, const CString& description)
+{
+    m_pPreview = std::move(bitmap);
+    m_strDescription = description;
+    m_pNotAvailable->Show(!m_pPreview);
+    m_pDescription->SetLabel(ToWxString(description.GetString()));
+    m_pDescription->Wrap(kDescriptionWidth);
+    m_pPreviewBox->Refresh(false);
+}
+
+void CFilePreviewDialog::PaintPreview(wxDC& dc)
+{
+    const wxSize size = m_pPreviewBox->GetClientSize();
+    const wxColour face = ToWxColour(GetSysColor(COLOR_BTNFACE));
+    dc.SetBackground(wxBrush(face));
+    dc.Clear();
+    // The box's frame, with its title over the top edge.
+    const wxString title = Translated("Preview");
+    const wxSize titleSize = dc.GetTextExtent(title);
+    const int frameTop = titleSize.y / 2;
+    dc.SetPen(wxPen(ToWxColour(GetSysColor(COLOR_BTNSHADOW))));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(0, frameTop, size.x, size.y - frameTop);
+    dc.SetTextForeground(ToWxColour(GetSysColor(COLOR_BTNTEXT)));
+    dc.SetTextBackground(face);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    dc.DrawText(title, 8, 0);
+
+    const IntRect inner = PreviewInnerArea({0, 0, size.x, size.y});
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(face));
+    dc.DrawRectangle(inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top);
+    if (!m_pPreview)
+        return;
+    const IntRect target = FitPreviewRect(inner, m_pPreview->GetWidth(), m_pPreview->GetHeight());
+    CDC cdc(dc);
+    m_pPreview->Draw(cdc, {target.left, target.top, target.left + m_pPreview->GetWidth(),
+                           target.top + m_pPreview->GetHeight()},
+                     false);
+}
+
+void CFilePreviewDialog::OnSelectionChanged(wxFileCtrlEvent& event)
+{
+    const wxString path = m_pFileList->GetPath();
+    const CString selected(FromWxString(path).c_str());
+    // A folder is no file to preview.
+    m_strSelected = IsFile(selected.GetString()) ? selected : CString();
+    OnFileNameChange();
+    event.Skip();
+}
+
+void CFilePreviewDialog::OnFileActivated(wxFileCtrlEvent& event)
+{
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    OnOK(ok);
+    event.Skip();
+}
+
+void CFilePreviewDialog::OnOK(wxCommandEvent&)
+{
+    m_strChosen = ChosenFile();
+    // The file must exist: the dialog stays until one is chosen or it is cancelled.
+    if (m_strChosen.IsEmpty())
+        return;
+    EndModal(wxID_OK);
+}
+
+CString CFilePreviewDialog::ChosenFile() const
+{
+    std::wstring path = FromWxString(m_pFileList->GetPath());
+    if (path.empty())
+        path = m_strSelected.GetString();
+    if (IsFile(path))
+        return CString(path.c_str());
+    const std::wstring withExtension = path + L"." + m_strDefaultExtension.GetString();
+    if (!m_strDefaultExtension.IsEmpty() && std::filesystem::path(path).extension().empty() && IsFile(withExtension))
+        return CString(withExtension.c_str());
+    return CString();
+}
+
+CModelPreviewDialog::CModelPreviewDialog(const CString& defaultName, const CString& title, const CString& filter,
+                                         wxWindow* parent)
+    : CFilePreviewDialog(defaultName, title, filter, parent)
+{
+    m_strDefaultExtension = L"zph";
+}
+
+void CModelPreviewDialog::LoadThumbnail()
+{
+    SetPreview(nullptr, CString());
+    CFilePreview preview = ReadFilePreview(GetPathName());
+    SetPreview(std::move(preview.bitmap), preview.description);
+}
