@@ -155,13 +155,17 @@ Bytes BitmapFile(int32_t width, int32_t height, const std::vector<Rgba>& pixels)
     Bytes bytes = Ascii("BM") + LittleEndian(uint32_t(54 + imageSize), uint32_t{0}, uint32_t{54}) +
                   LittleEndian(uint32_t{40}, width, height, uint16_t{1}, uint16_t{24}, uint32_t{0},
                                uint32_t(imageSize), int32_t{2835}, int32_t{2835}, uint32_t{0}, uint32_t{0});
-    // Stored bottom row first, blue before green before red.
+    // Stored bottom row first, blue before green before red; rows padded with zeros.
+    const size_t header = bytes.size();
+    bytes.resize(header + static_cast<size_t>(imageSize), 0);
     for (int32_t y = height - 1; y >= 0; --y) {
+        uint8_t* row = bytes.data() + header + static_cast<size_t>(height - 1 - y) * rowSize;
         for (int32_t x = 0; x < width; ++x) {
             const Rgba& pixel = pixels.at(static_cast<size_t>(y * width + x));
-            bytes = bytes + Bytes{pixel[2], pixel[1], pixel[0]};
+            row[3 * x] = pixel[2];
+            row[3 * x + 1] = pixel[1];
+            row[3 * x + 2] = pixel[0];
         }
-        bytes = bytes + Bytes(static_cast<size_t>(rowSize - width * 3), 0);
     }
     return bytes;
 }

@@ -11,7 +11,6 @@
 #include "platform/mfc/WxText.h"
 #include "platform/win32/SystemInfo.h"
 #include "tests/support/ModelFiles.h"
-#include "tests/ui/PictureFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/viewer/ControlsTestSupport.h"
 #include "ui/FilePreviewDialog.h"
@@ -26,7 +25,7 @@ constexpr COLORREF kBlueRef = 20 | 120 << 8 | 220 << 16;
 
 Bytes Picture(int width, int height)
 {
-    return OneColourPicture(width, height, kBlue);
+    return BitmapFile(width, height, std::vector<Rgba>(static_cast<size_t>(width) * height, kBlue));
 }
 
 std::unique_ptr<CWinBmp> LoadPicture(const TempFolder& folder, int width, int height)

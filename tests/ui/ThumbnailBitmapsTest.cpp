@@ -10,7 +10,7 @@
 #include "database/Dib.h"
 #include "image/CWinBmp.h"
 #include "tests/support/ModelFiles.h"
-#include "tests/ui/PictureFiles.h"
+#include "tests/support/ModelFiles.h"
 #include "tests/support/TempFolder.h"
 #include "ui/ThumbnailBitmaps.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 Bytes Picture(int width, int height)
 {
-    return OneColourPicture(width, height, Rgba{20, 120, 220, 255});
+    return BitmapFile(width, height, std::vector<Rgba>(static_cast<size_t>(width) * height, Rgba{20, 120, 220, 255}));
 }
 
 class ThumbnailBitmapsTest : public ::testing::Test {
