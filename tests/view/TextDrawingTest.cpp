@@ -401,9 +401,18 @@ TEST_F(TextDrawingTest, FontsKeepACacheOfTheirKindAndReplaceOthers)
     IGLTextCache* cache = font->GetTextCache(nullptr);
     ASSERT_NE(dynamic_cast<CGLTiledTextImageCache*>(cache), nullptr);
     EXPECT_EQ(font->GetTextCache(cache), cache);
-    // The outline kinds draw from images too; an unknown kind has no cache.
-    font->SetRenderType(CZpFont::kRenderOutline);
-    EXPECT_EQ(font->GetTextCache(cache), cache);
+    // Each outline kind has a cache of its own; an unknown kind has no cache.
+    struct Case {
+        int renderType;
+        int kind;
+    };
+    for (const Case& c : {Case{CZpFont::kRenderOutline, 1}, Case{CZpFont::kRenderFilledOutline, 2}}) {
+        font->SetRenderType(c.renderType);
+        cache = font->GetTextCache(cache);
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(cache->GetKind(), c.kind);
+        EXPECT_EQ(font->GetTextCache(cache), cache);
+    }
     font->SetRenderType(7);
     EXPECT_EQ(font->GetTextCache(cache), nullptr);
     font->SetRenderType(CZpFont::kRenderImage);
