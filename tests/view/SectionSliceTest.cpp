@@ -90,6 +90,29 @@ protected:
     CZphView view{clock, clock};
 };
 
+// A cut is made once: another plane changes nothing until the section plane drops the cut; a
+// cut that found nothing is made again.
+TEST_F(SectionSliceTest, ACutThatFoundLinesIsKeptAndOneThatFoundNoneIsMadeAgain)
+{
+    CComponent* root = view.GetModel()->GetRoot();
+    AddOutlineFace(*root, {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}});
+    CSectionPlaneSlice slice(*root);
+    // Parallel to the face and away from it: nothing.
+    slice.Build(CPlane3d(0, 0, 1, -5), &view);
+    EXPECT_TRUE(slice.GetRoot().GetChildren().empty());
+    const CPlane3d across(CPoint3d(0, 0, 0), CUnitVector3d(1, 0, 0));
+    slice.Build(across, &view);
+    ASSERT_EQ(slice.GetRoot().GetChildren().size(), 1u);
+    const auto* face = dynamic_cast<const CFaceSlice*>(slice.GetRoot().GetChildren()[0].get());
+    ASSERT_NE(face, nullptr);
+    ASSERT_EQ(face->GetSegments().size(), 1u);
+    EXPECT_NEAR((face->GetSegments()[0].end - face->GetSegments()[0].start).Length(), 4.0, 1e-9);
+
+    slice.Build(CPlane3d(CPoint3d(0, 1, 0), CUnitVector3d(0, 1, 0)), &view);
+    EXPECT_TRUE(slice.GetRoot().GetPlane().IsEqual(across, true, 1e-9)) << "the first cut stays";
+    ASSERT_EQ(slice.GetRoot().GetChildren().size(), 1u);
+}
+
 // The cuts of the example models by planes across their boxes, as they were measured when the
 // cut was first made: a change of the cut shows here.
 struct ExampleCut {
