@@ -17,6 +17,7 @@
 #include "tests/components/ComponentTestSupport.h"
 #include "tests/support/FaceBuilding.h"
 #include "topology/Loop.h"
+#include "topology/FaceTesselator.h"
 #include "topology/IPerimeterFinder.h"
 
 using orbisk::geometry::CPoint2d;
@@ -70,6 +71,15 @@ struct TriangleArea {
         }
     }
     static void GLAPIENTRY EdgeFlag(GLboolean, void*) {}
+};
+
+// The face's own tessellation, as the triangles' total area.
+class AreaTesselator : public CFaceTesselator {
+public:
+    using CFaceTesselator::CFaceTesselator;
+    void Vertex(const double* record) override { TriangleArea::Vertex(const_cast<double*>(record), &sum); }
+
+    TriangleArea sum;
 };
 
 class OpeningTest : public ComponentTest {
@@ -264,4 +274,16 @@ TEST_F(OpeningTest, AnOpeningIsInsideAPolygonThatHoldsAllItsLoops)
     quarter->GetOuterLoop()->GetPolygon2d(wall->GetPlane(), corner);
     EXPECT_TRUE(opening.IsInside(whole));
     EXPECT_FALSE(opening.IsInside(corner));
+}
+
+TEST_F(OpeningTest, TheFacesTessellationLeavesTheWindowsOpen)
+{
+    Glue(*root, *window, Moved(2, 3), wall);
+    Glue(*root, *window, MirroredAndMoved(7, 6), wall);
+    AreaTesselator withOpenings(wall);
+    withOpenings.Tessellate(nullptr, true, false);
+    EXPECT_NEAR(withOpenings.sum.area, 98.0, 1e-9);
+    AreaTesselator without(wall);
+    without.Tessellate(nullptr, false, false);
+    EXPECT_NEAR(without.sum.area, 100.0, 1e-9);
 }

@@ -11,6 +11,7 @@
 #include "components/Component.h"
 #include "components/ComponentDefinition.h"
 #include "components/ComponentInstance.h"
+#include "database/DefinitionList.h"
 #include "geometry/BoundingBox3d.h"
 #include "geometry/Plane3d.h"
 #include "geometry/Transform3d.h"
@@ -111,6 +112,49 @@ TEST_F(SectionSliceTest, ACutThatFoundLinesIsKeptAndOneThatFoundNoneIsMadeAgain)
     slice.Build(CPlane3d(CPoint3d(0, 1, 0), CUnitVector3d(0, 1, 0)), &view);
     EXPECT_TRUE(slice.GetRoot().GetPlane().IsEqual(across, true, 1e-9)) << "the first cut stays";
     ASSERT_EQ(slice.GetRoot().GetChildren().size(), 1u);
+}
+
+// Instances that meet the plane alike share one cut of their definition, also when one of them
+// is turned over so that it sees the plane from its other side.
+TEST_F(SectionSliceTest, InstancesMeetingThePlaneAlikeShareTheirDefinitionsCut)
+{
+    CComponent* root = view.GetModel()->GetRoot();
+    auto* definition = new CComponentDefinition;
+    root->GetDefinitionList()->Add(definition);
+    AddOutlineFace(*definition, {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}});
+    const CTransform3d placements[] = {
+        CTransform3d(),
+        // Moved along the cut line: the same local plane.
+        [] {
+            CTransform3d t;
+            t.SetTranslation(CVector3d(0, 5, 0));
+            return t;
+        }(),
+        // Turned half round about y: the plane x = 0 reversed.
+        CTransform3d(CPoint3d(0, -5, 0), CUnitVector3d(0, 1, 0), M_PI),
+        // Moved across the plane: another local plane.
+        [] {
+            CTransform3d t;
+            t.SetTranslation(CVector3d(0.5, 0, 0));
+            return t;
+        }(),
+    };
+    for (const CTransform3d& placement : placements) {
+        auto* instance = new CComponentInstance;
+        instance->SetTransform(placement);
+        definition->AddInstance(instance);
+        root->AddEntity(instance);
+    }
+    CSectionPlaneSlice slice(*root);
+    slice.Build(CPlane3d(CPoint3d(0, 0, 0), CUnitVector3d(1, 0, 0)), &view);
+    ASSERT_EQ(slice.GetRoot().GetChildren().size(), 4u);
+    EXPECT_EQ(slice.GetDefinitionSliceCount(), 2);
+    const auto* first = dynamic_cast<const CInstanceSlice*>(slice.GetRoot().GetChildren()[0].get());
+    const auto* turned = dynamic_cast<const CInstanceSlice*>(slice.GetRoot().GetChildren()[2].get());
+    ASSERT_TRUE(first && turned);
+    EXPECT_EQ(first->GetDefinitionSlice(), turned->GetDefinitionSlice());
+    const CPlane3d reversed(CPoint3d(0, 0, 0), CUnitVector3d(-1, 0, 0));
+    EXPECT_EQ(slice.FindDefinitionSlice(definition, reversed), first->GetDefinitionSlice());
 }
 
 // The cuts of the example models by planes across their boxes, as they were measured when the
