@@ -422,6 +422,33 @@ TEST_F(TextDrawingTest, FontsKeepACacheOfTheirKindAndReplaceOthers)
     delete cache;
 }
 
+TEST_F(TextDrawingTest, FontsOfEveryRenderTypeDrawTheirText)
+{
+    // Image, outlined and filled: the same upright letter, about as high.
+    struct Case {
+        int renderType;
+        int kind;
+    };
+    for (const Case& c : {Case{CZpFont::kRenderImage, 0}, Case{CZpFont::kRenderOutline, 1},
+                          Case{CZpFont::kRenderFilledOutline, 2}}) {
+        SCOPED_TRACE(c.renderType);
+        CZpFont* font = Font(36);
+        font->SetRenderType(c.renderType);
+        CText* text = AddText(font, L"L");
+        text->SetOffsets(0.25, 0.75);
+        Clear();
+        text->Draw(&view);
+        ASSERT_NE(text->GetTextCache(), nullptr);
+        EXPECT_EQ(text->GetTextCache()->GetKind(), c.kind);
+        const Ink ink = Ink::Read();
+        EXPECT_TRUE(IsUprightL(ink));
+        EXPECT_GT(ink.Bounds().Height(), 0.55 * EmPixels(36));
+        EXPECT_LT(ink.Bounds().Height(), 1.0 * EmPixels(36));
+        // The font goes with its last text.
+        model->GetRoot()->EraseEntity(text);
+    }
+}
+
 TEST_F(TextDrawingTest, TextsFacingTheViewerAreBroughtInFrontOfThePlaneTheyLabel)
 {
     // The camera looks down -z from z = 10; the plane is z = 0, facing it. A box 10 x 5 in the
