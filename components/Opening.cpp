@@ -128,7 +128,7 @@ double COpeningLoop::GetArea(const CTransform3d* extra) const
     return -std::abs(m_loop->GetArea(face->GetPlane().GetNormal(), &placed));
 }
 
-int COpeningLoop::GetVertices(double* out, bool withNormals) const
+int COpeningLoop::GetVertices(double* out, int capacity, bool withNormals) const
 {
     if (!m_loop)
         return 0;
@@ -137,6 +137,8 @@ int COpeningLoop::GetVertices(double* out, bool withNormals) const
     int written = 0;
     // The walk is bounded as the count is: a ring read from a file may close on itself elsewhere.
     for (const CEdgeUse* use : m_loop->GetEdgeUses()) {
+        if (written >= capacity)
+            break;
         const CVertex* vertex = use ? use->GetStartVertex() : nullptr;
         const CPoint3d point = vertex ? m_placement.MultiplyPoint(vertex->GetPosition()) : CPoint3d();
         *out++ = point.x;
@@ -164,7 +166,7 @@ void COpeningLoop::AddTessContour(GLUtesselator* tessellator, bool withNormals)
         m_vertices = std::make_unique<double[]>(size);
         m_vertexSize = size;
     }
-    const int count = GetVertices(m_vertices.get(), withNormals);
+    const int count = GetVertices(m_vertices.get(), n, withNormals);
     gluTessBeginContour(tessellator);
     for (int k = 0; k < count; ++k) {
         const int at = m_reversed ? count - 1 - k : k;

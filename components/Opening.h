@@ -78,9 +78,9 @@ public:
     double GetArea(const CTransform3d* extra) const override;
 
     // The loop's vertices, in loop order, placed into the face's component: x, y, z, and with
-    // normals the face's normal after each, 3 or 6 doubles a vertex. Room for
-    // GetEdgeUseCount() records; returns the records written.
-    int GetVertices(double* out, bool withNormals) const;
+    // normals the face's normal after each, 3 or 6 doubles a vertex; at most `capacity` of them.
+    // Returns the vertices written.
+    int GetVertices(double* out, int capacity, bool withNormals) const;
     // One contour of the placed loop, backwards when reversed; each vertex's record is both its
     // coordinates and its data. The records live in this loop's buffer, which GLU reads until
     // the polygon ends: the loop (and the enumerator holding it) must outlive

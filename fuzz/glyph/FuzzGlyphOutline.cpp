@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CZpFontOutlinePC outline;
     ParseGlyphOutline(outline, data, size, {0.5, -0.5});
-    // Each point costs the buffer at least 8 bytes.
-    if (static_cast<size_t>(outline.GetPointCount()) > size / 8 + 1)
+    // Each 8 bytes of the buffer give at most three points (a spline's cubic).
+    if (static_cast<size_t>(outline.GetPointCount()) > 3 * (size / 8) + 1)
         __builtin_trap();
     CountingDrawer drawer;
     outline.Draw(drawer, 0.5);

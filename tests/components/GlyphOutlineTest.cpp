@@ -214,6 +214,20 @@ TEST(GlyphOutlineTest, DrawingSendsEachContourOnceWithTheCurvesFlattened)
     }
 }
 
+TEST(GlyphOutlineTest, FlattenedPointsAlreadySentAreDropped)
+{
+    RecordingDrawer drawer;
+    CBezier3dDraw points(drawer, {0, 0}, {1, 1});
+    points.AddPoint({0.0004, 0, 0});  // the contour's start, within the tolerance
+    points.AddPoint({1, 1, 0});       // the last point sent
+    points.AddPoint({2, 1, 0});
+    points.AddPoint({2, 1, 0});
+    points.AddPoint({1, 1, 0});  // no longer the last point
+    ASSERT_EQ(drawer.calls.size(), 2u);
+    ExpectPoint(drawer.calls[0].point, 2, 1);
+    ExpectPoint(drawer.calls[1].point, 1, 1);
+}
+
 namespace {
 
 constexpr const wchar_t* kFace = L"Arial";

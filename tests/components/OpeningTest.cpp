@@ -184,7 +184,7 @@ TEST_F(OpeningTest, AGluedWindowCutsItsPerimeterWhereItStands)
     COpeningLoop* loop = openings->GetLoop(0);
     EXPECT_FALSE(loop->IsReversed());
     double vertices[4 * 6];
-    ASSERT_EQ(loop->GetVertices(vertices, true), 4);
+    ASSERT_EQ(loop->GetVertices(vertices, 4, true), 4);
     const double expected[4][2] = {{2, 3}, {2, 4}, {3, 4}, {3, 3}};
     for (int v = 0; v < 4; ++v) {
         EXPECT_DOUBLE_EQ(vertices[v * 6], expected[v][0]) << v;
