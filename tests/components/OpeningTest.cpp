@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -17,10 +18,12 @@
 #include "tests/components/ComponentTestSupport.h"
 #include "tests/support/FaceBuilding.h"
 #include "topology/Loop.h"
+#include "topology/FacePolygon.h"
 #include "topology/FaceTesselator.h"
 #include "topology/IPerimeterFinder.h"
 
 using orbisk::geometry::CPoint2d;
+using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CPolygon2d;
 using orbisk::geometry::CTransform3d;
@@ -286,4 +289,25 @@ TEST_F(OpeningTest, TheFacesTessellationLeavesTheWindowsOpen)
     AreaTesselator without(wall);
     without.Tessellate(nullptr, false, false);
     EXPECT_NEAR(without.sum.area, 100.0, 1e-9);
+}
+
+TEST_F(OpeningTest, APlaneThroughAWindowCutsTheWallEitherSideOfIt)
+{
+    Glue(*root, *window, Moved(2, 3), wall);
+    CFacePolygon polygon(wall, nullptr, false);
+    CFacePlaneCut cut;
+    ASSERT_TRUE(cut.Cut(polygon, CPlane3d(0, 1, 0, -3.5)));
+    ASSERT_EQ(cut.GetSegmentCount(), 2);
+    double lengths = 0.0;
+    for (int i = 0; i < 2; ++i) {
+        CPoint3d a;
+        CPoint3d b;
+        CEdge* along = nullptr;
+        cut.GetSegment(i, a, b, along);
+        EXPECT_EQ(along, nullptr);
+        lengths += (b - a).Length();
+        // Neither piece reaches into the window, from x = 2 to 3.
+        EXPECT_FALSE(std::min(a.x, b.x) < 2.5 && std::max(a.x, b.x) > 2.5);
+    }
+    EXPECT_NEAR(lengths, 9.0, 1e-9);
 }
