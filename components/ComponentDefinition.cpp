@@ -370,6 +370,9 @@ void CComponentDefinition::SwapContents(CEntity& other)
     std::swap(m_kind, definition->m_kind);
     std::swap(m_thumbnail, definition->m_thumbnail);
     std::swap(m_ownsThumbnail, definition->m_ownsThumbnail);
+    // Both perimeters were found in contents that are no longer theirs.
+    m_perimeterFinder.reset();
+    definition->m_perimeterFinder.reset();
     if (kindsDiffer)
         Post(kNotifyKindChanged, nullptr);
     else if (!m_guid.IsNull())

@@ -9,12 +9,14 @@
 // link is cut by whichever of the two goes first.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "components/Component.h"
 #include "database/IComponentDefinition.h"
 #include "platform/mfc/Time.h"
 #include "support/Guid.h"
+#include "topology/IPerimeterFinder.h"
 
 class CComponentBehavior;
 class CComponentInstance;
@@ -107,6 +109,11 @@ public:
     // The component holding each instance is told to invalidate its bounds.
     void InvalidateParentBounds();
 
+    // The perimeter of the definition's ground plane that its instances cut as openings: kept
+    // by the definition once computed (null until then), and not part of copies.
+    IPerimeterFinder* GetPerimeterFinder() const { return m_perimeterFinder.get(); }
+    void SetPerimeterFinder(std::unique_ptr<IPerimeterFinder> finder) { m_perimeterFinder = std::move(finder); }
+
 private:
     void ReadRecord(CArchive& ar);
     void ReadThumbnail(CArchive& ar);
@@ -131,6 +138,7 @@ private:
     bool m_ownsThumbnail = false;
     uint32_t m_displayList = 0;
     bool m_runTimeMark = false;
+    std::unique_ptr<IPerimeterFinder> m_perimeterFinder;
 };
 
 // The definition behind an entity of type 4, or null.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "components/GLFontOutlineCache.h"
 #include "components/TextLayoutMeasure.h"
 #include "database/ArchiveSchema.h"
 #include "database/FontManager.h"
@@ -319,19 +320,17 @@ CVector3d CZpFont::GetAlignmentOffset(const CVector3d& width, const CVector3d& h
 IGLTextCache* CreateTextCache(int renderType)
 {
     switch (renderType) {
-        case CZpFont::kRenderImage:
-        case CZpFont::kRenderOutline:
-        case CZpFont::kRenderFilledOutline: return new CGLTiledTextImageCache();
+        case CZpFont::kRenderImage: return new CGLTiledTextImageCache();
+        case CZpFont::kRenderOutline: return new CGLFontOutlineCache();
+        case CZpFont::kRenderFilledOutline: return new CGLFontFilledOutlineCache();
         default: return nullptr;
     }
 }
 
 IGLTextCache* CZpFont::GetTextCache(IGLTextCache* cache) const
 {
-    // Every kind this program draws is an image cache (kind 0); a cache of another kind, or one
-    // for an unknown render type, is replaced.
-    const bool known = m_renderType >= kRenderImage && m_renderType <= kRenderFilledOutline;
-    if (cache && known && cache->GetKind() == 0)
+    // A cache's kind is the render type it was made for; one of another kind is replaced.
+    if (cache && cache->GetKind() == m_renderType)
         return cache;
     delete cache;
     return CreateTextCache(m_renderType);

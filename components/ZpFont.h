@@ -178,9 +178,9 @@ private:
 void FlipTextToReadable(IModelView* view, const orbisk::geometry::CPoint3d& point, double& xScale,
                         double& yScale);
 
-// A new text cache of a font's render type: the tiled image cache for kRenderImage. The outline
-// kinds are drawn from images as well (the glyph-outline caches are not part of this program);
-// null for any other type.
+// A new text cache of a font's render type: the tiled image cache for kRenderImage, the line
+// outline cache for kRenderOutline, the filled outline cache for kRenderFilledOutline; null for
+// any other type.
 IGLTextCache* CreateTextCache(int renderType);
 
 // Moves the origin of a text box spanned by wm and hm (model vectors) toward the eye until the

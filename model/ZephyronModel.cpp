@@ -11,6 +11,7 @@
 #include "components/ComponentInstance.h"
 #include "components/Dimension.h"
 #include "components/DimensionStyle.h"
+#include "components/Opening.h"
 #include "components/TextStyle.h"
 #include "components/ZpFont.h"
 #include "database/ArchiveReading.h"
@@ -24,6 +25,7 @@
 #include "database/CurrentModel.h"
 #include "database/DefinitionList.h"
 #include "database/EntityDisposal.h"
+#include "database/EntityTypes.h"
 #include "database/FontManager.h"
 #include "database/IDrawingBase.h"
 #include "database/Layer.h"
@@ -55,6 +57,7 @@
 #include "support/TypedValue.h"
 #include "topology/ComponentCS.h"
 #include "topology/CurveFixupList.h"
+#include "topology/Face.h"
 #include "topology/SectionPlane.h"
 #include "topology/Vertex.h"
 #include "topology/ZphCS.h"
@@ -944,6 +947,13 @@ std::unique_ptr<ICamera> CZephyronModel::CreateCamera()
 CEntity* CZephyronModel::CreateFont(const CFontDescription& description)
 {
     return new CZpFont(description);
+}
+
+CEnumOpeningLoop* CZephyronModel::CreateOpeningEnumerator(CEntity* face, IModelView* view)
+{
+    if (!face || face->GetEntityType() != kEntityFace)
+        return nullptr;
+    return CEnumOpeningLoopFace::Create(static_cast<CFace*>(face), view);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -244,6 +244,7 @@ public:
     // IObjectFactory.
     std::unique_ptr<ICamera> CreateCamera() override;
     CEntity* CreateFont(const CFontDescription& description) override;
+    CEnumOpeningLoop* CreateOpeningEnumerator(CEntity* face, IModelView* view) override;
 
     // CDBListener: committed and redone operations count up, undone ones down.
     void OnOperationEnd(int resultKind, int typeCode, uint32_t flags) override;

@@ -324,12 +324,21 @@ bool CFacePolygon::ClipToPlane(const CPlane3d& cuttingPlane, bool* cut)
     return !points.empty();
 }
 
-CFacePolygonSlicer::CFacePolygonSlicer()
+CPoint3d IntersectLineWithPlane(const CPoint3d& p, const CPoint3d& q, const CPlane3d& plane)
+{
+    const orbisk::geometry::CUnitVector3d direction(p - q);
+    CPoint3d crossing;
+    if (!direction.IsNonZero() || !plane.IntersectLine(p, direction, crossing))
+        return p;
+    return crossing;
+}
+
+CFacePlaneCut::CFacePlaneCut()
 {
     intervals.reserve(16);
 }
 
-bool CFacePolygonSlicer::Slice(const CFacePolygon& polygon, const CPlane3d& cuttingPlane)
+bool CFacePlaneCut::Cut(const CFacePolygon& polygon, const CPlane3d& cuttingPlane)
 {
     intervals.clear();
     crossings = 0;
@@ -359,7 +368,7 @@ bool CFacePolygonSlicer::Slice(const CFacePolygon& polygon, const CPlane3d& cutt
                 else if (f > 0)
                     AddCrossing(p, reverse);
             } else if (f != 0 && w != f) {
-                AddCrossing(cuttingPlane.LineCrossing(r, p), reverse);
+                AddCrossing(IntersectLineWithPlane(p, r, cuttingPlane), reverse);
             } else if (f == 0 && w > 0) {
                 AddCrossing(r, reverse);
             }
@@ -373,7 +382,7 @@ bool CFacePolygonSlicer::Slice(const CFacePolygon& polygon, const CPlane3d& cutt
     return !intervals.empty();
 }
 
-void CFacePolygonSlicer::AddCrossing(const CPoint3d& point, bool reverse)
+void CFacePlaneCut::AddCrossing(const CPoint3d& point, bool reverse)
 {
     if (crossings % 2 == 0)
         pendingStart = point;
@@ -382,7 +391,7 @@ void CFacePolygonSlicer::AddCrossing(const CPoint3d& point, bool reverse)
     ++crossings;
 }
 
-void CFacePolygonSlicer::AddInterval(const CPoint3d& p, const CPoint3d& q, bool reverse, CEdge* edge)
+void CFacePlaneCut::AddInterval(const CPoint3d& p, const CPoint3d& q, bool reverse, CEdge* edge)
 {
     if (p.IsEqual(q, kGeomTolerance))
         return;
@@ -393,7 +402,7 @@ void CFacePolygonSlicer::AddInterval(const CPoint3d& p, const CPoint3d& q, bool 
     intervals.push_back({t0, t1, edge});
 }
 
-void CFacePolygonSlicer::Merge()
+void CFacePlaneCut::Merge()
 {
     const auto firstInterior = std::stable_partition(intervals.begin(), intervals.end(),
                                                      [](const Interval& i) { return i.edge != nullptr; });
@@ -449,7 +458,7 @@ void CFacePolygonSlicer::Merge()
     }
 }
 
-void CFacePolygonSlicer::GetSegment(int i, CPoint3d& start, CPoint3d& end, CEdge*& edge) const
+void CFacePlaneCut::GetSegment(int i, CPoint3d& start, CPoint3d& end, CEdge*& edge) const
 {
     const Interval& interval = intervals[static_cast<size_t>(i)];
     start = line.GetPointAt(interval.t0);

@@ -78,18 +78,25 @@ private:
     orbisk::geometry::CUnitVector3d v = orbisk::geometry::CUnitVector3d::ZAxis();
 };
 
-// The pieces of the line where a plane cuts a face polygon that lie inside the face. A face edge
-// lying in the cutting plane is a piece of its own, carrying that edge, and is taken out of the
-// interior pieces it overlaps.
-class CFacePolygonSlicer {
+// Where the line through p, running from q towards p, meets the plane; p itself when the line
+// runs along the plane (or p and q coincide).
+orbisk::geometry::CPoint3d IntersectLineWithPlane(const orbisk::geometry::CPoint3d& p,
+                                                  const orbisk::geometry::CPoint3d& q,
+                                                  const orbisk::geometry::CPlane3d& plane);
+
+// The cut of a face polygon by a plane: the pieces of the line where the planes meet that lie
+// inside the face, as intervals of parameters along that line, each with the face edge it runs
+// along (or null). A face edge lying in the cutting plane is a piece of its own, carrying that
+// edge, and is taken out of the interior pieces it overlaps.
+class CFacePlaneCut {
 public:
     using CPoint3d = orbisk::geometry::CPoint3d;
 
-    CFacePolygonSlicer();
+    CFacePlaneCut();
 
     // False when the planes are parallel, a loop lies wholly in the cutting plane, or nothing
     // was produced.
-    bool Slice(const CFacePolygon& polygon, const orbisk::geometry::CPlane3d& cuttingPlane);
+    bool Cut(const CFacePolygon& polygon, const orbisk::geometry::CPlane3d& cuttingPlane);
     int GetSegmentCount() const { return static_cast<int>(intervals.size()); }
     // The piece's two ends and the edge it runs along (null for an interior piece).
     void GetSegment(int i, CPoint3d& start, CPoint3d& end, CEdge*& edge) const;

@@ -223,18 +223,18 @@ void CSectionPlaneSlice::CutFace(CComponentSlice& slice, CFace& face, const CPla
     CFacePolygon polygon(&face, view, false);
     if (!m_clipStack.ClipPolygon(polygon))
         return;
-    CFacePolygonSlicer slicer;
-    if (!slicer.Slice(polygon, plane))
+    CFacePlaneCut cut;
+    if (!cut.Cut(polygon, plane))
         return;
-    auto cut = std::make_unique<CFaceSlice>(&face);
-    for (int i = 0; i < slicer.GetSegmentCount(); ++i) {
+    auto faceSlice = std::make_unique<CFaceSlice>(&face);
+    for (int i = 0; i < cut.GetSegmentCount(); ++i) {
         CFaceSliceSegment segment;
         CEdge* along = nullptr;
-        slicer.GetSegment(i, segment.start, segment.end, along);
+        cut.GetSegment(i, segment.start, segment.end, along);
         segment.along = along;
-        cut->AddSegment(segment);
+        faceSlice->AddSegment(segment);
     }
-    slice.AddChild(std::move(cut));
+    slice.AddChild(std::move(faceSlice));
 }
 
 CDefinitionSlice* CSectionPlaneSlice::FindDefinitionSlice(const CComponentDefinition* definition,

@@ -46,15 +46,15 @@ protected:
     }
 };
 
-// The pieces a slicer produced, each as its two ends with the smaller x (then y) first.
-std::vector<std::pair<CPoint3d, CPoint3d>> Pieces(const CFacePolygonSlicer& slicer)
+// The pieces a cut produced, each as its two ends with the smaller x (then y) first.
+std::vector<std::pair<CPoint3d, CPoint3d>> Pieces(const CFacePlaneCut& cut)
 {
     std::vector<std::pair<CPoint3d, CPoint3d>> pieces;
-    for (int i = 0; i < slicer.GetSegmentCount(); ++i) {
+    for (int i = 0; i < cut.GetSegmentCount(); ++i) {
         CPoint3d a;
         CPoint3d b;
         CEdge* edge = nullptr;
-        slicer.GetSegment(i, a, b, edge);
+        cut.GetSegment(i, a, b, edge);
         if (std::make_pair(b.x, b.y) < std::make_pair(a.x, a.y))
             std::swap(a, b);
         pieces.emplace_back(a, b);
@@ -166,9 +166,9 @@ TEST_F(FacePolygonTest, ClippingKeepsTheFrontSideAndMarksTheCutLine)
 TEST_F(FacePolygonTest, APlaneThroughAHoleSlicesTheFaceEitherSideOfIt)
 {
     CFacePolygon polygon(NewRing(), nullptr, false);
-    CFacePolygonSlicer slicer;
-    ASSERT_TRUE(slicer.Slice(polygon, CPlane3d(0, 1, 0, -5)));
-    const auto pieces = Pieces(slicer);
+    CFacePlaneCut cut;
+    ASSERT_TRUE(cut.Cut(polygon, CPlane3d(0, 1, 0, -5)));
+    const auto pieces = Pieces(cut);
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_TRUE(Near(pieces[0].first, CPoint3d(0, 5, 0)));
     EXPECT_TRUE(Near(pieces[0].second, CPoint3d(4, 5, 0)));
@@ -180,22 +180,22 @@ TEST_F(FacePolygonTest, AFaceEdgeInTheCuttingPlaneIsAPieceOfItsOwn)
 {
     CFace* face = NewSquareFace(CPoint3d(0, 0, 0), 10);
     CFacePolygon polygon(face, nullptr, false);
-    CFacePolygonSlicer slicer;
-    ASSERT_TRUE(slicer.Slice(polygon, CPlane3d(0, 1, 0, 0)));
-    ASSERT_EQ(slicer.GetSegmentCount(), 1);
+    CFacePlaneCut cut;
+    ASSERT_TRUE(cut.Cut(polygon, CPlane3d(0, 1, 0, 0)));
+    ASSERT_EQ(cut.GetSegmentCount(), 1);
     CPoint3d a;
     CPoint3d b;
     CEdge* edge = nullptr;
-    slicer.GetSegment(0, a, b, edge);
+    cut.GetSegment(0, a, b, edge);
     ASSERT_NE(edge, nullptr);
     EXPECT_EQ(edge->GetStart()->GetPosition().y, 0.0);
     EXPECT_EQ(edge->GetEnd()->GetPosition().y, 0.0);
     EXPECT_NEAR(a.DistanceTo(b), 10.0, 1e-9);
 
     // Parallel planes have no line in common; a plane that misses the face gives no piece.
-    EXPECT_FALSE(slicer.Slice(polygon, CPlane3d(0, 0, 1, -3)));
-    EXPECT_FALSE(slicer.Slice(polygon, CPlane3d(0, 1, 0, -20)));
-    EXPECT_TRUE(slicer.IsEmpty());
+    EXPECT_FALSE(cut.Cut(polygon, CPlane3d(0, 0, 1, -3)));
+    EXPECT_FALSE(cut.Cut(polygon, CPlane3d(0, 1, 0, -20)));
+    EXPECT_TRUE(cut.IsEmpty());
 }
 
 TEST_F(FacePolygonTest, ASectionThroughABoxCutsItsSidesIntoTheSectionOutline)
@@ -214,11 +214,11 @@ TEST_F(FacePolygonTest, ASectionThroughABoxCutsItsSidesIntoTheSectionOutline)
     int sliced = 0;
     for (CFace* face : faces) {
         CFacePolygon polygon(face, nullptr, false);
-        CFacePolygonSlicer slicer;
-        if (!slicer.Slice(polygon, section))
+        CFacePlaneCut cut;
+        if (!cut.Cut(polygon, section))
             continue;
         ++sliced;
-        for (const auto& piece : Pieces(slicer))
+        for (const auto& piece : Pieces(cut))
             outline.push_back(piece);
     }
     EXPECT_EQ(sliced, 4) << "the top and bottom faces are parallel to the section";
@@ -309,4 +309,23 @@ TEST_F(FacePolygonTest, AConvexTriangleIsDrawnWithoutTheTessellator)
     EXPECT_TRUE(PixelNear(ReadGLPixel(4, 4), GLPixel{0, 0, 0, 255}));
     EXPECT_TRUE(PixelNear(ReadGLPixel(28, 28), GLPixel{255, 255, 255, 255}));
     EXPECT_TRUE(GLStateIsClean());
+}
+
+TEST_F(FacePolygonTest, ALineMeetsThePlaneWhereItCrossesItOrStaysAtItsFirstPoint)
+{
+    const CPlane3d ground(0, 0, 1, 0);
+    struct Case {
+        const char* what;
+        CPoint3d p;
+        CPoint3d q;
+        CPoint3d expected;
+    };
+    const Case cases[] = {
+        {"crossing", {2, 2, 4}, {0, 0, -4}, {1, 1, 0}},
+        {"beyond the segment", {0, 0, 2}, {0, 0, 4}, {0, 0, 0}},
+        {"along the plane", {1, 2, 3}, {5, 2, 3}, {1, 2, 3}},
+        {"one point", {1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(IntersectLineWithPlane(c.p, c.q, ground), c.expected)) << c.what;
 }

@@ -401,9 +401,18 @@ TEST_F(TextDrawingTest, FontsKeepACacheOfTheirKindAndReplaceOthers)
     IGLTextCache* cache = font->GetTextCache(nullptr);
     ASSERT_NE(dynamic_cast<CGLTiledTextImageCache*>(cache), nullptr);
     EXPECT_EQ(font->GetTextCache(cache), cache);
-    // The outline kinds draw from images too; an unknown kind has no cache.
-    font->SetRenderType(CZpFont::kRenderOutline);
-    EXPECT_EQ(font->GetTextCache(cache), cache);
+    // Each outline kind has a cache of its own; an unknown kind has no cache.
+    struct Case {
+        int renderType;
+        int kind;
+    };
+    for (const Case& c : {Case{CZpFont::kRenderOutline, 1}, Case{CZpFont::kRenderFilledOutline, 2}}) {
+        font->SetRenderType(c.renderType);
+        cache = font->GetTextCache(cache);
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(cache->GetKind(), c.kind);
+        EXPECT_EQ(font->GetTextCache(cache), cache);
+    }
     font->SetRenderType(7);
     EXPECT_EQ(font->GetTextCache(cache), nullptr);
     font->SetRenderType(CZpFont::kRenderImage);
@@ -411,6 +420,33 @@ TEST_F(TextDrawingTest, FontsKeepACacheOfTheirKindAndReplaceOthers)
     cache = font->GetTextCache(single);
     EXPECT_EQ(cache, single);
     delete cache;
+}
+
+TEST_F(TextDrawingTest, FontsOfEveryRenderTypeDrawTheirText)
+{
+    // Image, outlined and filled: the same upright letter, about as high.
+    struct Case {
+        int renderType;
+        int kind;
+    };
+    for (const Case& c : {Case{CZpFont::kRenderImage, 0}, Case{CZpFont::kRenderOutline, 1},
+                          Case{CZpFont::kRenderFilledOutline, 2}}) {
+        SCOPED_TRACE(c.renderType);
+        CZpFont* font = Font(36);
+        font->SetRenderType(c.renderType);
+        CText* text = AddText(font, L"L");
+        text->SetOffsets(0.25, 0.75);
+        Clear();
+        text->Draw(&view);
+        ASSERT_NE(text->GetTextCache(), nullptr);
+        EXPECT_EQ(text->GetTextCache()->GetKind(), c.kind);
+        const Ink ink = Ink::Read();
+        EXPECT_TRUE(IsUprightL(ink));
+        EXPECT_GT(ink.Bounds().Height(), 0.55 * EmPixels(36));
+        EXPECT_LT(ink.Bounds().Height(), 1.0 * EmPixels(36));
+        // The font goes with its last text.
+        model->GetRoot()->EraseEntity(text);
+    }
 }
 
 TEST_F(TextDrawingTest, TextsFacingTheViewerAreBroughtInFrontOfThePlaneTheyLabel)

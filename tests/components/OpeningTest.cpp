@@ -1,0 +1,313 @@
+// Openings: a window glued to a wall cuts the perimeter of its ground plane into the wall as a
+// hole, placed where the window stands, mirrored windows and windows inside windows too.
+
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "components/Opening.h"
+#include "database/ComponentBehavior.h"
+#include "database/Relationship.h"
+#include "database/RelationshipMap.h"
+#include "geometry/Polygon2d.h"
+#include "tests/components/ComponentTestSupport.h"
+#include "tests/support/FaceBuilding.h"
+#include "topology/Loop.h"
+#include "topology/FacePolygon.h"
+#include "topology/FaceTesselator.h"
+#include "topology/IPerimeterFinder.h"
+
+using orbisk::geometry::CPoint2d;
+using orbisk::geometry::CPlane3d;
+using orbisk::geometry::CPoint3d;
+using orbisk::geometry::CPolygon2d;
+using orbisk::geometry::CTransform3d;
+using orbisk::geometry::CVector3d;
+
+namespace {
+
+// The perimeter a test lists for a definition.
+class ListedPerimeter : public IPerimeterFinder {
+public:
+    int GetFaceCount() const override { return static_cast<int>(faces.size()); }
+    CFace* GetFace(int i) const override { return faces.at(static_cast<size_t>(i)); }
+    int GetInstanceCount() const override { return static_cast<int>(instances.size()); }
+    CComponentInstance* GetInstance(int i) const override { return instances.at(static_cast<size_t>(i)); }
+
+    std::vector<CFace*> faces;
+    std::vector<CComponentInstance*> instances;
+};
+
+CTransform3d Moved(double x, double y, double z = 0.0)
+{
+    CTransform3d transform;
+    transform.SetTranslation(CVector3d(x, y, z));
+    return transform;
+}
+
+// Mirrored in x about the plane x = 0, then moved.
+CTransform3d MirroredAndMoved(double x, double y)
+{
+    return Moved(x, y) * CTransform3d(-1.0, 1.0, 1.0);
+}
+
+// The triangles a tessellation gives, as their total area about +z.
+struct TriangleArea {
+    std::vector<CPoint3d> corners;
+    double area = 0.0;
+
+    static void GLAPIENTRY Vertex(void* data, void* self)
+    {
+        auto* sum = static_cast<TriangleArea*>(self);
+        const auto* d = static_cast<const double*>(data);
+        sum->corners.emplace_back(d[0], d[1], d[2]);
+        if (sum->corners.size() == 3) {
+            const CVector3d a = sum->corners[1] - sum->corners[0];
+            const CVector3d b = sum->corners[2] - sum->corners[0];
+            sum->area += std::abs(a.x * b.y - a.y * b.x) / 2.0;
+            sum->corners.clear();
+        }
+    }
+    static void GLAPIENTRY EdgeFlag(GLboolean, void*) {}
+};
+
+// The face's own tessellation, as the triangles' total area.
+class AreaTesselator : public CFaceTesselator {
+public:
+    using CFaceTesselator::CFaceTesselator;
+    void Vertex(const double* record) override { TriangleArea::Vertex(const_cast<double*>(record), &sum); }
+
+    TriangleArea sum;
+};
+
+class OpeningTest : public ComponentTest {
+protected:
+    void SetUp() override
+    {
+        root = NewRoot();
+        // A 10 x 10 wall facing +z.
+        wall = AddOutlineFace(*root, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+        window = NewCuttingDefinition(L"Window", 1.0);
+    }
+    // The relationships go with their map's component only when it is erased.
+    void TearDown() override { root->GetRelationshipMap().EraseRelationships(true); }
+
+    // A definition that cuts openings, its ground-plane perimeter a square of that side at the
+    // origin, facing away from its z axis.
+    CComponentDefinition* NewCuttingDefinition(const wchar_t* name, double side)
+    {
+        CComponentDefinition* definition = NewDefinition(*root, name);
+        CComponentBehavior cutting;
+        UseSchemas({{"CEntity", 3}, {"CComponentBehavior", 2}});
+        ReadFrom(LittleEndian(uint16_t{0}) + Bytes{1} + LittleEndian(int32_t{0}), [&](CArchive& ar) { cutting.Serialize(ar); });
+        definition->GetBehavior()->SwapContents(cutting);
+        EXPECT_TRUE(definition->GetBehavior()->CutsOpening());
+        auto perimeter = std::make_unique<ListedPerimeter>();
+        perimeter->faces.push_back(
+            AddOutlineFace(*definition, {{0, 0, 0}, {0, side, 0}, {side, side, 0}, {side, 0, 0}}));
+        perimeters[definition] = perimeter.get();
+        definition->SetPerimeterFinder(std::move(perimeter));
+        return definition;
+    }
+
+    CComponentInstance* Glue(CComponent& component, CComponentDefinition& definition, const CTransform3d& placement,
+                             CFace* face)
+    {
+        CComponentInstance* instance = Place(component, definition);
+        instance->SetTransform(placement);
+        if (face)
+            component.GetRelationshipMap().AddRelationship(new CRelationship(face, instance));
+        return instance;
+    }
+
+    std::unique_ptr<CEnumOpeningLoopFace> Openings(CFace* face)
+    {
+        return std::unique_ptr<CEnumOpeningLoopFace>(CEnumOpeningLoopFace::Create(face, nullptr));
+    }
+
+    // The wall with its openings' contours, tessellated under the positive winding rule: a hole
+    // stays empty only when its contour runs clockwise about the wall's normal.
+    double TessellatedWallArea()
+    {
+        std::unique_ptr<CEnumOpeningLoopFace> openings = Openings(wall);
+        TriangleArea sum;
+        GLUtesselator* tess = gluNewTess();
+        gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&TriangleArea::Vertex));
+        gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&TriangleArea::EdgeFlag));
+        gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
+        gluTessNormal(tess, 0, 0, 1);
+        gluTessBeginPolygon(tess, &sum);
+        double outline[4][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+        gluTessBeginContour(tess);
+        for (auto& corner : outline)
+            gluTessVertex(tess, corner, corner);
+        gluTessEndContour(tess);
+        for (int i = 0; i < openings->GetCount(); ++i)
+            openings->GetLoop(i)->AddTessContour(tess, false);
+        // The contours' records are the loops' own: the enumerator is still alive here.
+        gluTessEndPolygon(tess);
+        gluDeleteTess(tess);
+        return sum.area;
+    }
+
+    CComponent* root = nullptr;
+    CFace* wall = nullptr;
+    CComponentDefinition* window = nullptr;
+    std::map<CComponentDefinition*, ListedPerimeter*> perimeters;
+};
+
+}  // namespace
+
+TEST_F(OpeningTest, AFaceWithNothingGluedHasNoOpenings)
+{
+    std::unique_ptr<CEnumOpeningLoopFace> openings = Openings(wall);
+    IOpeningLoop* loop = nullptr;
+    EXPECT_FALSE(openings->Next(loop));
+    EXPECT_EQ(loop, nullptr);
+    EXPECT_EQ(openings->GetCount(), 0);
+    EXPECT_EQ(openings->GetVertexCount(), 0);
+    EXPECT_EQ(openings->GetAt(0), nullptr);
+    CPolygon2d anything;
+    anything.AddPoint({0, 0});
+    EXPECT_TRUE(COpening().IsInside(anything));
+    EXPECT_NEAR(wall->GetArea(), 100.0, 1e-9);
+}
+
+TEST_F(OpeningTest, AGluedWindowCutsItsPerimeterWhereItStands)
+{
+    Glue(*root, *window, Moved(2, 3), wall);
+    std::unique_ptr<CEnumOpeningLoopFace> openings = Openings(wall);
+    ASSERT_EQ(openings->GetCount(), 1);
+    EXPECT_EQ(openings->GetVertexCount(), 4);
+    COpeningLoop* loop = openings->GetLoop(0);
+    EXPECT_FALSE(loop->IsReversed());
+    double vertices[4 * 6];
+    ASSERT_EQ(loop->GetVertices(vertices, 4, true), 4);
+    const double expected[4][2] = {{2, 3}, {2, 4}, {3, 4}, {3, 3}};
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_DOUBLE_EQ(vertices[v * 6], expected[v][0]) << v;
+        EXPECT_DOUBLE_EQ(vertices[v * 6 + 1], expected[v][1]) << v;
+        EXPECT_DOUBLE_EQ(vertices[v * 6 + 5], 1.0) << "the wall's normal follows each vertex";
+    }
+    // The face's area is what the opening leaves of it, through the model's openings.
+    EXPECT_NEAR(loop->GetArea(nullptr), -1.0, 1e-9);
+    EXPECT_NEAR(wall->GetArea(), 99.0, 1e-9);
+    EXPECT_NEAR(TessellatedWallArea(), 99.0, 1e-9);
+}
+
+TEST_F(OpeningTest, AWindowThatIsNotVisibleOrDoesNotCutMakesNoOpening)
+{
+    CComponentInstance* glued = Glue(*root, *window, Moved(2, 3), wall);
+    glued->SetHidden(true);
+    EXPECT_EQ(Openings(wall)->GetCount(), 0);
+    COpening opening;
+    CRelationship relationship(wall, glued);
+    EXPECT_FALSE(opening.SetFromRelationship(&relationship, nullptr));
+    glued->SetHidden(false);
+    EXPECT_TRUE(opening.SetFromRelationship(&relationship, nullptr));
+    EXPECT_EQ(opening.GetDefinition(), window);
+    EXPECT_DOUBLE_EQ(opening.GetTransform().GetOrigin().x, 2.0);
+
+    // A definition that does not cut openings, glued the same way.
+    CComponentDefinition* plain = NewDefinition(*root, L"Plain");
+    Glue(*root, *plain, Moved(5, 5), wall);
+    EXPECT_EQ(Openings(wall)->GetCount(), 1);
+    // A relationship not driven by a face.
+    COpening unglued;
+    CRelationship byInstance(glued, glued);
+    EXPECT_FALSE(unglued.SetFromRelationship(&byInstance, nullptr));
+    EXPECT_EQ(unglued.GetRelationship(), nullptr);
+}
+
+TEST_F(OpeningTest, AMirroredWindowHandsOutItsContourTheOtherWayRound)
+{
+    struct Case {
+        const char* name;
+        CTransform3d placement;
+        bool reversed;
+    };
+    const Case cases[] = {{"as drawn", Moved(2, 3), false}, {"mirrored", MirroredAndMoved(6, 3), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CComponentInstance* glued = Glue(*root, *window, c.placement, wall);
+        std::unique_ptr<CEnumOpeningLoopFace> openings = Openings(wall);
+        ASSERT_EQ(openings->GetCount(), 1);
+        EXPECT_EQ(openings->GetLoop(0)->IsReversed(), c.reversed);
+        // Either way the contour runs as a hole: the wall keeps 99 of its 100.
+        EXPECT_NEAR(TessellatedWallArea(), 99.0, 1e-9);
+        EXPECT_NEAR(wall->GetArea(), 99.0, 1e-9);
+        root->GetRelationshipMap().RemoveRelationshipsOf(glued);
+    }
+}
+
+TEST_F(OpeningTest, AWindowInsideAWindowCutsTooPlacedByBothPlacements)
+{
+    CComponentDefinition* pane = NewCuttingDefinition(L"Pane", 0.5);
+    CComponentInstance* nested = Place(*window, *pane);
+    nested->SetTransform(Moved(0.25, 0.25));
+    perimeters[window]->instances.push_back(nested);
+    Glue(*root, *window, Moved(2, 3), wall);
+
+    std::unique_ptr<CEnumOpeningLoopFace> openings = Openings(wall);
+    ASSERT_EQ(openings->GetCount(), 2);
+    EXPECT_EQ(openings->GetVertexCount(), 8);
+    const CTransform3d inner = openings->GetLoop(1)->GetPlacement();
+    EXPECT_DOUBLE_EQ(inner.GetOrigin().x, 2.25);
+    EXPECT_DOUBLE_EQ(inner.GetOrigin().y, 3.25);
+    EXPECT_NEAR(openings->GetLoop(1)->GetArea(nullptr), -0.25, 1e-9);
+}
+
+TEST_F(OpeningTest, AnOpeningIsInsideAPolygonThatHoldsAllItsLoops)
+{
+    Glue(*root, *window, Moved(2, 3), wall);
+    std::vector<CEntity*> relationships;
+    ASSERT_EQ(wall->GetRelationshipsAsDriver(relationships), 1);
+    COpening opening;
+    ASSERT_TRUE(opening.SetFromRelationship(static_cast<CRelationship*>(relationships[0]), nullptr));
+    // Polygons in the wall plane's own 2D frame: the wall's outline, and its far quarter.
+    CPolygon2d whole;
+    wall->GetOuterLoop()->GetPolygon2d(wall->GetPlane(), whole);
+    CFace* quarter = AddOutlineFace(*NewRoot(), {{5, 5, 0}, {10, 5, 0}, {10, 10, 0}, {5, 10, 0}});
+    CPolygon2d corner;
+    quarter->GetOuterLoop()->GetPolygon2d(wall->GetPlane(), corner);
+    EXPECT_TRUE(opening.IsInside(whole));
+    EXPECT_FALSE(opening.IsInside(corner));
+}
+
+TEST_F(OpeningTest, TheFacesTessellationLeavesTheWindowsOpen)
+{
+    Glue(*root, *window, Moved(2, 3), wall);
+    Glue(*root, *window, MirroredAndMoved(7, 6), wall);
+    AreaTesselator withOpenings(wall);
+    withOpenings.Tessellate(nullptr, true, false);
+    EXPECT_NEAR(withOpenings.sum.area, 98.0, 1e-9);
+    AreaTesselator without(wall);
+    without.Tessellate(nullptr, false, false);
+    EXPECT_NEAR(without.sum.area, 100.0, 1e-9);
+}
+
+TEST_F(OpeningTest, APlaneThroughAWindowCutsTheWallEitherSideOfIt)
+{
+    Glue(*root, *window, Moved(2, 3), wall);
+    CFacePolygon polygon(wall, nullptr, false);
+    CFacePlaneCut cut;
+    ASSERT_TRUE(cut.Cut(polygon, CPlane3d(0, 1, 0, -3.5)));
+    ASSERT_EQ(cut.GetSegmentCount(), 2);
+    double lengths = 0.0;
+    for (int i = 0; i < 2; ++i) {
+        CPoint3d a;
+        CPoint3d b;
+        CEdge* along = nullptr;
+        cut.GetSegment(i, a, b, along);
+        EXPECT_EQ(along, nullptr);
+        lengths += (b - a).Length();
+        // Neither piece reaches into the window, from x = 2 to 3.
+        EXPECT_FALSE(std::min(a.x, b.x) < 2.5 && std::max(a.x, b.x) > 2.5);
+    }
+    EXPECT_NEAR(lengths, 9.0, 1e-9);
+}
