@@ -19,6 +19,9 @@
 #include "support/LanguageSettings.h"
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
+#include "ui/DisplaySettingsDlg.h"
+#include "ui/ShadowPS.h"
+#include "ui/ViewerSystemPrefs.h"
 #include "view/ZphView.h"
 #include "viewer/Command.h"
 #include "viewer/CommandIds.h"
@@ -139,6 +142,11 @@ int CViewerApp::ExitInstance()
 {
     CSuspendUndo unrecorded;
     CNotificationCenter::GetInstance().PostNotification(kExitNotification, nullptr);
+    for (CZpDialog* panel : {static_cast<CZpDialog*>(m_pShadowPanel), static_cast<CZpDialog*>(m_pDisplaySettingsPanel)})
+        if (panel && panel->IsCreated())
+            panel->Destroy();
+    m_pShadowPanel = nullptr;
+    m_pDisplaySettingsPanel = nullptr;
     // The window and the document go before the statics they draw and read with, and before the
     // hooks they call while they go.
     const int result = CWinApp::ExitInstance();
@@ -148,6 +156,78 @@ int CViewerApp::ExitInstance()
     ReleaseZephyronNamespaceMap();
     m_services.reset();
     return result;
+}
+
+namespace {
+
+// The panel of the pointer, made over the main window when it is not there yet. The pointer
+// forgets the panel when its window goes, with the main window or at exit.
+template <typename Panel>
+Panel* GetPanel(Panel*& pointer)
+{
+    if (pointer)
+        return pointer;
+    CFrameWnd* frame = AfxGetMainWnd();
+    if (!frame)
+        return nullptr;
+    auto* panel = new Panel;
+    if (!panel->Create(frame)) {
+        delete panel;
+        return nullptr;
+    }
+    panel->Bind(wxEVT_DESTROY, [&pointer, panel](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == panel)
+            pointer = nullptr;
+        event.Skip();
+    });
+    pointer = panel;
+    frame->SetFocus();
+    return panel;
+}
+
+}  // namespace
+
+CShadowPS* CViewerApp::GetShadowPanel()
+{
+    return GetPanel(m_pShadowPanel);
+}
+
+CDisplaySettingsDlg* CViewerApp::GetDisplaySettingsPanel()
+{
+    return GetPanel(m_pDisplaySettingsPanel);
+}
+
+bool CViewerApp::IsShadowPanelVisible() const
+{
+    return m_pShadowPanel && m_pShadowPanel->IsShown();
+}
+
+bool CViewerApp::IsDisplaySettingsPanelVisible() const
+{
+    return m_pDisplaySettingsPanel && m_pDisplaySettingsPanel->IsShown();
+}
+
+void CViewerApp::OnToggleShadowSettings()
+{
+    if (CShadowPS* panel = GetShadowPanel())
+        panel->ShowPanel(!panel->IsShown());
+}
+
+void CViewerApp::OnToggleDisplaySettings()
+{
+    if (CDisplaySettingsDlg* panel = GetDisplaySettingsPanel())
+        panel->ShowPanel(!panel->IsShown());
+}
+
+void CViewerApp::OnPreferences()
+{
+    auto* dialog = new CViewerSystemPrefs;
+    if (!dialog->Create(nullptr)) {
+        delete dialog;
+        return;
+    }
+    dialog->DoModal();
+    dialog->Destroy();
 }
 
 bool CViewerApp::OnIdle(long count)

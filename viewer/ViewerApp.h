@@ -16,6 +16,8 @@
 #include "support/ResourceLoader.h"
 #include "viewer/AppServices.h"
 
+class CDisplaySettingsDlg;
+class CShadowPS;
 class CZphView;
 class IZphView;
 
@@ -39,12 +41,27 @@ public:
     // removed. False for a command outside the list.
     bool OnOpenRecentFile(unsigned commandId);
 
+    // The settings panels, made on first use over the main window and kept until exit (or until
+    // the main window takes them with it); null without a main window.
+    CShadowPS* GetShadowPanel();
+    CDisplaySettingsDlg* GetDisplaySettingsPanel();
+    // The shadow panel exists and shows.
+    bool IsShadowPanelVisible() const;
+    bool IsDisplaySettingsPanelVisible() const;
+    // Window menu: each shows its panel when hidden and hides it when shown.
+    void OnToggleShadowSettings();
+    void OnToggleDisplaySettings();
+    // Window menu: the preferences, modal.
+    void OnPreferences();
+
     // Null outside InitInstance .. ExitInstance.
     CAppServices* GetServices() { return m_services ? &*m_services : nullptr; }
 
 private:
     orbisk::utils::ResourceLoader m_resourceLoader;
     std::optional<CAppServices> m_services;
+    CShadowPS* m_pShadowPanel = nullptr;
+    CDisplaySettingsDlg* m_pDisplaySettingsPanel = nullptr;
 };
 
 CViewerApp* GetViewerApp();
