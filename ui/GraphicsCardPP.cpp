@@ -1,8 +1,5 @@
 #include "ui/GraphicsCardPP.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <algorithm>
 
 #include <wx/button.h>
@@ -11,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "database/TextureSizeLimit.h"
+#include "model/ZephyronModel.h"
 #include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/WinApp.h"
@@ -20,12 +18,12 @@
 #include "platform/win32/SystemInfo.h"
 #include "support/StringTable.h"
 #include "ui/CurrentSettings.h"
+#include "viewer/GraphicsCardDlg.h"
 #include "viewer/GraphicsCardListCtrl.h"
 #include "viewer/Label.h"
 #include "viewer/MainFrame.h"
 #include "viewer/ViewerApp.h"
 #include "viewer/ViewerView.h"
-#include "model/ZephyronModel.h"
 
 namespace {
 
@@ -283,43 +281,4 @@ void CGraphicsCardPP::OnDetails()
     const std::unique_ptr<IPixelFormatProvider> dc = AcquireDeviceContext();
     CGraphicsCardDlg dialog(this, dc.get());
     dialog.ShowModal();
-}
-
-CGraphicsCardDlg::CGraphicsCardDlg(wxWindow* parent, IPixelFormatProvider* dc)
-    : wxDialog(parent, kTemplateId, Translated("OpenGL Details"))
-{
-    auto text = [](const GLubyte* value) {
-        return value ? wxString::FromUTF8(reinterpret_cast<const char*>(value)) : wxString();
-    };
-    m_vendor = text(glGetString(GL_VENDOR));
-    m_renderer = text(glGetString(GL_RENDERER));
-    m_version = text(glGetString(GL_VERSION));
-    m_gluVersion = text(gluGetString(GLU_VERSION));
-    if (dc) {
-        const int format = dc->GetPixelFormat();
-        PIXELFORMATDESCRIPTOR pfd;
-        std::wstring description;
-        if (format > 0 && dc->DescribePixelFormat(format, &pfd) > 0)
-            description = GLConfigUtils::DescribeFormat(pfd);
-        std::replace(description.begin(), description.end(), L'\t', L',');
-        m_pixelFormat = wxString::Format("%d,", format) + ToWxString(description);
-    }
-    auto* sizer = new wxFlexGridSizer(2, wxSize(8, 4));
-    const struct {
-        const char* title;
-        int id;
-        const wxString* value;
-    } rows[] = {
-        {"Vendor:", kVendorId, &m_vendor},           {"Renderer:", kRendererId, &m_renderer},
-        {"Version:", kVersionId, &m_version},        {"GLU Version:", kGluVersionId, &m_gluVersion},
-        {"Pixel Format:", kPixelFormatId, &m_pixelFormat},
-    };
-    for (const auto& row : rows) {
-        sizer->Add(new wxStaticText(this, wxID_ANY, Translated(row.title)));
-        sizer->Add(new wxStaticText(this, row.id, *row.value));
-    }
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(sizer, 1, wxALL | wxEXPAND, 8);
-    outer->Add(CreateButtonSizer(wxOK), 0, wxALL | wxALIGN_RIGHT, 8);
-    SetSizerAndFit(outer);
 }
