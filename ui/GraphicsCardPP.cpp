@@ -133,9 +133,10 @@ bool CGraphicsCardPP::OnInitDialog()
         }
     });
     m_detailsButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDetails(); });
-    m_list->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
         event.Skip();
-        OnListClicked(event.GetPosition());
+        if (!m_selecting)
+            OnListClicked(static_cast<int>(event.GetIndex()));
     });
     return true;
 }
@@ -168,7 +169,10 @@ void CGraphicsCardPP::FillList(bool pickBest)
         }
         GLConfigUtils::SortFormatsByNumber(m_candidates);
     }
+    const bool wasSelecting = m_selecting;
+    m_selecting = true;
     m_selectedRow = m_list->ShowFormats(m_candidates, m_selectedFormat);
+    m_selecting = wasSelecting;
 }
 
 void CGraphicsCardPP::SaveSettings()
@@ -264,14 +268,16 @@ void CGraphicsCardPP::OnMaxTextureSizeClicked()
         m_maxTextureSizeBox->SetValue(false);
 }
 
-void CGraphicsCardPP::OnListClicked(const wxPoint& point)
+void CGraphicsCardPP::OnListClicked(int row)
 {
-    const int row = m_list->GetRowAt(point);
-    if (row < 0)
+    if (row < 0 || row >= m_list->GetItemCount())
         return;
     m_selectedRow = row;
     m_selectedFormat = m_list->GetRowFormat(row);
+    const bool wasSelecting = m_selecting;
+    m_selecting = true;
     m_list->SelectRow(row);
+    m_selecting = wasSelecting;
     if (m_selectedFormat != m_selectedFormatAtSetup)
         SetModified(true);
 }

@@ -55,8 +55,8 @@ public:
     void OnAcceleratedClicked();
     void OnFastFeedbackClicked();
     void OnMaxTextureSizeClicked();
-    // The row at the point of the list's client area becomes the selection.
-    void OnListClicked(const wxPoint& point);
+    // The clicked row of the list becomes the selection.
+    void OnListClicked(int row);
     void OnDetails();
 
     int GetSelectedFormat() const { return m_selectedFormat; }
@@ -87,6 +87,8 @@ private:
     int m_selectedFormatAtSetup = 0;
     int m_selectedRow = -1;
     bool m_fastFeedbackVerified = false;
+    // The page itself selects a row: the list's selection event is no click.
+    bool m_selecting = false;
     int m_fastFeedbackPreference = 1;
     PixelFormatCandidateList m_candidates;
 

@@ -109,13 +109,6 @@ int CGraphicsCardListCtrl::GetRowFormat(int row) const
     return static_cast<int>(GetItemData(row));
 }
 
-int CGraphicsCardListCtrl::GetRowAt(const wxPoint& point) const
-{
-    int flags = 0;
-    const long row = const_cast<CGraphicsCardListCtrl*>(this)->HitTest(point, flags);
-    return row == wxNOT_FOUND || !(flags & wxLIST_HITTEST_ONITEM) ? -1 : static_cast<int>(row);
-}
-
 void CGraphicsCardListCtrl::SelectRow(int row)
 {
     for (long i = 0; i < GetItemCount(); ++i)

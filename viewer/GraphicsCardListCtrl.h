@@ -36,8 +36,6 @@ public:
     int ShowFormats(const PixelFormatCandidateList& formats, int selectedFormat);
     // The format number of a row, 0 outside the list.
     int GetRowFormat(int row) const;
-    // The row under a point of the list's client area, -1 for none.
-    int GetRowAt(const wxPoint& point) const;
     // Selects one row (and no other) and shows it.
     void SelectRow(int row);
     // The selected row, -1 for none.

@@ -163,22 +163,26 @@ TEST_F(PrefsAppTest, ThePreferencesListTheDisplaysFormatsAndANewFormatMakesTheVi
 {
     CGraphicsCardPP::SetDeviceContextSource([] {
         return std::make_unique<CScriptedPixelFormats>(
-            std::vector<ScriptedFormat>{{.depth = 16}, {.depth = 24}, {.depth = 32}, {.stencil = 0}}, "");
+            std::vector<ScriptedFormat>{{.accelerated = false, .depth = 16},
+                                        {.accelerated = false, .depth = 24},
+                                        {.accelerated = false, .depth = 32},
+                                        {.accelerated = false, .stencil = 0}},
+            "");
     });
     auto* dialog = new CViewerSystemPrefs;
     ASSERT_TRUE(dialog->Create(nullptr));
     CGraphicsCardPP* page = dialog->GetGraphicsPage();
     ASSERT_NE(page, nullptr);
     CGraphicsCardListCtrl* list = page->GetFormatList();
-    ASSERT_EQ(list->GetItemCount(), 3);
+    // The view's software configuration asks for software formats with 8 stencil bits; the
+    // format in use is listed too, whatever it is.
+    ASSERT_GE(list->GetItemCount(), 3);
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(list->GetRowFormat(row), row + 1);
     EXPECT_EQ(list->GetItemText(2, 2), "High");
 
     const int chosen = page->GetSelectedFormat() == 3 ? 2 : 3;
-    wxRect rect;
-    ASSERT_TRUE(list->GetItemRect(chosen - 1, rect));
-    page->OnListClicked(rect.GetPosition() + wxPoint(4, rect.height / 2));
+    page->OnListClicked(chosen - 1);
     EXPECT_EQ(page->GetSelectedFormat(), chosen);
     EXPECT_TRUE(page->IsModified());
 
@@ -193,20 +197,22 @@ TEST_F(PrefsAppTest, ThePreferencesListTheDisplaysFormatsAndANewFormatMakesTheVi
 TEST_F(PrefsAppTest, CancellingThePreferencesSavesNothing)
 {
     CGraphicsCardPP::SetDeviceContextSource([] {
-        return std::make_unique<CScriptedPixelFormats>(std::vector<ScriptedFormat>{{}, {.depth = 32}}, "");
+        return std::make_unique<CScriptedPixelFormats>(
+            std::vector<ScriptedFormat>{{.accelerated = false}, {.accelerated = false, .depth = 32}}, "");
     });
+    const int preference = m_app->GetProfileInt(L"Preferences", L"UseFastFeedback8", -1);
     auto* dialog = new CViewerSystemPrefs;
     ASSERT_TRUE(dialog->Create(nullptr));
     CViewerView* before = View();
     dialog->CallAfter([dialog] {
         CGraphicsCardPP* page = dialog->GetGraphicsPage();
-        page->OnListClicked(wxPoint(4, 4));
+        page->OnListClicked(page->GetSelectedRow() == 0 ? 1 : 0);
         dialog->OnCancel();
     });
     EXPECT_EQ(dialog->DoModal(), IDCANCEL);
     dialog->Destroy();
     EXPECT_EQ(View(), before);
-    EXPECT_EQ(m_app->GetProfileInt(L"Preferences", L"UseFastFeedback8", -1), -1);
+    EXPECT_EQ(m_app->GetProfileInt(L"Preferences", L"UseFastFeedback8", -1), preference);
 }
 
 TEST_F(PrefsAppTest, AFaceStyleChosenInTheDisplayPanelChangesThePicture)
