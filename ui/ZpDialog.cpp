@@ -7,6 +7,7 @@
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "platform/mfc/WxColour.h"
 #include "platform/mfc/WxText.h"
@@ -131,7 +132,10 @@ private:
 
     void OnMotion(wxMouseEvent& event)
     {
-        m_panel.OnMouseMove(event.LeftIsDown(), ScreenPoint(*this, event.GetPosition()));
+        // The pointer as the screen has it now: while the panel moves under it, an event's own
+        // position may still be relative to where the panel was.
+        const wxPoint pointer = wxGetMousePosition();
+        m_panel.OnMouseMove(event.LeftIsDown(), POINT{pointer.x, pointer.y});
     }
 
     CZpDialog& m_panel;
@@ -257,6 +261,7 @@ bool CZpDialog::Create(wxWindow* parent, const CString& title, const wxSize& cli
     LayoutChildren();
     OnInitDialog();
     m_bInitialised = true;
+    UpdateTooltips(m_clientArea);
     return true;
 }
 
@@ -608,6 +613,8 @@ void CZpDialog::OnShowWindow(bool show)
         if (sizedWidth || sizedHeight) {
             noted = wxSize(sizedWidth ? m_nSavedCx : noted.x, sizedHeight ? m_nSavedCy : noted.y);
             SetSize(x, y, noted.x, noted.y, wxSIZE_ALLOW_MINUS_ONE);
+            // The toolkit reports the new size later; collapsing below must see it now.
+            m_nCurHeight = noted.y;
         } else {
             MovePanel(x, y);
         }

@@ -107,7 +107,8 @@ public:
     virtual void ClosePanel();
     // A user resize proposes the rectangle (screen pixels), which the rules may change.
     virtual void OnSizing(UINT side, RECT* rect);
-    // The height of the uncollapsed panel with or without its extended part.
+    // The window height (caption included) of the uncollapsed panel with or without its
+    // extended part.
     virtual int GetExpandedHeight(bool expanded);
     // Overrides subscribe, then set the flag (SetListeningFlag); only when the flag is clear.
     virtual void StartListening();

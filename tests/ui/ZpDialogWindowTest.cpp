@@ -13,10 +13,13 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "platform/mfc/WinApp.h"
+#include "platform/win32/SystemInfo.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
+#include "tests/viewer/ControlsTestSupport.h"
 #include "ui/StackedDialog.h"
 #include "ui/StackedPage.h"
 #include "ui/ZpDialog.h"
@@ -35,6 +38,7 @@ public:
     TestPanel(const wchar_t* section, bool resizable) : m_section(section), m_resizable(resizable) {}
 
     CString GetProfileSection() const override { return m_section; }
+    bool IsSticky() const override { return sticky; }
     bool IsFixedHeight() const override { return !m_resizable; }
     bool IsFixedWidth() const override { return !m_resizable; }
     void RefreshContents() override { ++refreshes; }
@@ -47,6 +51,7 @@ public:
     }
     CString GetTooltipText(UINT id) override { return id == kButtonId ? CString(L"Apply") : CString(); }
 
+    bool sticky = true;
     int refreshes = 0;
     int subscriptions = 0;
     wxTextCtrl* edit = nullptr;
@@ -125,8 +130,10 @@ protected:
         const int steps = std::max(std::abs(to.x - start.x), std::abs(to.y - start.y)) / 8 + 1;
         for (int step = 1; step <= steps; ++step) {
             const wxPoint target(start.x + (to.x - start.x) * step / steps, start.y + (to.y - start.y) * step / steps);
-            // Caption pixels of the cursor, while the panel may have moved under it.
+            // The pointer really moves; the event's position is in caption pixels.
             const wxPoint cursor = target + wxPoint(40, 8) - panel->GetPosition();
+            panel->GetCaptionWindow()->WarpPointer(cursor.x, cursor.y);
+            ASSERT_TRUE(PumpEventsUntil([&] { return wxGetMousePosition() == target + wxPoint(40, 8); }));
             CaptionMouse(panel, wxEVT_MOTION, cursor, true);
         }
         CaptionMouse(panel, wxEVT_LEFT_UP, wxPoint(40, 8), false);
@@ -401,4 +408,145 @@ TEST_F(Panels, StackedPanelShowsOnePageAtItsPlaceholder)
 
     panel->Destroy();
     EXPECT_TRUE(panel->GetPages().empty());
+}
+
+TEST_F(Panels, ACollapsedPanelShowsOnlyItsCaptionWithTheTitle)
+{
+    TestPanel* panel = MakePanel(L"Looks");
+    ShowPanel(panel);
+    const wxImage open = ScreenImage(panel);
+    // The caption's colour at its top-left, the contents' below it.
+    EXPECT_TRUE(SameColour(PixelAt(open, 1, 1), 0x705440));
+    EXPECT_TRUE(SameColour(PixelAt(open, 150, panel->GetCaptionHeight() + 5), GetSysColor(COLOR_BTNFACE)));
+    bool titleDrawn = false;
+    for (int x = 16; x < 100 && !titleDrawn; ++x)
+        for (int y = 0; y < panel->GetCaptionHeight() && !titleDrawn; ++y)
+            titleDrawn = open.GetRed(x, y) > 200 && open.GetGreen(x, y) > 200;
+    EXPECT_TRUE(titleDrawn);
+
+    ClickCaption(panel);
+    const wxImage collapsed = ScreenImage(panel);
+    EXPECT_EQ(collapsed.GetHeight(), panel->GetCaptionHeight());
+}
+
+TEST_F(Panels, SizingKeepsFixedSidesAndTheMinimumSize)
+{
+    struct Case {
+        const char* what;
+        bool sticky, resizable;
+        UINT side;
+        RECT proposed;
+        RECT expected;
+    };
+    // Every panel is at (100, 100), 202 x 141, with a minimum height of 100.
+    const Case cases[] = {
+        {"a fixed sticky panel keeps its rectangle", true, false, CZpDialog::kSizeBottomRight, {100, 100, 400, 400},
+         {100, 100, 302, 241}},
+        {"too low from the top: the top edge gives way", true, true, CZpDialog::kSizeTop, {100, 200, 302, 241},
+         {100, 141, 302, 241}},
+        {"too low from the bottom: the bottom edge gives way", true, true, CZpDialog::kSizeBottom, {100, 100, 302, 150},
+         {100, 100, 302, 200}},
+        {"too narrow: the right edge gives way", true, true, CZpDialog::kSizeLeft, {250, 100, 302, 241},
+         {250, 100, 452, 241}},
+        {"not sticky, too narrow from the left: the left edge gives way", false, true, CZpDialog::kSizeLeft,
+         {250, 100, 302, 241}, {100, 100, 302, 241}},
+        {"not sticky, too low from the top-right: the top edge gives way", false, true, CZpDialog::kSizeTopRight,
+         {100, 200, 350, 241}, {100, 141, 350, 241}},
+        {"not sticky and fixed: nothing is enforced", false, false, CZpDialog::kSizeBottom, {100, 100, 302, 150},
+         {100, 100, 302, 150}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::wstring section = L"Sizing" + std::to_wstring(index++);
+        auto* panel = new TestPanel(section.c_str(), c.resizable);
+        panel->sticky = c.sticky;
+        ASSERT_TRUE(panel->Create(m_main, L"Sizing", kContents, wxID_ANY, wxPoint(100, 100)));
+        m_panels.push_back(panel);
+        RECT rect = c.proposed;
+        panel->OnSizing(c.side, &rect);
+        EXPECT_EQ(rect.left, c.expected.left) << c.what;
+        EXPECT_EQ(rect.top, c.expected.top) << c.what;
+        EXPECT_EQ(rect.right, c.expected.right) << c.what;
+        EXPECT_EQ(rect.bottom, c.expected.bottom) << c.what;
+    }
+}
+
+TEST_F(Panels, AResizablePanelHiddenWhileCollapsedExpandsToItsFullHeightAgain)
+{
+    TestPanel* panel = MakePanel(L"HiddenCollapsed", wxPoint(100, 100), true);
+    ShowPanel(panel);
+    const int full = panel->GetSize().y;
+    ClickCaption(panel);
+    ASSERT_EQ(panel->GetSize().y, panel->GetCaptionHeight());
+    panel->ShowPanel(false);
+    ShowPanel(panel);
+    EXPECT_TRUE(panel->IsMinimized());
+    EXPECT_EQ(panel->GetSize().y, panel->GetCaptionHeight());
+    ClickCaption(panel);
+    EXPECT_EQ(panel->GetSize().y, full);
+}
+
+TEST_F(Panels, APanelCollapsedBeforeItHadAPlaceComesBackCollapsed)
+{
+    SetProfile(L"NoPlace", L"Minimized", 1);
+    TestPanel* panel = MakePanel(L"NoPlace");
+    ShowPanel(panel);
+    EXPECT_EQ(panel->GetSize().y, panel->GetCaptionHeight());
+    EXPECT_FALSE(panel->IsListening());
+    EXPECT_EQ(panel->refreshes, 0);
+}
+
+TEST_F(Panels, ADestroyedPanelLeavesTheManager)
+{
+    TestPanel* panel = MakePanel(L"Destroyed");
+    ShowPanel(panel);
+    ASSERT_GE(g_stickyDragManager.IndexOfWindow(panel), 0);
+    m_panels.clear();
+    panel->Destroy();
+    EXPECT_LT(g_stickyDragManager.IndexOfWindow(panel), 0);
+}
+
+TEST_F(Panels, ADoubleClickOnTheCaptionTogglesOnlyAStickyPanel)
+{
+    for (const bool sticky : {true, false}) {
+        TestPanel* panel = MakePanel(sticky ? L"DoubleSticky" : L"DoubleFree");
+        panel->sticky = sticky;
+        ShowPanel(panel);
+        CaptionMouse(panel, wxEVT_LEFT_DCLICK, wxPoint(40, 8), true);
+        EXPECT_EQ(panel->IsMinimized(), sticky) << sticky;
+    }
+}
+
+TEST_F(Panels, APanelThatIsNotStickyIsDraggedFreely)
+{
+    TestPanel* b = MakePanel(L"FreeTop", wxPoint(100, 100));
+    TestPanel* a = MakePanel(L"FreeBelow", wxPoint(500, 500));
+    a->sticky = false;
+    ShowPanel(b);
+    ShowPanel(a);
+    const wxPoint target(108, b->GetPosition().y + b->GetSize().y + 10);
+    DragCaption(a, target);
+    EXPECT_EQ(a->GetPosition(), target);
+    EXPECT_FALSE(g_stickyDragManager.IsInStack(a));
+    EXPECT_FALSE(a->IsMinimized());
+}
+
+TEST_F(Panels, HidingTheMiddleOfAStackOfThreeDropsTheTopOntoTheBottom)
+{
+    TestPanel* top = MakePanel(L"ThreeTop", wxPoint(100, 100));
+    TestPanel* middle = MakePanel(L"ThreeMiddle", wxPoint(500, 300));
+    TestPanel* bottom = MakePanel(L"ThreeBottom", wxPoint(800, 300));
+    for (TestPanel* panel : {top, middle, bottom})
+        ShowPanel(panel);
+    DragCaption(middle, wxPoint(104, top->GetPosition().y + top->GetSize().y + 6));
+    DragCaption(bottom, wxPoint(96, middle->GetPosition().y + middle->GetSize().y + 6));
+    ASSERT_EQ(g_stickyDragManager.GetStack().size(), 3u);
+    const wxPoint bottomBefore = bottom->GetPosition();
+
+    middle->ShowPanel(false);
+    EXPECT_EQ(bottom->GetPosition(), bottomBefore);
+    EXPECT_EQ(top->GetPosition(), wxPoint(bottomBefore.x, bottomBefore.y - top->GetSize().y));
+    EXPECT_EQ(Profile(L"ThreeMiddle", L"sticky"), 0);
+    EXPECT_EQ(Profile(L"ThreeTop", L"sticky"), 1);
+    EXPECT_EQ(Profile(L"ThreeBottom", L"sticky"), 1);
 }

@@ -374,3 +374,65 @@ TEST(FileDialogEx, ANameLongerThanTheBufferIsCut)
     const CFileDialogEx dialog(true, nullptr, name.c_str());
     EXPECT_EQ(dialog.GetFileName().GetLength(), CFileDialogEx::kMaxFileName);
 }
+
+TEST(GradientSlider, AGradientOverNoLengthFillsFlatWithoutDividing)
+{
+    ControlsFrame frame;
+    CGradientSliderCtrl* slider = MakeSlider(frame.Get());
+    const wxImage image = PaintToImage(wxSize(10, 10), [slider](wxDC& dc) {
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        CDC cdc(dc);
+        slider->FillGradient(cdc, RECT{2, 2, 2, 8}, kBlack, kRed, true);
+        slider->FillGradient(cdc, RECT{4, 2, 8, 2}, kBlack, kRed, false);
+    });
+    EXPECT_EQ(PixelAt(image, 2, 4), kWhite);
+    EXPECT_EQ(PixelAt(image, 5, 2), kWhite);
+}
+
+TEST(GradientSlider, ClicksPositionAlongEitherDirection)
+{
+    ControlsFrame frame;
+    auto* vertical = new CGradientSliderCtrl;
+    ASSERT_TRUE(vertical->Create(frame.Get(), wxID_ANY, wxPoint(10, 40), wxSize(24, 140), true));
+    vertical->SetRange(0, 100);
+    RECT c;
+    vertical->GetChannelRect(c);
+    EXPECT_GT(c.bottom - c.top, c.right - c.left);
+    vertical->ClickAt(10, c.bottom);
+    EXPECT_EQ(vertical->GetPos(), 100);
+    vertical->ClickAt(10, c.top);
+    EXPECT_EQ(vertical->GetPos(), 0);
+    vertical->ClickAt(10, (c.top + c.bottom) / 2);
+    EXPECT_NEAR(vertical->GetPos(), 50, 1);
+
+    // A slider too short for its thumb to travel stays at its minimum.
+    auto* stub = new CGradientSliderCtrl;
+    ASSERT_TRUE(stub->Create(frame.Get(), wxID_ANY, wxPoint(40, 40), wxSize(12, 24)));
+    stub->SetRange(10, 20);
+    stub->ClickAt(11, 10);
+    EXPECT_EQ(stub->GetPos(), 10);
+}
+
+TEST(GradientSlider, CompactLayoutPutsThumbAndChannelAtTheTop)
+{
+    ControlsFrame frame;
+    CGradientSliderCtrl* slider = MakeSlider(frame.Get());
+    slider->SetCompactLayout(true);
+    RECT channel;
+    slider->GetChannelRect(channel);
+    RECT thumb;
+    slider->GetThumbRect(thumb);
+    EXPECT_EQ(channel.top, 2);
+    EXPECT_EQ(channel.bottom, 11);
+    EXPECT_EQ(thumb.top, 2);
+    EXPECT_EQ(thumb.bottom, 14);
+}
+
+TEST(GradientSlider, TheBaseLabelIsARunningNumber)
+{
+    ControlsFrame frame;
+    CGradientSliderCtrl* slider = MakeSlider(frame.Get());
+    const int first = std::stoi(slider->GetLabelText().GetString());
+    EXPECT_EQ(std::stoi(slider->GetLabelText().GetString()), first + 1);
+}
