@@ -1,5 +1,6 @@
 #include "ui/ShadowPS.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -135,17 +136,22 @@ void CShadowPS::CreateControls()
         {"Light", kLightRow, kLightSliderId, kLightBoxId, kLightSpinId, &m_lightSlider, &m_lightBox, &m_lightSpin},
         {"Dark", kDarkRow, kDarkSliderId, kDarkBoxId, kDarkSpinId, &m_darkSlider, &m_darkBox, &m_darkSpin},
     };
+    int contentsWidth = kContentsWidth;
     for (const IntensityRow& row : rows) {
         new wxStaticText(area, wxID_ANY, Translated(row.title), wxPoint(4, row.row + 4), wxSize(40, -1));
         *row.slider = new CGradientSliderCtrl;
         (*row.slider)->Create(area, row.sliderId, wxPoint(46, row.row), wxSize(110, kSliderHeight));
         *row.box = new wxTextCtrl(area, row.boxId, wxEmptyString, wxPoint(160, row.row), wxSize(46, 26));
-        *row.spin = new wxSpinButton(area, row.spinId, wxPoint(208, row.row), wxSize(20, 26), wxSP_VERTICAL);
+        // The toolkit's spin buttons take the size they need.
+        *row.spin = new wxSpinButton(area, row.spinId, wxPoint(208, row.row), wxDefaultSize, wxSP_VERTICAL);
+        contentsWidth = std::max(contentsWidth, (*row.spin)->GetRect().GetRight() + 5);
     }
     m_onFacesBox = new wxCheckBox(area, kOnFacesId, Translated("On faces"), wxPoint(4, kChecksRow));
     m_onGroundBox = new wxCheckBox(area, kOnGroundId, Translated("On ground"), wxPoint(118, kChecksRow));
     m_fromEdgesBox = new wxCheckBox(area, kFromEdgesId, Translated("From edges"), wxPoint(4, kChecksRow + 22));
     m_useSunBox = new wxCheckBox(area, kUseSunId, Translated("Use sun for shading"), wxPoint(118, kChecksRow + 22));
+    if (contentsWidth != kContentsWidth)
+        SetContentsSize(wxSize(contentsWidth, kContentsHeight));
 
     area->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
         if (event.GetId() == kShowButtonId)

@@ -141,14 +141,16 @@ TEST_F(PrefsAppTest, EachPanelIsMadeOnceAndItsCommandShowsAndHidesIt)
     EXPECT_EQ(m_app->GetShadowPanel(), shadows);
 }
 
-TEST_F(PrefsAppTest, TheFrameCarriesTheShadowBarHiddenUntilItsCommandShowsIt)
+TEST_F(PrefsAppTest, TheFrameCarriesTheShadowBarAndItsCommandShowsAndHidesIt)
 {
     CShadowToolBar* bar = Frame()->GetShadowToolBar();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(Ticked(ViewerCommand::kShadowToolbar), 0);
+    // Hidden at first, unless the layout kept from an earlier run shows it.
+    const bool shown = Frame()->GetBarManager().GetPane(bar).IsShown();
+    EXPECT_EQ(Ticked(ViewerCommand::kShadowToolbar), shown ? 1 : 0);
     SendCommand(ViewerCommand::kShadowToolbar);
-    EXPECT_EQ(Ticked(ViewerCommand::kShadowToolbar), 1);
-    EXPECT_TRUE(Frame()->GetBarManager().GetPane(bar).IsShown());
+    EXPECT_EQ(Ticked(ViewerCommand::kShadowToolbar), shown ? 0 : 1);
+    EXPECT_NE(Frame()->GetBarManager().GetPane(bar).IsShown(), shown);
     // The bar shows the model's shadow day.
     CShadowInfo* info = View()->GetShadowInfo();
     ASSERT_NE(info, nullptr);
