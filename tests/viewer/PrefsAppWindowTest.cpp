@@ -16,6 +16,7 @@
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/wgl/GLCanvas.h"
+#include "platform/wgl/GLWindowDC.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "tests/support/WindowTest.h"
@@ -28,6 +29,7 @@
 #include "view/ZphView.h"
 #include "viewer/CommandIds.h"
 #include "viewer/GLConfigUtils.h"
+#include "viewer/GraphicsCardDlg.h"
 #include "viewer/GraphicsCardListCtrl.h"
 #include "viewer/MainFrame.h"
 #include "viewer/ViewerApp.h"
@@ -248,6 +250,22 @@ TEST_F(PrefsAppTest, ShadowsTurnedOnInTheShadowPanelDarkenTheGround)
     View()->GetRenderingOptions()->SetXRay(true);
     EXPECT_FALSE(panel->GetOnFacesBox()->IsEnabled());
     EXPECT_TRUE(panel->GetOnGroundBox()->GetValue());
+}
+
+TEST_F(PrefsAppTest, TheDetailsTellTheCurrentContextAndTheViewsFormat)
+{
+    View()->MakeCurrent();
+    CGLWindowDC* dc = View()->GetGLDC();
+    ASSERT_NE(dc, nullptr);
+    CGraphicsCardDlg details(Frame(), dc);
+    EXPECT_FALSE(details.GetVendor().empty());
+    EXPECT_FALSE(details.GetRenderer().empty());
+    EXPECT_FALSE(details.GetVersion().empty());
+    EXPECT_FALSE(details.GetGluVersion().empty());
+    const wxString format = wxString::Format("%d,", dc->GetPixelFormat());
+    EXPECT_TRUE(details.GetPixelFormatText().StartsWith(format)) << details.GetPixelFormatText();
+    EXPECT_GT(details.GetPixelFormatText().length(), format.length());
+    EXPECT_EQ(details.GetPixelFormatText().Find('\t'), wxNOT_FOUND);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The date and time picker and the list of pixel formats on a real display.
+// The date and time picker, the shadow sliders and the list of pixel formats on a real display.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@
 #include "tests/viewer/ControlsTestSupport.h"
 #include "tests/viewer/ScriptedPixelFormats.h"
 #include "viewer/DTPicker.h"
+#include "viewer/DateSliderCtrl.h"
 #include "viewer/GraphicsCardListCtrl.h"
+#include "viewer/TimeSliderCtrl.h"
 
 namespace {
 
@@ -109,6 +111,62 @@ TEST(GraphicsCardListWindowTest, TheDisplaysFormatsAreListedWithTheOneInUseSelec
     // A format that is not offered selects nothing.
     EXPECT_EQ(list->ShowFormats(candidates, 9), -1);
     EXPECT_EQ(list->GetSelectedRow(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Dark pixels (text) in the rows below the channel of a painted slider.
+int DarkPixelsBelow(const wxImage& image, int top)
+{
+    int count = 0;
+    for (int y = top; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            count += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 200;
+    return count;
+}
+
+TEST(ShadowSliderWindowTest, MonthLettersAndTimeLabelsAreDrawnUnderTheChannel)
+{
+    ControlsFrame frame;
+    frame->SetBackgroundColour(*wxWHITE);
+    const wxSize size(200, 30);
+    auto* date = new CDateSliderCtrl;
+    ASSERT_TRUE(date->Create(frame.Get(), 1097, wxPoint(0, 0), size));
+    date->SetCompactLayout(true);
+    CDateSliderCtrl::SetupDateSlider(*date, 365, 60);
+    auto paint = [size](CGradientSliderCtrl* slider) {
+        return PaintToImage(size, [slider](wxDC& dc) {
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            slider->DrawItem(dc);
+        });
+    };
+    RECT channel;
+    date->GetChannelRect(channel);
+    date->SetLabels(L"", L"");
+    const int none = DarkPixelsBelow(paint(date), channel.bottom + 1);
+    date->SetLabels(L"Arial", L"J,F,M,A,M,J,J,A,S,O,N,D");
+    EXPECT_GT(DarkPixelsBelow(paint(date), channel.bottom + 1), none + 20);
+    // A list without commas is one label, drawn once, with no spacing to divide.
+    date->SetLabels(L"Arial", L"JFMAMJJASOND");
+    EXPECT_GT(DarkPixelsBelow(paint(date), channel.bottom + 1), none + 20);
+
+    auto* time = new CTimeSliderCtrl;
+    ASSERT_TRUE(time->Create(frame.Get(), 1098, wxPoint(0, 40), size));
+    time->SetCompactLayout(true);
+    time->GetChannelRect(channel);
+    const int blank = DarkPixelsBelow(paint(time), channel.bottom + 1);
+    time->ShowDaylight(CUtcTime::FromFields(2009, 3, 20, 6, 12, 0), CUtcTime::FromFields(2009, 3, 20, 18, 47, 0),
+                       CUtcTime::FromFields(2009, 3, 20, 5, 0, 0));
+    CTimeSliderCtrl::SetupTimeSlider(*time, L"Noon");
+    EXPECT_EQ(time->GetRangeMin(), 372);
+    EXPECT_EQ(time->GetRangeMax(), 1127);
+    EXPECT_EQ(time->GetPos(), 372);
+    EXPECT_STREQ(time->GetStartLabel().GetString(), L"06:12 AM");
+    EXPECT_STREQ(time->GetEndLabel().GetString(), L"06:47 PM");
+    EXPECT_GT(DarkPixelsBelow(paint(time), channel.bottom + 1), blank + 30);
 }
 
 }  // namespace
