@@ -9,6 +9,10 @@ class CRenderingOptions;
 class CShadowInfo;
 class CZephyronModel;
 
+// Posted after a model is opened or the scene tabs are synchronised: the panels read
+// everything again.
+inline constexpr char kResynchUINotification[] = "Resynch UI Notification";
+
 namespace CurrentSettings {
 
 // Null without a current model (or without its settings).

@@ -15,6 +15,7 @@
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
 #include "ui/CurrentSettings.h"
+#include "ui/FlagScope.h"
 #include "viewer/ButtonImageST.h"
 
 namespace {
@@ -23,7 +24,6 @@ using orbisk::utils::CNotificationCenter;
 using orbisk::utils::TranslateString;
 using Options = CRenderingOptions;
 
-constexpr char kResynchUINotification[] = "Resynch UI Notification";
 const char* const kNotifications[] = {kRenderingOptionsChangeNotification, kResynchUINotification,
                                       kShadowNotification};
 
@@ -39,18 +39,6 @@ wxString Translated(const char* text)
 {
     return ToWxString(TranslateString(text).GetString());
 }
-
-class CFlagScope {
-public:
-    explicit CFlagScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~CFlagScope() { m_flag = m_old; }
-    CFlagScope(const CFlagScope&) = delete;
-    CFlagScope& operator=(const CFlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
 
 }  // namespace
 
@@ -70,8 +58,8 @@ CDisplaySettingsDlg::~CDisplaySettingsDlg()
 
 bool CDisplaySettingsDlg::Create(wxWindow* parent)
 {
-    return CZpDialog::Create(parent, TranslateString("Display Settings"), wxSize(kContentsWidth, kContentsHeight),
-                             kTemplateId);
+    return CZpDialog::Create(parent, TranslateString("Display Settings"),
+                             wxSize(kContentsWidth, kContentsHeight), kTemplateId);
 }
 
 int CDisplaySettingsDlg::EdgeColorModeOfItem(int item)
@@ -108,8 +96,10 @@ void CDisplaySettingsDlg::CreateControls()
         {&m_faceButtons[0], kWireframeId, 424, "Display only edges in the model", 4 + 2 * kButtonSize + 6},
         {&m_faceButtons[1], kHiddenLineId, 427, "Hide all back edges and face colors in the model.",
          4 + 3 * kButtonSize + 6},
-        {&m_faceButtons[2], kShadedId, 428, "Display the model with solid colored faces.", 4 + 4 * kButtonSize + 6},
-        {&m_texturedButton, kTexturedId, 430, "Display the model with textured faces", 4 + 5 * kButtonSize + 6},
+        {&m_faceButtons[2], kShadedId, 428, "Display the model with solid colored faces.",
+         4 + 4 * kButtonSize + 6},
+        {&m_texturedButton, kTexturedId, 430, "Display the model with textured faces",
+         4 + 5 * kButtonSize + 6},
         {&m_faceButtons[3], kMonochromeId, 473, "Display the model with only front and back face colors",
          4 + 6 * kButtonSize + 6},
     };
@@ -139,7 +129,8 @@ void CDisplaySettingsDlg::CreateControls()
         {&m_endpointsBox, kEndpointsId, "Endpoints", kEndpointLengthBox, 138},
     };
     for (const EdgeRow& row : rows) {
-        *row.check = new wxCheckBox(area, row.id, Translated(row.title), wxPoint(kCheckLeft + 12, row.row + 4));
+        *row.check =
+            new wxCheckBox(area, row.id, Translated(row.title), wxPoint(kCheckLeft + 12, row.row + 4));
         m_boxes[row.box] = new wxTextCtrl(area, kBoxes[row.box].id, wxEmptyString, wxPoint(kBoxLeft, row.row),
                                           wxSize(50, 24), wxTE_PROCESS_ENTER);
     }
@@ -185,8 +176,10 @@ bool CDisplaySettingsDlg::OnInitDialog()
             default: OnEdgeCheck(event.GetId()); break;
         }
     });
-    m_edgeColorList->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) { OnEdgeColorChosen(event.GetSelection()); });
-    m_qualityList->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) { OnQualityChosen(event.GetSelection()); });
+    m_edgeColorList->Bind(wxEVT_CHOICE,
+                          [this](wxCommandEvent& event) { OnEdgeColorChosen(event.GetSelection()); });
+    m_qualityList->Bind(wxEVT_CHOICE,
+                        [this](wxCommandEvent& event) { OnQualityChosen(event.GetSelection()); });
     for (int i = 0; i < kBoxCount; ++i) {
         const auto box = static_cast<NumberBox>(i);
         m_boxes[i]->Bind(wxEVT_TEXT, [this, box](wxCommandEvent&) { OnNumberBoxChanged(box); });
@@ -375,8 +368,8 @@ bool CDisplaySettingsDlg::ReadControls()
         long value = 0;
         if (!m_boxes[i]->GetValue().ToLong(&value) || value < info.minimum || value > info.maximum) {
             CString message;
-            message.Format(TranslateString("Please enter an integer between %d and %d.").GetString(), info.minimum,
-                           info.maximum);
+            message.Format(TranslateString("Please enter an integer between %d and %d.").GetString(),
+                           info.minimum, info.maximum);
             AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
             m_boxes[i]->SetFocus();
             m_boxes[i]->SelectAll();
@@ -398,8 +391,9 @@ void CDisplaySettingsDlg::UpdateControlStates()
     for (CButtonImageST* button : m_faceButtons)
         button->SetHeldDown(false, true);
     m_texturedButton->SetHeldDown(false, true);
-    CButtonImageST* current = m_faceStyleIndex == 2 && m_textured ? m_texturedButton
-                                                                  : m_faceButtons[std::clamp(m_faceStyleIndex, 0, 3)];
+    CButtonImageST* current = m_faceStyleIndex == 2 && m_textured
+                                  ? m_texturedButton
+                                  : m_faceButtons[std::clamp(m_faceStyleIndex, 0, 3)];
     current->SetHeldDown(true, true);
     const int mode = options ? options->GetRenderingMode() : Options::kShaded;
     m_xRayButton->SetHeldDown(m_xRay && mode != Options::kWireframe, true);
@@ -657,13 +651,28 @@ void CDisplaySettingsDlg::OnNotification(const char* name, void* payload)
             m_edgeColorMode = options->GetEdgeColorMode();
             SelectLists();
             break;
-        case Options::kJitterProperty: m_jitter = options->GetJitter(); WriteControls(); break;
+        case Options::kJitterProperty:
+            m_jitter = options->GetJitter();
+            WriteControls();
+            break;
         // 7 is the older number of the extension switch.
         case 7:
-        case Options::kExtensionProperty: m_extension = options->GetExtension(); WriteControls(); break;
-        case Options::kProfilesProperty: m_profiles = options->GetProfiles(); WriteControls(); break;
-        case Options::kDepthCueProperty: m_depthCue = options->GetDepthCue(); WriteControls(); break;
-        case Options::kEndpointsProperty: m_endpoints = options->GetEndpoints(); WriteControls(); break;
+        case Options::kExtensionProperty:
+            m_extension = options->GetExtension();
+            WriteControls();
+            break;
+        case Options::kProfilesProperty:
+            m_profiles = options->GetProfiles();
+            WriteControls();
+            break;
+        case Options::kDepthCueProperty:
+            m_depthCue = options->GetDepthCue();
+            WriteControls();
+            break;
+        case Options::kEndpointsProperty:
+            m_endpoints = options->GetEndpoints();
+            WriteControls();
+            break;
         case Options::kProfileWidthProperty:
             m_profileWidth = OptionsBoxValue(*options, kProfileWidthBox);
             WriteControls();
@@ -694,7 +703,10 @@ void CDisplaySettingsDlg::OnNotification(const char* name, void* payload)
             SelectLists();
             WriteControls();
             break;
-        case Options::kBackEdgesProperty: m_backEdges = options->GetBackEdges(); WriteControls(); break;
+        case Options::kBackEdgesProperty:
+            m_backEdges = options->GetBackEdges();
+            WriteControls();
+            break;
         default: return;
     }
     UpdateControlStates();

@@ -49,7 +49,13 @@ public:
     static constexpr int kQualityId = 1312;
 
     // The number boxes, in the order Enter applies them.
-    enum NumberBox { kEndpointLengthBox, kDepthCueWidthBox, kExtensionLengthBox, kProfileWidthBox, kBoxCount };
+    enum NumberBox {
+        kEndpointLengthBox,
+        kDepthCueWidthBox,
+        kExtensionLengthBox,
+        kProfileWidthBox,
+        kBoxCount
+    };
 
     CDisplaySettingsDlg();
     ~CDisplaySettingsDlg() override;

@@ -30,8 +30,10 @@ namespace {
 using orbisk::utils::TranslateString;
 
 constexpr char kFastFeedbackWarning[] =
-    "Zephyron has checked your computer for compatibility with Fast\nFeedback, and can't be sure it will work "
-    "properly.\n\nIf you turn on Fast Feedback anyway, you may see rendering problems\nwhen using tools like the "
+    "Zephyron has checked your computer for compatibility with Fast\nFeedback, and can't be sure it will "
+    "work "
+    "properly.\n\nIf you turn on Fast Feedback anyway, you may see rendering problems\nwhen using tools like "
+    "the "
     "Circle Tool. If you do, turn Fast Feedback\noff again.";
 constexpr char kRestartMessage[] = "The OpenGL changes will not take effect until Zephyron is restarted.";
 
@@ -95,15 +97,18 @@ bool CGraphicsCardPP::OnInitDialog()
 
     m_settingsHeading = new CLabel;
     m_settingsHeading->Create(this, kSettingsHeadingId, Translated("OpenGL Settings"), wxPoint(4, 4));
-    m_acceleratedBox = new wxCheckBox(this, kAcceleratedId, Translated("Use &hardware acceleration"), wxPoint(12, 26));
+    m_acceleratedBox =
+        new wxCheckBox(this, kAcceleratedId, Translated("Use &hardware acceleration"), wxPoint(12, 26));
     m_maxTextureSizeBox =
         new wxCheckBox(this, kMaxTextureSizeId, Translated("Use &maximum texture size"), wxPoint(12, 48));
-    m_fastFeedbackBox = new wxCheckBox(this, kFastFeedbackId, Translated("Use &fast feedback"), wxPoint(12, 70));
+    m_fastFeedbackBox =
+        new wxCheckBox(this, kFastFeedbackId, Translated("Use &fast feedback"), wxPoint(12, 70));
     m_capabilitiesHeading = new CLabel;
     m_capabilitiesHeading->Create(this, kCapabilitiesHeadingId, Translated("Capabilities"), wxPoint(4, 78));
     m_list = new CGraphicsCardListCtrl;
     m_list->Create(this, kFormatListId, wxPoint(4, 100), wxSize(276, 140));
-    m_detailsButton = new wxButton(this, kDetailsId, Translated("&Details"), wxPoint(196, 246), wxSize(84, -1));
+    m_detailsButton =
+        new wxButton(this, kDetailsId, Translated("&Details"), wxPoint(196, 246), wxSize(84, -1));
     SetSize(wxSize(286, 280));
 
     {
@@ -160,8 +165,9 @@ void CGraphicsCardPP::FillList(bool pickBest)
         GLConfigUtils::RemoveDuplicateFormats(m_candidates, m_selectedFormat);
         if (pickBest) {
             m_selectedFormat = GLConfigUtils::PickBestFormat(m_candidates);
-        } else if (std::none_of(m_candidates.begin(), m_candidates.end(),
-                                [this](const PixelFormatCandidate& c) { return c.format == m_selectedFormat; })) {
+        } else if (std::none_of(
+                       m_candidates.begin(), m_candidates.end(),
+                       [this](const PixelFormatCandidate& c) { return c.format == m_selectedFormat; })) {
             // The format in use shows even when the request would not offer it.
             PixelFormatCandidate info;
             if (GLConfigUtils::GetPixelFormatInfo(*dc, m_selectedFormat, info))
@@ -191,8 +197,9 @@ void CGraphicsCardPP::SaveSettings()
     }
     const bool formatChanged = m_selectedFormat != m_selectedFormatAtSetup;
     const bool accelerationChanged = m_accelerated != m_acceleratedAtSetup;
-    const auto selected = std::find_if(m_candidates.begin(), m_candidates.end(),
-                                       [this](const PixelFormatCandidate& c) { return c.format == m_selectedFormat; });
+    const auto selected =
+        std::find_if(m_candidates.begin(), m_candidates.end(),
+                     [this](const PixelFormatCandidate& c) { return c.format == m_selectedFormat; });
     if ((formatChanged || accelerationChanged) && selected != m_candidates.end())
         GLConfigUtils::SavePixelFormatChoice(selected->format, selected->pfd);
     if (accelerationChanged)
@@ -258,7 +265,8 @@ void CGraphicsCardPP::OnMaxTextureSizeClicked()
     if (!m_maxTextureSizeBox->GetValue())
         return;
     CString question = TranslateString(
-        "Warning!  You may experience a significant slow down when using maximum texture size.\nIf you do not have "
+        "Warning!  You may experience a significant slow down when using maximum texture size.\nIf you do "
+        "not have "
         "a high end graphics card we recommend that you do not use this setting.");
     question += TranslateString("\nPrinted or exported textures may also appear blurrier than on screen.");
     question += TranslateString("\nContinue?");

@@ -19,6 +19,7 @@
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
 #include "ui/CurrentSettings.h"
+#include "ui/FlagScope.h"
 #include "view/GLContext.h"
 #include "view/IAnimation.h"
 #include "viewer/ButtonImageST.h"
@@ -34,20 +35,16 @@ namespace {
 using orbisk::utils::CNotificationCenter;
 using orbisk::utils::TranslateString;
 
-constexpr char kResynchUINotification[] = "Resynch UI Notification";
 const char* const kNotifications[] = {kRenderingOptionsChangeNotification, kAnimationNotification,
                                       kShadowNotification, kResynchUINotification};
 
-constexpr int kRenderingXRay = 38;
-constexpr int kRenderingTransparency = 39;
-
 const char* const kTimeZoneNames[CShadowInfo::kTimeZoneCount] = {
-    "UTC-12:00", "UTC-11:00", "UTC-10:00", "UTC-09:30", "UTC-09:00", "UTC-08:30", "UTC-08:00", "UTC-07:00",
-    "UTC-06:00", "UTC-05:00", "UTC-04:30", "UTC-04:00", "UTC-03:30", "UTC-03:00", "UTC-02:30", "UTC-02:00",
-    "UTC-01:00", "UTC\u00B10",   "UTC+01:00", "UTC+02:00", "UTC+03:00", "UTC+03:30", "UTC+04:00", "UTC+04:30",
-    "UTC+05:00", "UTC+05:30", "UTC+05:45", "UTC+06:00", "UTC+06:30", "UTC+06:45", "UTC+07:00", "UTC+07:30",
-    "UTC+08:00", "UTC+08:45", "UTC+09:00", "UTC+09:30", "UTC+09:45", "UTC+10:00", "UTC+10:30", "UTC+11:00",
-    "UTC+11:30", "UTC+12:00", "UTC+12:30", "UTC+12:45", "UTC+13:00", "UTC+13:45", "UTC+14:00", "UTC+15:00",
+    "UTC-12:00", "UTC-11:00",  "UTC-10:00", "UTC-09:30", "UTC-09:00", "UTC-08:30", "UTC-08:00", "UTC-07:00",
+    "UTC-06:00", "UTC-05:00",  "UTC-04:30", "UTC-04:00", "UTC-03:30", "UTC-03:00", "UTC-02:30", "UTC-02:00",
+    "UTC-01:00", "UTC\u00B10", "UTC+01:00", "UTC+02:00", "UTC+03:00", "UTC+03:30", "UTC+04:00", "UTC+04:30",
+    "UTC+05:00", "UTC+05:30",  "UTC+05:45", "UTC+06:00", "UTC+06:30", "UTC+06:45", "UTC+07:00", "UTC+07:30",
+    "UTC+08:00", "UTC+08:45",  "UTC+09:00", "UTC+09:30", "UTC+09:45", "UTC+10:00", "UTC+10:30", "UTC+11:00",
+    "UTC+11:30", "UTC+12:00",  "UTC+12:30", "UTC+12:45", "UTC+13:00", "UTC+13:45", "UTC+14:00", "UTC+15:00",
 };
 
 // The panel's contents, laid out in pixels (151 x 126 dialog units).
@@ -64,18 +61,6 @@ constexpr int kLineRow = 98;
 constexpr int kLightRow = 106;
 constexpr int kDarkRow = 136;
 constexpr int kChecksRow = 168;
-
-class CFlagScope {
-public:
-    explicit CFlagScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~CFlagScope() { m_flag = m_old; }
-    CFlagScope(const CFlagScope&) = delete;
-    CFlagScope& operator=(const CFlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
 
 wxString Translated(const char* text)
 {
@@ -96,8 +81,8 @@ CShadowPS::~CShadowPS()
 
 bool CShadowPS::Create(wxWindow* parent)
 {
-    return CZpDialog::Create(parent, TranslateString("Shadow Settings"), wxSize(kContentsWidth, kContentsHeight),
-                             kTemplateId);
+    return CZpDialog::Create(parent, TranslateString("Shadow Settings"),
+                             wxSize(kContentsWidth, kContentsHeight), kTemplateId);
 }
 
 void CShadowPS::CreateControls()
@@ -133,7 +118,8 @@ void CShadowPS::CreateControls()
         wxSpinButton** spin;
     };
     const IntensityRow rows[] = {
-        {"Light", kLightRow, kLightSliderId, kLightBoxId, kLightSpinId, &m_lightSlider, &m_lightBox, &m_lightSpin},
+        {"Light", kLightRow, kLightSliderId, kLightBoxId, kLightSpinId, &m_lightSlider, &m_lightBox,
+         &m_lightSpin},
         {"Dark", kDarkRow, kDarkSliderId, kDarkBoxId, kDarkSpinId, &m_darkSlider, &m_darkBox, &m_darkSpin},
     };
     int contentsWidth = kContentsWidth;
@@ -148,8 +134,10 @@ void CShadowPS::CreateControls()
     }
     m_onFacesBox = new wxCheckBox(area, kOnFacesId, Translated("On faces"), wxPoint(4, kChecksRow));
     m_onGroundBox = new wxCheckBox(area, kOnGroundId, Translated("On ground"), wxPoint(118, kChecksRow));
-    m_fromEdgesBox = new wxCheckBox(area, kFromEdgesId, Translated("From edges"), wxPoint(4, kChecksRow + 22));
-    m_useSunBox = new wxCheckBox(area, kUseSunId, Translated("Use sun for shading"), wxPoint(118, kChecksRow + 22));
+    m_fromEdgesBox =
+        new wxCheckBox(area, kFromEdgesId, Translated("From edges"), wxPoint(4, kChecksRow + 22));
+    m_useSunBox =
+        new wxCheckBox(area, kUseSunId, Translated("Use sun for shading"), wxPoint(118, kChecksRow + 22));
     if (contentsWidth != kContentsWidth)
         SetContentsSize(wxSize(contentsWidth, kContentsHeight));
 
@@ -330,8 +318,7 @@ void CShadowPS::InitPickersAndDateSlider()
         m_datePicker->SetDay(1);
         m_datePicker->SetMonth(m_time.GetMonth());
         m_datePicker->SetDay(m_time.GetDay());
-    } catch (const std::invalid_argument&) {
-    }
+    } catch (const std::invalid_argument&) {}
     CDateSliderCtrl::SetupDateSlider(*m_dateSlider, m_time.GetDaysInYear(), m_time.GetDayOfYear());
     m_dateSlider->SetLabels(TranslateString("Arial"), TranslateString("J,F,M,A,M,J,J,A,S,O,N,D"));
     CTimeSliderCtrl::SetupTimeSlider(*m_timeSlider, TranslateString("Noon"));
@@ -504,7 +491,8 @@ void CShadowPS::OnIntensityTextChanged(int boxId)
         return;
     long value = 0;
     if (!text.ToLong(&value) || value < 0 || value > 100) {
-        AfxMessageBox(TranslateString("Please enter an integer between 0 and 100."), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(TranslateString("Please enter an integer between 0 and 100."),
+                      MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     CShadowInfo* info = CurrentSettings::GetShadowInfo();
@@ -578,8 +566,7 @@ void CShadowPS::OnDateSliderMoved(int day)
         m_datePicker->SetDay(1);
         m_datePicker->SetMonth(m_time.GetMonth());
         m_datePicker->SetDay(m_time.GetDay());
-    } catch (const std::invalid_argument&) {
-    }
+    } catch (const std::invalid_argument&) {}
 }
 
 void CShadowPS::OnTimeSliderMoved(int position)
@@ -593,8 +580,7 @@ void CShadowPS::OnTimeSliderMoved(int position)
     try {
         m_timePicker->SetHour(m_time.GetHour());
         m_timePicker->SetMinute(m_time.GetMinute());
-    } catch (const std::invalid_argument&) {
-    }
+    } catch (const std::invalid_argument&) {}
     m_timePicker->Refresh();
 }
 
@@ -605,10 +591,10 @@ bool CShadowPS::ReadPickers()
         AfxMessageBox(TranslateString(ShadowSliders::kYearMessage), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    m_time = CUtcTime::FromFields(year, static_cast<int>(m_datePicker->GetMonth()),
-                                  static_cast<int>(m_datePicker->GetDay()), static_cast<int>(m_timePicker->GetHour()),
-                                  static_cast<int>(m_timePicker->GetMinute()),
-                                  static_cast<int>(m_timePicker->GetSecond()));
+    m_time = CUtcTime::FromFields(
+        year, static_cast<int>(m_datePicker->GetMonth()), static_cast<int>(m_datePicker->GetDay()),
+        static_cast<int>(m_timePicker->GetHour()), static_cast<int>(m_timePicker->GetMinute()),
+        static_cast<int>(m_timePicker->GetSecond()));
     return true;
 }
 
@@ -641,14 +627,16 @@ void CShadowPS::OnNotification(const char* name, void* payload)
         if (!payload || m_bApplying)
             return;
         const int property = static_cast<CRenderingOptionsChange*>(payload)->property;
-        if (property == kRenderingXRay || property == kRenderingTransparency) {
+        if (property == CRenderingOptions::kXRayProperty ||
+            property == CRenderingOptions::kTransparencyEnabledProperty) {
             SyncFromShadowInfo(nullptr);
             UpdateControls(true);
         }
         return;
     }
     if (notice == kAnimationNotification) {
-        if (payload && static_cast<CAnimationNotification*>(payload)->code == CAnimationNotification::kStopped)
+        if (payload &&
+            static_cast<CAnimationNotification*>(payload)->code == CAnimationNotification::kStopped)
             Resync();
         return;
     }

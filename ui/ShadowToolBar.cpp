@@ -6,6 +6,7 @@
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
 #include "ui/CurrentSettings.h"
+#include "ui/FlagScope.h"
 #include "ui/ShadowPS.h"
 #include "view/IAnimation.h"
 #include "viewer/ButtonImageST.h"
@@ -29,24 +30,8 @@ constexpr int kGap = 4;
 constexpr int kBarWidth = kMargin + 2 * (kButtonWidth + kGap) + 2 * (kSliderWidth + kGap);
 constexpr int kBarHeight = kButtonHeight + 2 * kMargin + 1;
 
-constexpr int kRenderingXRay = 38;
-constexpr int kRenderingTransparency = 39;
-
 const char* const kNotifications[] = {kRenderingOptionsChangeNotification, kAnimationNotification,
                                       kShadowNotification};
-
-// Restores the flag it set when the scope ends, however it ends.
-class CFlagScope {
-public:
-    explicit CFlagScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~CFlagScope() { m_flag = m_old; }
-    CFlagScope(const CFlagScope&) = delete;
-    CFlagScope& operator=(const CFlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
 
 }  // namespace
 
@@ -70,7 +55,8 @@ bool CShadowToolBar::Create(wxWindow* parent)
                               wxSize(kButtonWidth, kButtonHeight));
     m_shadowsButton = new CButtonImageST;
     m_shadowsButton->Create(this, kShadowsButtonId, wxEmptyString,
-                            wxPoint(kMargin + kButtonWidth + kGap, kMargin), wxSize(kButtonWidth, kButtonHeight));
+                            wxPoint(kMargin + kButtonWidth + kGap, kMargin),
+                            wxSize(kButtonWidth, kButtonHeight));
     m_dateSlider = new CDateSliderCtrl;
     m_dateSlider->Create(this, kDateSliderId, wxPoint(kMargin + 2 * (kButtonWidth + kGap), kMargin),
                          wxSize(kSliderWidth, kButtonHeight));
@@ -153,7 +139,8 @@ void CShadowToolBar::ToggleButtonSize()
         m_shadowsButton->SetSize(wxRect(m_initialRects[1].GetPosition() + wxPoint(8, 0), large));
         for (int i = 2; i < 4; ++i)
             (i == 2 ? static_cast<wxWindow*>(m_dateSlider) : m_timeSlider)
-                ->SetSize(wxRect(m_initialRects[i].GetPosition() + wxPoint(16, 4), m_initialRects[i].GetSize()));
+                ->SetSize(
+                    wxRect(m_initialRects[i].GetPosition() + wxPoint(16, 4), m_initialRects[i].GetSize()));
         const wxSize size(m_initialSize.x + 16, large.y + 5);
         SetSize(size);
         SetMinSize(size);
@@ -268,7 +255,8 @@ void CShadowToolBar::OnNotification(const char* name, void* payload)
     bool sync = false;
     if (notice == kRenderingOptionsChangeNotification) {
         const int property = static_cast<CRenderingOptionsChange*>(payload)->property;
-        sync = property == kRenderingXRay || property == kRenderingTransparency;
+        sync = property == CRenderingOptions::kXRayProperty ||
+               property == CRenderingOptions::kTransparencyEnabledProperty;
     } else if (notice == kAnimationNotification) {
         sync = static_cast<CAnimationNotification*>(payload)->code == CAnimationNotification::kStopped;
     } else if (notice == kShadowNotification) {

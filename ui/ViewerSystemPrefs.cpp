@@ -42,8 +42,8 @@ bool CViewerSystemPrefs::OnInitDialog()
     wxWindow* area = GetClientArea();
     auto* placeholder = new wxWindow(area, kPlaceholderId, wxPoint(5, 7), wxSize(286, 280));
     placeholder->Hide();
-    m_okButton = new wxButton(area, wxID_OK, Translated("OK"), wxPoint(kContentsWidth - 176, kContentsHeight - 34),
-                              wxSize(80, -1));
+    m_okButton = new wxButton(area, wxID_OK, Translated("OK"),
+                              wxPoint(kContentsWidth - 176, kContentsHeight - 34), wxSize(80, -1));
     m_cancelButton = new wxButton(area, wxID_CANCEL, Translated("Cancel"),
                                   wxPoint(kContentsWidth - 88, kContentsHeight - 34), wxSize(80, -1));
     m_okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });

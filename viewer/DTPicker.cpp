@@ -38,7 +38,8 @@ void Refuse(const char* what)
 CDTPicker::CDTPicker() = default;
 CDTPicker::~CDTPicker() = default;
 
-bool CDTPicker::Create(Kind kind, wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
+bool CDTPicker::Create(Kind kind, wxWindow* parent, wxWindowID id, const wxPoint& position,
+                       const wxSize& size)
 {
     if (!wxPanel::Create(parent, id, position, size, wxTAB_TRAVERSAL | wxNO_BORDER))
         return false;

@@ -47,8 +47,10 @@ CGraphicsCardDlg::CGraphicsCardDlg(wxWindow* parent, IPixelFormatProvider* dc)
         int id;
         const wxString* value;
     } rows[] = {
-        {"Vendor:", kVendorId, &m_vendor},           {"Renderer:", kRendererId, &m_renderer},
-        {"Version:", kVersionId, &m_version},        {"GLU Version:", kGluVersionId, &m_gluVersion},
+        {"Vendor:", kVendorId, &m_vendor},
+        {"Renderer:", kRendererId, &m_renderer},
+        {"Version:", kVersionId, &m_version},
+        {"GLU Version:", kGluVersionId, &m_gluVersion},
         {"Pixel Format:", kPixelFormatId, &m_pixelFormat},
     };
     for (const auto& row : rows) {

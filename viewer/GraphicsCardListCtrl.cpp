@@ -45,7 +45,8 @@ CString GetColorDepthName(int bits)
 CGraphicsCardListCtrl::CGraphicsCardListCtrl() = default;
 CGraphicsCardListCtrl::~CGraphicsCardListCtrl() = default;
 
-bool CGraphicsCardListCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
+bool CGraphicsCardListCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& position,
+                                   const wxSize& size)
 {
     return wxListCtrl::Create(parent, id, position, size, wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN);
 }

@@ -47,7 +47,8 @@ std::vector<CString> SplitLabels(const CString& labels)
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(L',', start);
-        result.emplace_back(text.substr(start, comma == std::wstring_view::npos ? std::wstring_view::npos : comma - start));
+        result.emplace_back(
+            text.substr(start, comma == std::wstring_view::npos ? std::wstring_view::npos : comma - start));
         if (comma == std::wstring_view::npos)
             break;
         start = comma + 1;

@@ -22,9 +22,9 @@ inline constexpr char kYearMessage[] = "Year must be less than 2038!";
 bool IsYearAccepted(int year);
 
 struct TimeSliderState {
-    int minimum = 0;  // minute of the day of the sunrise
-    int maximum = 0;  // minute of the day of the sunset
-    int position = 0; // the time's minute of the day, inside the range
+    int minimum = 0;   // minute of the day of the sunrise
+    int maximum = 0;   // minute of the day of the sunset
+    int position = 0;  // the time's minute of the day, inside the range
     CString startLabel;
     CString endLabel;
 };

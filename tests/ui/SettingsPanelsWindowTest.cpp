@@ -371,7 +371,8 @@ TEST_F(SettingsPanels, TheShadowBarFollowsTheSettingsAndRestoresItsLayoutExactly
     const wxRect button = bar->GetShadowsButton()->GetRect();
     const wxSize size = bar->GetSize();
     bar->ToggleButtonSize();
-    EXPECT_EQ(bar->GetTimeSlider()->GetRect(), wxRect(slider.GetPosition() + wxPoint(16, 4), slider.GetSize()));
+    EXPECT_EQ(bar->GetTimeSlider()->GetRect(),
+              wxRect(slider.GetPosition() + wxPoint(16, 4), slider.GetSize()));
     EXPECT_EQ(bar->GetShadowsButton()->GetPosition(), button.GetPosition() + wxPoint(8, 0));
     EXPECT_EQ(bar->GetSize().x, size.x + 16);
     bar->ToggleButtonSize();

@@ -38,12 +38,19 @@ TEST(ColorDepthNameTest, AFormatsRowCountsAlphaIntoItsColoursAndJudgesDepthAndSt
         int samples;
         std::vector<const wchar_t*> texts;
     } cases[] = {
-        {{.color = 24, .alpha = 8, .depth = 32, .stencil = 8}, 4, {L"7", L"True Color (32 bit)", L"High", L"Yes", L"4x"}},
-        {{.color = 24, .alpha = 0, .depth = 24, .stencil = 0}, 0, {L"7", L"True Color (24 bit)", L"Medium", L"No", L"0x"}},
-        {{.color = 15, .alpha = 1, .depth = 16, .stencil = 16}, 2, {L"7", L"High Color (16 bit)", L"Low", L"No", L"2x"}},
+        {{.color = 24, .alpha = 8, .depth = 32, .stencil = 8},
+         4,
+         {L"7", L"True Color (32 bit)", L"High", L"Yes", L"4x"}},
+        {{.color = 24, .alpha = 0, .depth = 24, .stencil = 0},
+         0,
+         {L"7", L"True Color (24 bit)", L"Medium", L"No", L"0x"}},
+        {{.color = 15, .alpha = 1, .depth = 16, .stencil = 16},
+         2,
+         {L"7", L"High Color (16 bit)", L"Low", L"No", L"2x"}},
     };
     for (const auto& c : cases) {
-        const std::vector<CString> texts = CGraphicsCardListCtrl::GetRowTexts(Candidate(7, c.format, c.samples));
+        const std::vector<CString> texts =
+            CGraphicsCardListCtrl::GetRowTexts(Candidate(7, c.format, c.samples));
         ASSERT_EQ(texts.size(), c.texts.size());
         for (size_t i = 0; i < texts.size(); ++i)
             EXPECT_STREQ(texts[i].GetString(), c.texts[i]) << "column " << i;

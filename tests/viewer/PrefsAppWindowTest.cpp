@@ -99,7 +99,8 @@ protected:
         return pixels;
     }
 
-    static size_t ChangedPixels(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after)
+    static size_t ChangedPixels(const std::vector<unsigned char>& before,
+                                const std::vector<unsigned char>& after)
     {
         size_t count = 0;
         for (size_t i = 0; i + 3 < before.size() && i + 3 < after.size(); i += 4)

@@ -158,7 +158,8 @@ TEST(ShadowSliderWindowTest, MonthLettersAndTimeLabelsAreDrawnUnderTheChannel)
     time->SetCompactLayout(true);
     time->GetChannelRect(channel);
     const int blank = DarkPixelsBelow(paint(time), channel.bottom + 1);
-    time->ShowDaylight(CUtcTime::FromFields(2009, 3, 20, 6, 12, 0), CUtcTime::FromFields(2009, 3, 20, 18, 47, 0),
+    time->ShowDaylight(CUtcTime::FromFields(2009, 3, 20, 6, 12, 0),
+                       CUtcTime::FromFields(2009, 3, 20, 18, 47, 0),
                        CUtcTime::FromFields(2009, 3, 20, 5, 0, 0));
     CTimeSliderCtrl::SetupTimeSlider(*time, L"Noon");
     EXPECT_EQ(time->GetRangeMin(), 372);

@@ -52,8 +52,8 @@ TEST(ShadowSlidersTest, DayOfTheYearFollowsLeapYearsAndKeepsTheClockTime)
         int year, dayOfYear, month, day;
     };
     const Case cases[] = {
-        {2008, 60, 2, 29}, {2009, 60, 3, 1}, {2009, 1, 1, 1}, {2009, 365, 12, 31}, {2008, 366, 12, 31},
-        {2009, 0, 1, 1},   {2009, 400, 12, 31},
+        {2008, 60, 2, 29},   {2009, 60, 3, 1}, {2009, 1, 1, 1},     {2009, 365, 12, 31},
+        {2008, 366, 12, 31}, {2009, 0, 1, 1},  {2009, 400, 12, 31},
     };
     for (const Case& c : cases) {
         const CUtcTime time = GetTimeOnDay(At(c.year, 6, 21, 13, 30, 15), c.dayOfYear);
