@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 
 #include <cstdlib>
 #include <memory>
@@ -128,6 +129,10 @@ TEST_F(PrefsAppTest, EachPanelIsMadeOnceAndItsCommandShowsAndHidesIt)
     ASSERT_NE(display, nullptr);
     EXPECT_TRUE(display->IsShown());
     EXPECT_EQ(Ticked(ViewerCommand::kDisplaySettings), 1);
+    // The Window menu shows the tick.
+    wxMenuBar* menus = Frame()->GetMenuBar();
+    Frame()->UpdateWindowUI();
+    EXPECT_TRUE(menus->IsChecked(ViewerCommand::kDisplaySettings));
     SendCommand(ViewerCommand::kDisplaySettings);
     EXPECT_FALSE(display->IsShown());
     EXPECT_EQ(m_app->GetDisplaySettingsPanel(), display);
