@@ -274,4 +274,27 @@ TEST_F(PrefsAppTest, TheDetailsTellTheCurrentContextAndTheViewsFormat)
     EXPECT_EQ(details.GetPixelFormatText().Find('\t'), wxNOT_FOUND);
 }
 
+TEST_F(PrefsAppTest, EscapeEndsThePreferencesWithoutApplyingAndOkAppliesThePage)
+{
+    CGraphicsCardPP::SetDeviceContextSource([] {
+        return std::make_unique<CScriptedPixelFormats>(std::vector<ScriptedFormat>{{.accelerated = false}}, "");
+    });
+    m_app->WriteProfileInt(L"Preferences", L"UseFastFeedback8", 7);
+    for (const bool escape : {true, false}) {
+        auto* dialog = new CViewerSystemPrefs;
+        ASSERT_TRUE(dialog->Create(nullptr));
+        dialog->CallAfter([dialog, escape] {
+            if (escape)
+                dialog->ShowPanel(false);  // what Escape does outside an edit box
+            else
+                dialog->OnOK();
+        });
+        EXPECT_EQ(dialog->DoModal(), escape ? IDCANCEL : IDOK);
+        EXPECT_FALSE(dialog->IsModal());
+        dialog->Destroy();
+        // Only OK applies the page, which writes the fast-feedback preference.
+        EXPECT_EQ(m_app->GetProfileInt(L"Preferences", L"UseFastFeedback8", -1) == 7, escape);
+    }
+}
+
 }  // namespace
