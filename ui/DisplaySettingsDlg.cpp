@@ -197,6 +197,13 @@ bool CDisplaySettingsDlg::OnInitDialog()
         });
     }
 
+    // Escape anywhere in the panel drops what was typed, also where the panel hides itself.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            RestorePendingBoxes();
+        event.Skip();
+    });
+
     m_detailsButton->SetFlatLook(false);
     SetDetailsButtonState();
     m_reducedHeight = area->GetPosition().y + m_line->GetRect().GetBottom() + 2;
@@ -600,10 +607,9 @@ void CDisplaySettingsDlg::OnOK()
     }
 }
 
-void CDisplaySettingsDlg::OnCancel()
+void CDisplaySettingsDlg::RestorePendingBoxes()
 {
-    // Every pending box goes back to the applied value, so that nothing typed is applied later
-    // when the box loses the focus.
+    // Nothing typed stays behind to be applied later, when its box loses the focus.
     CRenderingOptions* options = CurrentSettings::GetRenderingOptions();
     for (int i = 0; i < kBoxCount; ++i) {
         const auto box = static_cast<NumberBox>(i);
@@ -615,6 +621,11 @@ void CDisplaySettingsDlg::OnCancel()
         CFlagScope updating(m_updatingText);
         m_boxes[box]->ChangeValue(wxString::Format("%d", BoxValue(box)));
     }
+}
+
+void CDisplaySettingsDlg::OnCancel()
+{
+    RestorePendingBoxes();
     ShowPanel(false);
 }
 

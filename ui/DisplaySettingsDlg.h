@@ -132,6 +132,8 @@ private:
     int OptionsBoxValue(const CRenderingOptions& options, NumberBox box) const;
     void SelectLists();
     void SetDetailsButtonState();
+    // Every box with a pending typed value shows its applied value again.
+    void RestorePendingBoxes();
 
     bool m_jitter = false;
     bool m_edges = false;

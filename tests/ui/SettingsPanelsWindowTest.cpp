@@ -156,6 +156,26 @@ TEST_F(SettingsPanels, EscapePutsBackEveryBoxAndNothingTypedIsAppliedLater)
     EXPECT_EQ(Options().GetEndpointLength(), 8);
 }
 
+TEST_F(SettingsPanels, EscapeOutsideTheBoxesHidesThePanelAndDropsWhatWasTyped)
+{
+    Options().SetProfiles(true);
+    Options().SetProfileWidth(2);
+    auto* panel = MakePanel<Display>();
+    panel->ShowPanel(true);
+    ASSERT_TRUE(PumpEventsUntil([panel] { return panel->IsShownOnScreen(); }));
+    Type(panel->GetNumberBox(Display::kProfileWidthBox), "7");
+    panel->GetButton(Display::kShadedId)->SetFocus();
+
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(panel);
+    panel->ProcessWindowEvent(escape);
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_FALSE(panel->IsTyping(Display::kProfileWidthBox));
+    EXPECT_EQ(panel->GetNumberBox(Display::kProfileWidthBox)->GetValue(), "2");
+    EXPECT_EQ(Options().GetProfileWidth(), 2);
+}
+
 TEST_F(SettingsPanels, EnterAppliesEveryPendingBox)
 {
     Options().SetDepthCue(true);
