@@ -24,13 +24,6 @@ using orbisk::utils::TranslateString;
 using zephyron::graphics::CVisualContextHolder;
 using zephyron::graphics::VisualContextDesc;
 
-constexpr char kColorWarning[] =
-    "WARNING: Zephyron has detected that you are using a 16 bit Windows display setting.\nThis setting may "
-    "cause "
-    "Zephyron to run poorly, including display\nissues (e.g., white squares around your cursors) and invalid "
-    "face "
-    "shadows.\nIf you experience problems, try changing your Windows display settings to\nTrue Color (32 "
-    "bit).";
 constexpr char kInitFailed[] =
     "Zephyron was unable to initialize OpenGL!\nPlease make sure you have installed the correct\ndrivers for "
     "your "
@@ -133,7 +126,7 @@ void CBaseGLView::OnInitialUpdate()
     if (InitializeOpenGL()) {
         if (!GetAppProfileInt(kColorWarningSection, kColorWarningEntry, 0) &&
             GetGLContext()->GetColorBits() == 16) {
-            AfxMessageBox(TranslateString(kColorWarning), MB_OK);
+            AfxMessageBox(TranslateString(CBaseGLView::kColorWarning), MB_OK);
             WriteAppProfileInt(kColorWarningSection, kColorWarningEntry, 1);
         }
         InitGLState();

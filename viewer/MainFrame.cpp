@@ -12,6 +12,7 @@
 #include "platform/mfc/WxText.h"
 #include "settings/ZephyronPage.h"
 #include "support/StringTable.h"
+#include "ui/ShadowToolBar.h"
 #include "viewer/BarState.h"
 #include "viewer/Command.h"
 #include "viewer/CommandIds.h"
@@ -226,6 +227,30 @@ bool CMainFrame::CreateToolBars()
     m_barManager.AddPane(m_wndViewsBar, toolbarPane(m_wndViewsBar, "Views").Top().Row(0).Position(1));
     m_barManager.AddPane(m_wndStylesBar, toolbarPane(m_wndStylesBar, "Styles").Top().Row(0).Position(2));
     m_barManager.AddPane(m_wndCameraBar, toolbarPane(m_wndCameraBar, "Camera").Left().Row(0).Position(0));
+
+    // The shadow bar after Styles, hidden unless the restored layout shows it.
+    m_wndShadowBar = new CShadowToolBar;
+    if (!m_wndShadowBar->Create(this)) {
+        delete m_wndShadowBar;
+        m_wndShadowBar = nullptr;
+        return false;
+    }
+    if (!m_bSmallButtons)
+        m_wndShadowBar->ToggleButtonSize();
+    m_barManager.AddPane(m_wndShadowBar, wxAuiPaneInfo()
+                                             .Name("Shadows")
+                                             .Caption(Translated("Shadows"))
+                                             .ToolbarPane()
+                                             .TopDockable()
+                                             .BottomDockable()
+                                             .LeftDockable(false)
+                                             .RightDockable(false)
+                                             .BestSize(m_wndShadowBar->GetSize())
+                                             .MinSize(m_wndShadowBar->GetSize())
+                                             .Top()
+                                             .Row(0)
+                                             .Position(3)
+                                             .Hide());
     return true;
 }
 
@@ -360,6 +385,7 @@ bool CMainFrame::OnFrameCommand(int id)
         case kCameraToolbar: ToggleBar(m_wndCameraBar); return true;
         case kStylesToolbar: ToggleBar(m_wndStylesBar); return true;
         case kViewsToolbar: ToggleBar(m_wndViewsBar); return true;
+        case kShadowToolbar: ToggleBar(m_wndShadowBar); return true;
         case kSceneTabs: ToggleBar(m_wndPageTabs); return true;
         case kLargeButtons: ToggleButtonSize(); return true;
         default: return false;
@@ -374,6 +400,7 @@ bool CMainFrame::OnUpdateFrameCommand(CCmdUI& ui)
         case kCameraToolbar: bar = m_wndCameraBar; break;
         case kStylesToolbar: bar = m_wndStylesBar; break;
         case kViewsToolbar: bar = m_wndViewsBar; break;
+        case kShadowToolbar: bar = m_wndShadowBar; break;
         case kSceneTabs:
             bar = m_wndPageTabs;
             ui.Enable(m_wndPageTabs && m_wndPageTabs->GetTabCount() > 0);
@@ -396,6 +423,9 @@ bool CMainFrame::OnApplicationCommand(int id)
         case kModelInfo: app->OnToggleModelInfo(); return true;
         case kModelInfoButton: app->OnShowModelInfoDisplayPage(); return true;
         case kAppExit: Close(); return true;
+        case kShadowSettings: app->OnToggleShadowSettings(); return true;
+        case kDisplaySettings: app->OnToggleDisplaySettings(); return true;
+        case kPreferences: app->OnPreferences(); return true;
         default:
             if (!app->OnOpenRecentFile(static_cast<unsigned>(id)))
                 return false;
@@ -409,14 +439,17 @@ bool CMainFrame::OnApplicationCommand(int id)
 bool CMainFrame::OnUpdateApplicationCommand(CCmdUI& ui)
 {
     const int id = static_cast<int>(ui.m_nID);
-    if (id == kFileNew || id == kFileOpen || id == kAppExit || id == kModelInfoButton) {
+    if (id == kFileNew || id == kFileOpen || id == kAppExit || id == kModelInfoButton || id == kPreferences) {
         ui.Enable(true);
         return true;
     }
-    if (id == kModelInfo) {
+    if (id == kModelInfo || id == kShadowSettings || id == kDisplaySettings) {
         const CViewerApp* app = GetViewerApp();
-        ui.Enable(true);
-        ui.SetCheck(app && app->IsModelInfoVisible() ? 1 : 0);
+        ui.Enable(app != nullptr);
+        const bool shown = app && (id == kModelInfo         ? app->IsModelInfoVisible()
+                                   : id == kShadowSettings ? app->IsShadowPanelVisible()
+                                                           : app->IsDisplaySettingsPanelVisible());
+        ui.SetCheck(shown ? 1 : 0);
         return true;
     }
     if (id >= kFirstRecentFile && id <= kLastRecentFile) {
@@ -447,6 +480,12 @@ void CMainFrame::ToggleButtonSize()
         bar->ToggleButtonSize();
         SetButtonHelp(*bar);
         FitToolBarPane(bar);
+    }
+    if (m_wndShadowBar) {
+        m_wndShadowBar->ToggleButtonSize();
+        wxAuiPaneInfo& pane = m_barManager.GetPane(m_wndShadowBar);
+        if (pane.IsOk())
+            pane.BestSize(m_wndShadowBar->GetSize()).MinSize(m_wndShadowBar->GetSize());
     }
     m_barManager.Update();
     m_bSmallButtons = !m_bSmallButtons;

@@ -1,8 +1,8 @@
 #pragma once
 // CMainFrame: the viewer's one top-level window, made by the document template. It holds the
-// view, which fills it, four button toolbars (Standard, Camera, Styles, Views) docked by an
-// AUI manager, the scene tabs above the view and the status bar with the measurements box,
-// and it carries the open model's name in its title.
+// view, which fills it, four button toolbars (Standard, Camera, Styles, Views) and the shadow
+// bar docked by an AUI manager, the scene tabs above the view and the status bar with the
+// measurements box, and it carries the open model's name in its title.
 //
 // The toolbar layout ("Toolbars"), the button size ("Toolbars-Summary" / "IconSize") and the
 // window placement ("MainFrame") are read from the profile when the window is made and written
@@ -20,6 +20,7 @@
 
 class CCmdUI;
 class CPageTabs;
+class CShadowToolBar;
 class CToolBarCustom;
 class CViewerStatusBar;
 class wxCommandEvent;
@@ -53,6 +54,7 @@ public:
     CPageTabs* GetPageTabs() const { return m_wndPageTabs; }
     // The toolbar of the bar id, null for another id.
     CToolBarCustom* GetToolBar(int barId) const;
+    CShadowToolBar* GetShadowToolBar() const { return m_wndShadowBar; }
     bool HasSmallButtons() const { return m_bSmallButtons; }
     wxAuiManager& GetBarManager() { return m_barManager; }
 
@@ -89,6 +91,7 @@ private:
     CToolBarCustom* m_wndStylesBar = nullptr;
     CToolBarCustom* m_wndViewsBar = nullptr;
     CPageTabs* m_wndPageTabs = nullptr;
+    CShadowToolBar* m_wndShadowBar = nullptr;
     wxWindow* m_viewHolder = nullptr;
     bool m_bSmallButtons = false;
 };

@@ -21,6 +21,9 @@
 #include "support/StringTable.h"
 #include "ui/FilePreviewDialog.h"
 #include "ui/ModelInfoDlg.h"
+#include "ui/DisplaySettingsDlg.h"
+#include "ui/ShadowPS.h"
+#include "ui/ViewerSystemPrefs.h"
 #include "view/ZphView.h"
 #include "viewer/Command.h"
 #include "viewer/CommandIds.h"
@@ -137,8 +140,13 @@ int CViewerApp::ExitInstance()
 {
     CSuspendUndo unrecorded;
     CNotificationCenter::GetInstance().PostNotification(kExitNotification, nullptr);
-    if (CModelInfoDlg* panel = std::exchange(m_pModelInfoDlg, nullptr); panel && panel->IsCreated())
-        panel->Destroy();
+    for (CZpDialog* panel : {static_cast<CZpDialog*>(m_pModelInfoDlg), static_cast<CZpDialog*>(m_pShadowPanel),
+                             static_cast<CZpDialog*>(m_pDisplaySettingsPanel)})
+        if (panel && panel->IsCreated())
+            panel->Destroy();
+    m_pModelInfoDlg = nullptr;
+    m_pShadowPanel = nullptr;
+    m_pDisplaySettingsPanel = nullptr;
     // The window and the document go before the statics they draw and read with, and before the
     // hooks they call while they go.
     const int result = CWinApp::ExitInstance();
@@ -148,6 +156,78 @@ int CViewerApp::ExitInstance()
     ReleaseZephyronNamespaceMap();
     m_services.reset();
     return result;
+}
+
+namespace {
+
+// The panel of the pointer, made over the main window when it is not there yet. The pointer
+// forgets the panel when its window goes, with the main window or at exit.
+template <typename Panel>
+Panel* GetPanel(Panel*& pointer)
+{
+    if (pointer)
+        return pointer;
+    CFrameWnd* frame = AfxGetMainWnd();
+    if (!frame)
+        return nullptr;
+    auto* panel = new Panel;
+    if (!panel->Create(frame)) {
+        delete panel;
+        return nullptr;
+    }
+    panel->Bind(wxEVT_DESTROY, [&pointer, panel](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == panel)
+            pointer = nullptr;
+        event.Skip();
+    });
+    pointer = panel;
+    frame->SetFocus();
+    return panel;
+}
+
+}  // namespace
+
+CShadowPS* CViewerApp::GetShadowPanel()
+{
+    return GetPanel(m_pShadowPanel);
+}
+
+CDisplaySettingsDlg* CViewerApp::GetDisplaySettingsPanel()
+{
+    return GetPanel(m_pDisplaySettingsPanel);
+}
+
+bool CViewerApp::IsShadowPanelVisible() const
+{
+    return m_pShadowPanel && m_pShadowPanel->IsShown();
+}
+
+bool CViewerApp::IsDisplaySettingsPanelVisible() const
+{
+    return m_pDisplaySettingsPanel && m_pDisplaySettingsPanel->IsShown();
+}
+
+void CViewerApp::OnToggleShadowSettings()
+{
+    if (CShadowPS* panel = GetShadowPanel())
+        panel->ShowPanel(!panel->IsShown());
+}
+
+void CViewerApp::OnToggleDisplaySettings()
+{
+    if (CDisplaySettingsDlg* panel = GetDisplaySettingsPanel())
+        panel->ShowPanel(!panel->IsShown());
+}
+
+void CViewerApp::OnPreferences()
+{
+    auto* dialog = new CViewerSystemPrefs;
+    if (!dialog->Create(nullptr)) {
+        delete dialog;
+        return;
+    }
+    dialog->DoModal();
+    dialog->Destroy();
 }
 
 bool CViewerApp::OnIdle(long count)
@@ -201,24 +281,7 @@ bool CViewerApp::OnOpenRecentFile(unsigned commandId)
 
 CModelInfoDlg* CViewerApp::GetModelInfoPanel()
 {
-    CFrameWnd* frame = AfxGetMainWnd();
-    if (!m_pModelInfoDlg) {
-        auto* panel = new CModelInfoDlg;
-        if (!panel->Create(frame)) {
-            delete panel;
-            return nullptr;
-        }
-        m_pModelInfoDlg = panel;
-        // The window closing with its parent takes the panel along.
-        panel->Bind(wxEVT_DESTROY, [this, panel](wxWindowDestroyEvent& event) {
-            if (event.GetEventObject() == panel && m_pModelInfoDlg == panel)
-                m_pModelInfoDlg = nullptr;
-            event.Skip();
-        });
-        if (frame)
-            frame->SetFocus();
-    }
-    return m_pModelInfoDlg;
+    return GetPanel(m_pModelInfoDlg);
 }
 
 void CViewerApp::ShowModelInfo(const CString& pageName)

@@ -17,6 +17,8 @@
 #include "viewer/AppServices.h"
 
 class CModelInfoDlg;
+class CDisplaySettingsDlg;
+class CShadowPS;
 class CZphView;
 class IZphView;
 
@@ -40,6 +42,19 @@ public:
     // removed. False for a command outside the list.
     bool OnOpenRecentFile(unsigned commandId);
 
+    // The settings panels, made on first use over the main window and kept until exit (or until
+    // the main window takes them with it); null without a main window.
+    CShadowPS* GetShadowPanel();
+    CDisplaySettingsDlg* GetDisplaySettingsPanel();
+    // The shadow panel exists and shows.
+    bool IsShadowPanelVisible() const;
+    bool IsDisplaySettingsPanelVisible() const;
+    // Window menu: each shows its panel when hidden and hides it when shown.
+    void OnToggleShadowSettings();
+    void OnToggleDisplaySettings();
+    // Window menu: the preferences, modal.
+    void OnPreferences();
+
     // Null outside InitInstance .. ExitInstance.
     CAppServices* GetServices() { return m_services ? &*m_services : nullptr; }
 
@@ -58,6 +73,8 @@ private:
     std::optional<CAppServices> m_services;
     // A window of the main window's: the toolkit deletes it once destroyed.
     CModelInfoDlg* m_pModelInfoDlg = nullptr;
+    CShadowPS* m_pShadowPanel = nullptr;
+    CDisplaySettingsDlg* m_pDisplaySettingsPanel = nullptr;
 };
 
 CViewerApp* GetViewerApp();

@@ -170,7 +170,7 @@ TEST_F(ViewCommandsTest, ItemsOfTheViewMenuFollowTheirSettingsAndUnhandledOnesAr
     wxMenu* view = bar->GetMenu(static_cast<size_t>(bar->FindMenu("View")));
     Frame()->UpdateWindowUI();
     EXPECT_TRUE(view->IsChecked(ViewerCommand::kGuides)) << "guides are shown by default";
-    EXPECT_FALSE(bar->IsEnabled(ViewerCommand::kShadowToolbar)) << "nobody handles it yet";
+    EXPECT_TRUE(bar->IsEnabled(ViewerCommand::kShadowToolbar)) << "the frame toggles the shadow bar";
     EXPECT_TRUE(bar->IsEnabled(ViewerCommand::kAxes));
 
     struct Toggle {

@@ -1,0 +1,59 @@
+#include "ui/CurrentSettings.h"
+
+#include "database/CurrentModel.h"
+#include "model/ZephyronModel.h"
+#include "settings/RenderingOptions.h"
+#include "settings/ShadowInfo.h"
+#include "view/ZphView.h"
+#include "viewer/ViewerApp.h"
+
+namespace CurrentSettings {
+
+namespace {
+
+// Every feature of the frame: a change of the sun changes what the drawing may have left out.
+constexpr unsigned kAllRedrawFeatures = 97;
+
+}  // namespace
+
+CZephyronModel* GetModel()
+{
+    return dynamic_cast<CZephyronModel*>(GetCurrentModel());
+}
+
+CRenderingOptions* GetRenderingOptions()
+{
+    CZephyronModel* model = GetModel();
+    return model ? dynamic_cast<CRenderingOptions*>(model->GetRenderingOptions()) : nullptr;
+}
+
+CShadowInfo* GetShadowInfo()
+{
+    CZephyronModel* model = GetModel();
+    return model ? model->GetShadowInfo() : nullptr;
+}
+
+void UpdateViews()
+{
+    UpdateActiveDocumentViews();
+}
+
+void RedrawAllFeatures()
+{
+    if (CZphView* view = GetActivPlumoraView())
+        view->SetRedrawFeatures(kAllRedrawFeatures);
+    UpdateActiveDocumentViews();
+}
+
+void ApplyShadowTime(CUtcTime time)
+{
+    CShadowInfo* info = GetShadowInfo();
+    if (!info)
+        return;
+    if (info->GetShadowTime() != time)
+        info->SetShadowTime(time);
+    if (info->AreShadowsShown() || info->GetUseSunForShading())
+        RedrawAllFeatures();
+}
+
+}  // namespace CurrentSettings
