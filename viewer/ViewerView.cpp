@@ -1,5 +1,7 @@
 #include "viewer/ViewerView.h"
 
+#include "viewer/RenderPrintView.h"
+
 #include <wx/event.h>
 #include <wx/timer.h>
 #include <wx/window.h>

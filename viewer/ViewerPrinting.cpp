@@ -1,0 +1,302 @@
+// The printing hooks of the application view, the printout that drives them through
+// wxWidgets printing, and the preview frame.
+
+#include "viewer/ViewerPrinting.h"
+
+#include <wx/dc.h>
+#include <wx/generic/printps.h>
+#include <wx/print.h>
+#include <wx/printdlg.h>
+
+#include <memory>
+
+#include "database/PrintOptions.h"
+#include "platform/mfc/FrameWnd.h"
+#include "platform/mfc/Menu.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/mfc/WxText.h"
+#include "support/StringTable.h"
+#include "ui/PrintDlg.h"
+#include "viewer/RenderPrintView.h"
+#include "viewer/ViewerView.h"
+
+namespace {
+
+PrintDialogRunner g_dialogRunner;
+CString g_printFile;
+wxPrintPreview* g_openPreview = nullptr;
+
+// The printer settings the jobs share: letter paper unless the user chose otherwise.
+wxPrintData& SharedPrintData()
+{
+    static wxPrintData data = [] {
+        wxPrintData d;
+        d.SetPaperId(wxPAPER_LETTER);
+        return d;
+    }();
+    return data;
+}
+
+// One print job's (or preview's) sheets, handed to the view one by one. The view's print view
+// lives from the job's preparation to its end; a preview renders its sheets again whenever it
+// shows one, so its print view ends with the preview.
+class CViewerPrintout : public wxPrintout {
+public:
+    CViewerPrintout(CViewerView* view, std::unique_ptr<CPrintInfo> info)
+        : wxPrintout(ToWxString(orbisk::utils::TranslateString("Zephyron").GetString())), m_view(view),
+          m_info(std::move(info))
+    {}
+    ~CViewerPrintout() override
+    {
+        if (m_info->m_bPreview)
+            m_view->OnEndPrinting(nullptr, m_info.get());
+    }
+
+    void OnPreparePrinting() override
+    {
+        // The page as the device context of this job has it.
+        CRenderPrintView* printView = m_view->GetPrintView();
+        if (!printView)
+            return;
+        int widthMM = 0;
+        int heightMM = 0;
+        GetPageSizeMM(&widthMM, &heightMM);
+        int ppiX = 0;
+        int ppiY = 0;
+        GetPPIPrinter(&ppiX, &ppiY);
+        if (widthMM > 0 && heightMM > 0 && ppiX > 0 && ppiY > 0 && !m_info->m_bPreview) {
+            printView->SetPrinter(PrinterCaps{double(widthMM), double(heightMM), ppiX, ppiY});
+            printView->ComputePageCount();
+        }
+    }
+
+    void GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toPage) override
+    {
+        *minPage = 1;
+        *maxPage = LastPage();
+        *fromPage = m_info->m_bPageNums ? static_cast<int>(m_info->m_nFromPage) : 1;
+        *toPage = m_info->m_bPageNums ? std::min(static_cast<int>(m_info->m_nToPage), *maxPage) : *maxPage;
+        if (m_info->m_printRange == 1) {
+            *fromPage = static_cast<int>(m_info->m_nFromPage);
+            *toPage = static_cast<int>(m_info->m_nToPage);
+            *minPage = *fromPage;
+            *maxPage = *toPage;
+        }
+    }
+
+    bool HasPage(int page) override { return page >= 1 && page <= LastPage(); }
+
+    void OnBeginPrinting() override { m_view->OnBeginPrinting(GetDC(), m_info.get()); }
+
+    bool OnPrintPage(int page) override
+    {
+        wxDC* dc = GetDC();
+        if (!dc)
+            return false;
+        const wxRect paper = GetLogicalPageRect();
+        m_info->m_nCurPage = static_cast<unsigned>(page);
+        m_info->m_rectDraw = RECT{paper.GetLeft(), paper.GetTop(), paper.GetRight() + 1, paper.GetBottom() + 1};
+        m_view->OnPrint(dc, m_info.get());
+        return true;
+    }
+
+    void OnEndPrinting() override
+    {
+        if (!m_info->m_bPreview)
+            m_view->OnEndPrinting(GetDC(), m_info.get());
+    }
+
+private:
+    int LastPage() const
+    {
+        if (m_info->m_printRange == 1)
+            return static_cast<int>(m_info->m_nToPage);
+        CRenderPrintView* printView = m_view->GetPrintView();
+        return printView ? printView->GetPageCount() : 1;
+    }
+
+    CViewerView* m_view;
+    std::unique_ptr<CPrintInfo> m_info;
+};
+
+class CViewerPreviewFrame : public wxPreviewFrame {
+public:
+    CViewerPreviewFrame(wxPrintPreview* preview, wxWindow* parent, const wxString& title)
+        : wxPreviewFrame(preview, parent, title, wxDefaultPosition, wxSize(800, 700))
+    {
+        g_openPreview = preview;
+    }
+    ~CViewerPreviewFrame() override { g_openPreview = nullptr; }
+};
+
+}  // namespace
+
+PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner)
+{
+    PrintDialogRunner previous = std::move(g_dialogRunner);
+    g_dialogRunner = std::move(runner);
+    return previous;
+}
+
+int RunPrintDialog(CPrintDlg& dialog)
+{
+    return g_dialogRunner ? g_dialogRunner(dialog) : dialog.ShowModal();
+}
+
+void SetPrintFile(const CString& path)
+{
+    g_printFile = path;
+}
+
+const CString& GetPrintFile()
+{
+    return g_printFile;
+}
+
+wxPrintPreview* GetOpenPrintPreview()
+{
+    return g_openPreview;
+}
+
+// ----------------------------------------------------------------------------------------------
+// The hooks of the application view.
+
+bool CViewerView::OnPreparePrinting(CPrintInfo* info)
+{
+    const std::unique_ptr<CPrintOptions> saved = ClonePrintOptions();
+    m_printPreview = false;
+    m_printView.reset();
+
+    m_printView = std::make_unique<CRenderPrintView>(this);
+    m_printView->SetPrintInfo(info);
+    int width = 0;
+    int height = 0;
+    GetViewportSize(width, height);
+    if (!m_printView->SetWindowRect(0, 0, width, height)) {
+        m_printView.reset();
+        return false;
+    }
+
+    CPrintDlg dialog(false, m_printView.get(),
+                     PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE,
+                     AfxGetMainWnd());
+    dialog.SetPreview(info->m_bPreview);
+    dialog.InitDialog();
+    // The sheets are sized as for paper while the dialog shows them.
+    const bool preview = info->m_bPreview;
+    info->m_bPreview = false;
+    const int answer = RunPrintDialog(dialog);
+    info->m_bPreview = preview;
+    if (answer != wxID_OK) {
+        RestorePrintOptions(saved.get());
+        m_printView.reset();
+        return false;
+    }
+    ApplyPrintOptionsAsDefaults();
+    info->m_printRange = dialog.GetPrintRange();
+    if (info->m_printRange == 1) {
+        info->m_nFromPage = static_cast<unsigned>(dialog.GetSceneFrom());
+        info->m_nToPage = static_cast<unsigned>(dialog.GetSceneTo());
+    } else {
+        info->m_nFromPage = static_cast<unsigned>(dialog.GetSheetFrom());
+        info->m_nToPage = static_cast<unsigned>(dialog.GetSheetTo());
+        info->m_bPageNums = (dialog.GetFlags() & PD_PAGENUMS) != 0;
+    }
+    m_printView->ComputePageCount();
+    return true;
+}
+
+void CViewerView::OnBeginPrinting(wxDC*, CPrintInfo*)
+{
+    // Every wxWidgets printer context takes stretched bitmaps.
+    if (m_printView)
+        m_printView->SetImageDirty(true);
+}
+
+void CViewerView::OnPrint(wxDC* dc, CPrintInfo* info)
+{
+    if (!m_printView || !dc || !info)
+        return;
+    if (info->m_printRange != 1 && info->m_bPageNums &&
+        static_cast<int>(info->m_nFromPage) > m_printView->GetPageCount())
+        return;
+    if (CPrintOptions::GetVectorMode() || CPrintOptions::GetSectionSlice())
+        return;
+    m_printView->SetPrintInfo(info);
+    m_printView->SetPrinterDC(dc);
+    m_printView->SetOutputDC(dc);
+    m_printView->PrintPage();
+    m_printView->SetOutputDC(nullptr);
+    m_printView->SetPrinterDC(nullptr);
+    // The window's own context draws the next frame.
+    MakeCurrent();
+}
+
+void CViewerView::OnEndPrinting(wxDC*, CPrintInfo*)
+{
+    if (m_printView)
+        m_printView->SetImageDirty(false);
+    m_printView.reset();
+    MakeCurrent();
+}
+
+void CViewerView::OnSize(int width, int height)
+{
+    if (m_printPreview)
+        return;
+    CBaseGLView::OnSize(width, height);
+}
+
+void CViewerView::OnFilePrint()
+{
+    auto info = std::make_unique<CPrintInfo>();
+    CPrintInfo* job = info.get();
+    if (!OnPreparePrinting(job))
+        return;
+    CViewerPrintout printout(this, std::move(info));
+    wxPrintDialogData data(SharedPrintData());
+    if (!g_printFile.IsEmpty()) {
+        data.GetPrintData().SetFilename(ToWxString(g_printFile.GetString()));
+        data.GetPrintData().SetPrintMode(wxPRINT_MODE_FILE);
+        data.GetPrintData().SetPaperId(wxPAPER_LETTER);
+        wxPostScriptPrinter printer(&data);
+        printer.Print(AfxGetMainWnd(), &printout, false);
+        return;
+    }
+    wxPrinter printer(&data);
+    if (printer.Print(AfxGetMainWnd(), &printout, true))
+        SharedPrintData() = printer.GetPrintDialogData().GetPrintData();
+}
+
+void CViewerView::OnFilePrintPreview()
+{
+    m_printPreview = true;
+    auto info = std::make_unique<CPrintInfo>();
+    info->m_bPreview = true;
+    CPrintInfo* job = info.get();
+    if (!OnPreparePrinting(job))
+        return;
+    wxPrintDialogData data(SharedPrintData());
+    auto* preview = new wxPrintPreview(new CViewerPrintout(this, std::move(info)), nullptr, &data);
+    if (!preview->IsOk()) {
+        delete preview;
+        return;
+    }
+    auto* frame = new CViewerPreviewFrame(preview, AfxGetMainWnd(),
+                                          ToWxString(orbisk::utils::TranslateString("Print Preview").GetString()));
+    frame->Initialize();
+    frame->Show();
+}
+
+void CViewerView::OnFilePrintSetup()
+{
+    wxPageSetupDialogData data(SharedPrintData());
+    wxPageSetupDialog dialog(AfxGetMainWnd(), &data);
+    if (dialog.ShowModal() == wxID_OK)
+        SharedPrintData() = dialog.GetPageSetupDialogData().GetPrintData();
+}
+
+void CViewerView::OnUpdateFilePrint(CCmdUI& ui)
+{
+    ui.Enable(GetModel() != nullptr);
+}
