@@ -387,14 +387,17 @@ int CRenderPrintView::SheetPixels(double dpi, double extent, double printScale, 
 void CRenderPrintView::GetPrinterDPI(double& x, double& y)
 {
     x = y = kFallbackDpi;
-    if (!m_printer)
-        return;
     if (IsPreview()) {
+        // Screen pixels per printer inch: the preview shows the page at its own scale.
         const RECT rect = GetDrawRect();
-        x = Width(rect) / (m_pageWidth > 0 ? m_pageWidth : 8.5);
-        y = Height(rect) / (m_pageHeight > 0 ? m_pageHeight : 11.0);
+        if (Width(rect) > 0 && Height(rect) > 0) {
+            x = Width(rect) / m_pageWidth;
+            y = Height(rect) / m_pageHeight;
+        }
         return;
     }
+    if (!m_printer)
+        return;
     x = m_printer->dpiX;
     y = m_printer->dpiY;
 }

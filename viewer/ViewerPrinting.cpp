@@ -25,6 +25,9 @@ namespace {
 PrintDialogRunner g_dialogRunner;
 CString g_printFile;
 wxPrintPreview* g_openPreview = nullptr;
+wxFrame* g_openPreviewFrame = nullptr;
+class CViewerPrintout;
+CViewerPrintout* g_previewPrintout = nullptr;
 
 // The printer settings the jobs share: letter paper unless the user chose otherwise.
 wxPrintData& SharedPrintData()
@@ -45,17 +48,25 @@ public:
     CViewerPrintout(CViewerView* view, std::unique_ptr<CPrintInfo> info)
         : wxPrintout(ToWxString(orbisk::utils::TranslateString("Zephyron").GetString())), m_view(view),
           m_info(std::move(info))
-    {}
-    ~CViewerPrintout() override
     {
         if (m_info->m_bPreview)
+            g_previewPrintout = this;
+    }
+    ~CViewerPrintout() override
+    {
+        if (g_previewPrintout == this)
+            g_previewPrintout = nullptr;
+        if (m_info->m_bPreview && m_view)
             m_view->OnEndPrinting(nullptr, m_info.get());
     }
+    CViewerView* GetView() const { return m_view; }
+    // The view went first: its job has ended already.
+    void Detach() { m_view = nullptr; }
 
     void OnPreparePrinting() override
     {
         // The page as the device context of this job has it.
-        CRenderPrintView* printView = m_view->GetPrintView();
+        CRenderPrintView* printView = m_view ? m_view->GetPrintView() : nullptr;
         if (!printView)
             return;
         int widthMM = 0;
@@ -86,12 +97,16 @@ public:
 
     bool HasPage(int page) override { return page >= 1 && page <= LastPage(); }
 
-    void OnBeginPrinting() override { m_view->OnBeginPrinting(GetDC(), m_info.get()); }
+    void OnBeginPrinting() override
+    {
+        if (m_view)
+            m_view->OnBeginPrinting(GetDC(), m_info.get());
+    }
 
     bool OnPrintPage(int page) override
     {
         wxDC* dc = GetDC();
-        if (!dc)
+        if (!dc || !m_view)
             return false;
         const wxRect paper = GetLogicalPageRect();
         m_info->m_nCurPage = static_cast<unsigned>(page);
@@ -102,7 +117,7 @@ public:
 
     void OnEndPrinting() override
     {
-        if (!m_info->m_bPreview)
+        if (!m_info->m_bPreview && m_view)
             m_view->OnEndPrinting(GetDC(), m_info.get());
     }
 
@@ -111,7 +126,7 @@ private:
     {
         if (m_info->m_printRange == 1)
             return static_cast<int>(m_info->m_nToPage);
-        CRenderPrintView* printView = m_view->GetPrintView();
+        CRenderPrintView* printView = m_view ? m_view->GetPrintView() : nullptr;
         return printView ? printView->GetPageCount() : 1;
     }
 
@@ -125,8 +140,13 @@ public:
         : wxPreviewFrame(preview, parent, title, wxDefaultPosition, wxSize(800, 700))
     {
         g_openPreview = preview;
+        g_openPreviewFrame = this;
     }
-    ~CViewerPreviewFrame() override { g_openPreview = nullptr; }
+    ~CViewerPreviewFrame() override
+    {
+        g_openPreview = nullptr;
+        g_openPreviewFrame = nullptr;
+    }
 };
 
 }  // namespace
@@ -156,6 +176,16 @@ const CString& GetPrintFile()
 wxPrintPreview* GetOpenPrintPreview()
 {
     return g_openPreview;
+}
+
+void EndPrintPreviewOf(CViewerView* view)
+{
+    if (!g_previewPrintout || g_previewPrintout->GetView() != view)
+        return;
+    g_previewPrintout->Detach();
+    view->OnEndPrinting(nullptr, nullptr);
+    if (g_openPreviewFrame)
+        g_openPreviewFrame->Destroy();
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -253,8 +283,19 @@ void CViewerView::OnFilePrint()
     CPrintInfo* job = info.get();
     if (!OnPreparePrinting(job))
         return;
+    // The sheets the print dialog chose (all of them unless a range was given).
+    int first = 1;
+    int last = m_printView ? m_printView->GetPageCount() : 1;
+    if (job->m_printRange == 1 || job->m_bPageNums) {
+        first = static_cast<int>(job->m_nFromPage);
+        last = static_cast<int>(job->m_nToPage);
+    }
     CViewerPrintout printout(this, std::move(info));
     wxPrintDialogData data(SharedPrintData());
+    data.SetMinPage(first);
+    data.SetMaxPage(last);
+    data.SetFromPage(first);
+    data.SetToPage(last);
     if (!g_printFile.IsEmpty()) {
         data.GetPrintData().SetFilename(ToWxString(g_printFile.GetString()));
         data.GetPrintData().SetPrintMode(wxPRINT_MODE_FILE);

@@ -12,6 +12,7 @@
 #include "platform/mfc/String.h"
 
 class CPrintDlg;
+class CViewerView;
 class wxPrintPreview;
 
 // Runs the print dialog modally and answers wxID_OK or wxID_CANCEL. An empty function puts the
@@ -27,3 +28,6 @@ const CString& GetPrintFile();
 
 // The preview open on screen, null when there is none.
 wxPrintPreview* GetOpenPrintPreview();
+// The view's window is going: a preview of its job closes and the job ends now, while the
+// view's GL context still exists.
+void EndPrintPreviewOf(CViewerView* view);

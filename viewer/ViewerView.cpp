@@ -1,6 +1,7 @@
 #include "viewer/ViewerView.h"
 
 #include "viewer/RenderPrintView.h"
+#include "viewer/ViewerPrinting.h"
 
 #include <wx/event.h>
 #include <wx/timer.h>
@@ -436,6 +437,8 @@ void CViewerView::OnDestroy()
         manager->ForgetView(this);
     StopTimer();
     ReleaseTextFont();
+    EndPrintPreviewOf(this);
+    m_printView.reset();
     CBaseGLView::OnDestroy();
 }
 
