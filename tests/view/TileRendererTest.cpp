@@ -242,6 +242,23 @@ TEST_F(TileRendererTest, PixelsComeInTheAskedOrderOpaqueAndFlippedOnRequest)
     }
 }
 
+TEST_F(TileRendererTest, ImageWiderThanTheLargestViewportIsDrawn)
+{
+    ASSERT_TRUE(OpenHouse(300, 200));
+    int largest = 0;
+    {
+        CRenderBitmapView probe(&source, 24, 8);
+        largest = probe.GetMaxTileWidth();
+    }
+    ASSERT_GT(largest, 0);
+    const int width = largest + 1000;
+    const std::vector<uint8_t> pixels = Render(width, 16, 0);
+    EXPECT_EQ(result, 0);
+    // Every pixel was written: the buffer started with alpha 7.
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        ASSERT_EQ(pixels[i], 255) << "pixel " << i / 4;
+}
+
 TEST_F(TileRendererTest, ViewWithoutMemoryContextFailsAndLeavesTheBufferAlone)
 {
     ASSERT_TRUE(OpenHouse(64, 48));
