@@ -242,6 +242,27 @@ TEST_F(TileRendererTest, PixelsComeInTheAskedOrderOpaqueAndFlippedOnRequest)
     }
 }
 
+TEST_F(TileRendererTest, TransparentModeClearsTheBackgroundOnBothRoads)
+{
+    ASSERT_TRUE(OpenHouse(120, 80));
+    source.GetModel()->GetOptions()->SetDrawSky(false);
+    source.GetModel()->GetOptions()->SetDrawGround(false);
+    for (bool sceneGraph : {false, true}) {
+        SCOPED_TRACE(sceneGraph ? "scene graph" : "immediate");
+        const bool saved = IsOffscreenSceneGraphEnabled();
+        SetOffscreenSceneGraphEnabled(sceneGraph);
+        const std::vector<uint8_t> pixels = Render(120, 80, 64, CRenderBitmapView::kModeTransparent);
+        SetOffscreenSceneGraphEnabled(saved);
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(pixels[3], 0) << "top-left corner";
+        EXPECT_EQ(pixels[pixels.size() - 1], 0) << "bottom-right corner";
+        size_t opaque = 0;
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            opaque += pixels[i] == 255;
+        EXPECT_GT(opaque, pixels.size() / 4 / 10) << "the house stays opaque";
+    }
+}
+
 TEST_F(TileRendererTest, ImageWiderThanTheLargestViewportIsDrawn)
 {
     ASSERT_TRUE(OpenHouse(300, 200));
