@@ -4,6 +4,7 @@
 #include "viewer/ViewerPrinting.h"
 
 #include <wx/dc.h>
+#include <wx/dcps.h>
 #include <wx/generic/printps.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
@@ -38,6 +39,26 @@ wxPrintData& SharedPrintData()
         return d;
     }();
     return data;
+}
+
+// The print data of a print into the file.
+wxPrintData FilePrintData()
+{
+    wxPrintData data(SharedPrintData());
+    data.SetFilename(ToWxString(g_printFile.GetString()));
+    data.SetPrintMode(wxPRINT_MODE_FILE);
+    data.SetPaperId(wxPAPER_LETTER);
+    return data;
+}
+
+// The printer of a print into the file, as its device context describes it (the file is
+// opened only when a document starts).
+PrinterCaps FilePrinter()
+{
+    wxPostScriptDC dc(FilePrintData());
+    const wxSize mm = dc.GetSizeMM();
+    const wxSize ppi = dc.GetPPI();
+    return PrinterCaps{double(mm.x), double(mm.y), ppi.x, ppi.y};
 }
 
 // One print job's (or preview's) sheets, handed to the view one by one. The view's print view
@@ -199,6 +220,8 @@ bool CViewerView::OnPreparePrinting(CPrintInfo* info)
 
     m_printView = std::make_unique<CRenderPrintView>(this);
     m_printView->SetPrintInfo(info);
+    if (!g_printFile.IsEmpty())
+        m_printView->SetPrinter(FilePrinter());
     int width = 0;
     int height = 0;
     GetViewportSize(width, height);
@@ -291,15 +314,12 @@ void CViewerView::OnFilePrint()
         last = static_cast<int>(job->m_nToPage);
     }
     CViewerPrintout printout(this, std::move(info));
-    wxPrintDialogData data(SharedPrintData());
+    wxPrintDialogData data(g_printFile.IsEmpty() ? SharedPrintData() : FilePrintData());
     data.SetMinPage(first);
     data.SetMaxPage(last);
     data.SetFromPage(first);
     data.SetToPage(last);
     if (!g_printFile.IsEmpty()) {
-        data.GetPrintData().SetFilename(ToWxString(g_printFile.GetString()));
-        data.GetPrintData().SetPrintMode(wxPRINT_MODE_FILE);
-        data.GetPrintData().SetPaperId(wxPAPER_LETTER);
         wxPostScriptPrinter printer(&data);
         printer.Print(AfxGetMainWnd(), &printout, false);
         return;
