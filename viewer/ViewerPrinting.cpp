@@ -14,6 +14,7 @@
 #include "database/PrintOptions.h"
 #include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/Menu.h"
+#include "platform/mfc/MessageBox.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WxText.h"
 #include "support/StringTable.h"
@@ -259,9 +260,15 @@ bool CViewerView::OnPreparePrinting(CPrintInfo* info)
     return true;
 }
 
-void CViewerView::OnBeginPrinting(wxDC*, CPrintInfo*)
+void CViewerView::OnBeginPrinting(wxDC* dc, CPrintInfo*)
 {
-    // Every wxWidgets printer context takes stretched bitmaps.
+    // The sheets are bitmaps: a printer that cannot take them is named, and still used.
+    if (dc && !dc->CanDrawBitmap()) {
+        CString message;
+        message.Format(orbisk::utils::TranslateString("Printer '%s' does not support required functions.").GetString(),
+                       FromWxString(SharedPrintData().GetPrinterName()).c_str());
+        AfxMessageBox(message, MB_ICONERROR);
+    }
     if (m_printView)
         m_printView->SetImageDirty(true);
 }
