@@ -15,6 +15,7 @@
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/wgl/GLCanvas.h"
+#include "settings/Camera.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
 #include "ui/PrintDlg.h"
@@ -69,6 +70,19 @@ protected:
 private:
     MessageBoxHook m_previousHook;
 };
+
+// The sheets of a PostScript file.
+int CountPages(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string postscript = text.str();
+    int pages = 0;
+    for (size_t at = postscript.find("%%Page:"); at != std::string::npos; at = postscript.find("%%Page:", at + 1))
+        ++pages;
+    return pages;
+}
 
 TEST_F(PrintingWindowTest, PrintCommandsAreOfferedWithAModel)
 {
@@ -145,16 +159,28 @@ TEST_F(PrintingWindowTest, PrintingToAFileGivesTheComputedSheetCount)
     });
     SendCommand(ViewerCommand::kFilePrint);
     ASSERT_GE(computed, 2);
-    std::ifstream file(path);
-    ASSERT_TRUE(file.good());
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string postscript = text.str();
-    int pages = 0;
-    for (size_t at = postscript.find("%%Page:"); at != std::string::npos; at = postscript.find("%%Page:", at + 1))
-        ++pages;
-    EXPECT_EQ(pages, computed);
+    EXPECT_EQ(CountPages(path), computed);
     EXPECT_EQ(View()->GetPrintView(), nullptr) << "printing has ended";
+}
+
+TEST_F(PrintingWindowTest, PrintingScenesGivesASheetPerSceneAndLeavesTheViewAsItWas)
+{
+    const std::filesystem::path path = m_folder.Path() / "scenes.ps";
+    SetPrintFile(CString(path.wstring().c_str()));
+    CPrintOptions::SetFitToPage(false);
+    const CCamera before = View()->GetViewDefinition()->GetCamera();
+    int scenes = 0;
+    SetPrintDialogRunner([&](CPrintDlg& dialog) {
+        dialog.OnScenes();
+        scenes = dialog.GetSceneTo() - dialog.GetSceneFrom() + 1;
+        return wxID_OK;
+    });
+    SendCommand(ViewerCommand::kFilePrint);
+    ASSERT_EQ(scenes, 3) << "the house has three scenes";
+    EXPECT_EQ(CountPages(path), 3);
+    EXPECT_TRUE(CPrintOptions::GetFitToPage()) << "scenes are fitted to the page";
+    EXPECT_EQ(View()->GetViewDefinition()->GetCamera().GetEye(), before.GetEye());
+    EXPECT_EQ(View()->GetViewDefinition()->GetCamera().GetTarget(), before.GetTarget());
 }
 
 TEST_F(PrintingWindowTest, CancelledPrintDialogLeavesTheOptionsAsTheyWere)
