@@ -38,6 +38,27 @@ GLenum ReadFormatFor(unsigned glFormat, int bytesPerPixel)
     return glFormat == GL_RGB || glFormat == GL_BGR_EXT ? GL_RGB : GL_RGBA;
 }
 
+// Pack alignment and read buffer of the reads, put back at the end of the scope.
+class ReadStateScope {
+public:
+    ReadStateScope()
+    {
+        glGetIntegerv(GL_PACK_ALIGNMENT, &m_alignment);
+        glGetIntegerv(GL_READ_BUFFER, &m_buffer);
+    }
+    ~ReadStateScope()
+    {
+        glPixelStorei(GL_PACK_ALIGNMENT, m_alignment);
+        glReadBuffer(static_cast<GLenum>(m_buffer));
+    }
+    ReadStateScope(const ReadStateScope&) = delete;
+    ReadStateScope& operator=(const ReadStateScope&) = delete;
+
+private:
+    GLint m_alignment = 4;
+    GLint m_buffer = GL_BACK;
+};
+
 }  // namespace
 
 // ----------------------------------------------------------------------------------------------
@@ -287,14 +308,20 @@ bool CTileRenderer::ReadTileFromGL(ImageRep* image, unsigned glFormat, int mode)
     while (glGetError() != GL_NO_ERROR) {
     }
     glFinish();
-    glReadBuffer(GL_FRONT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(m_border, m_border, image->GetWidth(), image->GetHeight(), readFormat, GL_UNSIGNED_BYTE,
-                 image->GetPixels());
+    bool ok = true;
+    {
+        ReadStateScope state;
+        glReadBuffer(GL_FRONT);
+        // Tile rows start on 4-byte boundaries (BitmapTileDelegate::GetTileImage).
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(m_border, m_border, image->GetWidth(), image->GetHeight(), readFormat, GL_UNSIGNED_BYTE,
+                     image->GetPixels());
+        ok = glGetError() == GL_NO_ERROR;
+    }
     if (readFormat == GL_RGBA && mode != 2)
         if (auto* bitmap = dynamic_cast<ImageBitmapRep*>(image))
             bitmap->SetOpaque();
-    return glGetError() == GL_NO_ERROR;
+    return ok;
 }
 
 bool CTileRenderer::ReadTileFromVisualContext(ImageRep* image)
@@ -314,9 +341,12 @@ bool CTileRenderer::ReadTileFromVisualContext(ImageRep* image)
     image->FlipVertical();
     image->SwapRedBlue();
     if (m_alphaFromDepth && image->IsRGBA()) {
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(m_border, m_border, image->GetWidth(), image->GetHeight(), GL_DEPTH_COMPONENT, GL_FLOAT,
-                     m_depth.data());
+        {
+            ReadStateScope state;
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            glReadPixels(m_border, m_border, image->GetWidth(), image->GetHeight(), GL_DEPTH_COMPONENT, GL_FLOAT,
+                         m_depth.data());
+        }
         if (glGetError() != GL_NO_ERROR)
             return false;
         for (int y = 0; y < image->GetHeight(); ++y) {
