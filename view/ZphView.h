@@ -285,6 +285,17 @@ public:
     void SetToolOverlayState(int state) override { m_toolOverlayState = state; }
     int GetToolOverlayState() override { return m_toolOverlayState; }
 
+    // The size and frustum window of the whole image being drawn: a window view is drawn
+    // whole, so it ignores the setters and answers with its viewport and frustum; offscreen
+    // views that draw in tiles record the whole image's (RenderBitmapView.h).
+    virtual void SetImageSize(int, int) {}
+    virtual void GetImageSize(int& width, int& height) { GetViewportSize(width, height); }
+    virtual void SetImageFrustum(double, double, double, double) {}
+    virtual void GetImageFrustum(double& left, double& right, double& bottom, double& top)
+    {
+        GetFrustumWindow(left, right, bottom, top);
+    }
+
     // The model view's own operations.
     // Takes ownership; the old context is released first.
     void SetGLContext(IGLContext* context);
@@ -309,7 +320,8 @@ public:
     void SetStrokeQualityFlag(bool on) { m_strokeQuality = on; }
     // The fixed GL state of a context: light 0, normalised normals, depth test (less), smooth.
     void InitGLState();
-    bool UseSceneGraph() { return IsSceneGraphEnabled(); }
+    // Offscreen views read the offscreen switch instead.
+    virtual bool UseSceneGraph() { return IsSceneGraphEnabled(); }
     CShadowInfo* GetShadowInfo();
     void PushFrustumFilter();
     void PushExpandedFrustumFilter();
@@ -357,7 +369,7 @@ public:
     int GetStencilBits();
     bool HasStencil();
     bool FalseQueryB() { return false; }
-    void SetClearColor(CRenderingOptions* options);
+    virtual void SetClearColor(CRenderingOptions* options);
     bool ShadowsEnabled(bool force);
     bool ShowsViewName();
     void SetupLights(bool shadowsOn);

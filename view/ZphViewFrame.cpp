@@ -9,6 +9,7 @@
 // immediately), stroke-edge brackets and the tools' overlays.
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,7 @@
 #include "view/Slideshow.h"
 #include "view/LevelOfDetailHelper.h"
 #include "view/MemoryGLContext.h"
+#include "view/RenderBitmapView.h"
 #include "view/RenderPipeline.h"
 #include "view/ZphView.h"
 
@@ -566,26 +568,33 @@ void CZphView::RenderModelThumbnails(int size, int flags)
     m_model->SetSecondImage(render(second));
 }
 
-bool CZphView::SaveViewImage(const wchar_t* path, int width, int height, int, int quality, bool thickLines,
-                             bool supersample)
+bool CZphView::SaveViewImage(const wchar_t* path, int width, int height, int renderOption, int quality,
+                             bool thickLines, bool supersample)
 {
-    if (!path)
+    if (!path || !m_model || width <= 0 || height <= 0)
         return false;
-    double lineWidthFactor = 1.0;
+    float lineWidthFactor = 1.0f;
     double scale = 1.0;
     if (supersample) {
         scale = 0.5;
         width *= 2;
         height *= 2;
         if (thickLines)
-            lineWidthFactor = 2.0;
+            lineWidthFactor = 2.0f;
     }
     ImageRep image;
     image.Create(width, height, orbisk::imageutils::kFormatRGBA, 0, nullptr);
     if (!HasPixels(image))
         return false;
-    if (!RenderOffscreen(width, height, lineWidthFactor, 0, image))
-        return false;
+    {
+        // The render option is the offscreen render mode: normal, print or transparent.
+        CRenderBitmapView offscreen(this, 24, 8);
+        // The image library keeps blue first and the top row first.
+        if (offscreen.RenderWithTileRetry(width, height, 4, image.GetBytesPerLine(), renderOption, GL_BGRA_EXT,
+                                          GL_UNSIGNED_BYTE, false, 72.0f, lineWidthFactor, image.GetPixels(),
+                                          0) != 0)
+            return false;
+    }
     if (scale != 1.0 && !image.Scale(scale))
         return false;
     return image.SaveFile(path, quality);

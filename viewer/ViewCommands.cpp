@@ -52,6 +52,9 @@ using namespace ViewerCommand;
 using V = CViewerView;
 
 const ViewCommandEntry kViewCommands[] = {
+    {kFilePrint, &V::OnFilePrint, &V::OnUpdateFilePrint},
+    {kFilePrintPreview, &V::OnFilePrintPreview, &V::OnUpdateFilePrint},
+    {kFilePrintSetup, &V::OnFilePrintSetup, &V::OnUpdateFilePrint},
     {kTop, &V::OnViewTop, nullptr},
     {kBottom, &V::OnViewBottom, nullptr},
     {kFront, &V::OnViewFront, nullptr},

@@ -1,5 +1,8 @@
 #include "viewer/ViewerView.h"
 
+#include "viewer/RenderPrintView.h"
+#include "viewer/ViewerPrinting.h"
+
 #include <wx/event.h>
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -434,6 +437,8 @@ void CViewerView::OnDestroy()
         manager->ForgetView(this);
     StopTimer();
     ReleaseTextFont();
+    EndPrintPreviewOf(this);
+    m_printView.reset();
     CBaseGLView::OnDestroy();
 }
 

@@ -10,6 +10,9 @@
 
 #include "viewer/GLBaseView.h"
 
+class CRenderPrintView;
+struct CPrintInfo;
+class wxDC;
 class wxTimer;
 class wxTimerEvent;
 class wxMouseEvent;
@@ -184,6 +187,24 @@ public:
     void OnPlay();
     void OnUpdateSceneCommand(CCmdUI& ui);
 
+    // Printing (ViewerPrinting.cpp), in the order a job calls them: one print view per job,
+    // made before the print dialog and deleted when printing ends (or by the next job).
+    // OnPreparePrinting shows the print dialog; false cancels the job.
+    bool OnPreparePrinting(CPrintInfo* info);
+    void OnBeginPrinting(wxDC* dc, CPrintInfo* info);
+    // Prints one sheet (info's current page) on the device context.
+    void OnPrint(wxDC* dc, CPrintInfo* info);
+    void OnEndPrinting(wxDC* dc, CPrintInfo* info);
+    // The commands: Print, Print Preview, Print Setup.
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void OnFilePrintSetup();
+    void OnUpdateFilePrint(CCmdUI& ui);
+    CRenderPrintView* GetPrintView() const { return m_printView.get(); }
+    bool IsPrintPreview() const { return m_printPreview; }
+    // While the preview is being prepared the window keeps the model view's size.
+    void OnSize(int width, int height) override;
+
 protected:
     // Also the mouse messages.
     void BindWindowEvents() override;
@@ -204,4 +225,6 @@ private:
     int m_timerId = 0;
     double m_animationInterval = 0.0;
     std::unique_ptr<wxTimer> m_timer;
+    std::unique_ptr<CRenderPrintView> m_printView;
+    bool m_printPreview = false;
 };

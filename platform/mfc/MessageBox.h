@@ -12,6 +12,7 @@ enum : unsigned {
     MB_OK = 0x0000,
     MB_OKCANCEL = 0x0001,
     MB_YESNO = 0x0004,
+    MB_ICONERROR = 0x0010,
     MB_ICONEXCLAMATION = 0x0030,
     MB_ICONINFORMATION = 0x0040,
 };

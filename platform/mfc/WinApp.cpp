@@ -418,6 +418,8 @@ int ShowMessageBox(const CString& text, unsigned type)
         style |= wxICON_EXCLAMATION;
     else if ((type & 0xF0) == MB_ICONINFORMATION)
         style |= wxICON_INFORMATION;
+    else if ((type & 0xF0) == MB_ICONERROR)
+        style |= wxICON_ERROR;
     wxWindow* parent = AfxGetMainWnd();
     switch (wxMessageBox(ToWxString(text.GetString()), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
                          style, parent)) {
