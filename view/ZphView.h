@@ -29,6 +29,7 @@
 #include "components/InstancePath.h"
 #include "database/IZphView.h"
 #include "settings/GLTextCache.h"
+#include "settings/NPREdgeSettings.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ViewDefinition.h"
 #include "view/DrawingBase.h"
@@ -309,7 +310,7 @@ public:
     void SetStrokeQualityFlag(bool on) { m_strokeQuality = on; }
     // The fixed GL state of a context: light 0, normalised normals, depth test (less), smooth.
     void InitGLState();
-    bool UseSceneGraph() { return IsSceneGraphEnabled(); }
+    virtual bool UseSceneGraph() { return IsSceneGraphEnabled(); }
     CShadowInfo* GetShadowInfo();
     void PushFrustumFilter();
     void PushExpandedFrustumFilter();
@@ -478,6 +479,20 @@ public:
     // Set by construction and Bake2DPanZoom: the model block is drawn only while it is set.
     bool GetModelFlag() const { return m_modelFlag; }
     void SetItemCounter(int value) { m_itemColorCounter = value; }
+    // A new item buffer serving this view; the view owns the one it keeps.
+    virtual CItemBuffer* CreateItemBuffer();
+    // One point of a visible stretch of a stroked polyline: window pixels (y down from the
+    // viewport's top), window depth and the depth-cue factor.
+    struct StrokePoint {
+        double x;
+        double y;
+        double depth;
+        double factor;
+    };
+    // One stroke along the stretch, inside the stroke bracket: pulled back from breaks by the
+    // halo, extended at real ends, faded when short, textured by its length and the item id.
+    void DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLength, double fadeLength,
+                           bool startsAtBreak, bool endsAtBreak, bool widthFloor, uint32_t id);
     bool IsHorizonBlended() const { return m_blendHorizon; }
     double GetHorizonBlend() const { return m_horizonBlend; }
     // Set while a tool draws into the front buffer: frames asked for meanwhile are dropped.
@@ -559,4 +574,6 @@ private:
     int m_toolOverlayState = 0;
     std::unique_ptr<zephyron::graphics::RenderPipeline> m_pipeline;
     std::unique_ptr<CAnimationTimerCallback> m_animationTimer;
+    std::unique_ptr<CItemBuffer> m_itemBuffer;
+    orbisk::NPREdgeSettings m_strokeSettings;
 };
