@@ -24,7 +24,8 @@ CRenderItemBufferView::CRenderItemBufferView(IModelView* owner, bool hardwareAcc
 {
     SetDetailControlEnabled(false);
     const CGLCurrentBinding previous = CGLCurrentBinding::Capture();
-    std::unique_ptr<CGLWinMemoryContext> context = CreateMemoryGLContext(kInitialSize, kInitialSize, 24, 8, 8, 32);
+    std::unique_ptr<CGLWinMemoryContext> context =
+        CreateMemoryGLContext(kInitialSize, kInitialSize, 24, 8, 8, 32);
     if (context)
         SetGLContext(context.release());
     previous.Restore();

@@ -493,6 +493,11 @@ public:
     // halo, extended at real ends, faded when short, textured by its length and the item id.
     void DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLength, double fadeLength,
                            bool startsAtBreak, bool endsAtBreak, bool widthFloor, uint32_t id);
+    // The depth-cue factor of a point at that distance from the eye: 1 at the near distance, 0 at
+    // the far one.
+    static double StrokeDepthFactor(double distance, double nearDistance, double farDistance);
+    // What the stroke width is multiplied by at a point of that depth-cue factor.
+    static double StrokeWidthFactor(double depthFactor, bool depthCue, bool widthFloor);
     bool IsHorizonBlended() const { return m_blendHorizon; }
     double GetHorizonBlend() const { return m_horizonBlend; }
     // Set while a tool draws into the front buffer: frames asked for meanwhile are dropped.

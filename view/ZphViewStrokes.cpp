@@ -109,6 +109,22 @@ orbisk::NPREdgeSettings* CZphView::GetStrokeEdgeSettings()
 // ----------------------------------------------------------------------------------------------
 // Stroked polylines.
 
+double CZphView::StrokeDepthFactor(double distance, double nearDistance, double farDistance)
+{
+    if (farDistance <= nearDistance)
+        return 1.0;
+    return 1.0 - (distance - nearDistance) / (farDistance - nearDistance);
+}
+
+double CZphView::StrokeWidthFactor(double depthFactor, bool depthCue, bool widthFloor)
+{
+    // Near strokes a little wider than the set's width, far ones down to a tenth of it.
+    double factor = depthCue ? depthFactor * 1.15 + 0.1 : 1.0;
+    if (widthFloor)
+        factor = std::max(factor, kWidthFloor);
+    return factor;
+}
+
 void CZphView::DrawStrokePolyline(const std::vector<CEntity*>& points, bool widthFloor)
 {
     orbisk::NPREdge* strokes = StrokeSetOf(GetActiveStyle());
@@ -131,9 +147,7 @@ void CZphView::DrawStrokePolyline(const std::vector<CEntity*>& points, bool widt
     m_viewDefinition.GetViewport(viewportX, viewportY, width, height);
 
     auto factorAt = [&](const CPoint3d& model) {
-        if (!depthCue || farDistance <= nearDistance)
-            return 1.0;
-        return 1.0 - ((model - eye).Length() - nearDistance) / (farDistance - nearDistance);
+        return depthCue ? StrokeDepthFactor((model - eye).Length(), nearDistance, farDistance) : 1.0;
     };
     struct Projected {
         CPoint3d model;
@@ -237,9 +251,10 @@ void CZphView::DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLen
     if (!strokes || !strokes->HasUsableStrokes())
         return;
     // Repeated points would give segments without a direction.
-    stretch.erase(std::unique(stretch.begin(), stretch.end(),
-                              [](const StrokePoint& a, const StrokePoint& b) { return Distance(a, b) < 1e-9; }),
-                  stretch.end());
+    stretch.erase(
+        std::unique(stretch.begin(), stretch.end(),
+                    [](const StrokePoint& a, const StrokePoint& b) { return Distance(a, b) < 1e-9; }),
+        stretch.end());
     if (stretch.size() < 2)
         return;
     CRenderingOptions* options = GetRenderingOptions();
@@ -306,10 +321,8 @@ void CZphView::DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLen
     int height = 0;
     m_viewDefinition.GetViewport(viewportX, viewportY, width, height);
     auto emit = [&](const StrokePoint& p, const Direction& along, double s) {
-        double factor = depthCue ? p.factor * 1.15 + 0.1 : 1.0;
-        if (widthFloor)
-            factor = std::max(factor, kWidthFloor);
-        const double half = strokeWidth * 0.5 * factor * m_lineWidthScale;
+        const double half =
+            strokeWidth * 0.5 * StrokeWidthFactor(p.factor, depthCue, widthFloor) * m_lineWidthScale;
         // The perpendicular of the direction, in window pixels (y down).
         const double px = -along.y * half;
         const double py = along.x * half;

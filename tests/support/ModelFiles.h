@@ -39,6 +39,7 @@
 #include "tests/support/RecordClasses.h"
 #include "tests/support/SceneRecords.h"
 #include "tests/support/SettingsRecords.h"
+#include "tests/support/StyleRecords.h"
 #include "tests/support/TextRecords.h"
 #include "tests/support/TopologyRecords.h"
 
@@ -229,6 +230,10 @@ public:
     const CObject& Material(const MaterialFields& fields);
     const CObject& Layer(const LayerFields& fields);
     const CObject& Scene(const SceneFields& fields);
+    // A style entity named so, with no other property than the stroke set when one is given,
+    // whose images are CDib records (Image).
+    const CObject& Style(const std::string& name, const StrokeSetFields* strokes = nullptr,
+                         const std::vector<const CObject*>& strokeImages = {});
 
     // The whole file.
     Bytes Write();
