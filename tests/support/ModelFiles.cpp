@@ -582,7 +582,7 @@ void WholeModel::WriteRenderingOptions(CArchive& ar) const
     if (v >= 30)
         ar << int32_t{1};
     if (v >= 31)
-        ar << int32_t{0} << true << true << true << false;  // edge kind, axes, text, dimensions, guides
+        ar << edgeKind << true << true << true << false;  // axes, text, dimensions, guides
     const Rgba sky{140, 165, 255, 255};
     const Rgba ground{63, 147, 63, 255};
     if (v == 13) {

@@ -50,9 +50,10 @@ Bytes GreyPicture(uint8_t grey, int size)
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// A model file with no geometry whose style "Sketchy", the selected and the active one, draws
-// edges as strokes of the set given.
-Bytes SketchyModelFile(const StrokeSetFields& strokes)
+// A model file whose style "Sketchy", the selected and the active one, draws edges as strokes of
+// the set given, with the edges as strokes; its one edge runs from (-4, 0, 0) to (4, 0, 0) unless
+// it is left out.
+Bytes SketchyModelFile(const StrokeSetFields& strokes, bool withEdge = true)
 {
     WholeModel file;
     const CObject& black = file.Image(GreyPicture(0, 8));
@@ -63,6 +64,14 @@ Bytes SketchyModelFile(const StrokeSetFields& strokes)
     file.selectedStyle = &sketchy;
     // The working copy the views draw with.
     file.activeStyle = &file.Style("Sketchy", &strokes, images);
+    file.edgeKind = 1;
+    auto& root = file.Components().Component();
+    if (withEdge) {
+        auto& start = file.Topology().Vertex(CPoint3d(-4, 0, 0));
+        auto& end = file.Topology().Vertex(CPoint3d(4, 0, 0));
+        root.entities = {&file.Topology().Edge(start, end)};
+    }
+    file.root = &root;
     return file.Write();
 }
 
@@ -83,18 +92,20 @@ bool IsDark(const GLPixel& p)
 // A model view in its own offscreen context, drawing the Sketchy model from the top.
 class StrokeEdgesTest : public ::testing::Test {
 protected:
-    void Open(int size, const StrokeSetFields& strokes = NarrowStrokes())
+    void Open(int size, const StrokeSetFields& strokes = NarrowStrokes(), bool withEdge = true)
     {
         m_size = size;
         auto context = CreateMemoryGLContext(size, size, 24, 8, 8, 32);
         ASSERT_TRUE(context);
         auto* model = new CZephyronModel();
-        Bytes bytes = SketchyModelFile(strokes);
+        Bytes bytes = SketchyModelFile(strokes, withEdge);
         CMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()));
         CArchive ar(&file, CArchive::load);
         model->Serialize(ar);
         ASSERT_EQ(model->GetStatus(), kModelRead);
         view.SetGLContext(context.release());
+        // Strokes are an effect that slow frames drop: these frames keep every feature.
+        view.SetDetailControlEnabled(false);
         view.SetModel(model);
         model->Release();
         view.SetViewportRect(0, 0, size, size);
@@ -107,7 +118,6 @@ protected:
         options.SetProfiles(false);
         options.SetExtension(false);
         options.SetDepthCue(false);
-        options.SetEdgeKind(1);
         CCamera camera;
         camera.SetEyeTargetUp(CPoint3d(0, 0, 20), CPoint3d(0, 0, 0), CVector3d(0, 1, 0));
         view.SetCamera(camera, 0.0);
@@ -119,13 +129,6 @@ protected:
     orbisk::NPREdge& Strokes()
     {
         return *view.GetModel()->GetStyleManager()->GetActiveStyle()->GetStyle().GetNPREdge();
-    }
-
-    CEdge* AddEdge(const CPoint3d& from, const CPoint3d& to)
-    {
-        auto* edge = new CEdge(new CVertex(from), new CVertex(to), false);
-        view.GetModel()->GetRoot()->AddEntity(edge);
-        return edge;
     }
 
     // The quad at height z over the square of half size, its outline hidden.
@@ -189,12 +192,12 @@ TEST_F(StrokeEdgesTest, TheSketchyStyleOfTheFileCarriesItsStrokeSet)
     ASSERT_NE(active->GetStyle().GetNPREdge(), nullptr);
     EXPECT_EQ(Strokes().GetWidth(), 6);
     EXPECT_TRUE(Strokes().HasUsableStrokes());
+    EXPECT_EQ(view.GetModel()->GetOptions()->GetEdgeKind(), 1);
 }
 
 TEST_F(StrokeEdgesTest, AnEdgeHalfHiddenByAQuadGivesTwoStrokesWithHaloGapsOnBothRoads)
 {
     Open(200);
-    AddEdge(CPoint3d(-4, 0, 0), CPoint3d(4, 0, 0));
     AddHiddenOutlineQuad(1.0, 1.0);
     const CPoint3d left = Window(CPoint3d(-4, 0, 0));
     const CPoint3d right = Window(CPoint3d(4, 0, 0));
@@ -231,7 +234,6 @@ TEST_F(StrokeEdgesTest, AnEdgeHalfHiddenByAQuadGivesTwoStrokesWithHaloGapsOnBoth
 TEST_F(StrokeEdgesTest, WithoutTheStrokeKindEdgesAreLinesAgain)
 {
     Open(200);
-    AddEdge(CPoint3d(-4, 0, 0), CPoint3d(4, 0, 0));
     view.GetModel()->GetOptions()->SetEdgeKind(0);
     const CPoint3d left = Window(CPoint3d(-4, 0, 0));
     Frame(false);
@@ -244,7 +246,6 @@ TEST_F(StrokeEdgesTest, AStrokeSetThatCannotDrawStrokesLeavesTheEdgesUnstroked)
     StrokeSetFields broken = NarrowStrokes();
     broken.width = 0;
     Open(200, broken);
-    AddEdge(CPoint3d(-4, 0, 0), CPoint3d(4, 0, 0));
     const CPoint3d left = Window(CPoint3d(-4, 0, 0));
     Frame(false);
     EXPECT_FALSE(IsDark(At(static_cast<int>(left.x) + 20, static_cast<int>(left.y) + 2)));
@@ -258,7 +259,7 @@ protected:
 
     void SetUp() override
     {
-        Open(kSize);
+        Open(kSize, NarrowStrokes(), false);
         // The viewport's diagonal is 1414 pixels: strokes under 14.1 pixels drop out, and those
         // under 21.2 fade.
         depth = Window(CPoint3d(0, 0, 0)).z;
