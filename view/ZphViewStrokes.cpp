@@ -128,8 +128,9 @@ double CZphView::StrokeWidthFactor(double depthFactor, bool depthCue, bool width
 void CZphView::DrawStrokePolyline(const std::vector<CEntity*>& points, bool widthFloor)
 {
     orbisk::NPREdge* strokes = StrokeSetOf(GetActiveStyle());
-    // A set that cannot draw strokes (no variants, no width, images missing) draws nothing.
-    if (!strokes || !strokes->HasUsableStrokes() || points.size() < 2)
+    // A set that cannot draw strokes (no variants, no width, images missing) draws nothing; nor
+    // does anything outside the bracket, whose pixel projection the strokes are laid in.
+    if (!strokes || !strokes->HasUsableStrokes() || points.size() < 2 || !m_strokeSettings.IsBegun())
         return;
     const uint32_t id = static_cast<uint32_t>(m_itemColorCounter - 1);
     CRenderingOptions* options = GetRenderingOptions();
