@@ -231,6 +231,23 @@ TEST_F(StrokeEdgesTest, AnEdgeHalfHiddenByAQuadGivesTwoStrokesWithHaloGapsOnBoth
     EXPECT_TRUE(GLStateIsClean());
 }
 
+TEST_F(StrokeEdgesTest, WithExtensionsAStrokeRunsPastTheRealEndsOfItsEdge)
+{
+    Open(200);
+    CRenderingOptions& options = *view.GetModel()->GetOptions();
+    options.SetExtensionLength(10);
+    const CPoint3d left = Window(CPoint3d(-4, 0, 0));
+    const CPoint3d right = Window(CPoint3d(4, 0, 0));
+    const int row = static_cast<int>(left.y);
+    for (const bool extension : {false, true}) {
+        options.SetExtension(extension);
+        Frame(false);
+        EXPECT_EQ(IsDark(At(static_cast<int>(left.x) - 5, row)), extension) << extension;
+        EXPECT_EQ(IsDark(At(static_cast<int>(right.x) + 5, row)), extension) << extension;
+        EXPECT_FALSE(IsDark(At(static_cast<int>(left.x) - 14, row))) << "10 pixels at most";
+    }
+}
+
 TEST_F(StrokeEdgesTest, WithoutTheStrokeKindEdgesAreLinesAgain)
 {
     Open(200);
