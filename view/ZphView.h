@@ -15,6 +15,10 @@
 // on the installed timer service here and on the window's own timer in window views; scene
 // playback (going to a scene, the next and previous scene, the slideshow) is built on it.
 //
+// Stroke edges (ZphViewStrokes.cpp): before a frame that strokes its edges the view renders its
+// item buffer, then lays each edge's visible stretches as textured strokes inside its stroke
+// bracket.
+//
 // With the scene-graph switch on, a frame makes the view's scene (the scene-graph mirror of its
 // model) and runs the chain of draw stages, whose legacy stages still draw the model immediately.
 //
