@@ -28,6 +28,7 @@
 #include "database/UndoManager.h"
 #include "geometry/BoundingBox2d.h"
 #include "settings/BackgroundImage.h"
+#include "settings/NPREdgeSettings.h"
 #include "settings/RenderingOptions.h"
 #include "settings/SceneModel.h"
 #include "settings/ViewDefinition.h"
@@ -362,12 +363,15 @@ void CComponent::DrawModel(IModelView* view)
         if (itemBuffer) {
             DrawEdgesItemBuffer(view);
             annotations = false;
-        } else if (view->GetStrokeEdgeSettings() &&
-                   (!options || options->GetDrawPass() == CRenderingOptions::kDrawEverything ||
-                    transparentPass)) {
-            // Strokes draw with the view's stroke-edge settings; without them there is nothing
-            // to draw them with.
+        } else if (orbisk::NPREdgeSettings* strokes = view->GetStrokeEdgeSettings();
+                   strokes && (!options || options->GetDrawPass() == CRenderingOptions::kDrawEverything ||
+                               transparentPass)) {
+            // One bracket around the whole pass: the edges must leave it open.
+            strokes->SetStagePass(true);
+            strokes->BeginDraw();
             DrawEdgesNPR(view);
+            strokes->EndDraw();
+            strokes->SetStagePass(false);
         }
     }
     if (annotations)

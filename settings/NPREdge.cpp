@@ -1,5 +1,7 @@
 #include "settings/NPREdge.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -73,7 +75,10 @@ NPREdge::NPREdge(const NPREdge& other)
     }
 }
 
-NPREdge::~NPREdge() = default;
+NPREdge::~NPREdge()
+{
+    ReleaseTextures();
+}
 
 const XMLSerializableClassInfo& NPREdge::ClassInfo()
 {
@@ -118,7 +123,40 @@ void NPREdge::SetImages(const std::vector<CDib*>& images)
 
 void NPREdge::ReleaseImages()
 {
+    ReleaseTextures();
     m_images.clear();
+}
+
+void NPREdge::PrepareTextures()
+{
+    if (!m_textures.empty() || !HasUsableStrokes())
+        return;
+    glEnable(GL_TEXTURE_2D);
+    // The images are fitted to powers of two when read; CreateGLTexture fits any other.
+    m_textures.assign(m_images.size(), 0);
+    for (size_t i = 0; i < m_images.size(); ++i) {
+        CDib* image = m_images[i].Get();
+        m_textures[i] = image ? CreateGLTexture(image->GetImageRep(), false) : 0;
+    }
+}
+
+void NPREdge::ReleaseTextures()
+{
+    for (uint32_t name : m_textures) {
+        if (name != 0) {
+            const GLuint texture = name;
+            glDeleteTextures(1, &texture);
+        }
+    }
+    m_textures.clear();
+}
+
+uint32_t NPREdge::GetStrokeTexture(double length, uint32_t variant) const
+{
+    const int index = GetStrokeImageIndex(length, variant);
+    if (index < 0 || static_cast<size_t>(index) >= m_textures.size())
+        return 0;
+    return m_textures[static_cast<size_t>(index)];
 }
 
 int NPREdge::GetImageCount() const

@@ -12,8 +12,9 @@
 // images than lengths x variants. Such a set offers no stroke image at all (the edges are drawn
 // without strokes) rather than indexing past what it holds.
 //
-// The GL textures of the images belong to the drawing code, which asks GetStrokeImageIndex for
-// the image of a stroke.
+// The set keeps one GL texture per stored image, made on first use in the current context and
+// kept until ReleaseTextures or until its images are replaced; only the images it holds are
+// uploaded, so an unusable set makes none.
 
 #include <cstdint>
 #include <vector>
@@ -61,7 +62,8 @@ public:
     void SetHaloLength(int32_t haloLength) { m_haloLength = haloLength; }
     void SetNumProtos(int32_t numProtos) { m_numProtos = numProtos; }
     void SetLengths(const std::vector<int32_t>& lengths) { m_lengths = lengths; }
-    // Releases the images held before and holds each of these (null entries are kept as null).
+    // Releases the images held before, and their textures, and holds each of these (null entries
+    // are kept as null).
     void SetImages(const std::vector<CDib*>& images);
 
     int32_t GetWidth() const { return m_width; }
@@ -86,6 +88,16 @@ public:
     // the set has no usable strokes or that image is null.
     int GetStrokeImageIndex(double length, uint32_t variant) const;
 
+    // Makes the textures of the stored images when there are none (in the current context);
+    // nothing for a set without usable strokes.
+    void PrepareTextures();
+    // Deletes the textures, when there are any (in the context they were made in).
+    void ReleaseTextures();
+    bool HasTextures() const { return !m_textures.empty(); }
+    // The texture of GetStrokeImageIndex's image; 0 before PrepareTextures or when the set
+    // offers no stroke.
+    uint32_t GetStrokeTexture(double length, uint32_t variant) const;
+
     // Width, variants, halo and lengths equal, dropout and fade within 0.001; images are not
     // compared.
     bool Equals(const NPREdge& other) const;
@@ -102,6 +114,8 @@ private:
     int32_t m_haloLength = kDefaultHaloLength;
     double m_dropoutLength = kDefaultDropoutLength;
     double m_fadeFactor = kDefaultFadeFactor;
+    // One per stored image (0 for a missing one); empty until PrepareTextures.
+    std::vector<uint32_t> m_textures;
 };
 
 }  // namespace orbisk

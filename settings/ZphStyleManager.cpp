@@ -9,6 +9,7 @@
 #include "database/UndoManager.h"
 #include "database/UndoOperation.h"
 #include "platform/mfc/ArchiveException.h"
+#include "settings/NPREdge.h"
 #include "settings/RenderingOptions.h"
 #include "settings/StyleModel.h"
 #include "settings/StyleProperties.h"
@@ -127,8 +128,15 @@ void CZphStyleManager::PostStyleNotification(CZphStyle* style, int code)
 
 void CZphStyleManager::ReleaseGLResources()
 {
-    // The stroke set's textures belong to the drawing code, which releases them with its
-    // context; the style keeps only images.
+    // Only the active style draws strokes, but a style that was active before may still hold
+    // textures of the context going away.
+    auto release = [](CZphStyle* style) {
+        if (orbisk::NPREdge* strokes = style ? style->GetStyle().GetNPREdge() : nullptr)
+            strokes->ReleaseTextures();
+    };
+    for (CZphStyle* style : m_styles)
+        release(style);
+    release(m_active);
 }
 
 // IEntityContainer.

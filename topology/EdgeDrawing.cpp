@@ -16,6 +16,7 @@
 #include "geometry/GeomFunctions.h"
 #include "geometry/Line3d.h"
 #include "settings/Camera.h"
+#include "settings/NPREdgeSettings.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ViewDefinition.h"
 #include "support/SystemQueries.h"
@@ -334,11 +335,21 @@ void CEdge::DrawPlainLine(const CPoint3d& start, const CPoint3d& end, double wid
                 vertices = {m_start, m_end};
             std::vector<CEntity*> chain(vertices.begin(), vertices.end());
             std::erase(chain, nullptr);
-            if (chain.size() >= 2)
-                view->DrawStrokePolyline(chain, width != 1.0);
+            if (chain.size() < 2)
+                return;
+            orbisk::NPREdgeSettings* strokes = view->GetStrokeEdgeSettings();
+            if (strokes)
+                strokes->BeginDraw();
+            view->DrawStrokePolyline(chain, width != 1.0);
+            if (strokes && !strokes->IsStagePass())
+                strokes->EndDraw();
             return;
         }
         if (drawingMode == kFlatDrawing && style != kSolidLine)
+            return;
+        // Inside the stroke bracket the projection is in window pixels: no model line fits it.
+        const orbisk::NPREdgeSettings* strokes = view->GetStrokeEdgeSettings();
+        if (drawingMode == kStrokeDrawing && strokes && strokes->IsBegun())
             return;
     }
     const int index = style >= 0 && style <= kSoftLine ? style : kSolidLine;

@@ -33,6 +33,7 @@
 #include "view/CameraTransition.h"
 #include "view/Clipping.h"
 #include "view/GLContext.h"
+#include "view/ItemBuffer.h"
 #include "view/IAnimation.h"
 #include "view/PageTransition.h"
 #include "view/RenderPipeline.h"
@@ -1547,6 +1548,7 @@ void CZphView::ReleaseAnimationAndScene()
         animation->Delete();
     }
     m_autopanAnimation = nullptr;
+    m_itemBuffer.reset();
     m_scene.reset();
 }
 
@@ -1600,8 +1602,7 @@ void CZphView::ReleaseTextFont()
 
 void CZphView::ResetOpenGL()
 {
-    // The active style's stroke set keeps no GL textures yet; once stroke drawing makes them,
-    // they are deleted here first, since they die with the context being rebuilt.
+    // The stroke textures of the styles go with the rest of the model's names.
     if (m_model)
         m_model->ReleaseGLResources();
     if (m_textFont)
@@ -1624,21 +1625,3 @@ void CZphView::SaveMaxTextureSizePreference(int size)
     WriteViewProfileInt(L"Textures", L"MaxGLSize", GetMaxTextureSizeOverride());
 }
 
-// ----------------------------------------------------------------------------------------------
-// Operations whose behaviour comes with the stroke edges, the item buffer and the selection
-// drawing: until then they draw nothing and answer "not done".
-
-void CZphView::DrawStrokePolyline(const std::vector<CEntity*>&, bool) {}
-
-orbisk::NPREdgeSettings* CZphView::GetStrokeEdgeSettings()
-{
-    return nullptr;
-}
-CItemBuffer* CZphView::GetItemBuffer()
-{
-    return nullptr;
-}
-bool CZphView::PrepareItemBuffer()
-{
-    return false;
-}

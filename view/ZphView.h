@@ -15,6 +15,10 @@
 // on the installed timer service here and on the window's own timer in window views; scene
 // playback (going to a scene, the next and previous scene, the slideshow) is built on it.
 //
+// Stroke edges (ZphViewStrokes.cpp): before a frame that strokes its edges the view renders its
+// item buffer, then lays each edge's visible stretches as textured strokes inside its stroke
+// bracket.
+//
 // With the scene-graph switch on, a frame makes the view's scene (the scene-graph mirror of its
 // model) and runs the chain of draw stages, whose legacy stages still draw the model immediately.
 //
@@ -29,6 +33,7 @@
 #include "components/InstancePath.h"
 #include "database/IZphView.h"
 #include "settings/GLTextCache.h"
+#include "settings/NPREdgeSettings.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ViewDefinition.h"
 #include "view/DrawingBase.h"
@@ -320,7 +325,7 @@ public:
     void SetStrokeQualityFlag(bool on) { m_strokeQuality = on; }
     // The fixed GL state of a context: light 0, normalised normals, depth test (less), smooth.
     void InitGLState();
-    // Offscreen views read the offscreen switch instead.
+    // Offscreen views decide for themselves: the offscreen switch, or always immediately.
     virtual bool UseSceneGraph() { return IsSceneGraphEnabled(); }
     CShadowInfo* GetShadowInfo();
     void PushFrustumFilter();
@@ -490,6 +495,25 @@ public:
     // Set by construction and Bake2DPanZoom: the model block is drawn only while it is set.
     bool GetModelFlag() const { return m_modelFlag; }
     void SetItemCounter(int value) { m_itemColorCounter = value; }
+    // A new item buffer serving this view; the view owns the one it keeps.
+    virtual CItemBuffer* CreateItemBuffer();
+    // One point of a visible stretch of a stroked polyline: window pixels (y down from the
+    // viewport's top), window depth and the depth-cue factor.
+    struct StrokePoint {
+        double x;
+        double y;
+        double depth;
+        double factor;
+    };
+    // One stroke along the stretch, inside the stroke bracket: pulled back from breaks by the
+    // halo, extended at real ends, faded when short, textured by its length and the item id.
+    void DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLength, double fadeLength,
+                           bool startsAtBreak, bool endsAtBreak, bool widthFloor, uint32_t id);
+    // The depth-cue factor of a point at that distance from the eye: 1 at the near distance, 0 at
+    // the far one.
+    static double StrokeDepthFactor(double distance, double nearDistance, double farDistance);
+    // What the stroke width is multiplied by at a point of that depth-cue factor.
+    static double StrokeWidthFactor(double depthFactor, bool depthCue, bool widthFloor);
     bool IsHorizonBlended() const { return m_blendHorizon; }
     double GetHorizonBlend() const { return m_horizonBlend; }
     // Set while a tool draws into the front buffer: frames asked for meanwhile are dropped.
@@ -571,4 +595,6 @@ private:
     int m_toolOverlayState = 0;
     std::unique_ptr<zephyron::graphics::RenderPipeline> m_pipeline;
     std::unique_ptr<CAnimationTimerCallback> m_animationTimer;
+    std::unique_ptr<CItemBuffer> m_itemBuffer;
+    orbisk::NPREdgeSettings m_strokeSettings;
 };

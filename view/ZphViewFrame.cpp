@@ -6,7 +6,7 @@
 //
 // Not here: the shadow passes (ShadowDrawing.cpp), the selection, drawing through the scene
 // graph (the frame makes the view's scene while the switch is on, but draws the model
-// immediately), stroke-edge brackets and the tools' overlays.
+// immediately), the stroking of edges (ZphViewStrokes.cpp) and the tools' overlays.
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -183,6 +183,7 @@ void CZphView::DrawFrame(int swapBuffers, int)
     }
 
     if (m_drawingMode != 1 && UseSceneGraph()) {
+        m_strokeSettings.Init(this);
         GetRenderPipeline().RunFrame();
         m_transparencyMode = 0;
     } else {
@@ -196,6 +197,8 @@ void CZphView::DrawFrame(int swapBuffers, int)
     EndPrimitive();
     if (stencilTest)
         glDisable(GL_STENCIL_TEST);
+    m_strokeSettings.EndDraw();
+    m_strokeSettings.Detach();
     if (ShowsWatermarks(false))
         DrawWatermarks(false);
     DrawToolOverlay();
@@ -218,6 +221,7 @@ void CZphView::DrawImmediateFrame(bool shadowsOn, bool stencilShadows)
     if (options->GetGroundShown())
         DrawSkyOrGround(false);
     DrawBackgroundImage(true, false);
+    m_strokeSettings.Init(this);
     if (options->GetAxesShown())
         DrawDrawingAxes();
 
@@ -284,11 +288,12 @@ void CZphView::DrawModelStrokeEdges()
         return;
     if (m_transparencyMode != 0 && options->GetDrawPass() != 2)
         return;
-    // Strokes draw through the view's stroke-edge settings; without them there is nothing to
-    // draw them with.
-    if (!GetStrokeEdgeSettings())
-        return;
+    // One bracket around the whole pass: the edges must leave it open.
+    m_strokeSettings.SetStagePass(true);
+    m_strokeSettings.BeginDraw();
     root->DrawEdgesNPR(this);
+    m_strokeSettings.EndDraw();
+    m_strokeSettings.SetStagePass(false);
 }
 
 void CZphView::DrawModelAnnotations()

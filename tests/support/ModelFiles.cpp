@@ -395,6 +395,23 @@ const CObject& WholeModel::Scene(const SceneFields& fields)
     return NewRecord("CViewPage", [this, fields, camera](CArchive& ar) { WriteScene(ar, fields, camera); });
 }
 
+const CObject& WholeModel::Style(const std::string& name, const StrokeSetFields* strokes,
+                                 const std::vector<const CObject*>& strokeImages)
+{
+    std::optional<StrokeSetFields> set;
+    if (strokes)
+        set = *strokes;
+    return NewRecord("CZphStyle", [this, name, set, strokeImages](CArchive& ar) {
+        WriteEntityPart(ar);
+        WriteBytes(ar, ZphStyleRecordHead({}, "") + StyleRecordHead(3, name, "", set ? 1 : 0));
+        if (!set)
+            return;
+        WriteBytes(ar, StrokeSetProperty(*set, static_cast<int32_t>(strokeImages.size())));
+        for (const CObject* image : strokeImages)
+            ar.WriteObject(image);
+    });
+}
+
 Bytes WholeModel::Write()
 {
     ModelFileWriter file;
@@ -569,7 +586,7 @@ void WholeModel::WriteRenderingOptions(CArchive& ar) const
     if (v >= 30)
         ar << int32_t{1};
     if (v >= 31)
-        ar << int32_t{0} << true << true << true << false;  // edge kind, axes, text, dimensions, guides
+        ar << edgeKind << true << true << true << false;  // axes, text, dimensions, guides
     const Rgba sky{140, 165, 255, 255};
     const Rgba ground{63, 147, 63, 255};
     if (v == 13) {

@@ -39,6 +39,7 @@
 #include "tests/support/RecordClasses.h"
 #include "tests/support/SceneRecords.h"
 #include "tests/support/SettingsRecords.h"
+#include "tests/support/StyleRecords.h"
 #include "tests/support/TextRecords.h"
 #include "tests/support/TopologyRecords.h"
 
@@ -181,6 +182,9 @@ public:
     const CObject* secondImage = nullptr;
     // Written in place up to model schema 10, as an object from 11 on.
     CameraFields camera;
+    // The rendering options' edge kind (1: strokes, rendering-options schema 31 on); every other
+    // option keeps its default.
+    int32_t edgeKind = 0;
     std::vector<const CObject*> looseVertices;
     std::vector<const CObject*> rootElements;
     int32_t checkValue = 0;
@@ -229,6 +233,10 @@ public:
     const CObject& Material(const MaterialFields& fields);
     const CObject& Layer(const LayerFields& fields);
     const CObject& Scene(const SceneFields& fields);
+    // A style entity named so, with no other property than the stroke set when one is given,
+    // whose images are CDib records (Image).
+    const CObject& Style(const std::string& name, const StrokeSetFields* strokes = nullptr,
+                         const std::vector<const CObject*>& strokeImages = {});
 
     // The whole file.
     Bytes Write();

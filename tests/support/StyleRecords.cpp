@@ -31,3 +31,14 @@ Bytes ZphStyleRecordHead(const std::array<uint8_t, 16>& guid, const std::string&
 {
     return Bytes(guid.begin(), guid.end()) + ArchiveText(text);
 }
+
+Bytes StrokeSetProperty(const StrokeSetFields& f, int32_t imageCount)
+{
+    constexpr int32_t kStrokeSetId = 1013;
+    Bytes bytes = LittleEndian(kStrokeSetId, int32_t{2}, f.dropoutLength, f.fadeFactor, f.width) +
+                  Bytes{static_cast<uint8_t>(f.useHalo ? 1 : 0)} +
+                  LittleEndian(f.haloLength, f.numProtos, static_cast<int32_t>(f.lengths.size()));
+    for (int32_t length : f.lengths)
+        bytes = bytes + LittleEndian(length);
+    return bytes + LittleEndian(imageCount);
+}

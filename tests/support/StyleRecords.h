@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/support/ArchiveBytes.h"
 
@@ -34,6 +35,20 @@ Bytes StyleRecordHead(int32_t version, const std::string& name, const std::strin
                       int32_t propertyCount);
 // A property whose value is a typed-value record: id, record version 1, type code, payload.
 Bytes TypedValueProperty(int32_t id, int32_t type, const Bytes& payload);
+
+// A stroke set as a style holds it (property 1013).
+struct StrokeSetFields {
+    double dropoutLength = 0.01;
+    double fadeFactor = 1.5;
+    int32_t width = 16;
+    bool useHalo = true;
+    int32_t haloLength = 6;
+    int32_t numProtos = 1;
+    std::vector<int32_t> lengths{100};
+};
+// The stroke-set property: its id, record version 2, the fields, the lengths and the count of
+// image references, which the caller writes after it (CDib objects, in length-major order).
+Bytes StrokeSetProperty(const StrokeSetFields& fields, int32_t imageCount);
 
 // The head of a style entity's record after the entity part: the GUID's 16 bytes in file order
 // and the text.

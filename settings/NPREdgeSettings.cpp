@@ -1,0 +1,117 @@
+#include "settings/NPREdgeSettings.h"
+
+#include <GL/gl.h>
+
+#include "settings/NPREdge.h"
+#include "settings/Style.h"
+#include "settings/ViewDefinition.h"
+#include "settings/ZphStyle.h"
+#include "topology/SectionPlaneStack.h"
+
+namespace orbisk {
+
+namespace {
+
+// Every section clip plane a stack can switch.
+constexpr uint32_t kAllPlanes = ~0u;
+
+}  // namespace
+
+void NPREdgeSettings::Init(IModelView* view)
+{
+    m_view = view;
+    m_strokeSet = nullptr;
+    m_blend = false;
+    m_cullFace = true;
+    m_depthTest = true;
+    m_lighting = false;
+    m_begun = false;
+    m_stagePass = false;
+}
+
+void NPREdgeSettings::BeginDraw()
+{
+    if (m_begun || !m_view)
+        return;
+    m_blend = glIsEnabled(GL_BLEND) == GL_TRUE;
+    m_cullFace = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
+    m_depthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    m_lighting = glIsEnabled(GL_LIGHTING) == GL_TRUE;
+    m_view->SetLighting(false);
+
+    // Strokes lie in the screen plane: a section plane would cut them at random.
+    if (CSectionPlaneStack* planes = m_view->GetSectionPlaneStack())
+        planes->DisablePlanes(kAllPlanes);
+    m_clipPlanesSuppressed = CSectionPlaneStack::GetClipPlanesSuppressed();
+    CSectionPlaneStack::SetClipPlanesSuppressed(true);
+
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (const CViewDefinition* definition = m_view->GetViewDefinition())
+        definition->GetViewport(x, y, width, height);
+    glOrtho(x, x + width, y, y + height, -1, 1);
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    CZphStyle* style = m_view->GetActiveStyle();
+    m_strokeSet = style ? style->GetStyle().GetNPREdge() : nullptr;
+    if (m_strokeSet)
+        m_strokeSet->PrepareTextures();
+    m_begun = true;
+}
+
+void NPREdgeSettings::EndDraw()
+{
+    if (!m_begun || !m_view)
+        return;
+    // Strokes are drawn through the view's open primitive: it closes before the state changes.
+    m_view->EndPrimitive();
+    CSectionPlaneStack::SetClipPlanesSuppressed(m_clipPlanesSuppressed);
+    if (CSectionPlaneStack* planes = m_view->GetSectionPlaneStack())
+        planes->EnablePlanes(kAllPlanes);
+
+    if (!m_blend)
+        glDisable(GL_BLEND);
+    if (m_depthTest)
+        glEnable(GL_DEPTH_TEST);
+    if (m_cullFace)
+        glEnable(GL_CULL_FACE);
+    m_view->SetLighting(m_lighting);
+
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    m_begun = false;
+}
+
+void NPREdgeSettings::Detach()
+{
+    if (!m_view)
+        return;
+    EndDraw();
+    m_view = nullptr;
+    m_strokeSet = nullptr;
+    m_stagePass = false;
+}
+
+}  // namespace orbisk
