@@ -400,8 +400,10 @@ bool CFace::AddLoop(CLoop* loop)
     loop->SetOuter(false);
     m_loops.Append(loop);
     m_bounds.SetEmpty();
-    if (other)
+    if (other) {
         other->CopyDisplayProperties(*this);
+        TransferOpenings(other);
+    }
     return true;
 }
 
