@@ -261,10 +261,13 @@ CLoop* CLoop::SplitAtRepeatedEdge(CEdge* edge)
     if (mine > 2 && theirs > 2) {
         const bool splitClockwise = !split->IsCounterClockwise(normal);
         if (figureEight) {
-            // Both lobes bound the face from outside.
+            // Both lobes bound a face from outside, so both run counter-clockwise: the lobes of
+            // a figure of eight wind opposite ways, and the lobe kept may be the clockwise one.
             if (splitClockwise)
                 split->Reverse();
             split->SetOuter(true);
+            if (IsOuter() && !IsCounterClockwise(normal))
+                Reverse();
         } else if (IsOuter() && !IsCounterClockwise(normal)) {
             // The outer boundary went to the split-off ring: the rings trade places.
             if (split->IsCounterClockwise(normal))

@@ -407,4 +407,243 @@ TEST_F(DuplicateSideTest, TheCheckRepairsADuplicateEdgeIntoOneEdgeCarryingBothFa
     ExpectConsistentTopology(Root());
 }
 
+// Loops ----------------------------------------------------------------------------------------
+
+TEST_F(TopologyEditingTest, ALoopThroughAnEdgeTwiceTheSameWaySplitsAsAFigureOfEight)
+{
+    // Two lobes meeting along the edge from a to b: above it through c, below it through d.
+    CVertex* a = At(0, 0);
+    CVertex* b = At(2, 0);
+    CVertex* c = At(1, 2);
+    CVertex* d = At(1, -1);
+    CEdge* waist = AddEdge(a, b);
+    CFace* face = AddFaceOnEdges(
+        {waist, EdgeBetween(b, c), EdgeBetween(c, a), waist, EdgeBetween(b, d), EdgeBetween(d, a)}, {a, b, c});
+    ASSERT_EQ(UsesOf(face), 6);
+    ASSERT_EQ(waist->GetFirstUse()->IsReversed(), waist->GetFirstUse()->GetPartner()->IsReversed());
+
+    CLoop* lobe = face->SplitAtEdge(waist);
+
+    ASSERT_NE(lobe, nullptr);
+    auto* other = dynamic_cast<CFace*>(lobe->GetFace());
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, face);
+    Root().AddEntity(other);
+    // Nothing is taken out: each lobe keeps its run along the edge.
+    EXPECT_EQ(waist->GetUseCount(), 2);
+    EXPECT_EQ(UsesOf(face), 3);
+    EXPECT_EQ(UsesOf(other), 3);
+    for (CFace* lobeFace : {face, other}) {
+        EXPECT_TRUE(lobeFace->GetOuterLoop()->IsOuter());
+        EXPECT_TRUE(lobeFace->GetOuterLoop()->IsCounterClockwise(lobeFace->GetPlane().GetNormal()));
+    }
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(TopologyEditingTest, ALoopThatRunsOutAlongAnEdgeAndStraightBackLosesTheSpike)
+{
+    CVertex* a = At(0, 0);
+    CVertex* b = At(2, 0);
+    CVertex* c = At(2, 2);
+    CVertex* d = At(0, 2);
+    CEdge* spike = AddEdge(b, At(1, 1));
+    CFace* face = AddFaceOnEdges(
+        {EdgeBetween(a, b), spike, spike, EdgeBetween(b, c), EdgeBetween(c, d), EdgeBetween(d, a)}, {a, b, c});
+    ASSERT_EQ(UsesOf(face), 6);
+
+    EXPECT_EQ(face->GetOuterLoop()->SplitAtRepeatedEdge(spike), nullptr);
+
+    EXPECT_EQ(face->GetLoopCount(), 1);
+    EXPECT_EQ(UsesOf(face), 4);
+    EXPECT_EQ(spike->GetUseCount(), 0);
+    ExpectConsistentTopology(Root());
+}
+
+// A square with a square hole, for the operations that join a hole to its outer loop.
+class SquareWithHoleTest : public TopologyEditingTest {
+protected:
+    SquareWithHoleTest()
+    {
+        face = AddFace({p[0], p[1], p[2], p[3]});
+        hole = AddHole(face, {h[0], h[1], h[2], h[3]});
+    }
+
+    CVertex* p[4] = {At(0, 0), At(10, 0), At(10, 10), At(0, 10)};
+    CVertex* h[4] = {At(3, 3), At(6, 3), At(6, 6), At(3, 6)};
+    CFace* face = nullptr;
+    CLoop* hole = nullptr;
+};
+
+TEST_F(SquareWithHoleTest, JoiningAHoleThroughOneEdgeRunsAlongThatEdgeBothWays)
+{
+    CEdge* bridge = AddEdge(p[0], h[0]);
+    CLoop* outer = face->GetOuterLoop();
+
+    EXPECT_TRUE(face->ConnectLoops(h[0], bridge, hole, p[0], bridge, outer));
+
+    ASSERT_EQ(face->GetLoopCount(), 1);
+    EXPECT_EQ(face->GetOuterLoop(), outer);
+    EXPECT_EQ(UsesOf(face), 10);
+    EXPECT_FALSE(outer->IsConvex());
+    ASSERT_EQ(bridge->GetUseCount(), 2);
+    EXPECT_NE(bridge->GetFirstUse()->IsReversed(), bridge->GetFirstUse()->GetPartner()->IsReversed());
+    EXPECT_EQ(bridge->GetFirstUse()->GetLoop(), outer);
+    EXPECT_EQ(bridge->GetFirstUse()->GetPartner()->GetLoop(), outer);
+    EXPECT_DOUBLE_EQ(outer->GetArea(CVector3d(0, 0, 1)), 91.0);
+    ExpectConsistentTopology(Root());
+
+    // And erasing the bridge splits the face back into its loop and hole.
+    EXPECT_TRUE(bridge->EraseWithHealing(&Root(), true, false));
+    ASSERT_EQ(Faces().size(), 1u);
+    ASSERT_EQ(face->GetLoopCount(), 2);
+    EXPECT_EQ(UsesOf(face, 0), 4);
+    EXPECT_EQ(UsesOf(face, 1), 4);
+    EXPECT_FALSE(face->GetLoop(1)->IsOuter());
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(SquareWithHoleTest, SplittingAlongADiagonalMovesAHoleInTheNewHalfToTheNewFace)
+{
+    // The hole lies below the diagonal from (0, 0) to (10, 10), in the half split off.
+    CEdge* diagonal = AddEdge(p[0], p[2]);
+
+    CFace* half = face->SplitAlong(1, &diagonal, face->GetOuterLoop());
+
+    ASSERT_NE(half, nullptr);
+    Root().AddEntity(half);
+    EXPECT_EQ(UsesOf(face), 3);
+    EXPECT_EQ(UsesOf(half), 3);
+    EXPECT_EQ(face->GetLoopCount(), 1);
+    ASSERT_EQ(half->GetLoopCount(), 2);
+    EXPECT_EQ(half->GetLoop(1), hole);
+    EXPECT_EQ(hole->GetFace(), half);
+    for (CFace* triangle : {face, half})
+        EXPECT_TRUE(triangle->GetOuterLoop()->IsCounterClockwise(triangle->GetPlane().GetNormal()));
+    EXPECT_EQ(diagonal->GetUseCount(), 2);
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(SquareWithHoleTest, HealingJoinsTwoHolesThatShareAnEdge)
+{
+    CVertex* more[2] = {At(8, 3), At(8, 6)};
+    CLoop* second = AddHole(face, {h[1], more[0], more[1], h[2]});
+    ASSERT_EQ(face->GetLoopCount(), 3);
+    (void)second;
+
+    face->HealLoops();
+
+    ASSERT_EQ(face->GetLoopCount(), 2);
+    EXPECT_EQ(UsesOf(face, 1), 6);
+    EXPECT_FALSE(face->GetLoop(1)->IsOuter());
+    EXPECT_EQ(h[1]->FindEdgeTo(h[2])->GetUseCount(), 0);
+    EXPECT_DOUBLE_EQ(face->GetLoop(1)->GetArea(CVector3d(0, 0, 1)), -15.0);
+    ExpectConsistentTopology(Root());
+}
+
+// Faces ----------------------------------------------------------------------------------------
+
+TEST_F(TopologyEditingTest, MergingTwoFacesAlongASharedEdgeGivesSixUsesAndTheLargerFacesLayer)
+{
+    CVertex* v[6] = {At(0, 0), At(1, 0), At(3, 0), At(3, 1), At(1, 1), At(0, 1)};
+    CFace* small = AddFace({v[0], v[1], v[4], v[5]});
+    CFace* large = AddFace({v[1], v[2], v[3], v[4]});
+    small->SetLayer(AddLayer(L"Small", false));
+    CLayer* largeLayer = AddLayer(L"Large", false);
+    large->SetLayer(largeLayer);
+    CLoop* holeOfLarge = AddHole(large, {At(2, 0.25), At(2.5, 0.25), At(2.5, 0.75), At(2, 0.75)});
+    CEdge* shared = v[1]->FindEdgeTo(v[4]);
+
+    EXPECT_EQ(small->FindSharedEdge(large), shared);
+    small->MergeWith(large, shared);
+    Root().EraseEntity(large);
+
+    ASSERT_EQ(Faces().size(), 1u);
+    EXPECT_EQ(UsesOf(small), 6);
+    EXPECT_EQ(small->GetLayer(), largeLayer);
+    ASSERT_EQ(small->GetLoopCount(), 2);
+    EXPECT_EQ(small->GetLoop(1), holeOfLarge);
+    EXPECT_EQ(shared->GetUseCount(), 0);
+    EXPECT_DOUBLE_EQ(small->GetOuterLoop()->GetArea(small->GetPlane().GetNormal()), 3.0);
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(TopologyEditingTest, TheRunTwoLoopsShareIsCountedFromAnyOfItsEdges)
+{
+    // The upper face runs along a, b, c, d; the lower one back along d, c, b, a.
+    CVertex* v[4] = {At(0, 0), At(1, 0), At(2, 0), At(3, 0)};
+    CFace* upper = AddFace({At(0, 1), v[0], v[1], v[2], v[3], At(3, 1)});
+    CFace* lower = AddFace({At(0, -1), At(3, -1), v[3], v[2], v[1], v[0]});
+    for (int i = 0; i < 3; ++i) {
+        CEdge* edge = v[i]->FindEdgeTo(v[i + 1]);
+        CEdgeUse* a = edge->FindUseInFace(upper);
+        CEdgeUse* b = edge->FindUseInFace(lower);
+        CEdgeUse* lastA = nullptr;
+        CEdgeUse* lastB = nullptr;
+        EXPECT_EQ(CountSharedRun(a, b, lastA, lastB), 3) << "from edge " << i;
+        EXPECT_EQ(a->GetEdge(), v[0]->FindEdgeTo(v[1])) << "from edge " << i;
+        EXPECT_EQ(lastA->GetEdge(), v[2]->FindEdgeTo(v[3])) << "from edge " << i;
+        EXPECT_EQ(b->GetEdge(), a->GetEdge());
+        EXPECT_EQ(lastB->GetEdge(), lastA->GetEdge());
+    }
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(TopologyEditingTest, MergingLoopsAlongARunOfThreeEdgesLeavesOneRing)
+{
+    CVertex* v[4] = {At(0, 0), At(1, 0), At(2, 0), At(3, 0)};
+    CFace* upper = AddFace({At(0, 1), v[0], v[1], v[2], v[3], At(3, 1)});
+    CFace* lower = AddFace({At(0, -1), At(3, -1), v[3], v[2], v[1], v[0]});
+
+    upper->GetOuterLoop()->MergeAlongSharedRun(lower->GetOuterLoop(), v[1]->FindEdgeTo(v[2]));
+
+    EXPECT_EQ(UsesOf(upper), 6);
+    EXPECT_EQ(UsesOf(lower), 3);
+    EXPECT_DOUBLE_EQ(upper->GetOuterLoop()->GetArea(CVector3d(0, 0, 1)), 6.0);
+    Root().EraseEntity(lower);
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(TopologyEditingTest, ASpikeOfTwoCollinearEdgesOfDifferentLengthIsRemoved)
+{
+    // From b the outline runs 2 out along the x axis and 1 back before going up to c.
+    CVertex* a = At(0, 0);
+    CVertex* b = At(4, 0);
+    CVertex* tip = At(6, 0);
+    CVertex* back = At(5, 0);
+    CVertex* c = At(4, 4);
+    CVertex* d = At(0, 4);
+    CEdge* longer = AddEdge(b, tip);
+    CFace* face = AddFaceOnEdges({EdgeBetween(a, b), longer, EdgeBetween(tip, back), EdgeBetween(back, c),
+                                  EdgeBetween(c, d), EdgeBetween(d, a)},
+                                 {a, b, c});
+    ASSERT_EQ(UsesOf(face), 6);
+
+    EXPECT_TRUE(face->RemoveSpikes(&Root()));
+
+    EXPECT_EQ(UsesOf(face), 5);
+    EXPECT_EQ(longer->GetStart(), b);
+    EXPECT_EQ(longer->GetEnd(), back);
+    EXPECT_EQ(longer->GetUseCount(), 1);
+    // The tip went with both edges that reached it.
+    EXPECT_EQ(b->FindEdgeTo(back), longer);
+    EXPECT_EQ(back->GetEdgeCount(), 2);
+    EXPECT_EQ(CountOf(kEntityEdge), 5);
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(TopologyEditingTest, AFaceThatIsOnlyASpikeKeepsTooFewUses)
+{
+    CVertex* a = At(0, 0);
+    CVertex* b = At(2, 0);
+    CVertex* c = At(1, 0);
+    CVertex* above = At(0, 1);
+    CFace* face = AddFaceOnEdges({EdgeBetween(a, b), EdgeBetween(b, c), EdgeBetween(c, a)}, {a, b, above});
+    above->Erase();
+
+    EXPECT_FALSE(face->RemoveSpikes(&Root()));
+    EXPECT_LE(UsesOf(face), 2);
+    Root().EraseEntity(face);
+    ExpectConsistentTopology(Root());
+}
+
 }  // namespace
