@@ -158,6 +158,11 @@ public:
     // with another hole.
     void ClassifyInnerLoops(std::vector<CLoop*>& outside, std::vector<CLoop*>& insideHole,
                             std::vector<CLoop*>& coincident, bool testOutside) const;
+    // Every vertex of every loop within 0.001 of the plane.
+    bool AllVerticesOnPlane() const;
+    // Whether the face lies on the plane (its own when null); a triangle only when its plane
+    // has the same normal.
+    bool LiesOnPlane(const CPlane3d* plane) const;
 
     // New enumerators that the caller deletes.
     CEnumLoop* NewLoopEnumerator() const;
@@ -283,6 +288,11 @@ private:
     int ClipOuterPolygon(IPickHelper* picker, std::vector<CPoint3d>& polygon) const;
     int PickClippedCrossing(IPickHelper* picker, const std::vector<CPoint3d>& polygon);
     int CheckOwnValidity(int level, CCheckedObjectMap* map);
+    // The check's repairs of the loops (FaceEditing.cpp): the doomed loops and the holes lying
+    // outside, inside another hole or on another hole go, then the loops' degenerate uses.
+    int MendInnerLoops(int level, std::vector<CLoop*>& doomed, int result);
+    // Vertices off the plane: the plane is fitted again where one fits.
+    int CheckPlanarity(int level, int result);
     CMaterial* GetSideColorAndMaterial(IModelView* view, bool front, CColor& color, int& kind,
                                        bool halfXRay) const;
 

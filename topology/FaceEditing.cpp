@@ -7,11 +7,14 @@
 // their bounds: whether an opening could be cut for them is not asked.
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "components/Component.h"
 #include "database/Layer.h"
 #include "database/Relationship.h"
+#include "database/Validity.h"
 #include "geometry/Polygon2d.h"
 #include "geometry/Tolerance.h"
 #include "topology/Edge.h"
@@ -486,4 +489,109 @@ void CFace::RemoveLoopSpike(CEdgeUse* use, CEntity* component)
         else
             edge->Erase();
     }
+}
+
+// The repairs of the face's check --------------------------------------------------------------
+
+bool CFace::AllVerticesOnPlane() const
+{
+    for (int i = 0; i < GetLoopCount(); ++i) {
+        const CLoop* loop = GetLoop(i);
+        if (!loop)
+            continue;
+        for (const CEdgeUse* use : loop->GetEdgeUses()) {
+            const CVertex* vertex = use->GetStartVertex();
+            if (vertex && !vertex->GetPosition().IsOnPlane(m_plane))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CFace::LiesOnPlane(const CPlane3d* plane) const
+{
+    const CPlane3d& reference = plane ? *plane : m_plane;
+    std::vector<CPoint3d> points;
+    for (int i = 0; i < GetLoopCount(); ++i) {
+        const CLoop* loop = GetLoop(i);
+        if (!loop)
+            continue;
+        for (const CEdgeUse* use : loop->GetEdgeUses()) {
+            if (const CVertex* vertex = use->GetStartVertex())
+                points.push_back(vertex->GetPosition());
+        }
+    }
+    const bool onPlane = std::all_of(points.begin(), points.end(),
+                                     [&](const CPoint3d& point) { return point.IsOnPlane(reference); });
+    if (GetLoopCount() != 1 || points.size() != 3)
+        return onPlane;
+    if (!onPlane)
+        return false;
+    // A triangle always fits a plane: its own plane must face as the given one does.
+    CPlane3d own;
+    own.FitToPoints(points.size(), points.data());
+    const orbisk::geometry::CVector3d difference = own.GetNormal() - reference.GetNormal();
+    return std::abs(difference.x) <= 1e-10 && std::abs(difference.y) <= 1e-10 && std::abs(difference.z) <= 1e-10;
+}
+
+int CFace::MendInnerLoops(int level, std::vector<CLoop*>& doomed, int result)
+{
+    const CString name = DescribeEntity(this);
+    std::vector<CLoop*> outside;
+    std::vector<CLoop*> insideHole;
+    std::vector<CLoop*> coincident;
+    ClassifyInnerLoops(outside, insideHole, coincident, true);
+    const std::pair<const std::vector<CLoop*>*, const char*> kinds[] = {
+        {&outside, "%s outside %s"},
+        {&insideHole, "%s inside hole of %s"},
+        {&coincident, "%s coincident with inner loop of %s"},
+    };
+    for (const auto& [loops, message] : kinds) {
+        for (CLoop* loop : *loops) {
+            if (std::find(doomed.begin(), doomed.end(), loop) != doomed.end())
+                continue;
+            AppendValidityMessage(message, DescribeEntity(loop).GetString(), name.GetString());
+            if (ShouldFix(level)) {
+                doomed.push_back(loop);
+            } else {
+                AppendValidityMessage("\n");
+                result = 1;
+            }
+        }
+    }
+    for (CLoop* loop : doomed) {
+        loop->MarkChanged();
+        RemoveLoop(loop, true);
+    }
+    if (level == kValidityFix) {
+        for (int i = 0; i < GetLoopCount(); ++i) {
+            if (CLoop* loop = GetLoop(i))
+                loop->RemoveDegenerateEdges();
+        }
+    }
+    return result;
+}
+
+int CFace::CheckPlanarity(int level, int result)
+{
+    if (AllVerticesOnPlane())
+        return result;
+    AppendValidityMessage("The plane equation for %s is not valid", DescribeEntity(this).GetString());
+    CPlane3d fitted;
+    const bool fits = FitPlaneToOuterLoop(&fitted, level == kValidityFix);
+    if (fits && LiesOnPlane(&fitted)) {
+        if (!ShouldFix(level)) {
+            AppendValidityMessage("\n");
+            result = 1;
+        }
+        return result;
+    }
+    if (!ShouldFix(level)) {
+        AppendValidityMessage("\n");
+        return 1;
+    }
+    // No plane fits: only replacing the face by planar pieces would mend it, which is not done
+    // here; the face stays and is graded invalid.
+    AppendValidityMessage("\n");
+    return 2;
 }
