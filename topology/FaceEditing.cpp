@@ -138,8 +138,9 @@ void CFace::MergeWith(CFace* other, CEdge* edge)
 void CFace::HealLoops()
 {
     bool merged = false;
-    // Every round takes one loop out of the face, so the rounds end.
-    while (GetLoopCount() > 1) {
+    // Every round takes one loop out of the face; a round that cannot (a loop naming this face
+    // without being in it) does not make the rounds go on for ever.
+    for (int rounds = GetLoopCount(); rounds > 0 && GetLoopCount() > 1; --rounds) {
         CEdgeUse* use = nullptr;
         CEdgeUse* otherUse = nullptr;
         CLoop* survivor = nullptr;

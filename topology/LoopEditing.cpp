@@ -222,6 +222,9 @@ CLoop* CLoop::SplitAtRepeatedEdge(CEdge* edge)
     CEdgeUse* const qNext = q->GetNext();
     CEdgeUse* const rPrevious = r->GetPrevious();
     CEdgeUse* const rNext = r->GetNext();
+    // A ring read from a file may be open: nothing is cut where a link is missing.
+    if (!qPrevious || !qNext || !rPrevious || !rNext)
+        return nullptr;
     const bool figureEight = q->IsReversed() == r->IsReversed();
     CLoop* split = nullptr;
     CEdgeUse* around = nullptr;
@@ -400,6 +403,8 @@ void CLoop::MergeAlongSharedRun(CLoop* other, CEdge* edge)
     CEdgeUse* const afterB = b->GetNext();
     CEdgeUse* const afterLastA = lastA->GetNext();
     CEdgeUse* const beforeLastB = lastB->GetPrevious();
+    if (!beforeA || !afterB || !afterLastA || !beforeLastB)
+        return;
     SetFirstEdgeUse(beforeA);
     other->MarkChanged();
     other->SetFirstEdgeUse(b);
