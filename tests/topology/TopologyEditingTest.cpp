@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "geometry/UnitVector3d.h"
 #include "model/ZephyronModel.h"
 #include "tests/topology/TopologyConsistency.h"
+#include "topology/Curve.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
@@ -98,6 +100,12 @@ protected:
                 faces.push_back(face);
         }
         return faces;
+    }
+    // By address only: the entity may be gone.
+    bool Listed(const CEntity* entity) const
+    {
+        const auto& entities = model->GetRoot()->GetEntityList();
+        return std::find(entities.begin(), entities.end(), entity) != entities.end();
     }
     static int UsesOf(const CFace* face, int loop = 0) { return face->GetLoop(loop)->GetEdgeUseCount(); }
 
@@ -211,6 +219,53 @@ TEST_F(TopologyEditingTest, AVertexAtACornerOrWithThreeEdgesIsNotDissolved)
     AddEdge(branch, At(5, 1));
     EXPECT_FALSE(branch->Dissolve(&Root(), true));
     EXPECT_EQ(branch->GetEdgeCount(), 3);
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(TopologyEditingTest, SplittingTheLastEdgeOfACurveMakesTheNewPieceItsLastEdge)
+{
+    CVertex* v[3] = {At(0, 0), At(1, 0), At(2, 1)};
+    CEdge* first = AddEdge(v[0], v[1]);
+    CEdge* last = AddEdge(v[1], v[2]);
+    auto* curve = new CCurve;
+    first->SetCurve(curve);
+    last->SetCurve(curve);
+    curve->FindEnds(first);
+    ASSERT_EQ(curve->GetLastEdge(), last);
+    ASSERT_FALSE(last->IsReversedOnCurve());
+
+    CEdge* piece = last->SplitAt(At(1.5, 0.5));
+    ASSERT_NE(piece, nullptr);
+    Root().AddEntity(piece);
+
+    EXPECT_EQ(piece->GetCurve(), curve);
+    EXPECT_EQ(curve->GetLastEdge(), piece);
+    EXPECT_EQ(curve->GetFirstEdge(), first);
+    EXPECT_EQ(curve->GetEdgeCount(), 3);
+    // Two edges of one curve are no pair to merge.
+    EXPECT_FALSE(last->MergeWith(piece, nullptr, &Root(), false));
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(TopologyEditingTest, SplittingAtAVertexAlreadyJoinedToAnEndTakesOverThatEdge)
+{
+    CVertex* a = At(0, 0);
+    CVertex* b = At(2, 0);
+    CFace* face = AddFace({a, b, At(2, 2), At(0, 2)});
+    CEdge* edge = a->FindEdgeTo(b);
+    CVertex* middle = At(1, 0);
+    CEdge* existing = AddEdge(middle, b);
+    existing->SetHidden(true);
+
+    CEdge* piece = edge->SplitAtAndMerge(middle);
+
+    ASSERT_NE(piece, nullptr);
+    EXPECT_TRUE(Listed(piece));
+    EXPECT_FALSE(Listed(existing));
+    EXPECT_EQ(middle->GetEdgeCount(), 2);
+    EXPECT_EQ(middle->FindEdgeTo(b), piece);
+    EXPECT_EQ(UsesOf(face), 5);
+    EXPECT_EQ(CountOf(kEntityEdge), 5);
     ExpectConsistentTopology(Root());
 }
 
