@@ -11,6 +11,8 @@
 #include "components/Component.h"
 #include "database/Validity.h"
 #include "database/Layer.h"
+#include "database/Relationship.h"
+#include "database/RelationshipMap.h"
 #include "database/LayerManager.h"
 #include "geometry/Plane3d.h"
 #include "geometry/UnitVector3d.h"
@@ -699,6 +701,37 @@ TEST_F(TopologyEditingTest, AFaceThatIsOnlyASpikeKeepsTooFewUses)
     EXPECT_LE(UsesOf(face), 2);
     Root().EraseEntity(face);
     ExpectConsistentTopology(Root());
+}
+
+TEST_F(TopologyEditingTest, GluedElementsFollowThePartOfTheFaceTheyStandOn)
+{
+    CVertex* p[4] = {At(0, 0), At(10, 0), At(10, 10), At(0, 10)};
+    CFace* face = AddFace({p[0], p[1], p[2], p[3]});
+    // Two glued elements above the face: one over the half below the diagonal, one over the
+    // other half.
+    CEdge* below = AddEdge(At(7, 2, 1), At(8, 2, 1));
+    CEdge* above = AddEdge(At(2, 7, 1), At(2, 8, 1));
+    CRelationshipMap& relationships = Root().GetRelationshipMap();
+    auto* toBelow = new CRelationship(face, below);
+    auto* toAbove = new CRelationship(face, above);
+    ASSERT_TRUE(relationships.AddRelationship(toBelow));
+    ASSERT_TRUE(relationships.AddRelationship(toAbove));
+    CEdge* diagonal = AddEdge(p[0], p[2]);
+
+    CFace* half = face->SplitAlong(1, &diagonal, face->GetOuterLoop());
+    ASSERT_NE(half, nullptr);
+    Root().AddEntity(half);
+
+    EXPECT_EQ(toBelow->GetDriving(), half);
+    EXPECT_EQ(toAbove->GetDriving(), face);
+
+    // Given only the new half, the element standing on neither face of the list goes.
+    CFace::AssignOpenings({half}, face);
+    EXPECT_EQ(relationships.GetCount(), 1);
+    EXPECT_EQ(relationships.GetAt(0), toBelow);
+    ExpectConsistentTopology(Root());
+    // The map does not free what it lists.
+    relationships.EraseRelationships(true);
 }
 
 }  // namespace
