@@ -188,7 +188,9 @@ bool CEdge::MergeWith(CEdge* other, CVertex* vertex, CEntity* component, bool di
     if (!other || other == this)
         return false;
     if (!vertex) {
-        vertex = other->UsesVertex(GetStart()) ? GetStart() : other->UsesVertex(GetEnd()) ? GetEnd() : nullptr;
+        vertex = other->UsesVertex(GetStart()) ? GetStart()
+                 : other->UsesVertex(GetEnd()) ? GetEnd()
+                                               : nullptr;
     }
     if (!vertex || vertex->GetEdgeCount() != 2 || !UsesVertex(vertex) || !other->UsesVertex(vertex))
         return false;
@@ -450,8 +452,8 @@ bool CVertex::Dissolve(CEntity* component, bool mergeEdges)
     const CVertex* farOfSecond = second->GetOtherVertex(this);
     const CVertex* farOfFirst = first->GetOtherVertex(this);
     if (!farOfFirst || !farOfSecond ||
-        !orbisk::geometry::IsPointNearSegment(farOfFirst->GetPosition(), farOfSecond->GetPosition(), GetPosition(),
-                                              kGeomTolerance))
+        !orbisk::geometry::IsPointNearSegment(farOfFirst->GetPosition(), farOfSecond->GetPosition(),
+                                              GetPosition(), kGeomTolerance))
         return false;
     return first->MergeWith(second, this, component, true);
 }

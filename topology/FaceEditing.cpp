@@ -320,7 +320,8 @@ void CFace::TransferStrayLoops(CFace* target)
             continue;
         for (const CEdgeUse* use : loop->GetEdgeUses()) {
             const CVertex* vertex = use->GetStartVertex();
-            if (vertex && classifier.ClassifyPointOuter(vertex->GetPosition()) == CFacePointClassifier::kOutside) {
+            if (vertex &&
+                classifier.ClassifyPointOuter(vertex->GetPosition()) == CFacePointClassifier::kOutside) {
                 marked.push_back(loop);
                 break;
             }
@@ -532,7 +533,8 @@ bool CFace::LiesOnPlane(const CPlane3d* plane) const
     CPlane3d own;
     own.FitToPoints(points.size(), points.data());
     const orbisk::geometry::CVector3d difference = own.GetNormal() - reference.GetNormal();
-    return std::abs(difference.x) <= 1e-10 && std::abs(difference.y) <= 1e-10 && std::abs(difference.z) <= 1e-10;
+    return std::abs(difference.x) <= 1e-10 && std::abs(difference.y) <= 1e-10 &&
+           std::abs(difference.z) <= 1e-10;
 }
 
 int CFace::MendInnerLoops(int level, std::vector<CLoop*>& doomed, int result)

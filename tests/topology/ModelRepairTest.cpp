@@ -39,13 +39,15 @@ Bytes DamagedSquares()
     auto& f = topology.Vertex({1, -1, 0});
     auto& spikeEnd = topology.Vertex({1, -2, 0});
     std::vector<const CObject*> entities;
-    auto edge = [&](const TopologyRecords::Record& from, const TopologyRecords::Record& to) -> auto& {
+    auto edge = [&](const TopologyRecords::Record& from, const TopologyRecords::Record& to) -> auto&
+    {
         auto& record = topology.Edge(from, to);
         entities.push_back(&record);
         return record;
     };
     // A loop of uses of the edges, each reversed or not as given.
-    auto loop = [&](bool outer, std::vector<std::pair<const TopologyRecords::Record*, bool>> uses) -> auto& {
+    auto loop = [&](bool outer, std::vector<std::pair<const TopologyRecords::Record*, bool>> uses) -> auto&
+    {
         auto& record = topology.Loop(outer);
         for (const auto& [edgeRecord, reversed] : uses)
             record.uses.push_back(&topology.EdgeUse(*edgeRecord, reversed, record));
@@ -54,7 +56,8 @@ Bytes DamagedSquares()
     auto& upperSide = edge(a, b);
     auto& lowerSide = edge(b, a);
     auto& spike = edge(f, spikeEnd);
-    auto& upper = loop(true, {{&upperSide, false}, {&edge(b, c), false}, {&edge(c, d), false}, {&edge(d, a), false}});
+    auto& upper =
+        loop(true, {{&upperSide, false}, {&edge(b, c), false}, {&edge(c, d), false}, {&edge(d, a), false}});
     auto& lower = loop(true, {{&edge(a, e), false},
                               {&edge(e, f), false},
                               {&spike, false},
@@ -65,8 +68,9 @@ Bytes DamagedSquares()
     auto& h1 = topology.Vertex({6, 5, 0});
     auto& h2 = topology.Vertex({6, 6, 0});
     auto& h3 = topology.Vertex({5, 6, 0});
-    auto& stray =
-        loop(false, {{&edge(h0, h3), false}, {&edge(h3, h2), false}, {&edge(h2, h1), false}, {&edge(h1, h0), false}});
+    auto& stray = loop(
+        false,
+        {{&edge(h0, h3), false}, {&edge(h3, h2), false}, {&edge(h2, h1), false}, {&edge(h1, h0), false}});
     entities.push_back(&faces.Face({0, 0, 1, 0}, {&upper, &stray}));
     entities.push_back(&faces.Face({0, 0, 1, 0}, {&lower}));
     auto& root = file.Components().Component();
@@ -80,8 +84,8 @@ protected:
     void Load(const Bytes& bytes)
     {
         const std::filesystem::path path = folder / "damaged.zph";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         ASSERT_TRUE(model.LoadFromFile(CString(path.string().c_str())));
         ASSERT_EQ(model.GetStatus(), kModelRead);
     }

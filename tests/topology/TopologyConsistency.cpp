@@ -91,7 +91,8 @@ private:
             const CEdgeUse* next = use->GetNext();
             if (use->GetLoop() != loop)
                 Problem("use ", use, " does not name its loop ", loop);
-            if (!next || next->GetPrevious() != use || !use->GetPrevious() || use->GetPrevious()->GetNext() != use) {
+            if (!next || next->GetPrevious() != use || !use->GetPrevious() ||
+                use->GetPrevious()->GetNext() != use) {
                 Problem("the links around use ", use, " of loop ", loop, " do not agree");
                 return;
             }

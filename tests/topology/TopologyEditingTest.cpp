@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "components/Component.h"
-#include "database/Validity.h"
 #include "database/Layer.h"
+#include "database/LayerManager.h"
 #include "database/Relationship.h"
 #include "database/RelationshipMap.h"
-#include "database/LayerManager.h"
+#include "database/Validity.h"
 #include "geometry/Plane3d.h"
 #include "geometry/UnitVector3d.h"
 #include "model/ZephyronModel.h"
@@ -381,10 +381,16 @@ TEST_F(TopologyEditingTest, AbsorbingADuplicateEdgeSplitsTheLoopThatNowRunsAlong
     CVertex* h[4] = {At(3, 3), At(6, 3), At(6, 6), At(3, 6)};
     CEdge* out = AddEdge(p[0], h[0]);
     CEdge* back = AddEdge(h[0], p[0]);
-    std::vector<CEdge*> edges = {EdgeBetween(p[0], p[1]), EdgeBetween(p[1], p[2]), EdgeBetween(p[2], p[3]),
-                                 EdgeBetween(p[3], p[0]), out,
-                                 EdgeBetween(h[0], h[3]), EdgeBetween(h[3], h[2]), EdgeBetween(h[2], h[1]),
-                                 EdgeBetween(h[1], h[0]), back};
+    std::vector<CEdge*> edges = {EdgeBetween(p[0], p[1]),
+                                 EdgeBetween(p[1], p[2]),
+                                 EdgeBetween(p[2], p[3]),
+                                 EdgeBetween(p[3], p[0]),
+                                 out,
+                                 EdgeBetween(h[0], h[3]),
+                                 EdgeBetween(h[3], h[2]),
+                                 EdgeBetween(h[2], h[1]),
+                                 EdgeBetween(h[1], h[0]),
+                                 back};
     CFace* face = AddFaceOnEdges(edges, {p[0], p[1], p[2]});
     ASSERT_EQ(UsesOf(face), 10);
     const bool backWasReversed = back->GetFirstUse()->IsReversed();
@@ -416,7 +422,8 @@ protected:
         edge = AddEdge(a, b);
         duplicate = AddEdge(b, a);
         upper = AddFaceOnEdges({edge, EdgeBetween(b, c), EdgeBetween(c, d), EdgeBetween(d, a)}, {a, b, c});
-        lower = AddFaceOnEdges({EdgeBetween(a, e), EdgeBetween(e, f), EdgeBetween(f, b), duplicate}, {a, e, f});
+        lower =
+            AddFaceOnEdges({EdgeBetween(a, e), EdgeBetween(e, f), EdgeBetween(f, b), duplicate}, {a, e, f});
     }
 
     CVertex* a = At(0, 0);
@@ -475,7 +482,8 @@ TEST_F(TopologyEditingTest, ALoopThroughAnEdgeTwiceTheSameWaySplitsAsAFigureOfEi
     CVertex* d = At(1, -1);
     CEdge* waist = AddEdge(a, b);
     CFace* face = AddFaceOnEdges(
-        {waist, EdgeBetween(b, c), EdgeBetween(c, a), waist, EdgeBetween(b, d), EdgeBetween(d, a)}, {a, b, c});
+        {waist, EdgeBetween(b, c), EdgeBetween(c, a), waist, EdgeBetween(b, d), EdgeBetween(d, a)},
+        {a, b, c});
     ASSERT_EQ(UsesOf(face), 6);
     ASSERT_EQ(waist->GetFirstUse()->IsReversed(), waist->GetFirstUse()->GetPartner()->IsReversed());
 
@@ -505,7 +513,8 @@ TEST_F(TopologyEditingTest, ALoopThatRunsOutAlongAnEdgeAndStraightBackLosesTheSp
     CVertex* d = At(0, 2);
     CEdge* spike = AddEdge(b, At(1, 1));
     CFace* face = AddFaceOnEdges(
-        {EdgeBetween(a, b), spike, spike, EdgeBetween(b, c), EdgeBetween(c, d), EdgeBetween(d, a)}, {a, b, c});
+        {EdgeBetween(a, b), spike, spike, EdgeBetween(b, c), EdgeBetween(c, d), EdgeBetween(d, a)},
+        {a, b, c});
     ASSERT_EQ(UsesOf(face), 6);
 
     EXPECT_EQ(face->GetOuterLoop()->SplitAtRepeatedEdge(spike), nullptr);
