@@ -148,8 +148,8 @@ public:
     int PickInside(IPickHelper* picker) override;
     bool PickRay(IPickHelper* picker, const orbisk::geometry::CRay3d& ray, CPoint3d& point, CVector3d& normal,
                  void* data) override;
-    // The line pick components ask their entities for: the point of the segment nearest the line, when it
-    // lies on the line and within its range (0.001 either way).
+    // The line pick components ask their entities for: the point of the segment nearest the line, when it lies on the line and within
+    // its range (0.001 either way).
     bool PickLine(const orbisk::geometry::CLine3d& line, CPoint3d& point, bool skipHidden);
 
     // ILineProvider: from the start towards the end; the Z axis at the origin without both.
