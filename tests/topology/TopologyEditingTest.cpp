@@ -434,6 +434,32 @@ protected:
     CFace* lower = nullptr;
 };
 
+// A triangular hole against the bottom side of a square, along its own edge between the same
+// two corners: once the outer loop's edge takes over the hole's, the two loops run along one
+// edge and become one notched outline.
+TEST_F(TopologyEditingTest, AbsorbingAnEdgeSharedByTwoLoopsOfAFaceJoinsTheLoops)
+{
+    CVertex* a = At(0, 0);
+    CVertex* b = At(4, 0);
+    CVertex* notch = At(2, 1);
+    CFace* face = AddFace({a, b, At(4, 4), At(0, 4)});
+    CEdge* side = a->FindEdgeTo(b);
+    CEdge* holeSide = AddEdge(b, a);
+    auto* hole =
+        new CLoop(3, std::vector<CEdge*>{EdgeBetween(a, notch), EdgeBetween(notch, b), holeSide}.data(),
+                  CVector3d(0, 0, 1));
+    face->AddLoop(hole);
+    ASSERT_EQ(face->GetLoopCount(), 2);
+
+    side->Absorb(holeSide, &Root());
+
+    ASSERT_EQ(face->GetLoopCount(), 1);
+    EXPECT_EQ(UsesOf(face), 5);
+    EXPECT_EQ(side->GetUseCount(), 0);
+    EXPECT_DOUBLE_EQ(face->GetOuterLoop()->GetArea(CVector3d(0, 0, 1)), 14.0);
+    ExpectConsistentTopology(Root());
+}
+
 TEST_F(DuplicateSideTest, AbsorbingADuplicateRunningTheOtherWayTogglesTheMovedUse)
 {
     ASSERT_FALSE(duplicate->GetFirstUse()->IsReversed());
