@@ -472,7 +472,9 @@ void CFace::RemoveLoopSpike(CEdgeUse* use, CEntity* component)
         // A cut use may have put its new piece at the tip.
         if (previous->GetEndVertex() != tip)
             previous = previous->GetNext();
-        use = previous->GetNext();
+        use = previous ? previous->GetNext() : nullptr;
+        if (!use || use == previous)
+            return;
     }
     CEdge* kept = previous->GetEdge();
     CEdge* dropped = use->GetEdge();

@@ -632,6 +632,19 @@ TEST_F(SquareWithHoleTest, HealingJoinsTwoHolesThatShareAnEdge)
     ExpectConsistentTopology(Root());
 }
 
+TEST_F(SquareWithHoleTest, ErasingTheInnerLoopsLeavesTheOuterLoopAlone)
+{
+    AddHole(face, {At(7, 7), At(8, 7), At(8, 8), At(7, 8)});
+    ASSERT_EQ(face->GetLoopCount(), 3);
+
+    face->EraseInnerLoops();
+
+    ASSERT_EQ(face->GetLoopCount(), 1);
+    EXPECT_TRUE(face->GetOuterLoop()->IsOuter());
+    EXPECT_EQ(UsesOf(face), 4);
+    ExpectConsistentTopology(Root());
+}
+
 // Faces ----------------------------------------------------------------------------------------
 
 TEST_F(TopologyEditingTest, MergingTwoFacesAlongASharedEdgeGivesSixUsesAndTheLargerFacesLayer)
