@@ -1229,7 +1229,8 @@ int CComponent::CheckOwnValidity(int level, CCheckedObjectMap* map)
     const auto passes = {0, 1, 2};
     for (const int pass : passes) {
         for (CDrawingElement* element : snapshot) {
-            if (!Contains(element))
+            // By address only: an entry a repair erased is freed already.
+            if (std::find(m_entities.begin(), m_entities.end(), element) == m_entities.end())
                 continue;
             const int type = element->GetEntityType();
             const int entityPass = type == kEntityEdge ? 0 : type == kEntityFace ? 1 : 2;

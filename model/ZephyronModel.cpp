@@ -768,6 +768,8 @@ bool IsDotRelativePath(const CString& path)
 
 int CZephyronModel::CheckValidity(int level, bool remember)
 {
+    // Repairs erase entities, which leave the current model's pool of dropped objects.
+    CCurrentModelScope current(this);
     CValidityCheckScope checksOn;
     CCheckedObjectMap checked;
     CCheckedObjectMap* map = remember ? &checked : nullptr;

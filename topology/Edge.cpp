@@ -525,7 +525,7 @@ void CEdge::LeaveCurveQuietly()
         curve->FindEnds(otherEnd);
 }
 
-void CEdge::Absorb(CEdge* other, CEntity*)
+void CEdge::Absorb(CEdge* other, CEntity* component)
 {
     if (!other || other == this)
         return;
@@ -556,24 +556,7 @@ void CEdge::Absorb(CEdge* other, CEntity*)
     }
     for (CEdgeUse* use : UsesOf(*other))
         use->SetEdge(this, opposite ? !use->IsReversed() : use->IsReversed());
-}
-
-// Erases an edge left without uses by Absorb: no face needs mending around it.
-void CEdge::EraseAbsorbed(CEntity* component)
-{
-    MarkChanged();
-    if (m_curve) {
-        m_curve->MarkChanged();
-        if (m_curve->GetFirstEdge() == this || m_curve->GetLastEdge() == this)
-            LeaveCurveQuietly();
-        else
-            DetachFromCurve();
-    }
-    LeaveVertex(m_start);
-    LeaveVertex(m_end);
-    if (IComponent* owner = AsComponent(component); owner && owner->EraseEntity(this))
-        return;
-    Erase();
+    RepairLoopsAfterAbsorb(component);
 }
 
 int CEdge::CheckValidity(int level, CCheckedObjectMap* map)
@@ -675,7 +658,7 @@ int CEdge::CheckDuplicates(int level, int result)
         }
         CEntity* component = GetParentComponent();
         other->Absorb(this, component);
-        EraseAbsorbed(component);
+        EraseWithHealing(component, true, false);
         return -1;
     }
     return result;

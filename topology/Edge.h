@@ -31,6 +31,7 @@ class CEdgeUse;
 class CEnumEdgeUse;
 class CEnumFace;
 class CEnumLoop;
+class CFace;
 class CLoop;
 class CVertex;
 class IEdgeDisplayOptions;
@@ -221,8 +222,41 @@ public:
     // last edge.
     void DetachFromCurve();
     // Takes over a duplicate edge between the same two vertices: its referrers, its visibility,
-    // its place on this edge's curve and all its uses. The other edge is left without uses.
+    // its place on this edge's curve and all its uses. The other edge is left without uses. A
+    // face whose loops now run along this edge twice is split or has its loops joined there.
     void Absorb(CEdge* other, CEntity* component);
+
+    // Editing (EdgeEditing.cpp). The component (type 2 or 4) gets the entities made and erases
+    // those that go; without one they are left to the caller or erased by themselves.
+    // The edge ends at a vertex on it and a new edge (returned, for the caller to add) runs on
+    // to the old end, with this edge's uses, curve and display properties; null when the
+    // vertex is an end or off the segment.
+    CEdge* SplitAt(CVertex* vertex);
+    // The same for a vertex that other edges may already join to the ends: those are taken
+    // over by the two pieces. The new piece is added to this edge's component.
+    CEdge* SplitAtAndMerge(CVertex* vertex);
+    // Takes in the edge that continues this one through the vertex (their common vertex when
+    // null), which must have no other edge; false, with nothing changed, otherwise or across
+    // curves that are not arcs of one circle.
+    bool MergeWith(CEdge* other, CVertex* vertex, CEntity* component, bool dissolve);
+    // Erases the edge; two coplanar faces across it become one, a face split by it splits, and
+    // the other faces along it go. A face on a hidden layer keeps the edge, which moves to
+    // that layer (false). With dissolveVertices, a vertex left between two collinear edges
+    // joins them.
+    bool EraseWithHealing(CEntity* component, bool requireConsistentFaces, bool dissolveVertices);
+    // Two faces that can become one when the edge goes (one face twice when the edge is a
+    // bridge inside one of its loops).
+    bool FindHealableFacePair(CFace*& first, CFace*& second, bool requireConsistentFaces);
+    // The other edge's material (layer) when this edge has none (the default layer) or is the
+    // shorter one.
+    void InheritMaterial(CEdge* other);
+    void InheritLayer(CEdge* other);
+    CLoop* FindInnerLoop() const;
+    void RemoveInnerLoops();
+    // The end at `from` moves to `to`; `from` loses the edge and stays, even without edges.
+    void ReplaceVertex(CVertex* from, CVertex* to, bool mergeArcs);
+    // Erasing an edge from its component mends the faces around it.
+    bool EraseFrom(CEntity* component) override;
 
 private:
     friend class CEdgeUse;
@@ -235,7 +269,7 @@ private:
     void SetVertex(CVertex*& end, CVertex* vertex, bool splitCurve);
     void LeaveVertex(CVertex*& end);
     void LeaveCurveQuietly();
-    void EraseAbsorbed(CEntity* component);
+    void RepairLoopsAfterAbsorb(CEntity* component);
     int CheckOwnValidity(int level, CCheckedObjectMap* map);
     int CheckVertices(int level, CCheckedObjectMap* map);
     int CheckDuplicates(int level, int result);
@@ -249,3 +283,6 @@ private:
     int32_t m_curveDirection = kDirectionUnknown;
     int16_t m_silhouetteCount = 0;
 };
+
+// Whether one plane fits the vertices of both faces' outer loops.
+bool FitsCommonPlane(const CFace* first, const CFace* second);

@@ -303,6 +303,7 @@ int CFace::CheckOwnValidity(int level, CCheckedObjectMap* map)
         return 2;
     }
     int result = 0;
+    std::vector<CLoop*> doomed;
     const int count = m_loops.GetCount();
     for (int i = 0; i < count; ++i) {
         CObject* entry = m_loops.GetAt(i);
@@ -320,10 +321,14 @@ int CFace::CheckOwnValidity(int level, CCheckedObjectMap* map)
                 AppendValidityMessage("Loop %d of %s is an invalid outer loop\n", i, name.GetString());
                 return 2;
             }
-            // Removing invalid holes belongs to the repair of faces; the check reports them.
             if (level != kValidityCheckIgnoringIds) {
-                AppendValidityMessage("Loop %d of %s is an invalid inner loop\n", i, name.GetString());
-                result = 1;
+                AppendValidityMessage("Loop %d of %s is an invalid inner loop", i, name.GetString());
+                if (ShouldFix(level)) {
+                    doomed.push_back(loop);
+                } else {
+                    AppendValidityMessage("\n");
+                    result = 1;
+                }
             }
         }
         if (level != kValidityCheckIgnoringIds && loop->GetFace() != this) {
@@ -339,6 +344,7 @@ int CFace::CheckOwnValidity(int level, CCheckedObjectMap* map)
     }
     if (level == kValidityCheckIgnoringIds)
         return result;
+    result = MendInnerLoops(level, doomed, result);
     if (m_backMaterial && !m_backMaterial->IsKindOf(RUNTIME_CLASS(CMaterial))) {
         AppendValidityMessage("The back material for %s is not valid", name.GetString());
         if (ShouldFix(level)) {
@@ -363,7 +369,7 @@ int CFace::CheckOwnValidity(int level, CCheckedObjectMap* map)
         AppendValidityMessage("The plane for %s is not valid\n", name.GetString());
         return 2;
     }
-    return result;
+    return CheckPlanarity(level, result);
 }
 
 // Loops ----------------------------------------------------------------------------------------
@@ -400,8 +406,10 @@ bool CFace::AddLoop(CLoop* loop)
     loop->SetOuter(false);
     m_loops.Append(loop);
     m_bounds.SetEmpty();
-    if (other)
+    if (other) {
         other->CopyDisplayProperties(*this);
+        TransferOpenings(other);
+    }
     return true;
 }
 

@@ -113,6 +113,57 @@ public:
     // The start of the outer loop's first use; the origin when there is none.
     CPoint3d GetFirstPoint() const;
 
+    // Topology editing (FaceEditing.cpp). Every face and loop touched is recorded first, and
+    // the cached box is emptied whenever the loops change.
+    // The first edge that a loop of this face and a loop of the other face both use.
+    CEdge* FindSharedEdge(const CFace* other) const;
+    // The two uses' loops (one edge, one face) become one; the outer one survives (returned).
+    CLoop* JoinLoopsAtEdge(CEdgeUse* use, CEdgeUse* otherUse);
+    // Two loops become one through a chain of edges from the first vertex (on the first loop,
+    // along the first edge) to the second (on the second loop, at the second edge).
+    bool ConnectLoops(CVertex* vertex, CEdge* edge, CLoop* loop, CVertex* otherVertex, CEdge* otherEdge,
+                      CLoop* otherLoop);
+    // The other face, which shares the edge, becomes part of this one: its boundary, holes,
+    // relationships and, where it is the larger, its materials and layer. The other face is
+    // left for the caller to erase.
+    void MergeWith(CFace* other, CEdge* edge);
+    // Loops that share edges become one; a loop that then runs along an edge twice is split.
+    void HealLoops();
+    // Holes outside the outer loop and holes inside other holes go.
+    void RemoveStrayLoops();
+    void EraseInnerLoops();
+    // The loop is cut along the chain: the new face (for the caller to add), or null.
+    CFace* SplitAlong(int count, CEdge* const* edges, CLoop* loop);
+    // The loop running along the edge twice is cut there: the loop split off (a hole of this
+    // face, or the outer loop of a new face for the caller to add), or null.
+    CLoop* SplitAtEdge(CEdge* edge);
+    // Holes lying outside this face move to the target.
+    void TransferStrayLoops(CFace* target);
+    // Glued elements standing on the target's part of this face are driven by the target.
+    void TransferOpenings(CFace* target);
+    // The face's glued elements go to the first face of the list they stand on, or are
+    // removed when they stand on none.
+    static void AssignOpenings(const std::vector<CFace*>& faces, CFace* face);
+    // The other face's materials (with their texture placement) when this face is the smaller.
+    void AdoptMaterials(CFace* other);
+    void AdoptLayer(CFace* other);
+    void CopyTextureSide(CFace* other, bool front);
+    // Out-and-back runs of the outer loop go; whether more than two uses are left.
+    bool RemoveSpikes(CEntity* component);
+    void RemoveLoopSpike(CEdgeUse* use, CEntity* component);
+    // A least-squares plane through the outer loop's vertices; with apply the face takes it,
+    // facing so that the outer loop runs counter-clockwise.
+    bool FitPlaneToOuterLoop(CPlane3d* plane, bool apply);
+    // The holes outside the outer loop (with testOutside), inside another hole, and coincident
+    // with another hole.
+    void ClassifyInnerLoops(std::vector<CLoop*>& outside, std::vector<CLoop*>& insideHole,
+                            std::vector<CLoop*>& coincident, bool testOutside) const;
+    // Every vertex of every loop within 0.001 of the plane.
+    bool AllVerticesOnPlane() const;
+    // Whether the face lies on the plane (its own when null); a triangle only when its plane
+    // has the same normal.
+    bool LiesOnPlane(const CPlane3d* plane) const;
+
     // New enumerators that the caller deletes.
     CEnumLoop* NewLoopEnumerator() const;
     CEnumEdgeUse* NewEdgeUseEnumerator() const;
@@ -237,6 +288,11 @@ private:
     int ClipOuterPolygon(IPickHelper* picker, std::vector<CPoint3d>& polygon) const;
     int PickClippedCrossing(IPickHelper* picker, const std::vector<CPoint3d>& polygon);
     int CheckOwnValidity(int level, CCheckedObjectMap* map);
+    // The check's repairs of the loops (FaceEditing.cpp): the doomed loops and the holes lying
+    // outside, inside another hole or on another hole go, then the loops' degenerate uses.
+    int MendInnerLoops(int level, std::vector<CLoop*>& doomed, int result);
+    // Vertices off the plane: the plane is fitted again where one fits.
+    int CheckPlanarity(int level, int result);
     CMaterial* GetSideColorAndMaterial(IModelView* view, bool front, CColor& color, int& kind,
                                        bool halfXRay) const;
 

@@ -131,6 +131,39 @@ public:
     // ring, reporting each.
     void RemoveDegenerateEdges();
 
+    // Editing (LoopEditing.cpp). Where the loop meets the vertex: the use ending there and the
+    // one after it (the last and the first use when the first starts there).
+    bool FindUsesAtVertex(const CVertex* vertex, CEdgeUse*& before, CEdgeUse*& after) const;
+    // New uses of the edges after the given use, each continuing from the one before; the last.
+    CEdgeUse* InsertEdgesAfter(CEdgeUse* after, int count, CEdge* const* edges);
+    CEdgeUse* InsertEdgesAfterReversed(CEdgeUse* after, int count, CEdge* const* edges);
+    // New uses along a chain of edges through vertices of two edges, from the vertex along the
+    // first edge up to the last edge; the last new use.
+    CEdgeUse* InsertEdgeChainAfter(CEdgeUse* after, CVertex* vertex, CEdge* first, CEdge* last);
+    void ExchangeRings(CLoop* other);
+    void SetConvex(bool convex);
+    // Erases pairs of uses that run out along an edge and straight back, from the use outward;
+    // the number of pairs.
+    int RemoveBackAndForthPairs(CEdgeUse* use);
+    // A loop that runs along the edge twice is cut there: the same way (a figure of eight) into
+    // two outer loops, opposite ways into a loop and a hole, or only cleared of the spike. The
+    // new loop (on this loop's face), or null.
+    CLoop* SplitAtRepeatedEdge(CEdge* edge);
+    // Cut along a chain of edges between two of the loop's vertices; the new loop (outer, on no
+    // face), or null when one side has no area.
+    CLoop* SplitByEdgeChain(int count, CEdge* const* edges);
+    // The other loop (a hole) joins this one through the chain walked from the vertex on this
+    // loop along the first edge to the last edge at the other vertex. The other loop is left
+    // empty for the caller to erase.
+    bool JoinThroughEdgeChain(CVertex* vertex, CEdge* firstEdge, CVertex* otherVertex, CEdge* lastEdge,
+                              CLoop* other);
+    // The two loops share a run of edges through the edge: this loop takes what is left of both;
+    // the other keeps only its copy of the run, for the caller to erase.
+    void MergeAlongSharedRun(CLoop* other, CEdge* edge);
+    // Replaces this loop's run from a to p by the reverse of another loop's run from r to q; the
+    // new convex flag.
+    bool ReplaceRun(CEdgeUse* a, CEdgeUse* p, CEdgeUse* q, CEdgeUse* r);
+
 private:
     friend class CEdgeUse;
     struct ShallowCopy {};
@@ -163,6 +196,11 @@ private:
     // holds means a damaged record named the loop from a use outside it.
     uint32_t m_namingUsesRead = 0;
 };
+
+// a and b are uses of one edge in two loops: the run of consecutive edges the loops share
+// through them. a and b come back as the first pair of the run, lastA and lastB as the last;
+// the length of the run.
+int CountSharedRun(CEdgeUse*& a, CEdgeUse*& b, CEdgeUse*& lastA, CEdgeUse*& lastB);
 
 // A frame on the outer loop of a face: origin at the start of the loop's first use, x axis
 // along that use (not normalised), z axis the face normal, y axis normal x x.

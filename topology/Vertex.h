@@ -64,6 +64,9 @@ public:
     void RemoveEdge(CEdge* edge, bool mergeArcs);
     // Moves every edge of a coincident vertex (within 0.001) to this one; the other goes.
     void Absorb(CVertex* other);
+    // A vertex without edges goes (true); with mergeEdges, one between two collinear edges is
+    // dissolved by the first edge taking in the second (EdgeEditing.cpp).
+    bool Dissolve(CEntity* component, bool mergeEdges);
 
     CEdge* FindEdgeTo(const CVertex* other) const;
     bool HasEdge(const CEdge* edge) const;

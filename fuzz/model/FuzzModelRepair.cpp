@@ -1,0 +1,34 @@
+// Reads the fuzzer's bytes as a whole model file and, when the model reads, runs the model's
+// check with its repairs, as after a file is opened and the user agrees to mend it, and then the
+// check again. Whatever the damage, the repairs end without a crash, a hang or a leak, and the
+// model is cleared as the document would clear it.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "database/Validity.h"
+#include "model/ZephyronModel.h"
+#include "platform/mfc/Archive.h"
+#include "platform/mfc/ArchiveException.h"
+#include "platform/mfc/FileException.h"
+#include "platform/mfc/MemFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CZephyronModel model;
+    CMemFile file(const_cast<uint8_t*>(data), static_cast<unsigned>(size));
+    CArchive ar(&file, CArchive::load);
+    bool read = false;
+    try {
+        model.Serialize(ar);
+        read = model.GetStatus() == kModelRead;
+    } catch (const CArchiveException&) {
+    } catch (const CFileException&) {}
+    if (read) {
+        model.CheckValidity(kValidityFix, true);
+        model.CheckValidity(kValidityCheck, true);
+    }
+    ClearValidityReport();
+    model.Clear();
+    return 0;
+}
