@@ -455,5 +455,16 @@ bool CVertex::Dissolve(CEntity* component, bool mergeEdges)
         !orbisk::geometry::IsPointNearSegment(farOfFirst->GetPosition(), farOfSecond->GetPosition(),
                                               GetPosition(), kGeomTolerance))
         return false;
+    // Merging erases the absorbed edge, whose far vertex is dissolved in turn: a long run of
+    // collinear vertices (a damaged or generated file) would otherwise recurse once per vertex
+    // until the stack runs out. Past the limit the vertex simply stays.
+    static thread_local int nestedMerges = 0;
+    constexpr int kMaxNestedMerges = 256;
+    if (nestedMerges >= kMaxNestedMerges)
+        return false;
+    ++nestedMerges;
+    struct Leave {
+        ~Leave() { --nestedMerges; }
+    } leave;
     return first->MergeWith(second, this, component, true);
 }

@@ -207,6 +207,24 @@ TEST_F(TopologyEditingTest, DissolvingACollinearVertexJoinsItsEdges)
     ExpectConsistentTopology(Root());
 }
 
+TEST_F(TopologyEditingTest, ErasingAnEdgeBesideALongCollinearRunEndsWithConsistentTopology)
+{
+    // Each dissolved vertex merges its edges and dissolves the next one along the run: a run
+    // of a hundred thousand must not take the stack with it.
+    constexpr int kRun = 100000;
+    std::vector<CVertex*> run;
+    for (int i = 0; i <= kRun; ++i)
+        run.push_back(At(i, 0));
+    for (int i = 0; i < kRun; ++i)
+        AddEdge(run[i], run[i + 1]);
+    CEdge* spur = AddEdge(run[kRun / 2], At(kRun / 2, 1));
+
+    spur->EraseFrom(&Root());
+
+    EXPECT_LT(CountOf(kEntityEdge), kRun);
+    ExpectConsistentTopology(Root());
+}
+
 TEST_F(TopologyEditingTest, AVertexAtACornerOrWithThreeEdgesIsNotDissolved)
 {
     CVertex* corner = At(0, 0);
