@@ -83,7 +83,7 @@ const MenuRow kMenuBar[] = {
     {"&Camera", "", nullptr, 0, false},
     {"&Camera", "", "&Walk", kWalk, true},
     {"&Camera", "", "&Look Around", kLookAround, true},
-    {"Window", "", "Model Info", kModelInfo, false},
+    {"Window", "", "Model Info", kModelInfo, true},
     {"Window", "", nullptr, 0, false},
     {"Window", "", "Display Settings", kDisplaySettings, true},
     {"Window", "", "S&hadow Settings", kShadowSettings, true},

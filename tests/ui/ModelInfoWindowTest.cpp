@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
-
-#include "viewer/StaticEx.h"
 #include <wx/textctrl.h>
 
 #include <filesystem>
@@ -27,6 +26,7 @@
 #include "viewer/CommandIds.h"
 #include "viewer/GLConfigUtils.h"
 #include "viewer/MainFrame.h"
+#include "viewer/StaticEx.h"
 #include "viewer/ViewerApp.h"
 #include "viewer/ViewerDoc.h"
 #include "viewer/ViewerView.h"
@@ -106,6 +106,9 @@ TEST_F(ModelInfoWindowTest, TheWindowNamesTheHouseAndItsFilePageShowsWhereItIs)
     EXPECT_TRUE(PumpEventsUntil([panel] { return panel->IsShownOnScreen(); }));
     EXPECT_TRUE(m_app->IsModelInfoVisible());
     EXPECT_EQ(panel->GetTitle(), "Model Info - house");
+    // The Window menu ticks the item while the window shows.
+    Frame()->UpdateWindowUI();
+    EXPECT_TRUE(Frame()->GetMenuBar()->IsChecked(ViewerCommand::kModelInfo));
 
     // A first start shows the File page without writing the choice.
     EXPECT_EQ(panel->GetCurrentPage(), panel->GetFilePage());
@@ -122,6 +125,8 @@ TEST_F(ModelInfoWindowTest, TheWindowNamesTheHouseAndItsFilePageShowsWhereItIs)
     // The same command hides it again.
     ToggleModelInfo();
     EXPECT_FALSE(m_app->IsModelInfoVisible());
+    Frame()->UpdateWindowUI();
+    EXPECT_FALSE(Frame()->GetMenuBar()->IsChecked(ViewerCommand::kModelInfo));
 }
 
 TEST_F(ModelInfoWindowTest, TheChosenPagePersistsAcrossStarts)
