@@ -96,8 +96,10 @@ void CFace::Serialize(CArchive& ar)
             [&] {
                 for (int i = 0; i < m_loops.GetCount(); ++i) {
                     auto* loop = static_cast<CLoop*>(m_loops.GetAt(i));
-                    if (loop && loop->GetFace() == this)
+                    if (loop && loop->GetFace() == this) {
                         loop->SetFace(nullptr);
+                        KeepUntilAdopted(loop);
+                    }
                 }
                 m_loops.SetCapacity(0);
                 ReleaseBackMaterial(false);
@@ -151,6 +153,7 @@ void CFace::ReadLoops(CArchive& ar)
         if (!loop)
             continue;
         loop->SetFace(this);
+        NoteTakenOver(loop);
         loop->UpdateConvexity(normal, false);
     }
 }
