@@ -43,6 +43,16 @@ void KeepUntilAdopted(CEntity* entity)
         model->GetDroppedObjects().Keep(entity);
 }
 
+void NoteTakenOver(const CEntity* entity)
+{
+    IModelContext* model = GetCurrentModel();
+    if (!entity || !model)
+        return;
+    CDroppedObjectPool& pool = model->GetDroppedObjects();
+    if (!pool.IsEmpty())
+        pool.Release(entity);
+}
+
 CRecordAdoptions::CRecordAdoptions(const CEntity& container, Remove remove)
     : m_container(container), m_remove(std::move(remove))
 {}

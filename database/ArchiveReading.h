@@ -55,6 +55,11 @@ void KeepUnownedObject(CObject* object);
 // parent. Without a current model it stays with nobody. Null is ignored.
 void KeepUntilAdopted(CEntity* entity);
 
+// For an entity that an owner takes over without becoming its parent (a face its loops): it
+// leaves the dropped-object pool of the current model, as one given a parent does, so that the
+// pool holds only what nobody has taken. Null is ignored.
+void NoteTakenOver(const CEntity* entity);
+
 // Reads a reference to an entity that the record refers to without owning it (an element's
 // layer or material, the ends of a relationship). An entity the archive makes here has no owner
 // yet, and is kept until one adopts it (KeepUntilAdopted).

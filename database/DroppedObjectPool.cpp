@@ -51,9 +51,9 @@ void CDroppedObjectPool::Keep(CEntity* entity)
 {
     if (!entity || Holds(entity))
         return;
-    // An entity notes a 32-bit place: four billion entities would need far more memory than a
+    // An entity notes a 31-bit place: two billion entities would need far more memory than a
     // process gets, so this only guards the note.
-    if (m_order.size() >= UINT32_MAX)
+    if (m_order.size() >= CEntity::kMaxDroppedPlace)
         throw std::length_error("too many dropped objects");
     ReserveOne();
     m_order.push_back(entity);

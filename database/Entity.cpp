@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -34,6 +36,50 @@ using CollectingMarks = std::unordered_set<const CEntity*>;
 // Entities reading their attribute container, innermost last; a stack, so that reading entities
 // allocates nothing.
 using ReadingMarks = std::vector<const CEntity*>;
+
+// The holders of the entities' attribute containers. Entities are used on one thread at a time,
+// but readers on other threads make and free entities of their own models meanwhile: the table
+// itself is shared. A holder stays where it is while other entries come and go.
+class CAttributeContainerTable {
+public:
+    static CAttributeContainerTable& Get()
+    {
+        static CAttributeContainerTable table;
+        return table;
+    }
+
+    COwnedPart<CAttributeContainer>* Find(const CEntity* entity)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_parts.find(entity);
+        return found == m_parts.end() ? nullptr : &found->second;
+    }
+
+    COwnedPart<CAttributeContainer>& Make(const CEntity* entity)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_parts.try_emplace(entity).first->second;
+    }
+
+    // The same part as the other holder, not owned.
+    void Share(const CEntity* entity, const COwnedPart<CAttributeContainer>& other)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_parts.try_emplace(entity, other);
+    }
+
+    // Out of the table; the caller lets it go after the lock, since freeing the container frees
+    // entities that have entries of their own.
+    auto Take(const CEntity* entity)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_parts.extract(entity);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<const CEntity*, COwnedPart<CAttributeContainer>> m_parts;
+};
 
 CollectingMarks& EntitiesBeingCollected()
 {
@@ -115,18 +161,57 @@ CEntity::CEntity()
     m_id = g_nextId++;
 }
 
-CEntity::CEntity(const CEntity& other) : CObject(other), m_attributes(other.m_attributes) {}
+CEntity::CEntity(const CEntity& other) : CObject(other)
+{
+    if (const COwnedPart<CAttributeContainer>* part = other.FindAttributePart(); part && *part) {
+        CAttributeContainerTable::Get().Share(this, *part);
+        m_hasAttributes = 1;
+    }
+}
 
 CEntity::~CEntity()
 {
     LeaveDroppedObjects(this);
+    DropAttributePart();
+}
+
+COwnedPart<CAttributeContainer>* CEntity::FindAttributePart() const
+{
+    return m_hasAttributes ? CAttributeContainerTable::Get().Find(this) : nullptr;
+}
+
+COwnedPart<CAttributeContainer>& CEntity::MakeAttributePart()
+{
+    m_hasAttributes = 1;
+    return CAttributeContainerTable::Get().Make(this);
+}
+
+void CEntity::DropAttributePart()
+{
+    if (!m_hasAttributes)
+        return;
+    m_hasAttributes = 0;
+    // The holder frees an owned container as it goes, after the table's lock.
+    auto entry = CAttributeContainerTable::Get().Take(this);
+}
+
+void CEntity::DropEmptyAttributePart()
+{
+    if (const COwnedPart<CAttributeContainer>* part = FindAttributePart(); part && !*part)
+        DropAttributePart();
+}
+
+CAttributeContainer* CEntity::GetAttributeContainer() const
+{
+    const COwnedPart<CAttributeContainer>* part = FindAttributePart();
+    return part ? part->Get() : nullptr;
 }
 
 void CEntity::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         if (IsSaveFormat4000OrLater())
-            ar << static_cast<const CObject*>(m_attributes.Get());
+            ar << static_cast<const CObject*>(GetAttributeContainer());
         return;
     }
     const int32_t schema = GetClassVersion(RUNTIME_CLASS(CEntity));
@@ -152,13 +237,16 @@ void CEntity::ReadAttributeContainer(CArchive& ar)
     // or make it own its owner.
     if (ar.GetLoadCount() == objectsBefore)
         AfxThrowArchiveException(CArchiveException::genericException);
-    m_attributes.Reset(container);
+    MakeAttributePart().Reset(container);
     container->SetParent(this);
 }
 
 void CEntity::Erase()
 {
-    m_attributes.Erase();
+    if (COwnedPart<CAttributeContainer>* part = FindAttributePart()) {
+        part->Erase();
+        DropEmptyAttributePart();
+    }
     OnErase();
     if (CBackReferenceIndex* index = CurrentBackReferenceIndex())
         index->NotifyReferrers(this, kEventErased, nullptr);
@@ -205,8 +293,8 @@ bool CEntity::CollectWithDependents(CEntitySet& set)
                 referrer->CollectWithDependents(set);
         }
     }
-    if (m_attributes)
-        m_attributes->CollectWithDependents(set);
+    if (CAttributeContainer* attributes = GetAttributeContainer())
+        attributes->CollectWithDependents(set);
     return true;
 }
 
@@ -219,7 +307,11 @@ CEntity* CEntity::CreateCopy() const
 
 void CEntity::SwapContents(CEntity& other)
 {
-    m_attributes.Swap(other.m_attributes);
+    if (m_hasAttributes || other.m_hasAttributes) {
+        MakeAttributePart().Swap(other.MakeAttributePart());
+        DropEmptyAttributePart();
+        other.DropEmptyAttributePart();
+    }
     NotifyChanged();
 }
 
@@ -277,15 +369,16 @@ int CEntity::CheckValidity(int level, CCheckedObjectMap* map)
             AppendValidityMessage("This entity (%d) should be a CEntity but it is not\n", m_id);
             return RecordValidity(this, 3, map);
         }
-        if (m_attributes && !m_attributes->IsKindOf(RUNTIME_CLASS(CAttributeContainer))) {
+        CAttributeContainer* attributes = GetAttributeContainer();
+        if (attributes && !attributes->IsKindOf(RUNTIME_CLASS(CAttributeContainer))) {
             AppendValidityMessage("The attribute pointer for %s is not valid",
                                   DescribeEntity(this).GetString());
-            RecordValidity(m_attributes.Get(), 3, map);
+            RecordValidity(attributes, 3, map);
             return RecordValidity(this, 3, map);
         }
         int remembered = 0;
-        if (m_attributes && map) {
-            const int containerResult = m_attributes->CheckValidity(level, map);
+        if (attributes && map) {
+            const int containerResult = attributes->CheckValidity(level, map);
             if (containerResult >= 2)
                 return RecordValidity(this, containerResult, map);
             remembered = containerResult;
@@ -438,22 +531,25 @@ void CEntity::NotifyReferencers(int kind, void* data)
 
 void CEntity::AddAttributeDictionary(CAttribute* attribute)
 {
-    if (!m_attributes) {
+    CAttributeContainer* attributes = GetAttributeContainer();
+    if (!attributes) {
         MarkChanged();
-        m_attributes.Reset(new CAttributeContainer);
-        m_attributes->SetParent(this);
+        attributes = new CAttributeContainer;
+        MakeAttributePart().Reset(attributes);
+        attributes->SetParent(this);
     }
-    m_attributes->Add(attribute);
+    attributes->Add(attribute);
 }
 
 void CEntity::CopyAttributesFrom(const CEntity& other, bool share)
 {
-    if (!other.m_attributes)
+    const CAttributeContainer* container = other.GetAttributeContainer();
+    if (!container)
         return;
     // Taken first: with the entity itself as the other, adding would extend the walk.
     std::vector<CAttribute*> attributes;
-    for (int i = 0; i < other.m_attributes->GetCount(); ++i)
-        attributes.push_back(other.m_attributes->GetAt(i));
+    for (int i = 0; i < container->GetCount(); ++i)
+        attributes.push_back(container->GetAt(i));
     for (CAttribute* attribute : attributes) {
         CAttribute* added = share ? attribute : CloneAttribute(*attribute);
         if (added)
@@ -463,7 +559,8 @@ void CEntity::CopyAttributesFrom(const CEntity& other, bool share)
 
 CAttribute* CEntity::FindAttribute(int type) const
 {
-    return m_attributes ? m_attributes->FindByType(type) : nullptr;
+    const CAttributeContainer* attributes = GetAttributeContainer();
+    return attributes ? attributes->FindByType(type) : nullptr;
 }
 
 bool CEntity::ShouldFix(int level)
@@ -478,7 +575,9 @@ void CEntity::DiscardAttributeContainer()
 {
     // The archive still lists the container and its attributes as read, and a failing topology
     // record goes through that list after this: the model's pool frees them later.
-    CAttributeContainer* container = m_attributes.Release();
+    COwnedPart<CAttributeContainer>* part = FindAttributePart();
+    CAttributeContainer* container = part ? part->Release() : nullptr;
+    DropEmptyAttributePart();
     if (!container)
         return;
     container->SetParent(nullptr);

@@ -12,7 +12,9 @@
 //
 // The entity owns its attribute container: deleting the entity frees the container and what it
 // holds. Undo copies share the original's container without owning it, and an entity erased
-// inside an open operation hands its container to the operation with itself.
+// inside an open operation hands its container to the operation with itself. Few of a model's
+// millions of entities have one, so the holders live in a process-wide table beside the
+// entities, and an entity only notes whether it has an entry there.
 
 #include <cstdint>
 #include <vector>
@@ -134,7 +136,7 @@ public:
     void RemoveBackReference(CEntity* referrer);
     void NotifyReferencers(int kind, void* data);
 
-    CAttributeContainer* GetAttributeContainer() const { return m_attributes.Get(); }
+    CAttributeContainer* GetAttributeContainer() const;
     // Creates the container on first use (with a change notice).
     void AddAttributeDictionary(CAttribute* attribute);
     // Copies of the other's attributes, or with share the same attribute objects.
@@ -171,14 +173,23 @@ private:
     int ReportCheckFailure(CCheckedObjectMap* map);
     void DiscardAttributeContainer();
     void ReadAttributeContainer(CArchive& ar);
+    // The holder of the attribute container in the table, null when the entity has no entry.
+    COwnedPart<CAttributeContainer>* FindAttributePart() const;
+    // The entry, made empty when there is none.
+    COwnedPart<CAttributeContainer>& MakeAttributePart();
+    // The entry goes, freeing a container it owns; nothing without one.
+    void DropAttributePart();
+    // An entry that holds no container goes.
+    void DropEmptyAttributePart();
 
-    // Undo copies share the original's container without owning it.
-    COwnedPart<CAttributeContainer> m_attributes;
     int32_t m_id = 0;
     // Where the dropped-object pool that keeps the entity has it (1 + its place), 0 when none:
     // a reader keeps and releases millions of entities, and this spares a lookup for each.
     friend class CDroppedObjectPool;
-    uint32_t m_droppedPlace = 0;
+    static constexpr uint32_t kMaxDroppedPlace = 0x7FFFFFFF;
+    uint32_t m_droppedPlace : 31 = 0;
+    // The entity has an entry in the attribute container table.
+    uint32_t m_hasAttributes : 1 = 0;
     CEntity* m_parent = nullptr;
 };
 

@@ -4,30 +4,23 @@
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <unordered_map>
 #include <vector>
 
 #include "database/CurrentModel.h"
 #include "database/IModelContext.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZPH_ENTITIES_FROM_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZPH_ENTITIES_FROM_HEAP 1
-#endif
-#endif
-#ifndef ZPH_ENTITIES_FROM_HEAP
-#define ZPH_ENTITIES_FROM_HEAP 0
-#endif
-
 namespace {
 
 // All chunks of all sets lie in one range of address space reserved at the first chunk, so that
-// a free tells a slab block from a heap block by two comparisons. The range only reserves
-// addresses: a chunk's pages are committed when it is handed out and dropped when it comes back.
-constexpr size_t kReservedSize = size_t(64) << 30;
+// a free tells a slab block from a heap block by two comparisons, and a 32-bit link names any
+// block. The range only reserves addresses: a chunk's pages are committed when it is handed out
+// and dropped when it comes back.
+constexpr size_t kReservedSize = CEntitySlabs::kRangeSize;
 // The chunk's first bytes name its slab; blocks start after them.
 constexpr size_t kChunkHeaderSize = 64;
+
+}  // namespace
 
 class CChunkSpace {
 public:
@@ -102,6 +95,7 @@ private:
         m_next = reinterpret_cast<char*>(aligned);
         m_end.store(aligned + kReservedSize, std::memory_order_release);
         m_begin.store(aligned, std::memory_order_release);
+        CEntitySlabs::s_rangeBase.store(aligned, std::memory_order_release);
         return true;
     }
 
@@ -113,7 +107,62 @@ private:
     std::vector<char*> m_spare;
 };
 
+namespace {
+
+// The numbers of heap addresses that links name: in blocks that never move, so that reading a
+// number takes no lock; only numbering a new address does.
+class CAddressNumbers {
+public:
+    static CAddressNumbers& Get()
+    {
+        static CAddressNumbers numbers;
+        return numbers;
+    }
+
+    uint32_t Number(const void* address)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto [where, added] = m_numbers.try_emplace(address, m_count);
+        if (!added)
+            return where->second;
+        if (m_count >= kMaxCount) {
+            m_numbers.erase(where);
+            throw std::bad_alloc();
+        }
+        const uint32_t number = m_count;
+        std::atomic<const void*>*& block = m_blocks[number / kBlockSize];
+        if (!block)
+            block = new std::atomic<const void*>[kBlockSize];
+        block[number % kBlockSize].store(address, std::memory_order_release);
+        ++m_count;
+        return number;
+    }
+
+    const void* Address(uint32_t number) const
+    {
+        return m_blocks[number / kBlockSize][number % kBlockSize].load(std::memory_order_acquire);
+    }
+
+private:
+    static constexpr uint32_t kBlockSize = 1u << 16;
+    static constexpr uint32_t kMaxCount = slab_ref::kHeapBit;
+    std::mutex m_mutex;
+    std::unordered_map<const void*, uint32_t> m_numbers;
+    uint32_t m_count = 0;
+    std::array<std::atomic<const void*>*, kMaxCount / kBlockSize> m_blocks{};
+};
+
 }  // namespace
+
+uint32_t slab_ref::NumberAddress(const void* address)
+{
+    return CAddressNumbers::Get().Number(address);
+}
+
+const void* slab_ref::AddressOfNumber(uint32_t number)
+{
+    return CAddressNumbers::Get().Address(number);
+}
 
 class CEntitySlabs::CSlab {
 public:

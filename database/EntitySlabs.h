@@ -22,8 +22,20 @@
 // A set is used on one thread at a time, as the current model is.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZPH_ENTITIES_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZPH_ENTITIES_FROM_HEAP 1
+#endif
+#endif
+#ifndef ZPH_ENTITIES_FROM_HEAP
+#define ZPH_ENTITIES_FROM_HEAP 0
+#endif
 
 class CEntitySlabs {
 public:
@@ -66,8 +78,16 @@ public:
     // Whether AllocateEntity uses slabs in this build.
     static bool AreSlabsUsedForEntities();
 
+    // The first address of the range all chunks lie in; 0 until the first chunk is taken.
+    static uintptr_t GetRangeBase() { return s_rangeBase.load(std::memory_order_relaxed); }
+    // The range's size: 32-bit references (CSlabRef) name any 8-byte place of it in 31 bits.
+    static constexpr size_t kRangeSize = size_t(16) << 30;
+
 private:
     class CSlab;
+    friend class CChunkSpace;
+
+    static inline std::atomic<uintptr_t> s_rangeBase{0};
 
     CEntitySlabs() = default;
     ~CEntitySlabs();
@@ -90,4 +110,71 @@ public:
 
 private:
     CEntitySlabs* m_slabs;
+};
+
+// CSlabRef<T>: a link between the hot entities (an edge use to its edge, loop and neighbours, an
+// edge to its vertices) in 32 bits instead of a pointer's 64. An entity in the slabs' range is
+// named by its 8-byte place from the range's start; any other (from the general heap, made
+// without a model or when the range is used up) by its number in a process-wide table of such
+// addresses, with the top bit set. An address keeps its number for good, so a link behaves as
+// the pointer it stands for, dangling included, and the table is bounded by the addresses the
+// heap hands out. 0 is null.
+//
+// Under AddressSanitizer entities come from the general heap, and a link is the plain pointer,
+// so that the sanitizer sees every use.
+namespace slab_ref {
+// The number of a heap address in the table, made on first use.
+uint32_t NumberAddress(const void* address);
+const void* AddressOfNumber(uint32_t number);
+
+constexpr uint32_t kHeapBit = 0x80000000u;
+
+inline uint32_t Encode(const void* address)
+{
+    if (!address)
+        return 0;
+    const auto place = reinterpret_cast<uintptr_t>(address);
+    const uintptr_t base = CEntitySlabs::GetRangeBase();
+    if (base != 0 && place - base < CEntitySlabs::kRangeSize && (place & 7) == 0)
+        return static_cast<uint32_t>((place - base) >> 3);
+    return kHeapBit | NumberAddress(address);
+}
+
+inline const void* Decode(uint32_t bits)
+{
+    if ((bits & kHeapBit) != 0)
+        return AddressOfNumber(bits & ~kHeapBit);
+    if (bits == 0)
+        return nullptr;
+    return reinterpret_cast<const void*>(CEntitySlabs::GetRangeBase() + (uintptr_t(bits) << 3));
+}
+}  // namespace slab_ref
+
+template <class T>
+class CSlabRef {
+public:
+    CSlabRef() = default;
+    CSlabRef(T* entity) : m_bits(Store(entity)) {}
+    CSlabRef& operator=(T* entity)
+    {
+        m_bits = Store(entity);
+        return *this;
+    }
+
+    T* Get() const { return Load(m_bits); }
+    operator T*() const { return Get(); }
+    T* operator->() const { return Get(); }
+
+private:
+#if ZPH_ENTITIES_FROM_HEAP
+    using Bits = T*;
+    static Bits Store(T* entity) { return entity; }
+    static T* Load(Bits bits) { return bits; }
+    Bits m_bits = nullptr;
+#else
+    using Bits = uint32_t;
+    static Bits Store(T* entity) { return slab_ref::Encode(entity); }
+    static T* Load(Bits bits) { return static_cast<T*>(const_cast<void*>(slab_ref::Decode(bits))); }
+    Bits m_bits = 0;
+#endif
 };

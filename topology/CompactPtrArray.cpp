@@ -1,6 +1,7 @@
 #include "topology/CompactPtrArray.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "platform/mfc/ArchiveException.h"
@@ -19,40 +20,62 @@ CCompactPtrArray& CCompactPtrArray::operator=(const CCompactPtrArray& other)
 {
     if (this == &other)
         return *this;
-    if (other.m_count == 0) {
-        m_count = 0;
+    const int count = other.GetCount();
+    if (count == 0) {
+        SetCount(0);
         return *this;
     }
-    if (m_capacity < other.m_count) {
+    if (GetCapacity() < count) {
         FreeSlots();
-        MakeSlots(other.m_capacity);
-        m_capacity = other.m_capacity;
+        SetCapacity(other.GetCapacity());
     }
-    std::copy_n(other.Slots(), other.m_count, Slots());
-    m_count = other.m_count;
+    SetCount(count);
+    for (int i = 0; i < count; ++i)
+        SetAt(i, other.GetAt(i));
     return *this;
+}
+
+CCompactPtrArray::SlotBlock* CCompactPtrArray::NewBlock(int capacity)
+{
+    void* memory = ::operator new(kSlotsOffset + sizeof(Slot) * static_cast<size_t>(capacity));
+    auto* block = new (memory) SlotBlock{0, static_cast<uint16_t>(capacity)};
+    Slot* slots = SlotsOf(block);
+    for (int i = 0; i < capacity; ++i)
+        new (slots + i) Slot();
+    return block;
 }
 
 void CCompactPtrArray::FreeSlots()
 {
-    if (m_capacity > 1)
-        delete[] m_slots.items;
-    m_slots.items = nullptr;
+    if (m_bits != 0 && !IsInline())
+        ::operator delete(Block());
+    m_bits = 0;
 }
 
-void CCompactPtrArray::MakeSlots(int n)
+void CCompactPtrArray::SetCount(int count)
 {
-    if (n == 1)
-        m_slots.single = nullptr;
-    else
-        m_slots.items = new CObject*[static_cast<size_t>(n)];
+    if (IsInline()) {
+        m_bits = (m_bits & ~kInlineCountBit) | (count > 0 ? kInlineCountBit : 0);
+        return;
+    }
+    if (m_bits != 0)
+        Block()->count = static_cast<uint16_t>(count);
+}
+
+void CCompactPtrArray::SetAt(int index, CObject* item)
+{
+    if (IsInline()) {
+        m_bits = reinterpret_cast<uintptr_t>(item) | (m_bits & (kInlineBit | kInlineCountBit));
+        return;
+    }
+    SlotsOf(Block())[index] = item;
 }
 
 int CCompactPtrArray::Find(const CObject* item) const
 {
-    CObject* const* items = Slots();
-    for (int i = 0; i < m_count; ++i) {
-        if (items[i] == item)
+    const int count = GetCount();
+    for (int i = 0; i < count; ++i) {
+        if (GetAt(i) == item)
             return i;
     }
     return -1;
@@ -63,42 +86,38 @@ void CCompactPtrArray::SetCapacity(int n)
     n = std::clamp(n, 0, kMaxCount);
     if (n == 0) {
         FreeSlots();
-        m_count = 0;
-        m_capacity = 0;
         return;
     }
-    if (n == m_capacity)
+    if (n == GetCapacity())
         return;
-    const int kept = std::min<int>(m_count, n);
-    CObject* first = kept > 0 ? Slots()[0] : nullptr;
-    CObject** items = n == 1 ? nullptr : new CObject*[static_cast<size_t>(n)];
-    if (items)
-        std::copy_n(Slots(), kept, items);
-    FreeSlots();
-    if (items)
-        m_slots.items = items;
-    else
-        m_slots.single = first;
-    m_count = static_cast<uint16_t>(kept);
-    m_capacity = static_cast<uint16_t>(n);
+    const int kept = std::min(GetCount(), n);
+    CCompactPtrArray grown;
+    grown.m_bits = n == 1 ? kInlineBit : reinterpret_cast<uintptr_t>(NewBlock(n));
+    grown.SetCount(kept);
+    for (int i = 0; i < kept; ++i)
+        grown.SetAt(i, GetAt(i));
+    Swap(grown);
 }
 
 void CCompactPtrArray::Reserve(int n)
 {
     n = std::min(n, kMaxCount);
-    if (m_capacity >= n)
+    const int capacity = GetCapacity();
+    if (capacity >= n)
         return;
     // The step follows the count, not the capacity.
-    const int step = std::clamp(m_count / 8, 4, 1024);
-    SetCapacity(std::max(m_capacity + step, n));
+    const int step = std::clamp(GetCount() / 8, 4, 1024);
+    SetCapacity(std::max(capacity + step, n));
 }
 
 bool CCompactPtrArray::Append(CObject* item)
 {
     if (IsFull())
         return false;
-    Reserve(m_count + 1);
-    Slots()[m_count++] = item;
+    const int count = GetCount();
+    Reserve(count + 1);
+    SetCount(count + 1);
+    SetAt(count, item);
     return true;
 }
 
@@ -107,24 +126,27 @@ bool CCompactPtrArray::Remove(const CObject* item)
     const int index = Find(item);
     if (index < 0)
         return false;
-    CObject** items = Slots();
-    std::copy(items + index + 1, items + m_count, items + index);
-    --m_count;
+    const int count = GetCount();
+    for (int i = index + 1; i < count; ++i)
+        SetAt(i - 1, GetAt(i));
+    SetCount(count - 1);
     return true;
 }
 
 void CCompactPtrArray::Compact()
 {
-    CObject** items = Slots();
-    CObject** end = std::remove(items, items + m_count, nullptr);
-    m_count = static_cast<uint16_t>(end - items);
+    const int count = GetCount();
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (CObject* item = GetAt(i))
+            SetAt(kept++, item);
+    }
+    SetCount(kept);
 }
 
 void CCompactPtrArray::Swap(CCompactPtrArray& other)
 {
-    std::swap(m_count, other.m_count);
-    std::swap(m_capacity, other.m_capacity);
-    std::swap(m_slots, other.m_slots);
+    std::swap(m_bits, other.m_bits);
 }
 
 void CCompactPtrArray::CheckStoredCount(int64_t count)

@@ -10,9 +10,12 @@
 // Growth: a reserve that needs room grows by count / 8, at least 4 and at most 1,024 slots.
 //
 // A capacity of one keeps its slot inside the array itself: most faces have one loop, and a
-// model has millions of faces.
+// model has millions of faces. Larger capacities keep count, capacity and the slots (32-bit
+// links, CSlabRef) in one heap block, so that the array itself is one word.
 
 #include <cstdint>
+
+#include "database/EntitySlabs.h"
 
 class CObject;
 
@@ -25,13 +28,16 @@ public:
     CCompactPtrArray(const CCompactPtrArray& other);
     CCompactPtrArray& operator=(const CCompactPtrArray& other);
 
-    int GetCount() const { return m_count; }
-    int GetCapacity() const { return m_capacity; }
-    bool IsEmpty() const { return m_count == 0; }
-    bool IsFull() const { return m_count == kMaxCount; }
+    int GetCount() const { return IsInline() ? static_cast<int>((m_bits & kInlineCountBit) >> 1) : HeapCount(); }
+    int GetCapacity() const { return IsInline() ? 1 : m_bits == 0 ? 0 : Block()->capacity; }
+    bool IsEmpty() const { return GetCount() == 0; }
+    bool IsFull() const { return GetCount() == kMaxCount; }
     // The caller keeps the index below the count.
-    CObject* GetAt(int index) const { return Slots()[index]; }
-    void SetAt(int index, CObject* item) { Slots()[index] = item; }
+    CObject* GetAt(int index) const
+    {
+        return IsInline() ? reinterpret_cast<CObject*>(m_bits & ~kTagBits) : SlotsOf(Block())[index].Get();
+    }
+    void SetAt(int index, CObject* item);
     bool Contains(const CObject* item) const { return Find(item) >= 0; }
     // The first index holding the item, or -1.
     int Find(const CObject* item) const;
@@ -46,7 +52,7 @@ public:
     // Removes the first item equal to item, moving the later ones down; false when absent.
     bool Remove(const CObject* item);
     // Keeps the slots.
-    void RemoveAll() { m_count = 0; }
+    void RemoveAll() { SetCount(0); }
     // Drops the null items, keeping the order of the others; the slots stay.
     void Compact();
     // Exchanges count, capacity and slots.
@@ -56,19 +62,31 @@ public:
     static void CheckStoredCount(int64_t count);
 
 private:
-    CObject** Slots() { return m_capacity == 1 ? &m_slots.single : m_slots.items; }
-    CObject* const* Slots() const { return m_capacity == 1 ? &m_slots.single : m_slots.items; }
-    // Frees the slots on the heap; the capacity is left to the caller.
-    void FreeSlots();
-    // Room for n > 0 items in place of the present slots (whose items the caller has copied).
-    void MakeSlots(int n);
-
-    uint16_t m_count = 0;
-    uint16_t m_capacity = 0;
-    // The heap slots, or with a capacity of one the one slot.
-    union SlotStorage {
-        CObject** items;
-        CObject* single;
+    using Slot = CSlabRef<CObject>;
+    // Capacity 2 and more: this header, then the slots.
+    struct SlotBlock {
+        uint16_t count;
+        uint16_t capacity;
     };
-    SlotStorage m_slots{nullptr};
+    static constexpr size_t kSlotsOffset =
+        sizeof(SlotBlock) > alignof(Slot) ? sizeof(SlotBlock) : alignof(Slot);
+    static Slot* SlotsOf(SlotBlock* block)
+    {
+        return reinterpret_cast<Slot*>(reinterpret_cast<char*>(block) + kSlotsOffset);
+    }
+    // A capacity of one: the item's pointer (entities are 8-byte aligned) with these bits.
+    static constexpr uintptr_t kInlineBit = 1;
+    static constexpr uintptr_t kInlineCountBit = 2;
+    static constexpr uintptr_t kTagBits = 7;
+
+    bool IsInline() const { return (m_bits & kInlineBit) != 0; }
+    SlotBlock* Block() const { return reinterpret_cast<SlotBlock*>(m_bits); }
+    int HeapCount() const { return m_bits == 0 ? 0 : Block()->count; }
+    void SetCount(int count);
+    static SlotBlock* NewBlock(int capacity);
+    // Frees the slots on the heap; the array is then empty with no capacity.
+    void FreeSlots();
+
+    // 0: no capacity; kInlineBit set: one slot inside; otherwise the SlotBlock.
+    uintptr_t m_bits = 0;
 };

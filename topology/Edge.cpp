@@ -88,9 +88,9 @@ CEdge::CEdge(CVertex* start, CVertex* end, bool splitCurve) : m_start(start), m_
 
 CEdge::CEdge(const CEdge& other)
     : CDrawingElement(other),
+      m_curve(other.m_curve),
       m_start(other.m_start),
       m_end(other.m_end),
-      m_curve(other.m_curve),
       m_firstUse(other.m_firstUse),
       m_curveDirection(other.m_curveDirection)
 {}
@@ -111,7 +111,11 @@ void CEdge::Serialize(CArchive& ar)
 void CEdge::ReadRecord(CArchive& ar)
 {
     const int32_t schema = GetClassVersion(RUNTIME_CLASS(CEdge));
-    ar >> m_start >> m_end;
+    CVertex* start = nullptr;
+    CVertex* end = nullptr;
+    ar >> start >> end;
+    m_start = start;
+    m_end = end;
     if (schema >= 1)
         ar >> m_curve;
     m_curveDirection = kDirectionUnknown;
@@ -197,12 +201,12 @@ void CEdge::SetEnd(CVertex* vertex, bool splitCurve)
     SetVertex(m_end, vertex, splitCurve);
 }
 
-void CEdge::SetVertex(CVertex*& end, CVertex* vertex, bool splitCurve)
+void CEdge::SetVertex(CSlabRef<CVertex>& end, CVertex* vertex, bool splitCurve)
 {
     if (end == vertex)
         return;
     MarkChanged();
-    if (CVertex* old = std::exchange(end, nullptr)) {
+    if (CVertex* old = std::exchange(end, nullptr).Get()) {
         old->RemoveEdge(this, true);
         if (!old->HasEdges())
             old->Erase();
@@ -212,7 +216,7 @@ void CEdge::SetVertex(CVertex*& end, CVertex* vertex, bool splitCurve)
         vertex->AddEdge(this, splitCurve);
 }
 
-void CEdge::LeaveVertex(CVertex*& end)
+void CEdge::LeaveVertex(CSlabRef<CVertex>& end)
 {
     CVertex* vertex = std::exchange(end, nullptr);
     if (!vertex)
@@ -238,8 +242,8 @@ void CEdge::SetCurve(CCurve* curve)
 int CEdge::GetCurveDirection()
 {
     if (m_curveDirection == kDirectionUnknown && m_curve)
-        m_curveDirection = m_curve->GetEdgeDirection(this);
-    return m_curve ? m_curveDirection : kDirectionUnknown;
+        m_curveDirection = static_cast<int8_t>(m_curve->GetEdgeDirection(this));
+    return m_curve ? int{m_curveDirection} : int{kDirectionUnknown};
 }
 
 CArcCurve* CEdge::GetArcCurve() const

@@ -266,8 +266,8 @@ private:
 
     void ReadRecord(CArchive& ar);
     void WriteRecord(CArchive& ar) const;
-    void SetVertex(CVertex*& end, CVertex* vertex, bool splitCurve);
-    void LeaveVertex(CVertex*& end);
+    void SetVertex(CSlabRef<CVertex>& end, CVertex* vertex, bool splitCurve);
+    void LeaveVertex(CSlabRef<CVertex>& end);
     void LeaveCurveQuietly();
     void RepairLoopsAfterAbsorb(CEntity* component);
     int CheckOwnValidity(int level, CCheckedObjectMap* map);
@@ -275,13 +275,15 @@ private:
     int CheckDuplicates(int level, int result);
     int CheckUses(int level, CCheckedObjectMap* map, int result);
 
-    CVertex* m_start = nullptr;
-    CVertex* m_end = nullptr;
     CCurve* m_curve = nullptr;
-    CEdgeUse* m_firstUse = nullptr;
-    // The narrow fields after the pointers, so that they share one word.
-    int32_t m_curveDirection = kDirectionUnknown;
+    // 32-bit links to the hot entities, and the narrow fields after them, so that they share
+    // two words.
+    CSlabRef<CVertex> m_start;
+    CSlabRef<CVertex> m_end;
+    CSlabRef<CEdgeUse> m_firstUse;
     int16_t m_silhouetteCount = 0;
+    // A CurveDirection.
+    int8_t m_curveDirection = kDirectionUnknown;
 };
 
 // Whether one plane fits the vertices of both faces' outer loops.

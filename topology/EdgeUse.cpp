@@ -22,7 +22,7 @@ CEdgeUse::CEdgeUse(CEdge* edge, bool reversed, CEdgeUse* after, CLoop* loop)
     : m_edge(edge), m_loop(loop), m_previous(this), m_next(this), m_partner(this), m_reversed(reversed)
 {
     if (after) {
-        CEdgeUse* next = after->m_next ? after->m_next : after;
+        CEdgeUse* next = after->m_next ? after->m_next.Get() : after;
         m_previous = after;
         m_next = next;
         after->MarkChanged();
@@ -61,9 +61,20 @@ void CEdgeUse::Serialize(CArchive& ar)
 void CEdgeUse::ReadRecord(CArchive& ar)
 {
     const int32_t schema = GetClassVersion(RUNTIME_CLASS(CEdgeUse));
-    ar >> m_edge >> m_reversed >> m_loop;
-    if (schema == 0)
-        ar >> m_previous >> m_next;
+    CEdge* edge = nullptr;
+    bool reversed = false;
+    CLoop* loop = nullptr;
+    ar >> edge >> reversed >> loop;
+    m_edge = edge;
+    m_reversed = reversed;
+    m_loop = loop;
+    if (schema == 0) {
+        CEdgeUse* previous = nullptr;
+        CEdgeUse* next = nullptr;
+        ar >> previous >> next;
+        m_previous = previous;
+        m_next = next;
+    }
     m_normalIndex = 0;
     if (m_loop && m_loop->m_ringSettled) {
         // The loop's ring was final before this record: the use cannot be in it, and erasing the
@@ -73,11 +84,17 @@ void CEdgeUse::ReadRecord(CArchive& ar)
     } else if (m_loop) {
         ++m_loop->m_namingUsesRead;
     }
-    // A record may be the first to name any of these; until a loop or a component takes them
-    // over, the model being read holds them.
-    for (CEntity* named : {static_cast<CEntity*>(m_edge), static_cast<CEntity*>(m_loop),
-                           static_cast<CEntity*>(m_previous), static_cast<CEntity*>(m_next)})
-        KeepUntilAdopted(named);
+    // A record may be the first to name its edge, its loop or (in old files) its neighbours;
+    // until a loop or a component takes them over, the model being read holds them. The use
+    // itself is its loop's.
+    KeepUntilAdopted(m_edge);
+    KeepUntilAdopted(m_loop);
+    if (schema == 0) {
+        for (CEdgeUse* neighbour : {m_previous.Get(), m_next.Get()}) {
+            if (neighbour != this)
+                KeepUntilAdopted(neighbour);
+        }
+    }
     // A use without an edge is left out of every partner ring for the check to report.
     if (m_edge)
         JoinPartnerRing();
@@ -85,7 +102,7 @@ void CEdgeUse::ReadRecord(CArchive& ar)
 
 void CEdgeUse::WriteRecord(CArchive& ar) const
 {
-    ar << static_cast<const CObject*>(m_edge) << m_reversed << static_cast<const CObject*>(m_loop);
+    ar << static_cast<const CObject*>(m_edge) << IsReversed() << static_cast<const CObject*>(m_loop);
 }
 
 CEntity* CEdgeUse::CreateCopy() const
@@ -98,7 +115,9 @@ void CEdgeUse::SwapContents(CEntity& other)
     CEntity::SwapContents(other);
     auto& use = static_cast<CEdgeUse&>(other);
     std::swap(m_edge, use.m_edge);
-    std::swap(m_reversed, use.m_reversed);
+    const bool reversed = m_reversed;
+    m_reversed = use.m_reversed;
+    use.m_reversed = reversed;
     std::swap(m_loop, use.m_loop);
     std::swap(m_previous, use.m_previous);
     std::swap(m_next, use.m_next);

@@ -96,15 +96,15 @@ private:
     CEdgeUse* FindPartnerBefore() const;
     int CheckOwnValidity(int level, CCheckedObjectMap* map);
 
-    CEdge* m_edge = nullptr;
-    CLoop* m_loop = nullptr;
-    CEdgeUse* m_previous;
-    CEdgeUse* m_next;
-    CEdgeUse* m_partner;
+    // 32-bit links: a file holds millions of uses.
+    CSlabRef<CEdge> m_edge;
+    CSlabRef<CLoop> m_loop;
+    CSlabRef<CEdgeUse> m_previous;
+    CSlabRef<CEdgeUse> m_next;
+    CSlabRef<CEdgeUse> m_partner;
     // Which normal applies at the start vertex of a smooth face, kept by the component's
     // averaged-normal cache: 0 not computed, -1 the face's own, n > 0 entry n - 1. Not stored.
-    int32_t m_normalIndex = 0;
-    // Last, beside the index: a file holds millions of uses, and a flag between the pointers
-    // would cost each of them a word of padding.
-    bool m_reversed = false;
+    // The reversed flag shares its word.
+    int32_t m_normalIndex : 31 = 0;
+    uint32_t m_reversed : 1 = 0;
 };

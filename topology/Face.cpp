@@ -1,6 +1,7 @@
 #include "topology/Face.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "database/ArchiveReading.h"
@@ -20,6 +21,28 @@
 #include "topology/Loop.h"
 #include "topology/TopologyReading.h"
 #include "topology/Vertex.h"
+
+namespace {
+
+// The nearest floats at or below (above) the value, so that a box kept in floats still holds
+// what it held.
+float RoundedDown(double value)
+{
+    float rounded = static_cast<float>(value);
+    if (static_cast<double>(rounded) > value)
+        rounded = std::nextafter(rounded, -std::numeric_limits<float>::infinity());
+    return rounded;
+}
+
+float RoundedUp(double value)
+{
+    float rounded = static_cast<float>(value);
+    if (static_cast<double>(rounded) < value)
+        rounded = std::nextafter(rounded, std::numeric_limits<float>::infinity());
+    return rounded;
+}
+
+}  // namespace
 
 IMPLEMENT_SERIAL(CFace, CDrawingElement, VERSIONABLE_SCHEMA | 3)
 
@@ -47,7 +70,7 @@ bool IsTransparentMaterial(const CMaterial* material)
 
 CFace::CFace()
 {
-    m_bounds.SetEmpty();
+    ClearCachedBounds();
 }
 
 CFace::CFace(const CFace& other)
@@ -57,12 +80,12 @@ CFace::CFace(const CFace& other)
       m_loops(other.m_loops),
       m_backMaterial(other.m_backMaterial)
 {
-    m_bounds.SetEmpty();
+    ClearCachedBounds();
 }
 
 CFace::CFace(const CPlane3d& plane, CLoop* loop) : m_plane(plane)
 {
-    m_bounds.SetEmpty();
+    ClearCachedBounds();
     if (!loop)
         return;
     m_loops.Append(loop);
@@ -73,7 +96,7 @@ CFace::CFace(const CPlane3d& plane, CLoop* loop) : m_plane(plane)
 
 CFace::CFace(int count, CEdge* const* edges, const CPlane3d& plane) : m_plane(plane)
 {
-    m_bounds.SetEmpty();
+    ClearCachedBounds();
     m_loops.Append(new CLoop(count, edges, this));
 }
 
@@ -96,8 +119,10 @@ void CFace::Serialize(CArchive& ar)
             [&] {
                 for (int i = 0; i < m_loops.GetCount(); ++i) {
                     auto* loop = static_cast<CLoop*>(m_loops.GetAt(i));
-                    if (loop && loop->GetFace() == this)
+                    if (loop && loop->GetFace() == this) {
                         loop->SetFace(nullptr);
+                        KeepUntilAdopted(loop);
+                    }
                 }
                 m_loops.SetCapacity(0);
                 ReleaseBackMaterial(false);
@@ -116,7 +141,7 @@ void CFace::ReadRecord(CArchive& ar)
     double d = 0.0;
     ar >> a >> b >> c >> d;
     m_plane.Set(a, b, c, d);
-    m_bounds.SetEmpty();
+    ClearCachedBounds();
     ReadLoops(ar);
     ReadMaterials(ar, schema);
     if (IsWrittenBefore71(CurrentFileVersion()))
@@ -151,6 +176,7 @@ void CFace::ReadLoops(CArchive& ar)
         if (!loop)
             continue;
         loop->SetFace(this);
+        NoteTakenOver(loop);
         loop->UpdateConvexity(normal, false);
     }
 }
@@ -248,7 +274,7 @@ void CFace::Transform(const CTransform3d& transform)
                 loop->Reverse();
         }
     }
-    m_bounds.SetEmpty();
+    ClearCachedBounds();
 }
 
 CEntity* CFace::CreateCopy() const
@@ -262,8 +288,8 @@ void CFace::SwapContents(CEntity& other)
     if (!face)
         return;
     CDrawingElement::SwapContents(other);
-    m_bounds.SetEmpty();
-    face->m_bounds.SetEmpty();
+    ClearCachedBounds();
+    face->ClearCachedBounds();
     std::swap(m_plane, face->m_plane);
     m_loops.Swap(face->m_loops);
     std::swap(m_backMaterial, face->m_backMaterial);
@@ -405,7 +431,7 @@ bool CFace::AddLoop(CLoop* loop)
         loop->Reverse();
     loop->SetOuter(false);
     m_loops.Append(loop);
-    m_bounds.SetEmpty();
+    ClearCachedBounds();
     if (other) {
         other->CopyDisplayProperties(*this);
         TransferOpenings(other);
@@ -418,7 +444,7 @@ void CFace::RemoveLoop(CLoop* loop, bool erase)
     MarkChanged();
     if (!m_loops.Remove(loop) || !loop)
         return;
-    m_bounds.SetEmpty();
+    ClearCachedBounds();
     if (erase)
         loop->Erase();
     else
@@ -478,7 +504,7 @@ void CFace::SetPlane(const CPlane3d& plane)
 {
     MarkChanged();
     m_plane = plane;
-    m_bounds.SetEmpty();
+    ClearCachedBounds();
 }
 
 void CFace::ReversePlane()
@@ -489,7 +515,7 @@ void CFace::ReversePlane()
 
 void CFace::InvalidateBounds()
 {
-    m_bounds.SetEmpty();
+    ClearCachedBounds();
 }
 
 void CFace::Reverse()
@@ -541,15 +567,32 @@ bool CAccumulateExtents::Visit(const CPoint3d& point)
     return true;
 }
 
-const CBoundingBox3d& CFace::GetCachedBounds() const
+CBoundingBox3d CFace::GetCachedBounds() const
 {
-    if (m_bounds.x.min > m_bounds.x.max) {
-        if (const CLoop* outer = GetOuterLoop()) {
-            CAccumulateExtents visitor(m_bounds, nullptr, nullptr);
-            outer->ForEachVertexPoint(visitor);
+    CBoundingBox3d box;
+    box.SetEmpty();
+    if (m_bounds[0] > m_bounds[3]) {
+        const CLoop* outer = GetOuterLoop();
+        if (!outer)
+            return box;
+        CAccumulateExtents visitor(box, nullptr, nullptr);
+        outer->ForEachVertexPoint(visitor);
+        if (box.IsEmpty())
+            return box;
+        const double lows[] = {box.x.min, box.y.min, box.z.min};
+        const double highs[] = {box.x.max, box.y.max, box.z.max};
+        for (int i = 0; i < 3; ++i) {
+            m_bounds[i] = RoundedDown(lows[i]);
+            m_bounds[i + 3] = RoundedUp(highs[i]);
         }
     }
-    return m_bounds;
+    box.x.min = m_bounds[0];
+    box.y.min = m_bounds[1];
+    box.z.min = m_bounds[2];
+    box.x.max = m_bounds[3];
+    box.y.max = m_bounds[4];
+    box.z.max = m_bounds[5];
+    return box;
 }
 
 void CFace::AddBoundsTransformed(const CTransform3d& transform, CBoundingBox3d& box) const

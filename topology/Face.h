@@ -91,7 +91,9 @@ public:
     void AddBounds(CBoundingBox3d& box) const override;
     // The view's geometry filter's box test on the bounds; true without a view or filter.
     bool PassesCulling(IModelView* view) override;
-    const CBoundingBox3d& GetCachedBounds() const;
+    // The box of the outer loop, kept rounded outward to single precision: the culling and
+    // shadow tests it serves need no more, and a model holds millions of faces.
+    CBoundingBox3d GetCachedBounds() const;
 
     // IFace.
     const CPlane3d& GetPlane() const override { return m_plane; }
@@ -299,7 +301,10 @@ private:
     CPlane3d m_plane{0.0, 0.0, 1.0, 0.0};
     CCompactPtrArray m_loops;
     CMaterial* m_backMaterial = nullptr;
-    mutable CBoundingBox3d m_bounds;
+    // Minimum x, y, z, then maximum x, y, z; empty (a minimum above its maximum) until asked.
+    mutable float m_bounds[6] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+
+    void ClearCachedBounds() const { m_bounds[0] = 1.0f, m_bounds[3] = 0.0f; }
 };
 
 // Grows a box by the points visited: projected to window coordinates with a view (points the

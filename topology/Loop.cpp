@@ -4,6 +4,7 @@
 #include <array>
 #include <unordered_set>
 
+#include "database/ArchiveReading.h"
 #include "database/ArchiveSchema.h"
 #include "database/CurrentModel.h"
 #include "database/EntityContainer.h"
@@ -171,6 +172,8 @@ void CLoop::DisownUsesOutsideRing(CArchive& ar, uint32_t firstNested)
         if (use && use->m_loop == this && !inRing.count(use)) {
             use->m_loop = nullptr;
             use->m_previous = use->m_next = use;
+            // No loop owns it: the model being read does.
+            KeepUntilAdopted(use);
         }
     }
 }
@@ -275,6 +278,9 @@ void CLoop::RelinkStoredRing()
         ring[i]->m_next = next;
         next->m_previous = ring[i];
     }
+    // The uses named as neighbours waited for their loop: this one owns them now.
+    for (const CEdgeUse* use : ring)
+        NoteTakenOver(use);
 }
 
 void CLoop::WriteRecord(CArchive& ar) const
@@ -312,8 +318,14 @@ CEntity* CLoop::GetParent() const
 void CLoop::CutLinks()
 {
     for (CEdgeUse* use : GetEdgeUses()) {
-        if (use->m_loop == this)
-            use->m_loop = nullptr;
+        if (use->m_loop != this)
+            continue;
+        use->m_loop = nullptr;
+        // Uses live through their loop: one cut from it would have no owner left, so the model
+        // being read keeps it until it frees what it dropped. (Without a model, whoever cuts
+        // the links frees what it read itself.)
+        if (GetCurrentModel() && !use->GetParent())
+            KeepUnownedObject(use);
     }
     m_firstUse = nullptr;
     m_face = nullptr;

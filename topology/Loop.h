@@ -186,8 +186,9 @@ private:
     int CheckShape(int level, CCheckedObjectMap* map, int result);
     int CheckEdges(int level, CCheckedObjectMap* map, int result);
 
-    CEntity* m_face = nullptr;
-    CEdgeUse* m_firstUse = nullptr;
+    // 32-bit links: a file holds millions of loops.
+    CSlabRef<CEntity> m_face;
+    CSlabRef<CEdgeUse> m_firstUse;
     bool m_outer = true;
     bool m_convex = true;
     // False while the loop's record is being read: its ring is not final yet.

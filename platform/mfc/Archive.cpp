@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -65,21 +66,46 @@ __attribute__((noinline)) bool StackIsRunningOut()
 
 CArchive::LoadTable::~LoadTable()
 {
-    for (uintptr_t* block : m_blocks)
+    for (uint32_t* block : m_blocks)
         std::free(block);
+}
+
+uint32_t CArchive::LoadTable::Encode(uintptr_t entry)
+{
+    if (entry & 1) {
+        // A class's place: classes are few, and their count is checked against the bytes.
+        if (entry > UINT32_MAX)
+            throw std::length_error("too many classes in one archive");
+        return static_cast<uint32_t>(entry);
+    }
+    const uintptr_t start = entry & ~((uintptr_t{1} << kRegionShift) - 1);
+    if ((entry & 7) == 0) {
+        for (uint32_t region = 0; region < m_regionCount; ++region) {
+            if (m_regions[region] == start)
+                return (region << kRegionBitsAt) | static_cast<uint32_t>((entry - start) >> 3 << 1);
+        }
+        if (m_regionCount < kOutsideRegion) {
+            m_regions[m_regionCount] = start;
+            return (m_regionCount++ << kRegionBitsAt) | static_cast<uint32_t>((entry - start) >> 3 << 1);
+        }
+    }
+    if (m_outside.size() > (kPlaceMask >> 1))
+        throw std::bad_alloc();
+    m_outside.push_back(entry);
+    return (kOutsideRegion << kRegionBitsAt) | static_cast<uint32_t>((m_outside.size() - 1) << 1);
 }
 
 void CArchive::LoadTable::Grow()
 {
     if (!m_first) {
-        m_first = std::make_unique_for_overwrite<uintptr_t[]>(kFirstBlock);
+        m_first = std::make_unique_for_overwrite<uint32_t[]>(kFirstBlock);
         m_capacity = kFirstBlock;
         return;
     }
-    constexpr size_t bytes = kBlock * sizeof(uintptr_t);
+    constexpr size_t bytes = kBlock * sizeof(uint32_t);
     m_blocks.reserve(m_blocks.size() + 1);
     // Aligned to its size, so that the system can give the block huge pages.
-    auto* block = static_cast<uintptr_t*>(std::aligned_alloc(bytes, bytes));
+    auto* block = static_cast<uint32_t*>(std::aligned_alloc(bytes, bytes));
     if (!block)
         throw std::bad_alloc();
     madvise(block, bytes, MADV_HUGEPAGE);

@@ -166,12 +166,14 @@ private:
         const CRuntimeClass* runtimeClass;
         uint32_t schema;  // the class's schema in the file
     };
-    // The numbered classes and objects of a load, 8 bytes a number: an object's pointer, or
-    // for a class its place among the loaded classes, shifted left with the low bit set
-    // (objects are aligned, so their pointers never have it); 0 for number 0. A large model
-    // numbers millions, so the table grows in blocks that are never copied: a small first one,
-    // so that a small load touches little, then blocks of 2 MB that the system may back with
-    // huge pages, since every fresh page costs a fault.
+    // The numbered classes and objects of a load: an object's pointer, or for a class its place
+    // among the loaded classes, shifted left with the low bit set (objects are aligned, so their
+    // pointers never have it); 0 for number 0. A large model numbers millions, so an entry is
+    // kept in 4 bytes: the low bit, then an object's 8-byte place in one of 31 regions of
+    // 512 MB that the load's objects turned out to lie in (region 31 names an entry of a list
+    // of the pointers outside them). The table grows in blocks that are never copied: a small
+    // first one, so that a small load touches little, then blocks of 2 MB that the system may
+    // back with huge pages, since every fresh page costs a fault.
     class LoadTable {
     public:
         LoadTable() = default;
@@ -180,12 +182,12 @@ private:
         ~LoadTable();
 
         size_t size() const { return m_size; }
-        uintptr_t operator[](size_t i) const { return const_cast<LoadTable*>(this)->Slot(i); }
+        uintptr_t operator[](size_t i) const { return Decode(const_cast<LoadTable*>(this)->Slot(i)); }
         void push_back(uintptr_t entry)
         {
             if (m_size == m_capacity)
                 Grow();
-            Slot(m_size++) = entry;
+            Slot(m_size++) = Encode(entry);
         }
         // Shrinks only: the entries of a failed object go.
         void resize(size_t count)
@@ -196,11 +198,17 @@ private:
 
     private:
         static constexpr size_t kFirstBlock = 4096;
-        static constexpr size_t kShift = 18;
+        static constexpr size_t kShift = 19;
         static constexpr size_t kBlock = size_t{1} << kShift;
         static constexpr size_t kMask = kBlock - 1;
+        static constexpr unsigned kRegionShift = 29;
+        static constexpr uint32_t kRegionCount = 32;
+        static constexpr uint32_t kOutsideRegion = kRegionCount - 1;
+        // Above the low bit: the place's 26 bits, then 5 of the region.
+        static constexpr unsigned kRegionBitsAt = 27;
+        static constexpr uint32_t kPlaceMask = (uint32_t{1} << kRegionBitsAt) - 1;
 
-        uintptr_t& Slot(size_t i)
+        uint32_t& Slot(size_t i)
         {
             if (i < kFirstBlock)
                 return m_first[i];
@@ -208,13 +216,29 @@ private:
             return m_blocks[i >> kShift][i & kMask];
         }
         void Grow();
+        uint32_t Encode(uintptr_t entry);
+        uintptr_t Decode(uint32_t stored) const
+        {
+            if (stored & 1)
+                return stored;
+            const uint32_t region = stored >> kRegionBitsAt;
+            const uintptr_t place = (stored & kPlaceMask) >> 1;
+            if (region == kOutsideRegion)
+                return m_outside[place];
+            return m_regions[region] + (place << 3);
+        }
 
         // Blocks are left untouched until their entries are pushed: a small load never pays
         // for the pages of a whole block.
-        std::unique_ptr<uintptr_t[]> m_first;
-        std::vector<uintptr_t*> m_blocks;
+        std::unique_ptr<uint32_t[]> m_first;
+        std::vector<uint32_t*> m_blocks;
         size_t m_size = 0;
         size_t m_capacity = 0;
+        // The first address of each region in use; entry 0 is the region holding address 0,
+        // so that number 0 (null) reads back as 0.
+        uintptr_t m_regions[kRegionCount] = {};
+        uint32_t m_regionCount = 1;
+        std::vector<uintptr_t> m_outside;
     };
 
     template <class T>

@@ -219,3 +219,43 @@ TEST_F(EntityAllocationTest, UndoCopiesComeFromTheSlabOfTheModelCurrentWhenTheyA
     delete copy;
     EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), live);
 }
+
+TEST_F(EntityAllocationTest, LinksBetweenSlabAndHeapEntitiesLeadWhereTheyWereSet)
+{
+    // The middle vertex and edge come from the model's slabs (unless the sanitizer watches), the
+    // others, the loop and its uses from the heap: the links cross both ways.
+    CZephyronModel model;
+    CSuspendUndo unrecorded;
+    std::vector<CVertex*> vertices{new CVertex(CPoint3d(0, 0, 0))};
+    std::vector<CEdge*> edges;
+    {
+        CCurrentModelScope current(&model);
+        vertices.push_back(new CVertex(CPoint3d(1, 0, 0)));
+        vertices.push_back(new CVertex(CPoint3d(1, 1, 0)));
+        edges.push_back(new CEdge(vertices[0], vertices[1], false));
+        edges.push_back(new CEdge(vertices[1], vertices[2], false));
+    }
+    edges.push_back(new CEdge(vertices[2], vertices[0], false));
+    EXPECT_EQ(FromSlab(edges[1]), CEntitySlabs::AreSlabsUsedForEntities());
+    EXPECT_FALSE(FromSlab(edges[2]));
+    auto* loop = new CLoop(3, edges.data(), orbisk::geometry::CVector3d(0, 0, 1));
+
+    const std::vector<CEdgeUse*> ring = loop->GetEdgeUses();
+    ASSERT_EQ(ring.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(edges[i]->GetStart(), vertices[i]);
+        EXPECT_EQ(edges[i]->GetEnd(), vertices[(i + 1) % 3]);
+        EXPECT_TRUE(vertices[i]->HasEdge(edges[i]));
+        EXPECT_EQ(edges[i]->GetFirstUse()->GetEdge(), edges[i]);
+        EXPECT_EQ(ring[i]->GetLoop(), loop);
+        EXPECT_EQ(ring[i]->GetNext(), ring[(i + 1) % 3]);
+        EXPECT_EQ(ring[(i + 1) % 3]->GetPrevious(), ring[i]);
+        EXPECT_EQ(ring[i]->GetPartner(), ring[i]);
+    }
+    EXPECT_EQ(loop->GetFirstEdgeUse(), ring[0]);
+
+    loop->Erase();
+    for (CEdge* edge : edges)
+        edge->Erase();
+    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), 0u) << "the vertices went with their last edges";
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/mfc/MemFile.h"
 #include "tests/platform/TestObjects.h"
 #include "tests/support/ArchiveBytes.h"
 
@@ -199,6 +200,26 @@ TEST(ArchiveObject, ObjectsAndClassesKeepTheirNumbersInALargeLoad)
         EXPECT_EQ(ar.GetLoadedObject(kObjects + 3), read.back().get());
         EXPECT_EQ(ar.GetLoadedObject(kObjects + 4), nullptr) << "past the end";
     });
+}
+
+// The table keeps an entry in 4 bytes, by the region of the address space the object lies in:
+// objects spread over more regions than it numbers, or at odd addresses, still read back.
+TEST(ArchiveObject, MappedObjectsAnywhereInTheAddressSpaceReadBackUnderTheirNumbers)
+{
+    std::vector<const CObject*> mapped;
+    for (uintptr_t region = 1; region <= 40; ++region)
+        mapped.push_back(reinterpret_cast<const CObject*>((region << 29) + 8 * region));
+    mapped.push_back(reinterpret_cast<const CObject*>((uintptr_t{3} << 29) + 4));
+    mapped.push_back(reinterpret_cast<const CObject*>(~uintptr_t{7}));
+    mapped.push_back(reinterpret_cast<const CObject*>(uintptr_t{1} << 29));
+    CMemFile file;
+    CArchive ar(&file, CArchive::load);
+    for (const CObject* object : mapped)
+        ar.MapObject(object);
+    ASSERT_EQ(ar.GetLoadCount(), mapped.size() + 1);
+    EXPECT_EQ(ar.GetLoadedObject(0), nullptr);
+    for (size_t i = 0; i < mapped.size(); ++i)
+        EXPECT_EQ(ar.GetLoadedObject(static_cast<uint32_t>(i + 1)), mapped[i]) << "number " << i + 1;
 }
 
 // The entity copier maps shared objects on both sides, then pairs each stored object's

@@ -67,6 +67,23 @@ TEST_F(FaceQueryTest, BoundsAreThoseOfTheOuterLoopAndFollowThePlane)
     EXPECT_TRUE((new CFace)->GetCachedBounds().IsEmpty());
 }
 
+TEST_F(FaceQueryTest, TheBoundsHoldTheOuterLoopWhereSinglePrecisionCannotSayItsCoordinates)
+{
+    const CPoint3d corner(0.1, -1234.567891, 1e-9);
+    CFace* face = NewSquareFace(corner, 0.3);
+    const orbisk::geometry::CBoundingBox3d box = face->GetCachedBounds();
+    for (const CPoint3d& point : Square(corner, 0.3)) {
+        EXPECT_LE(box.x.min, point.x);
+        EXPECT_GE(box.x.max, point.x);
+        EXPECT_LE(box.y.min, point.y);
+        EXPECT_GE(box.y.max, point.y);
+        EXPECT_LE(box.z.min, point.z);
+        EXPECT_GE(box.z.max, point.z);
+    }
+    EXPECT_NEAR(box.x.max - box.x.min, 0.3, 1e-6) << "no wider than the floats need";
+    EXPECT_NEAR(box.y.max - box.y.min, 0.3, 1e-3);
+}
+
 TEST_F(FaceQueryTest, TheAreaIsTheOuterLoopLessHolesAndOpenings)
 {
     CFace* wall = WallWithHoleAndWindow();

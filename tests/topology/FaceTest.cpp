@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "database/DroppedObjectPool.h"
 #include "database/Material.h"
 #include "database/UndoManager.h"
 #include "database/Validity.h"
@@ -226,6 +227,68 @@ TEST_F(FaceTest, ALoopThatCannotBelongToThisFaceFailsTheRecord)
     auto& wrongClass = wrongRecords.Face({0, 0, 1, 0}, {&vertex});
     UseSchemas(wrongRecords);
     EXPECT_EQ(ReadFailure(wrongRecords.Archive({&wrongClass})), CArchiveException::badClass);
+}
+
+TEST_F(FaceTest, WhatAFaceOwnsLeavesThePoolOfTheModelBeingRead)
+{
+    const TopologySchemas schemaSets[] = {{}, {.edgeUse = 0, .loop = 0}};
+    for (const TopologySchemas& schemas : schemaSets) {
+        TopologyRecords topology(schemas);
+        FaceRecords records(topology);
+        auto& loop = SquareLoopRecord(topology);
+        if (schemas.edgeUse == 0) {
+            // Each use names its neighbours.
+            for (size_t i = 0; i < 4; ++i) {
+                auto* use = const_cast<TopologyRecords::EdgeUseRecord*>(
+                    static_cast<const TopologyRecords::EdgeUseRecord*>(loop.uses[i]));
+                use->next = loop.uses[(i + 1) % 4];
+                use->previous = loop.uses[(i + 3) % 4];
+            }
+        }
+        auto& record = records.Face({0, 0, 1, 0}, {&loop});
+        UseSchemas(records);
+        auto* face = ReadOne<CFace>(records.Archive({&record}));
+        ASSERT_NE(face, nullptr);
+        const CDroppedObjectPool& pool = model.GetDroppedObjects();
+        EXPECT_FALSE(pool.Contains(face->GetOuterLoop())) << "the face owns its loop";
+        const std::vector<CEdgeUse*> ring = face->GetOuterLoop()->GetEdgeUses();
+        ASSERT_EQ(ring.size(), 4u);
+        for (const CEdgeUse* use : ring) {
+            EXPECT_FALSE(pool.Contains(use)) << "the loop owns its uses; use schema " << schemas.edgeUse;
+            EXPECT_TRUE(pool.Contains(use->GetEdge())) << "the edges wait for the component that lists them";
+        }
+        component.Add(face);
+        for (const CEdgeUse* use : ring)
+            component.Add(use->GetEdge());
+        EXPECT_TRUE(pool.IsEmpty()) << "use schema " << schemas.edgeUse;
+    }
+}
+
+TEST_F(FaceTest, AFailedFaceRecordGivesTheLoopItTookBackToThePool)
+{
+    // The second face takes the first one's loop by back reference, then fails on a loop of
+    // the wrong class: the loop goes back to waiting, as it did before the record.
+    TopologyRecords topology;
+    FaceRecords records(topology);
+    auto& loop = SquareLoopRecord(topology);
+    auto& vertex = topology.Vertex({0, 0, 0});
+    auto& failing = records.Face({0, 0, 1, 0}, {&loop, &vertex});
+    UseSchemas(records);
+    CObject* loopRead = nullptr;
+    int cause = CArchiveException::none;
+    {
+        CSuspendUndo unrecorded;
+        cause = ArchiveCause([&] {
+            ReadFrom(records.Archive({&loop, &failing}), [&](CArchive& ar) {
+                loopRead = ar.ReadObject(nullptr);
+                ar.ReadObject(nullptr);
+            });
+        });
+    }
+    EXPECT_EQ(cause, CArchiveException::badClass);
+    ASSERT_NE(loopRead, nullptr);
+    EXPECT_TRUE(model.GetDroppedObjects().Contains(loopRead));
+    EXPECT_EQ(static_cast<CLoop*>(loopRead)->GetFace(), nullptr);
 }
 
 TEST_F(FaceTest, AFaceStoredAndReadBackHasCopiesOfItsLoopsAndItsOwnUseOfTheBackMaterial)
