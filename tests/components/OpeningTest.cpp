@@ -102,17 +102,23 @@ protected:
     CComponentDefinition* NewCuttingDefinition(const wchar_t* name, double side)
     {
         CComponentDefinition* definition = NewDefinition(*root, name);
-        CComponentBehavior cutting;
-        UseSchemas({{"CEntity", 3}, {"CComponentBehavior", 2}});
-        ReadFrom(LittleEndian(uint16_t{0}) + Bytes{1} + LittleEndian(int32_t{0}), [&](CArchive& ar) { cutting.Serialize(ar); });
-        definition->GetBehavior()->SwapContents(cutting);
-        EXPECT_TRUE(definition->GetBehavior()->CutsOpening());
+        MakeCutting(*definition);
         auto perimeter = std::make_unique<ListedPerimeter>();
         perimeter->faces.push_back(
             AddOutlineFace(*definition, {{0, 0, 0}, {0, side, 0}, {side, side, 0}, {side, 0, 0}}));
         perimeters[definition] = perimeter.get();
         definition->SetPerimeterFinder(std::move(perimeter));
         return definition;
+    }
+
+    // The definition's instances cut openings, as a read behaviour says.
+    void MakeCutting(CComponentDefinition& definition)
+    {
+        CComponentBehavior cutting;
+        UseSchemas({{"CEntity", 3}, {"CComponentBehavior", 2}});
+        ReadFrom(LittleEndian(uint16_t{0}) + Bytes{1} + LittleEndian(int32_t{0}), [&](CArchive& ar) { cutting.Serialize(ar); });
+        definition.GetBehavior()->SwapContents(cutting);
+        EXPECT_TRUE(definition.GetBehavior()->CutsOpening());
     }
 
     CComponentInstance* Glue(CComponent& component, CComponentDefinition& definition, const CTransform3d& placement,
@@ -310,4 +316,27 @@ TEST_F(OpeningTest, APlaneThroughAWindowCutsTheWallEitherSideOfIt)
         EXPECT_FALSE(std::min(a.x, b.x) < 2.5 && std::max(a.x, b.x) > 2.5);
     }
     EXPECT_NEAR(lengths, 9.0, 1e-9);
+}
+
+TEST_F(OpeningTest, AWindowWithoutAKeptPerimeterFindsItFromItsOwnEdges)
+{
+    // A 2 x 1 frame on its ground plane, with a pane above it that plays no part.
+    CComponentDefinition* frame = NewDefinition(*root, L"Frame");
+    MakeCutting(*frame);
+    AddOutlineFace(*frame, {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}});
+    AddOutlineFace(*frame, {{0, 0, 1}, {5, 0, 1}, {5, 5, 1}, {0, 5, 1}});
+    EXPECT_EQ(frame->GetPerimeterFinder() != nullptr, true);
+    ASSERT_EQ(frame->GetPerimeterFinder()->GetFaceCount(), 1);
+    Glue(*root, *frame, Moved(4, 4), wall);
+    EXPECT_NEAR(wall->GetArea(), 98.0, 1e-9);
+    EXPECT_NEAR(TessellatedWallArea(), 98.0, 1e-9);
+    AreaTesselator withOpenings(wall);
+    withOpenings.Tessellate(nullptr, true, false);
+    EXPECT_NEAR(withOpenings.sum.area, 98.0, 1e-9) << "the face's tessellation shows the hole";
+
+    // Once released, the perimeter is found again from the edges as they are now.
+    frame->ReleasePerimeterFinder();
+    AddOutlineFace(*frame, {{3, 0, 0}, {4, 0, 0}, {4, 1, 0}, {3, 1, 0}});
+    ASSERT_EQ(frame->GetPerimeterFinder()->GetFaceCount(), 2);
+    EXPECT_NEAR(wall->GetArea(), 97.0, 1e-9);
 }
