@@ -340,3 +340,26 @@ TEST_F(OpeningTest, AWindowWithoutAKeptPerimeterFindsItFromItsOwnEdges)
     ASSERT_EQ(frame->GetPerimeterFinder()->GetFaceCount(), 2);
     EXPECT_NEAR(wall->GetArea(), 97.0, 1e-9);
 }
+
+TEST_F(OpeningTest, AFoundPerimeterListsTheCuttingInstancesOnItsPlaneEitherWayUp)
+{
+    CComponentDefinition* frame = NewDefinition(*root, L"Frame");
+    MakeCutting(*frame);
+    AddOutlineFace(*frame, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+    CComponentDefinition* pane = NewDefinition(*root, L"Pane");
+    MakeCutting(*pane);
+    AddOutlineFace(*pane, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    // Turned over (half a turn about x) on the frame's plane, and raised off it.
+    CComponentInstance* turned = Place(*frame, *pane);
+    turned->SetTransform(Moved(1, 2) * CTransform3d(1.0, -1.0, -1.0));
+    CComponentInstance* raised = Place(*frame, *pane);
+    raised->SetTransform(Moved(1, 1, 0.5));
+    CComponentInstance* plain = Place(*frame, *NewDefinition(*root, L"Plain"));
+    plain->SetTransform(Moved(2, 2));
+    const IPerimeterFinder* perimeter = frame->GetPerimeterFinder();
+    ASSERT_EQ(perimeter->GetInstanceCount(), 1);
+    EXPECT_EQ(perimeter->GetInstance(0), turned);
+    EXPECT_EQ(perimeter->GetInstance(1), nullptr);
+    ASSERT_EQ(perimeter->GetFaceCount(), 1);
+    EXPECT_TRUE(perimeter->GetFace(0)->GetPlane().GetNormal().IsEqual(CVector3d(0, 0, -1), 1e-9));
+}
