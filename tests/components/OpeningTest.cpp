@@ -16,7 +16,9 @@
 #include "database/RelationshipMap.h"
 #include "geometry/Polygon2d.h"
 #include "tests/components/ComponentTestSupport.h"
+#include "tests/support/ComponentRecords.h"
 #include "tests/support/FaceBuilding.h"
+#include "tests/support/TopologyRecords.h"
 #include "topology/Loop.h"
 #include "topology/FacePolygon.h"
 #include "topology/FaceTesselator.h"
@@ -362,4 +364,38 @@ TEST_F(OpeningTest, AFoundPerimeterListsTheCuttingInstancesOnItsPlaneEitherWayUp
     EXPECT_EQ(perimeter->GetInstance(1), nullptr);
     ASSERT_EQ(perimeter->GetFaceCount(), 1);
     EXPECT_TRUE(perimeter->GetFace(0)->GetPlane().GetNormal().IsEqual(CVector3d(0, 0, -1), 1e-9));
+}
+
+TEST_F(OpeningTest, AReadWindowCutsTheOutlineOfItsReadEdges)
+{
+    ComponentRecords components;
+    TopologyRecords topology;
+    auto& a = topology.Vertex({0, 0, 0});
+    auto& b = topology.Vertex({2, 0, 0});
+    auto& c = topology.Vertex({2, 1, 0});
+    auto& d = topology.Vertex({0, 1, 0});
+    auto& record = components.Definition(L"Read window");
+    record.cutsOpening = true;
+    record.entities = {&topology.Edge(a, b), &topology.Edge(b, c), &topology.Edge(c, d), &topology.Edge(d, a)};
+    auto& readRoot = components.Component();
+    readRoot.definitions = {&record};
+    auto versions = components.GetVersionMap();
+    for (const auto& entry : topology.GetVersionMap())
+        versions.push_back(entry);
+    UseSchemas(versions);
+    auto* read = Read<CComponent>(ComponentRecords::Archive(readRoot));
+    ASSERT_NE(read, nullptr);
+    CComponentDefinition* definition = AsDefinitionClass(read->GetDefinitionList()->GetAt(0));
+    ASSERT_NE(definition, nullptr);
+    ASSERT_TRUE(definition->GetBehavior()->CutsOpening());
+    ASSERT_EQ(definition->GetCount(), 4);
+
+    CComponentInstance* glued = Glue(*root, *definition, Moved(5, 5), wall);
+    EXPECT_NEAR(wall->GetArea(), 98.0, 1e-9);
+    AreaTesselator withOpenings(wall);
+    withOpenings.Tessellate(nullptr, true, false);
+    EXPECT_NEAR(withOpenings.sum.area, 98.0, 1e-9) << "the face's tessellation shows the hole";
+    // The instance goes before the read definition it names.
+    root->GetRelationshipMap().EraseRelationships(true);
+    glued->EraseFrom(root);
 }
