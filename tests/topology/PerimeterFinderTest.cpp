@@ -153,3 +153,44 @@ TEST_F(PerimeterFinderTest, ThePlaneIsThePlacementsGround)
     ASSERT_EQ(finder.GetFaceCount(), 1);
     EXPECT_NEAR(finder.GetFace(0)->GetArea(), 1.0, 1e-9);
 }
+
+TEST_F(PerimeterFinderTest, AnyTangleOfEdgesOnAGridGivesFacesWithoutHolesFacingDown)
+{
+    // Edges between neighbouring points of a 5 x 5 grid, chosen by a fixed sequence: closed
+    // cells, dangling chains, shared edges and nested outlines in one tangle.
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7fff;
+    };
+    int found = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (int x = 0; x < 5; ++x) {
+            for (int y = 0; y < 5; ++y) {
+                if (x < 4 && next() % 3 != 0 && !At(x, y)->FindEdgeTo(At(x + 1, y)))
+                    AddEdge(At(x, y), At(x + 1, y));
+                if (y < 4 && next() % 3 != 0 && !At(x, y)->FindEdgeTo(At(x, y + 1)))
+                    AddEdge(At(x, y), At(x, y + 1));
+            }
+        }
+        CPerimeterFinder finder;
+        finder.Init(Root(), CTransform3d());
+        found += finder.GetFaceCount();
+        for (int i = 0; i < finder.GetFaceCount(); ++i) {
+            const CFace* face = finder.GetFace(i);
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->GetLoopCount(), 1) << "round " << round;
+            EXPECT_TRUE(face->GetPlane().GetNormal().IsEqual(CVector3d(0, 0, -1), 1e-9)) << "round " << round;
+            EXPECT_GT(face->GetArea(), 0.5) << "round " << round;
+        }
+        // Start again with an empty grid (plain erases: no healing of what is left).
+        std::vector<CDrawingElement*> edges(Root().GetEntityList().begin(), Root().GetEntityList().end());
+        for (CDrawingElement* edge : edges) {
+            Root().RemoveEntity(edge);
+            edge->Erase();
+        }
+        vertices.clear();
+    }
+    EXPECT_GE(found, 20) << "the tangles close cells";
+    ExpectConsistentTopology(Root());
+}
