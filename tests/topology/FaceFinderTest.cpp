@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "components/Component.h"
@@ -168,4 +171,41 @@ TEST_F(FaceFinderTest, WithNestedOnlyAFaceInsideNothingIsDiscarded)
     EXPECT_FALSE(finder.FindFaces(edges[0], true));
     EXPECT_TRUE(Faces().empty());
     ExpectConsistentTopology(Root());
+}
+
+TEST_F(FaceFinderTest, DrawingGridEdgesOneByOneKeepsTheTopologyConsistent)
+{
+    // As a drawing tool would: each new edge asks for the faces it closes.
+    std::map<std::pair<int, int>, CVertex*> grid;
+    auto at = [&](int x, int y) {
+        CVertex*& vertex = grid[{x, y}];
+        if (!vertex)
+            vertex = At(x, y);
+        return vertex;
+    };
+    uint32_t state = 777;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7fff;
+    };
+    for (int step = 0; step < 60; ++step) {
+        const int x = static_cast<int>(next() % 4);
+        const int y = static_cast<int>(next() % 4);
+        const bool across = next() % 2 == 0;
+        CVertex* a = at(x, y);
+        CVertex* b = across ? at(x + 1, y) : at(x, y + 1);
+        if (a->FindEdgeTo(b))
+            continue;
+        CEdge* edge = AddEdge(a, b);
+        CFaceFinder(&Root()).FindFaces(edge, false);
+        ASSERT_TRUE(FindTopologyProblems(Root()).empty()) << "step " << step;
+    }
+    // Every face is a whole number of unit cells, and no two faces cover one cell.
+    double area = 0.0;
+    for (CFace* face : Faces()) {
+        EXPECT_NEAR(face->GetArea(), std::round(face->GetArea()), 1e-9);
+        area += face->GetArea();
+    }
+    EXPECT_LE(area, 16.0 + 1e-9);
+    EXPECT_FALSE(Faces().empty());
 }
