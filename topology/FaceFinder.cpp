@@ -452,11 +452,52 @@ CFace* CFaceFinder::CloseWalk(const CPlane3d& plane, bool& closed)
         return face;
     }
     if (m_leftCount != 0)
-        return nullptr;  // A face already runs along part of the loop: it is no new face.
+        return SplitFaceByWalk();
     CFace* face = CreateFace(plane);
     if (face)
         AddFoundFace(face, true);
     return face;
+}
+
+// Part of the loop runs along a face's outer loop, the rest (one run of new edges) crosses the
+// face: the face is cut along that run.
+CFace* CFaceFinder::SplitFaceByWalk()
+{
+    const size_t count = m_walk.size();
+    size_t first = count;
+    for (size_t i = 0; i < count; ++i) {
+        if (!m_walk[i].left && m_walk[(i + count - 1) % count].left) {
+            first = i;
+            break;
+        }
+    }
+    if (first == count)
+        return nullptr;
+    CEdgeUse* used = m_walk[(first + count - 1) % count].left;
+    CFace* face = FaceOfUse(used);
+    CLoop* loop = used->GetLoop();
+    if (!face || loop != face->GetOuterLoop())
+        return nullptr;
+    std::vector<CEdge*> run;
+    size_t i = first;
+    for (; !m_walk[i].left && run.size() < count; i = (i + 1) % count)
+        run.push_back(m_walk[i].edge);
+    // The walk's other nodes run along the same loop, and the run is the only one.
+    for (size_t k = 0; k < count - run.size(); ++k, i = (i + 1) % count) {
+        const WalkNode& node = m_walk[i];
+        if (!node.left || node.left->GetLoop() != loop)
+            return nullptr;
+    }
+    CVertex* runEnd = m_walk[(first + run.size() - 1) % count].End();
+    if (!m_walk[first].Start()->TouchesFace(face) || !runEnd->TouchesFace(face))
+        return nullptr;
+    CFace* part = face->SplitAlong(static_cast<int>(run.size()), run.data(), loop);
+    if (!part)
+        return nullptr;
+    AddToComponent(part);
+    m_nestNewFaces = false;
+    AddFoundFace(part, false);
+    return part;
 }
 
 void CFaceFinder::ReverseWalk()

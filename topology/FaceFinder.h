@@ -75,6 +75,7 @@ private:
     bool AppendNode(const CPlane3d& plane, CEdge* edge, CVertex* from);
     CEdge* ChooseNextEdge(const CPlane3d& plane, CVertex* vertex, int& index);
     CFace* CloseWalk(const CPlane3d& plane, bool& closed);
+    CFace* SplitFaceByWalk();
     void ReverseWalk();
     CFace* CreateFace(const CPlane3d& plane);
     void AddFoundFace(CFace* face, bool isNew);

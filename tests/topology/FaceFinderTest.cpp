@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -208,4 +209,29 @@ TEST_F(FaceFinderTest, DrawingGridEdgesOneByOneKeepsTheTopologyConsistent)
     }
     EXPECT_LE(area, 16.0 + 1e-9);
     EXPECT_FALSE(Faces().empty());
+}
+
+TEST_F(FaceFinderTest, AWalkThatRunsAlongPartOfAFaceCutsThatPartOff)
+{
+    CVertex* left = At(1, 0);
+    CVertex* right = At(3, 0);
+    CFace* face = AddFace({At(4, 4), At(0, 4), At(0, 0), left, right, At(4, 0)});
+    // A bay on the bottom side, with a spur at its corner that leaves the chain branching there.
+    CVertex* corner = At(1, 2);
+    CVertex* other = At(3, 2);
+    CEdge* up = AddEdge(left, corner);
+    AddEdge(corner, other);
+    AddEdge(other, right);
+    AddEdge(corner, At(0.5, 3));
+    CFaceFinder finder(&Root());
+    ASSERT_TRUE(finder.FindFaces(up, false));
+    ASSERT_EQ(Faces().size(), 2u);
+    double area = 0.0;
+    for (CFace* part : Faces()) {
+        area += part->GetArea();
+        EXPECT_TRUE(part->GetPlane().GetNormal().IsEqual(face->GetPlane().GetNormal(), 1e-9));
+    }
+    EXPECT_NEAR(area, 16.0, 1e-9);
+    EXPECT_NEAR(std::min(Faces()[0]->GetArea(), Faces()[1]->GetArea()), 4.0, 1e-9);
+    ExpectConsistentTopology(Root());
 }
