@@ -109,10 +109,13 @@ public:
     // The component holding each instance is told to invalidate its bounds.
     void InvalidateParentBounds();
 
-    // The perimeter of the definition's ground plane that its instances cut as openings: kept
-    // by the definition once computed (null until then), and not part of copies.
-    IPerimeterFinder* GetPerimeterFinder() const { return m_perimeterFinder.get(); }
+    // The perimeter of the definition's ground plane that its instances cut as openings:
+    // computed from the definition's entities on first use with undo recording off, then kept
+    // by the definition, and not part of copies.
+    IPerimeterFinder* GetPerimeterFinder() const;
     void SetPerimeterFinder(std::unique_ptr<IPerimeterFinder> finder) { m_perimeterFinder = std::move(finder); }
+    // Forgets the kept perimeter (the contents changed), then updates the dependents.
+    void ReleasePerimeterFinder();
 
 private:
     void ReadRecord(CArchive& ar);
@@ -138,7 +141,7 @@ private:
     bool m_ownsThumbnail = false;
     uint32_t m_displayList = 0;
     bool m_runTimeMark = false;
-    std::unique_ptr<IPerimeterFinder> m_perimeterFinder;
+    mutable std::unique_ptr<IPerimeterFinder> m_perimeterFinder;
 };
 
 // The definition behind an entity of type 4, or null.

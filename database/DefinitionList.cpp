@@ -338,9 +338,56 @@ void CDefinitionList::EraseUnused(bool forgetAll)
             definition->Erase();
             erasedAny = true;
         }
+        // Definitions that place each other in a cycle keep one another's instances alive for
+        // ever: once nothing outside them holds them, their instances go first.
+        if (!erasedAny)
+            erasedAny = CutUnheldCycles(erased);
     }
     if (forgetAll)
         RemoveAll();
+}
+
+bool CDefinitionList::CutUnheldCycles(const std::unordered_set<const CEntity*>& erased)
+{
+    std::unordered_set<const CEntity*> left;
+    for (CEntity* definition : m_definitions)
+        if (!erased.contains(definition))
+            left.insert(definition);
+    if (left.empty())
+        return false;
+    // Held: a definition with an instance in a component that is not one of those left, or in
+    // one that is held itself.
+    std::unordered_set<const CEntity*> held;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const CEntity* definition : left) {
+            if (held.contains(definition))
+                continue;
+            for (int i = 0; i < InstanceCount(definition); ++i) {
+                const CDrawingElement* instance = InstanceAt(definition, i);
+                const CEntity* parent = instance ? instance->GetParentComponent() : nullptr;
+                if (parent && (!left.contains(parent) || held.contains(parent))) {
+                    held.insert(definition);
+                    grew = true;
+                    break;
+                }
+            }
+        }
+    }
+    bool cut = false;
+    for (CEntity* definition : m_definitions) {
+        if (!left.contains(definition) || held.contains(definition))
+            continue;
+        while (InstanceCount(definition) > 0) {
+            CDrawingElement* instance = InstanceAt(definition, InstanceCount(definition) - 1);
+            const int before = InstanceCount(definition);
+            if (!instance || !instance->EraseFrom(instance->GetParentComponent()) ||
+                InstanceCount(definition) >= before)
+                break;
+            cut = true;
+        }
+    }
+    return cut;
 }
 
 // The root component is placed first; then, pass by pass, every definition all of whose

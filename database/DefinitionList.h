@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "database/Entity.h"
@@ -83,6 +84,9 @@ public:
     void SetOrderOnWrite(bool on) { m_orderOnWrite = on ? 1 : 0; }
 
 private:
+    // Cuts the instances of the definitions left (not yet erased) that only the others left
+    // place; whether any was cut.
+    bool CutUnheldCycles(const std::unordered_set<const CEntity*>& erased);
     template <class IsFree>
     CString MakeUniqueNameWith(const CString& name, bool force, IsFree isFree) const;
     void ReadDefinitions(CArchive& ar);

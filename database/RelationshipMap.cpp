@@ -1,9 +1,11 @@
 #include "database/RelationshipMap.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "database/ArchiveReading.h"
 #include "database/DrawingElement.h"
+#include "database/EntityDisposal.h"
 #include "database/Relationship.h"
 #include "database/UndoManager.h"
 #include "platform/mfc/Archive.h"
@@ -48,6 +50,15 @@ void CRelationshipMap::Serialize(CArchive& ar)
     ar << static_cast<int32_t>(m_relationships.size());
     for (const CRelationship* relationship : m_relationships)
         ar << static_cast<const CObject*>(relationship);
+}
+
+CRelationshipMap::~CRelationshipMap()
+{
+    const std::vector<CRelationship*> relationships = std::exchange(m_relationships, {});
+    for (CRelationship* relationship : relationships) {
+        if (relationship && relationship->GetParent() == this)
+            DeleteUnrecorded(relationship);
+    }
 }
 
 void CRelationshipMap::ReadRelationships(CArchive& ar)

@@ -15,6 +15,9 @@ public:
     CRelationshipMap() = default;
     CRelationshipMap(const CRelationshipMap&) = delete;
     CRelationshipMap& operator=(const CRelationshipMap&) = delete;
+    // Frees the relationships it still lists as their parent: a component freed without being
+    // erased takes its relationships with it.
+    ~CRelationshipMap() override;
 
     // Reading drops a relationship whose driving entity is its driven one; the others are kept
     // without a parent. A failed record gives up what it listed (CRecordAdoptions).

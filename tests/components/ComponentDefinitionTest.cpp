@@ -112,6 +112,26 @@ TEST_F(ChainTest, CyclesEndWalksAndAreReportedAndDropped)
     EXPECT_EQ(chain.root->DropDefinitionCycles(), 0);
 }
 
+TEST_F(ChainTest, ClearingAComponentFreesDefinitionsThatPlaceEachOtherInACycle)
+{
+    const Chain chain = MakeChain();
+    // A cycle reached from the root (C places A again) and one that nothing else places.
+    Place(*chain.c, *chain.a);
+    CComponentDefinition* e = NewDefinition(*chain.root, L"E");
+    CComponentDefinition* f = NewDefinition(*chain.root, L"F");
+    Place(*e, *f);
+    Place(*f, *e);
+    ComponentPosts posts;
+    chain.root->Reset();
+    int erased = 0;
+    for (const ComponentPosts::Post& post : posts.posts)
+        erased += std::get<0>(post) == CComponentDefinition::kNotifyErased && std::get<2>(post) == nullptr ? 1 : 0;
+    // Each definition is announced once by the list and once by its own erase; the leak checker
+    // sees that every one of them is freed.
+    EXPECT_EQ(erased, 2 * 6);
+    EXPECT_EQ(chain.root->GetDefinitionList()->GetCount(), 0);
+}
+
 TEST_F(ChainTest, ACycleInAFileIsDroppedAfterReading)
 {
     ComponentRecords records;

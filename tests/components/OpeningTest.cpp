@@ -16,7 +16,9 @@
 #include "database/RelationshipMap.h"
 #include "geometry/Polygon2d.h"
 #include "tests/components/ComponentTestSupport.h"
+#include "tests/support/ComponentRecords.h"
 #include "tests/support/FaceBuilding.h"
+#include "tests/support/TopologyRecords.h"
 #include "topology/Loop.h"
 #include "topology/FacePolygon.h"
 #include "topology/FaceTesselator.h"
@@ -102,17 +104,23 @@ protected:
     CComponentDefinition* NewCuttingDefinition(const wchar_t* name, double side)
     {
         CComponentDefinition* definition = NewDefinition(*root, name);
-        CComponentBehavior cutting;
-        UseSchemas({{"CEntity", 3}, {"CComponentBehavior", 2}});
-        ReadFrom(LittleEndian(uint16_t{0}) + Bytes{1} + LittleEndian(int32_t{0}), [&](CArchive& ar) { cutting.Serialize(ar); });
-        definition->GetBehavior()->SwapContents(cutting);
-        EXPECT_TRUE(definition->GetBehavior()->CutsOpening());
+        MakeCutting(*definition);
         auto perimeter = std::make_unique<ListedPerimeter>();
         perimeter->faces.push_back(
             AddOutlineFace(*definition, {{0, 0, 0}, {0, side, 0}, {side, side, 0}, {side, 0, 0}}));
         perimeters[definition] = perimeter.get();
         definition->SetPerimeterFinder(std::move(perimeter));
         return definition;
+    }
+
+    // The definition's instances cut openings, as a read behaviour says.
+    void MakeCutting(CComponentDefinition& definition)
+    {
+        CComponentBehavior cutting;
+        UseSchemas({{"CEntity", 3}, {"CComponentBehavior", 2}});
+        ReadFrom(LittleEndian(uint16_t{0}) + Bytes{1} + LittleEndian(int32_t{0}), [&](CArchive& ar) { cutting.Serialize(ar); });
+        definition.GetBehavior()->SwapContents(cutting);
+        EXPECT_TRUE(definition.GetBehavior()->CutsOpening());
     }
 
     CComponentInstance* Glue(CComponent& component, CComponentDefinition& definition, const CTransform3d& placement,
@@ -310,4 +318,84 @@ TEST_F(OpeningTest, APlaneThroughAWindowCutsTheWallEitherSideOfIt)
         EXPECT_FALSE(std::min(a.x, b.x) < 2.5 && std::max(a.x, b.x) > 2.5);
     }
     EXPECT_NEAR(lengths, 9.0, 1e-9);
+}
+
+TEST_F(OpeningTest, AWindowWithoutAKeptPerimeterFindsItFromItsOwnEdges)
+{
+    // A 2 x 1 frame on its ground plane, with a pane above it that plays no part.
+    CComponentDefinition* frame = NewDefinition(*root, L"Frame");
+    MakeCutting(*frame);
+    AddOutlineFace(*frame, {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}});
+    AddOutlineFace(*frame, {{0, 0, 1}, {5, 0, 1}, {5, 5, 1}, {0, 5, 1}});
+    EXPECT_EQ(frame->GetPerimeterFinder() != nullptr, true);
+    ASSERT_EQ(frame->GetPerimeterFinder()->GetFaceCount(), 1);
+    Glue(*root, *frame, Moved(4, 4), wall);
+    EXPECT_NEAR(wall->GetArea(), 98.0, 1e-9);
+    EXPECT_NEAR(TessellatedWallArea(), 98.0, 1e-9);
+    AreaTesselator withOpenings(wall);
+    withOpenings.Tessellate(nullptr, true, false);
+    EXPECT_NEAR(withOpenings.sum.area, 98.0, 1e-9) << "the face's tessellation shows the hole";
+
+    // Once released, the perimeter is found again from the edges as they are now.
+    frame->ReleasePerimeterFinder();
+    AddOutlineFace(*frame, {{3, 0, 0}, {4, 0, 0}, {4, 1, 0}, {3, 1, 0}});
+    ASSERT_EQ(frame->GetPerimeterFinder()->GetFaceCount(), 2);
+    EXPECT_NEAR(wall->GetArea(), 97.0, 1e-9);
+}
+
+TEST_F(OpeningTest, AFoundPerimeterListsTheCuttingInstancesOnItsPlaneEitherWayUp)
+{
+    CComponentDefinition* frame = NewDefinition(*root, L"Frame");
+    MakeCutting(*frame);
+    AddOutlineFace(*frame, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+    CComponentDefinition* pane = NewDefinition(*root, L"Pane");
+    MakeCutting(*pane);
+    AddOutlineFace(*pane, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    // Turned over (half a turn about x) on the frame's plane, and raised off it.
+    CComponentInstance* turned = Place(*frame, *pane);
+    turned->SetTransform(Moved(1, 2) * CTransform3d(1.0, -1.0, -1.0));
+    CComponentInstance* raised = Place(*frame, *pane);
+    raised->SetTransform(Moved(1, 1, 0.5));
+    CComponentInstance* plain = Place(*frame, *NewDefinition(*root, L"Plain"));
+    plain->SetTransform(Moved(2, 2));
+    const IPerimeterFinder* perimeter = frame->GetPerimeterFinder();
+    ASSERT_EQ(perimeter->GetInstanceCount(), 1);
+    EXPECT_EQ(perimeter->GetInstance(0), turned);
+    EXPECT_EQ(perimeter->GetInstance(1), nullptr);
+    ASSERT_EQ(perimeter->GetFaceCount(), 1);
+    EXPECT_TRUE(perimeter->GetFace(0)->GetPlane().GetNormal().IsEqual(CVector3d(0, 0, -1), 1e-9));
+}
+
+TEST_F(OpeningTest, AReadWindowCutsTheOutlineOfItsReadEdges)
+{
+    ComponentRecords components;
+    TopologyRecords topology;
+    auto& a = topology.Vertex({0, 0, 0});
+    auto& b = topology.Vertex({2, 0, 0});
+    auto& c = topology.Vertex({2, 1, 0});
+    auto& d = topology.Vertex({0, 1, 0});
+    auto& record = components.Definition(L"Read window");
+    record.cutsOpening = true;
+    record.entities = {&topology.Edge(a, b), &topology.Edge(b, c), &topology.Edge(c, d), &topology.Edge(d, a)};
+    auto& readRoot = components.Component();
+    readRoot.definitions = {&record};
+    auto versions = components.GetVersionMap();
+    for (const auto& entry : topology.GetVersionMap())
+        versions.push_back(entry);
+    UseSchemas(versions);
+    auto* read = Read<CComponent>(ComponentRecords::Archive(readRoot));
+    ASSERT_NE(read, nullptr);
+    CComponentDefinition* definition = AsDefinitionClass(read->GetDefinitionList()->GetAt(0));
+    ASSERT_NE(definition, nullptr);
+    ASSERT_TRUE(definition->GetBehavior()->CutsOpening());
+    ASSERT_EQ(definition->GetCount(), 4);
+
+    CComponentInstance* glued = Glue(*root, *definition, Moved(5, 5), wall);
+    EXPECT_NEAR(wall->GetArea(), 98.0, 1e-9);
+    AreaTesselator withOpenings(wall);
+    withOpenings.Tessellate(nullptr, true, false);
+    EXPECT_NEAR(withOpenings.sum.area, 98.0, 1e-9) << "the face's tessellation shows the hole";
+    // The instance goes before the read definition it names.
+    root->GetRelationshipMap().EraseRelationships(true);
+    glued->EraseFrom(root);
 }

@@ -163,6 +163,43 @@ TEST_F(DefinitionPurgeTest, EraseUnusedReachesDefinitionsFreedByAnEarlierErase)
     list.RemoveAll();
 }
 
+TEST_F(DefinitionPurgeTest, DefinitionsPlacingEachOtherInACycleGoOnceNothingElseHoldsThem)
+{
+    CComponentDefinition* a = Define(L"A");
+    CComponentDefinition* b = Define(L"B");
+    CComponentDefinition* held = Define(L"Held");
+    Place(a, *b);
+    Place(b, *a);
+    // Held is placed in the root as well as in A: the cycle's going frees its instance in A.
+    CComponentInstance* inRoot = Place(held, root);
+    Place(held, *a);
+    componentPosts.posts.clear();
+    list.EraseUnused(false);
+    int erasedA = 0;
+    int erasedB = 0;
+    int erasedHeld = 0;
+    // After the list's announcement of every definition.
+    ASSERT_GE(componentPosts.posts.size(), 3u);
+    for (size_t i = 3; i < componentPosts.posts.size(); ++i) {
+        const Post& post = componentPosts.posts[i];
+        if (std::get<0>(post) != CComponentDefinition::kNotifyErased)
+            continue;
+        const CEntity* entity = std::get<1>(post);
+        erasedA += entity == a ? 1 : 0;
+        erasedB += entity == b ? 1 : 0;
+        erasedHeld += entity == held ? 1 : 0;
+    }
+    EXPECT_EQ(erasedA, 1);
+    EXPECT_EQ(erasedB, 1);
+    EXPECT_EQ(erasedHeld, 0) << "a definition the root places stays";
+    EXPECT_EQ(held->GetInstanceCount(), 1);
+    EXPECT_EQ(held->GetInstance(0), inRoot);
+    // The list still names the erased definitions: forget them all, then free what is left.
+    list.RemoveAll();
+    inRoot->EraseFrom(&root);
+    held->Erase();
+}
+
 TEST_F(DefinitionPurgeTest, PurgeUnusedExceptKeepsTheDefinitionsOfTheActivePath)
 {
     CComponentDefinition* onPath = Define(L"OnPath");

@@ -24,8 +24,10 @@ class RelationshipMapTest : public DatabaseTest {
 protected:
     ~RelationshipMapTest() override
     {
+        // The test's relationships need not name the map as their parent: free them all here.
         for (int i = map.GetCount() - 1; i >= 0; --i)
             delete map.GetAt(i);
+        map.RemoveAll();
     }
 
     // Reads a map record of the given relationships, each (driving object number, driven object
@@ -150,6 +152,16 @@ TEST_F(RelationshipMapTest, ReplacingAnEntityAnnouncesEveryChangedRelationship)
     EXPECT_EQ(changes.payloads.size(), 2u);
 }
 
+TEST_F(RelationshipMapTest, AMapFreedWithoutBeingErasedFreesItsRelationships)
+{
+    // The leak checker sees to it that nothing is left behind.
+    auto owner = std::make_unique<CRelationshipMap>();
+    owner->Add(new CRelationship(&a, &b));
+    owner->Add(new CRelationship(&b, &a));
+    EXPECT_EQ(owner->GetAt(0)->GetParent(), owner.get());
+    owner.reset();
+}
+
 TEST_F(RelationshipMapTest, ErasingWithForgetEmptiesTheMap)
 {
     CSuspendUndo noUndo;
@@ -186,7 +198,9 @@ TEST_F(RelationshipMapTest, TheRecordRoundTrips)
     });
     ASSERT_EQ(copy.GetCount(), 1);
     EXPECT_EQ(static_cast<CRelationship*>(copy.GetAt(0))->GetDriven(), &b);
+    // What reading lists has no parent: the map does not free it.
     delete copy.GetAt(0);
+    copy.RemoveAll();
 }
 
 TEST_F(RelationshipMapTest, ABadCountIsRefusedBeforeAnythingIsAllocated)

@@ -233,7 +233,7 @@ void ComponentRecords::DefinitionRecord::WriteBody(CArchive& ar) const
         m_owner.WriteEntityPart(ar);
         if (b >= 3)
             ar << false;  // does not glue
-        ar << false;      // cuts no opening
+        ar << cutsOpening;
         if (b >= 2)
             ar << int32_t(0);
         if (b >= 4)

@@ -109,6 +109,8 @@ public:
         // Listed below schema 6.
         std::vector<const CObject*> instances;
         bool facesCamera = false;
+        // The behaviour: instances glued to a face cut an opening in it.
+        bool cutsOpening = false;
         int32_t kind = 0;
     };
 

@@ -94,6 +94,8 @@ TestComponent::TestComponent(bool definition)
 
 TestComponent::~TestComponent()
 {
+    // The test frees what it made; the map must not free them again.
+    relationships.RemoveAll();
     // Those erased into an operation (negative ids) are the operation's.
     for (TestRelationship* relationship : m_made) {
         if (TestRelationship::IsAlive(relationship) && relationship->GetId() >= 0)
