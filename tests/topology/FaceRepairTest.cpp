@@ -313,6 +313,23 @@ TEST_F(FaceRepairTest, AConvexFaceSplitFromOneOfItsCornersFansOutFromIt)
     ExpectConsistentTopology(Root());
 }
 
+TEST_F(FaceRepairTest, AQuadrilateralSplitFromAVertexOffItIsCutFromItsNearestCorner)
+{
+    std::vector<CVertex*> corners = At(Square(0, 0, 0, 0));
+    CFace* face = AddFace(corners);
+    auto* away = new CVertex(CPoint3d(12, 11, 0));
+    std::vector<CFace*> faces;
+    std::vector<CEdge*> edges;
+
+    ASSERT_TRUE(face->Triangulate(&Root(), away, faces, edges, true));
+
+    EXPECT_EQ(faces.size(), 2u);
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_NE(corners[2]->FindEdgeTo(corners[0]), nullptr) << "the diagonal starts at the corner nearest the vertex";
+    ExpectConsistentTopology(Root());
+    delete away;
+}
+
 TEST_F(FaceRepairTest, FoundEdgesAreReusedAndOneVertexMakesNoEdge)
 {
     std::vector<CVertex*> v = At({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
