@@ -89,7 +89,8 @@ void Discard(std::vector<CFace*>& faces, size_t firstFace, std::vector<CEdge*>& 
     edges.resize(firstEdge);
 }
 
-bool IsSingleVertexList(const std::vector<CVertex*>& vertices)
+// A ring read from a damaged file may name no vertex somewhere.
+bool HasMissingVertex(const std::vector<CVertex*>& vertices)
 {
     return std::any_of(vertices.begin(), vertices.end(), [](const CVertex* v) { return !v; });
 }
@@ -175,7 +176,7 @@ bool CFace::Triangulate(CComponent* component, CVertex* splitVertex, std::vector
         std::vector<CVertex*> h = StartVertices(hole);
         std::reverse(h.begin(), h.end());
         const size_t n = o.size();
-        if (n >= 3 && n == h.size() && !IsSingleVertexList(o) && !IsSingleVertexList(h) &&
+        if (n >= 3 && n == h.size() && !HasMissingVertex(o) && !HasMissingVertex(h) &&
             IsConvexAllowingStraight(outer, m_plane) && IsConvexAllowingStraight(hole, m_plane)) {
             std::vector<size_t> nearest(n);
             for (size_t i = 0; i < n; ++i) {
@@ -216,7 +217,7 @@ bool CFace::Triangulate(CComponent* component, CVertex* splitVertex, std::vector
     if (splitVertex && full && GetLoopCount() == 1 && IsConvexAllowingStraight(*GetLoop(0), m_plane)) {
         std::vector<CVertex*> v = StartVertices(*GetLoop(0));
         const bool touches = splitVertex->TouchesFace(this);
-        if (!IsSingleVertexList(v) && (touches || v.size() == 4)) {
+        if (!HasMissingVertex(v) && (touches || v.size() == 4)) {
             size_t start = 0;
             if (touches) {
                 start = static_cast<size_t>(std::find(v.begin(), v.end(), splitVertex) - v.begin());
