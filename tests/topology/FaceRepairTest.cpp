@@ -11,6 +11,8 @@
 
 #include "components/Component.h"
 #include "database/CurrentModel.h"
+#include "database/Relationship.h"
+#include "database/RelationshipMap.h"
 #include "database/Validity.h"
 #include "geometry/Plane3d.h"
 #include "geometry/UnitVector3d.h"
@@ -328,6 +330,33 @@ TEST_F(FaceRepairTest, AQuadrilateralSplitFromAVertexOffItIsCutFromItsNearestCor
     EXPECT_NE(corners[2]->FindEdgeTo(corners[0]), nullptr) << "the diagonal starts at the corner nearest the vertex";
     ExpectConsistentTopology(Root());
     delete away;
+}
+
+TEST_F(FaceRepairTest, GluedElementsAreDrivenByTheNewFaceTheyStandOn)
+{
+    CFace* face = AddFace(At(Square(0, 0, 0, 0)));
+    std::vector<CVertex*> ends = At({{7, 2, 1}, {8, 2, 1}, {2, 7, 1}, {2, 8, 1}});
+    CEdge* below = EdgeBetween(ends[0], ends[1]);
+    CEdge* above = EdgeBetween(ends[2], ends[3]);
+    CRelationshipMap& relationships = Root().GetRelationshipMap();
+    auto* toBelow = new CRelationship(face, below);
+    auto* toAbove = new CRelationship(face, above);
+    ASSERT_TRUE(relationships.AddRelationship(toBelow));
+    ASSERT_TRUE(relationships.AddRelationship(toAbove));
+    std::vector<CFace*> faces;
+    std::vector<CEdge*> edges;
+
+    ASSERT_TRUE(face->Triangulate(&Root(), nullptr, faces, edges, true));
+
+    ASSERT_EQ(faces.size(), 2u);
+    for (CRelationship* relationship : {toBelow, toAbove}) {
+        auto* driving = dynamic_cast<CFace*>(relationship->GetDriving());
+        ASSERT_NE(std::find(faces.begin(), faces.end(), driving), faces.end());
+        CPoint3d centre = relationship == toBelow ? CPoint3d(7.5, 2, 0) : CPoint3d(2, 7.5, 0);
+        EXPECT_NE(driving->ClassifyPoint(centre, 0.001, true), CFace::kOutside);
+    }
+    ExpectConsistentTopology(Root());
+    relationships.EraseRelationships(true);
 }
 
 TEST_F(FaceRepairTest, FoundEdgesAreReusedAndOneVertexMakesNoEdge)
