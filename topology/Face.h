@@ -26,6 +26,7 @@
 #include "topology/TopologyEnumerators.h"
 
 class CAverageNormalCache;
+class CComponent;
 class CEdge;
 class CEdgeUse;
 class CEnumOpeningLoop;
@@ -165,6 +166,13 @@ public:
     // Whether the face lies on the plane (its own when null); a triangle only when its plane
     // has the same normal.
     bool LiesOnPlane(const CPlane3d* plane) const;
+    // Replaces the face in the component by planar faces (FaceTriangulation.cpp): a ring of
+    // triangles between a convex outer loop and hole, a fan or quadrilateral split from the
+    // split vertex, or the tessellator's triangles. The new faces and edges are appended to
+    // the lists. With full, glued openings are kept out of the tessellation and move to the
+    // new faces. False, with the face left as it was, when the face was not replaced.
+    bool Triangulate(CComponent* component, CVertex* splitVertex, std::vector<CFace*>& newFaces,
+                     std::vector<CEdge*>& newEdges, bool full);
 
     // New enumerators that the caller deletes.
     CEnumLoop* NewLoopEnumerator() const;
@@ -295,6 +303,9 @@ private:
     int MendInnerLoops(int level, std::vector<CLoop*>& doomed, int result);
     // Vertices off the plane: the plane is fitted again where one fits.
     int CheckPlanarity(int level, int result);
+    // Fix mode's last resort for a face that no plane fits: planar faces in its place. False,
+    // with the face left, when it could not be split.
+    bool ReplaceByPlanarFaces();
     CMaterial* GetSideColorAndMaterial(IModelView* view, bool front, CColor& color, int& kind,
                                        bool halfXRay) const;
 

@@ -585,18 +585,41 @@ int CFace::CheckPlanarity(int level, int result)
     CPlane3d fitted;
     const bool fits = FitPlaneToOuterLoop(&fitted, level == kValidityFix);
     if (fits && LiesOnPlane(&fitted)) {
+        // In fix mode the fitted plane is already the face's.
         if (!ShouldFix(level)) {
             AppendValidityMessage("\n");
             result = 1;
         }
         return result;
     }
-    if (!ShouldFix(level)) {
+    if (level != kValidityFix) {
         AppendValidityMessage("\n");
         return 1;
     }
-    // No plane fits: only replacing the face by planar pieces would mend it, which is not done
-    // here; the face stays and is graded invalid.
-    AppendValidityMessage("\n");
-    return 2;
+    return ReplaceByPlanarFaces() ? result : 2;
+}
+
+bool CFace::ReplaceByPlanarFaces()
+{
+    CEntity* parent = GetParent();
+    auto* component = AsComponent(parent) ? dynamic_cast<CComponent*>(parent) : nullptr;
+    std::vector<CFace*> faces;
+    std::vector<CEdge*> edges;
+    // The line is only marked fixed once the face has really given way; a face that could not
+    // be split stays, graded invalid.
+    if (!component || !Triangulate(component, nullptr, faces, edges, true)) {
+        AppendValidityMessage("\n");
+        return false;
+    }
+    // This face is gone now.
+    ShouldFix(kValidityFix);
+    for (CFace* face : faces) {
+        if (std::abs(face->GetArea()) < kGeomTolerance) {
+            component->RemoveEntity(face);
+            face->Erase();
+            continue;
+        }
+        face->FitPlaneToOuterLoop(nullptr, true);
+    }
+    return true;
 }

@@ -79,6 +79,37 @@ Bytes DamagedSquares()
     return file.Write();
 }
 
+// A twisted quadrilateral with soft sides (one corner lifted by 1) and a triangle whose corners
+// all lie 0.002 above the plane its record gives: neither lies on its plane.
+Bytes NonPlanarFaces()
+{
+    WholeModel file;
+    TopologyRecords& topology = file.Topology();
+    FaceRecords& faces = file.Faces();
+    std::vector<const CObject*> entities;
+    auto outline = [&](std::vector<CPoint3d> corners) -> auto&
+    {
+        std::vector<TopologyRecords::Record*> vertices;
+        for (const CPoint3d& corner : corners)
+            vertices.push_back(&topology.Vertex(corner));
+        auto& loop = topology.Loop(true);
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            auto& edge = topology.Edge(*vertices[i], *vertices[(i + 1) % vertices.size()]);
+            edge.soft = corners.size() == 4;
+            entities.push_back(&edge);
+            loop.uses.push_back(&topology.EdgeUse(edge, false, loop));
+        }
+        return loop;
+    };
+    entities.push_back(&faces.Face({0, 0, 1, 0}, {&outline({{0, 0, 0}, {10, 0, 0}, {10, 10, 1}, {0, 10, 0}})}));
+    entities.push_back(
+        &faces.Face({0, 0, 1, 0}, {&outline({{20, 0, 0.002}, {30, 0, 0.002}, {20, 10, 0.002}})}));
+    auto& root = file.Components().Component();
+    root.entities = entities;
+    file.root = &root;
+    return file.Write();
+}
+
 class ModelRepairTest : public ::testing::Test {
 protected:
     void Load(const Bytes& bytes)
@@ -144,6 +175,46 @@ TEST_F(ModelRepairTest, TheCheckMendsTheFacesOfADamagedModelIntoConsistentTopolo
     EXPECT_EQ(side->GetUseCount(), 2);
     EXPECT_TRUE(side->IsUsedByFace(upper));
     EXPECT_TRUE(side->IsUsedByFace(lower));
+
+    ClearValidityReport();
+    EXPECT_EQ(model.CheckValidity(kValidityCheck, true), 0) << GetValidityReport().GetString();
+}
+
+TEST_F(ModelRepairTest, NonPlanarFacesOfADamagedModelAreRefittedOrSplitIntoTriangles)
+{
+    Load(NonPlanarFaces());
+    std::vector<std::wstring> lines;
+    for (CDrawingElement* element : model.GetRoot()->GetEntityList()) {
+        if (element->GetEntityType() == kEntityFace)
+            lines.push_back(L"The plane equation for " + std::wstring(DescribeEntity(element).GetString()) +
+                            L" is not valid");
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    ClearValidityReport();
+
+    EXPECT_EQ(model.CheckValidity(kValidityCheck, true), 1);
+    EXPECT_EQ(GetValidityReport().GetString(), lines[0] + L"\n" + lines[1] + L"\n");
+
+    ClearValidityReport();
+    EXPECT_EQ(model.CheckValidity(kValidityFix, true), 0) << GetValidityReport().GetString();
+    EXPECT_EQ(GetValidityReport().GetString(), lines[0] + L" - fixed\n" + lines[1] + L" - fixed\n");
+
+    ExpectConsistentTopology(*model.GetRoot());
+    int triangles = 0;
+    int hidden = 0;
+    for (CDrawingElement* element : model.GetRoot()->GetEntityList()) {
+        if (auto* face = dynamic_cast<CFace*>(element)) {
+            EXPECT_EQ(face->GetEdgeUseCount(), 3);
+            EXPECT_TRUE(face->AllVerticesOnPlane());
+            ++triangles;
+        }
+        if (auto* edge = dynamic_cast<CEdge*>(element); edge && edge->IsHidden(nullptr)) {
+            EXPECT_TRUE(edge->IsSoft()) << "the new edge is soft as the quadrilateral's sides were";
+            ++hidden;
+        }
+    }
+    EXPECT_EQ(triangles, 3);
+    EXPECT_EQ(hidden, 1);
 
     ClearValidityReport();
     EXPECT_EQ(model.CheckValidity(kValidityCheck, true), 0) << GetValidityReport().GetString();
