@@ -1,4 +1,4 @@
-// Stroke edges drawn whole: a model whose style "Sketchy" carries a stroke set, read from a file
+// Stroke edges drawn whole: a model whose style "Pencils" carries a stroke set, read from a file
 // the test writes, drawn on both frame roads with edges as strokes. An edge whose middle is
 // hidden by a quad gives two strokes that stop short of the quad; the stroke set's width shows;
 // short polylines drop out and short strokes fade.
@@ -50,20 +50,20 @@ Bytes GreyPicture(uint8_t grey, int size)
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// A model file whose style "Sketchy", the selected and the active one, draws edges as strokes of
+// A model file whose style "Pencils", the selected and the active one, draws edges as strokes of
 // the set given, with the edges as strokes; its one edge runs from (-4, 0, 0) to (4, 0, 0) unless
 // it is left out.
-Bytes SketchyModelFile(const StrokeSetFields& strokes, bool withEdge = true)
+Bytes PencilModelFile(const StrokeSetFields& strokes, bool withEdge = true)
 {
     WholeModel file;
     const CObject& black = file.Image(GreyPicture(0, 8));
     std::vector<const CObject*> images(strokes.lengths.size() * static_cast<size_t>(strokes.numProtos),
                                        &black);
-    const CObject& sketchy = file.Style("Sketchy", &strokes, images);
-    file.styles = {&sketchy};
-    file.selectedStyle = &sketchy;
+    const CObject& pencils = file.Style("Pencils", &strokes, images);
+    file.styles = {&pencils};
+    file.selectedStyle = &pencils;
     // The working copy the views draw with.
-    file.activeStyle = &file.Style("Sketchy", &strokes, images);
+    file.activeStyle = &file.Style("Pencils", &strokes, images);
     file.edgeKind = 1;
     auto& root = file.Components().Component();
     if (withEdge) {
@@ -89,7 +89,7 @@ bool IsDark(const GLPixel& p)
     return p.r < 60 && p.g < 60 && p.b < 60;
 }
 
-// A model view in its own offscreen context, drawing the Sketchy model from the top.
+// A model view in its own offscreen context, drawing the pencil model from the top.
 class StrokeEdgesTest : public ::testing::Test {
 protected:
     void Open(int size, const StrokeSetFields& strokes = NarrowStrokes(), bool withEdge = true)
@@ -98,7 +98,7 @@ protected:
         auto context = CreateMemoryGLContext(size, size, 24, 8, 8, 32);
         ASSERT_TRUE(context);
         auto* model = new CZephyronModel();
-        Bytes bytes = SketchyModelFile(strokes, withEdge);
+        Bytes bytes = PencilModelFile(strokes, withEdge);
         CMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()));
         CArchive ar(&file, CArchive::load);
         model->Serialize(ar);
@@ -183,12 +183,12 @@ protected:
 
 }  // namespace
 
-TEST_F(StrokeEdgesTest, TheSketchyStyleOfTheFileCarriesItsStrokeSet)
+TEST_F(StrokeEdgesTest, ThePencilStyleOfTheFileCarriesItsStrokeSet)
 {
     Open(64);
     CZphStyle* active = view.GetModel()->GetStyleManager()->GetActiveStyle();
     ASSERT_NE(active, nullptr);
-    EXPECT_EQ(active->GetName(), L"Sketchy");
+    EXPECT_EQ(active->GetName(), L"Pencils");
     ASSERT_NE(active->GetStyle().GetNPREdge(), nullptr);
     EXPECT_EQ(Strokes().GetWidth(), 6);
     EXPECT_TRUE(Strokes().HasUsableStrokes());
