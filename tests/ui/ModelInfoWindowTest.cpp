@@ -18,6 +18,7 @@
 #include "support/NotificationCenter.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
+#include "tests/viewer/RunningViewerTest.h"
 #include "ui/CompStatsCtrl.h"
 #include "ui/CreditsPropPage.h"
 #include "ui/FilePP.h"
@@ -33,47 +34,22 @@
 
 namespace {
 
-class ModelInfoWindowTest : public ::testing::Test {
+class ModelInfoWindowTest : public RunningViewerTest {
 protected:
+    // Each test starts the application itself.
     void SetUp() override
     {
         *GLConfigUtils::GetActiveConfig() = GLConfigRecord{};
         *GLConfigUtils::GetCurrentConfig() = GLConfigRecord{};
         GLConfigUtils::SetUseFastFeedback(1);
-        m_previousHook = SetMessageBoxHook([](const CString&, unsigned) { return IDOK; });
+        InstallMessageHook();
     }
     void TearDown() override
     {
-        if (m_app)
-            Exit();
+        RunningViewerTest::TearDown();
         SetOpenFileChooser({});
-        SetMessageBoxHook(m_previousHook);
     }
 
-    bool Start(std::vector<CString> arguments)
-    {
-        m_app = std::make_unique<CViewerApp>();
-        m_app->SetArguments(std::move(arguments));
-        if (!m_app->InitInstance())
-            return false;
-        return PumpEventsUntil([] {
-            auto* view = dynamic_cast<CViewerView*>(GetCurrentZphView());
-            return view && view->GetWindow()->IsShownOnScreen();
-        });
-    }
-    bool StartWithHouse() { return Start({CString(ExampleHousePath().wstring().c_str())}); }
-    void Exit()
-    {
-        if (CFrameWnd* frame = AfxGetMainWnd()) {
-            frame->Close();
-            PumpEventsUntil([] { return AfxGetMainWnd() == nullptr; });
-        }
-        m_app->ExitInstance();
-        m_app.reset();
-    }
-
-    CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
-    CViewerDoc* Document() { return Frame() ? dynamic_cast<CViewerDoc*>(Frame()->GetActiveDocument()) : nullptr; }
     // Window > Model Info, as the menu sends it.
     CModelInfoDlg* ToggleModelInfo()
     {
@@ -89,10 +65,6 @@ protected:
     TempFolder m_folder;
     ScopedEnvironment m_config{"XDG_CONFIG_HOME", m_folder.Path().c_str()};
     ScopedEnvironment m_home{"HOME", m_folder.Path().c_str()};
-    std::unique_ptr<CViewerApp> m_app;
-
-private:
-    MessageBoxHook m_previousHook;
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "settings/ZephyronPage.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
+#include "tests/viewer/RunningViewerTest.h"
 #include "tests/viewer/ControlsTestSupport.h"
 #include "tools/StatusBarHook.h"
 #include "view/Slideshow.h"
@@ -69,50 +70,23 @@ private:
     wxLogLevel m_previousLevel;
 };
 
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public RunningViewerTest {
 protected:
+    // Each test starts the application itself.
     void SetUp() override
     {
         *GLConfigUtils::GetActiveConfig() = GLConfigRecord{};
         *GLConfigUtils::GetCurrentConfig() = GLConfigRecord{};
         GLConfigUtils::SetUseFastFeedback(1);
-        m_previousHook = SetMessageBoxHook([](const CString&, unsigned) { return IDOK; });
+        InstallMessageHook();
     }
 
     void TearDown() override
     {
-        if (m_app)
-            Exit();
+        RunningViewerTest::TearDown();
         SetOpenFileChooser({});
-        SetMessageBoxHook(m_previousHook);
     }
 
-    bool Start(std::vector<CString> arguments)
-    {
-        m_app = std::make_unique<CViewerApp>();
-        m_app->SetArguments(std::move(arguments));
-        if (!m_app->InitInstance())
-            return false;
-        return PumpEventsUntil([this] { return View() && View()->GetWindow()->IsShownOnScreen(); });
-    }
-    bool StartWithHouse() { return Start({CString(ExampleHousePath().wstring().c_str())}); }
-
-    void Exit()
-    {
-        if (CFrameWnd* frame = AfxGetMainWnd()) {
-            frame->Close();
-            PumpEventsUntil([] { return AfxGetMainWnd() == nullptr; });
-        }
-        m_app->ExitInstance();
-        m_app.reset();
-    }
-
-    CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
-    CViewerView* View() { return dynamic_cast<CViewerView*>(GetCurrentZphView()); }
-    CViewerDoc* Document()
-    {
-        return Frame() ? dynamic_cast<CViewerDoc*>(Frame()->GetActiveDocument()) : nullptr;
-    }
     CPageList* Scenes() { return Document()->GetModel().GetPageList(); }
     int SelectedScene() { return GetPageIndex(Scenes() ? Scenes()->GetSelectedPage() : nullptr); }
     // Lets the layout and the first paints happen.
@@ -144,10 +118,6 @@ protected:
     TempFolder m_folder;
     ScopedEnvironment m_config{"XDG_CONFIG_HOME", m_folder.Path().c_str()};
     ScopedEnvironment m_home{"HOME", m_folder.Path().c_str()};
-    std::unique_ptr<CViewerApp> m_app;
-
-private:
-    MessageBoxHook m_previousHook;
 };
 
 // The menu bar as the program describes it: each item's path, its text with the mnemonic and

@@ -21,6 +21,7 @@
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "tests/support/WindowTest.h"
+#include "tests/viewer/RunningViewerTest.h"
 #include "tests/viewer/ScriptedPixelFormats.h"
 #include "ui/DisplaySettingsDlg.h"
 #include "ui/GraphicsCardPP.h"
@@ -38,46 +39,20 @@
 
 namespace {
 
-class PrefsAppTest : public ::testing::Test {
+class PrefsAppTest : public RunningViewerTest {
 protected:
     void SetUp() override
     {
         *GLConfigUtils::GetActiveConfig() = GLConfigRecord{};
         *GLConfigUtils::GetCurrentConfig() = GLConfigRecord{};
-        m_previousHook = SetMessageBoxHook([this](const CString& text, unsigned) {
-            m_messages.emplace_back(text.GetString());
-            return IDOK;
-        });
-        m_app = std::make_unique<CViewerApp>();
-        m_app->SetArguments({CString(ExampleHousePath().wstring().c_str())});
-        ASSERT_TRUE(m_app->InitInstance());
-        ASSERT_TRUE(PumpEventsUntil([this] { return View() && View()->GetWindow()->IsShownOnScreen(); }));
-        ASSERT_TRUE(PumpEventsUntil([this] {
-            const std::vector<unsigned char> frame = Screenshot();
-            return frame.size() > 12 && frame[8] + frame[9] + frame[10] > 0;
-        }));
+        RunningViewerTest::SetUp();
+        ASSERT_TRUE(WaitForAPicture());
     }
 
     void TearDown() override
     {
         CGraphicsCardPP::SetDeviceContextSource(nullptr);
-        if (CFrameWnd* frame = AfxGetMainWnd()) {
-            frame->Close();
-            PumpEventsUntil([] { return AfxGetMainWnd() == nullptr; });
-        }
-        m_app->ExitInstance();
-        m_app.reset();
-        SetMessageBoxHook(m_previousHook);
-    }
-
-    CViewerView* View() { return dynamic_cast<CViewerView*>(GetCurrentZphView()); }
-    CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
-
-    void SendCommand(int id)
-    {
-        wxCommandEvent command(wxEVT_MENU, id);
-        command.SetEventObject(Frame());
-        Frame()->ProcessWindowEvent(command);
+        RunningViewerTest::TearDown();
     }
 
     int Ticked(int id)
@@ -85,19 +60,6 @@ protected:
         CCmdUI ui(static_cast<UINT>(id));
         EXPECT_TRUE(Frame()->RouteUpdate(ui));
         return ui.GetCheck();
-    }
-
-    std::vector<unsigned char> Screenshot()
-    {
-        CViewerView& view = *View();
-        view.GetViewportSize(m_width, m_height);
-        view.MakeCurrent();
-        view.PrepareFrame(false, 0);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        std::vector<unsigned char> pixels(static_cast<size_t>(m_width) * m_height * 4);
-        glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
     }
 
     static size_t ChangedPixels(const std::vector<unsigned char>& before,
@@ -111,11 +73,6 @@ protected:
         return count;
     }
 
-    int m_width = 0;
-    int m_height = 0;
-    std::unique_ptr<CViewerApp> m_app;
-    std::vector<std::wstring> m_messages;
-    MessageBoxHook m_previousHook;
 };
 
 TEST_F(PrefsAppTest, EachPanelIsMadeOnceAndItsCommandShowsAndHidesIt)

@@ -18,6 +18,7 @@
 #include "settings/Camera.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
+#include "tests/viewer/RunningViewerTest.h"
 #include "ui/PrintDlg.h"
 #include "viewer/CommandIds.h"
 #include "viewer/MainFrame.h"
@@ -28,47 +29,18 @@
 
 namespace {
 
-class PrintingWindowTest : public ::testing::Test {
+class PrintingWindowTest : public RunningViewerTest {
 protected:
-    void SetUp() override
-    {
-        m_previousHook = SetMessageBoxHook([](const CString&, unsigned) { return IDOK; });
-        m_app = std::make_unique<CViewerApp>();
-        m_app->SetArguments({CString(ExampleHousePath().wstring().c_str())});
-        ASSERT_TRUE(m_app->InitInstance());
-        ASSERT_TRUE(PumpEventsUntil([this] { return View() && View()->GetWindow()->IsShownOnScreen(); }));
-    }
-
     void TearDown() override
     {
         SetPrintDialogRunner({});
         SetPrintFile(CString());
-        if (CFrameWnd* frame = AfxGetMainWnd()) {
-            frame->Close();
-            PumpEventsUntil([] { return AfxGetMainWnd() == nullptr; });
-        }
-        m_app->ExitInstance();
-        m_app.reset();
-        SetMessageBoxHook(m_previousHook);
-    }
-
-    CViewerView* View() { return dynamic_cast<CViewerView*>(GetCurrentZphView()); }
-    CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
-
-    void SendCommand(int id)
-    {
-        wxCommandEvent command(wxEVT_MENU, id);
-        command.SetEventObject(Frame());
-        Frame()->ProcessWindowEvent(command);
+        RunningViewerTest::TearDown();
     }
 
     TempFolder m_folder;
     ScopedEnvironment m_config{"XDG_CONFIG_HOME", m_folder.Path().c_str()};
     ScopedEnvironment m_home{"HOME", m_folder.Path().c_str()};
-    std::unique_ptr<CViewerApp> m_app;
-
-private:
-    MessageBoxHook m_previousHook;
 };
 
 // The sheets of a PostScript file.

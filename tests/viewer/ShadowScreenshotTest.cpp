@@ -16,6 +16,7 @@
 #include "platform/wgl/GLCanvas.h"
 #include "settings/ShadowInfo.h"
 #include "tests/support/WindowTest.h"
+#include "tests/viewer/RunningViewerTest.h"
 #include "view/ZphView.h"
 #include "viewer/CommandIds.h"
 #include "viewer/MainFrame.h"
@@ -27,57 +28,18 @@ namespace {
 namespace fs = std::filesystem;
 
 
-class ShadowScreenshotTest : public ::testing::Test {
+class ShadowScreenshotTest : public RunningViewerTest {
 protected:
     void SetUp() override
     {
-        m_previousHook = SetMessageBoxHook([](const CString&, unsigned) { return IDOK; });
-        m_app = std::make_unique<CViewerApp>();
-        m_app->SetArguments({CString(ExampleHousePath().wstring().c_str())});
-        ASSERT_TRUE(m_app->InitInstance());
-        ASSERT_TRUE(PumpEventsUntil([this] { return View() && View()->GetWindow()->IsShownOnScreen(); }));
-        // Just after the window shows, X may still give it a buffer that reads black.
-        ASSERT_TRUE(PumpEventsUntil([this] {
-            const std::vector<unsigned char> frame = Screenshot();
-            return frame.size() > 12 && frame[8] + frame[9] + frame[10] > 0;
-        }));
+        RunningViewerTest::SetUp();
+        ASSERT_TRUE(WaitForAPicture());
     }
 
     void TearDown() override
     {
         SetSceneGraphEnabled(m_sceneGraph);
-        if (CFrameWnd* frame = AfxGetMainWnd()) {
-            frame->Close();
-            PumpEventsUntil([] { return AfxGetMainWnd() == nullptr; });
-        }
-        m_app->ExitInstance();
-        m_app.reset();
-        SetMessageBoxHook(m_previousHook);
-    }
-
-    CViewerView* View() { return dynamic_cast<CViewerView*>(GetCurrentZphView()); }
-
-    // As the menu item arrives.
-    void SendCommand(int id)
-    {
-        wxCommandEvent command(wxEVT_MENU, id);
-        auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-        command.SetEventObject(frame);
-        frame->ProcessWindowEvent(command);
-    }
-
-    // The frame as the paint message draws it, read back before the buffers are swapped.
-    std::vector<unsigned char> Screenshot()
-    {
-        CViewerView& view = *View();
-        view.GetViewportSize(m_width, m_height);
-        view.MakeCurrent();
-        view.PrepareFrame(false, 0);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        std::vector<unsigned char> pixels(static_cast<size_t>(m_width) * m_height * 4);
-        glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        RunningViewerTest::TearDown();
     }
 
     // Pixels of the white ground around the house that the shadows darkened to less than two
@@ -95,11 +57,7 @@ protected:
         return count;
     }
 
-    int m_width = 0;
-    int m_height = 0;
     bool m_sceneGraph = IsSceneGraphEnabled();
-    std::unique_ptr<CViewerApp> m_app;
-    MessageBoxHook m_previousHook;
 };
 
 TEST_F(ShadowScreenshotTest, ViewShadowsPutsTheHousesShadowOnTheGround)

@@ -23,6 +23,7 @@
 #include "settings/ViewPage.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
+#include "tests/viewer/RunningViewerTest.h"
 #include "tools/CameraDollyTool.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/MenuHook.h"
@@ -42,39 +43,9 @@ using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CVector3d;
 
 
-class ViewCommandsTest : public ::testing::Test {
+class ViewCommandsTest : public RunningViewerTest {
 protected:
-    void SetUp() override
-    {
-        m_previousHook = SetMessageBoxHook([](const CString&, unsigned) { return IDOK; });
-        m_app = std::make_unique<CViewerApp>();
-        m_app->SetArguments({CString(ExampleHousePath().wstring().c_str())});
-        ASSERT_TRUE(m_app->InitInstance());
-        ASSERT_TRUE(PumpEventsUntil([this] { return View() && View()->GetWindow()->IsShownOnScreen(); }));
-    }
-
-    void TearDown() override
-    {
-        if (CFrameWnd* frame = AfxGetMainWnd()) {
-            frame->Close();
-            PumpEventsUntil([] { return AfxGetMainWnd() == nullptr; });
-        }
-        m_app->ExitInstance();
-        m_app.reset();
-        SetMessageBoxHook(m_previousHook);
-    }
-
-    CViewerView* View() { return dynamic_cast<CViewerView*>(GetCurrentZphView()); }
-    CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
     CRenderingOptions& Options() { return *View()->GetRenderingOptions(); }
-
-    // As a chosen toolbar button or accelerator arrives.
-    void SendCommand(int id)
-    {
-        wxCommandEvent command(wxEVT_MENU, id);
-        command.SetEventObject(Frame());
-        Frame()->ProcessWindowEvent(command);
-    }
 
     // What the command's update handler says.
     CCmdUI Update(int id)
@@ -107,10 +78,6 @@ protected:
     TempFolder m_folder;
     ScopedEnvironment m_config{"XDG_CONFIG_HOME", m_folder.Path().c_str()};
     ScopedEnvironment m_home{"HOME", m_folder.Path().c_str()};
-    std::unique_ptr<CViewerApp> m_app;
-
-private:
-    MessageBoxHook m_previousHook;
 };
 
 wxMenu* SubMenu(wxMenu& menu, const wxString& label)
