@@ -412,36 +412,29 @@ void CShadowPS::OnTimeZoneChosen(int index)
 
 void CShadowPS::OnFacesClicked()
 {
-    CShadowInfo* info = CurrentSettings::GetShadowInfo();
-    m_onFaces = m_onFacesBox->GetValue();
-    m_onGround = m_onGroundBox->GetValue();
-    // Shadows fall somewhere: with faces off, the ground takes them.
-    if (!m_onFaces && !m_onGround) {
-        m_onGroundBox->SetValue(true);
-        m_onGround = true;
-    }
-    if (!info)
-        return;
-    CFlagScope applying(m_bApplying);
-    info->SetOnFaces(m_onFaces);
-    info->SetOnGround(m_onGround);
-    CurrentSettings::UpdateViews();
+    OnShadowTargetClicked(true);
 }
 
 void CShadowPS::OnGroundClicked()
 {
+    OnShadowTargetClicked(false);
+}
+
+void CShadowPS::OnShadowTargetClicked(bool facesClicked)
+{
     CShadowInfo* info = CurrentSettings::GetShadowInfo();
-    m_onGround = m_onGroundBox->GetValue();
     m_onFaces = m_onFacesBox->GetValue();
+    m_onGround = m_onGroundBox->GetValue();
+    // Shadows fall somewhere: with one target turned off, the other takes them.
     if (!m_onFaces && !m_onGround) {
-        m_onFacesBox->SetValue(true);
-        m_onFaces = true;
+        (facesClicked ? m_onGroundBox : m_onFacesBox)->SetValue(true);
+        (facesClicked ? m_onGround : m_onFaces) = true;
     }
     if (!info)
         return;
     CFlagScope applying(m_bApplying);
-    info->SetOnGround(m_onGround);
     info->SetOnFaces(m_onFaces);
+    info->SetOnGround(m_onGround);
     CurrentSettings::UpdateViews();
 }
 

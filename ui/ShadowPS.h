@@ -80,6 +80,8 @@ public:
     void OnTimeZoneChosen(int index);
     void OnFacesClicked();
     void OnGroundClicked();
+    // The faces and ground boxes interlock: at least one stays on.
+    void OnShadowTargetClicked(bool facesClicked);
     void OnFromEdgesClicked();
     void OnUseSunClicked();
     void OnIntensityTextChanged(int boxId);
