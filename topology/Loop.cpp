@@ -4,6 +4,7 @@
 #include <array>
 #include <unordered_set>
 
+#include "components/Component.h"
 #include "database/ArchiveReading.h"
 #include "database/ArchiveSchema.h"
 #include "database/CurrentModel.h"
@@ -28,6 +29,19 @@ using orbisk::geometry::kGeomTolerance;
 using orbisk::geometry::kGeomToleranceSquared;
 
 namespace {
+
+// An edge that no component lists waits in the dropped-object pool of the model being read;
+// a parent alone would take it out of the pool and leave it owned by nothing, so the face's
+// component lists it. An edge listed elsewhere only changes its parent, as the check asks.
+void AdoptEdgeInto(CEdge* edge, CEntity* component)
+{
+    IModelContext* model = GetCurrentModel();
+    auto* owner = dynamic_cast<CComponent*>(component);
+    if (owner && model && model->GetDroppedObjects().Contains(edge))
+        owner->AddEntity(edge);
+    else
+        edge->SetParent(component);
+}
 
 int EntityCountOf(CEntity* entity)
 {
@@ -848,7 +862,7 @@ int CLoop::CheckRingUses(int level, CCheckedObjectMap* map, int result)
                 AppendValidityMessage("Edge parent for %s does not match Face parent in %s",
                                       DescribeEntity(edge).GetString(), faceName.GetString());
                 if (ShouldFix(level))
-                    edge->SetParent(faceComponent);
+                    AdoptEdgeInto(edge, faceComponent);
                 else
                     result = 1;
             }

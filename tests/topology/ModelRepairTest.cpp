@@ -110,6 +110,23 @@ Bytes NonPlanarFaces()
     return file.Write();
 }
 
+// A triangle whose component lists the face alone: its edges are named only by the face's uses.
+Bytes FaceWithUnlistedEdges()
+{
+    WholeModel file;
+    TopologyRecords& topology = file.Topology();
+    auto& a = topology.Vertex({0, 0, 0});
+    auto& b = topology.Vertex({1, 0, 0});
+    auto& c = topology.Vertex({0, 1, 0});
+    auto& loop = topology.Loop(true);
+    for (auto [from, to] : {std::pair{&a, &b}, std::pair{&b, &c}, std::pair{&c, &a}})
+        loop.uses.push_back(&topology.EdgeUse(topology.Edge(*from, *to), false, loop));
+    auto& root = file.Components().Component();
+    root.entities = {&file.Faces().Face({0, 0, 1, 0}, {&loop})};
+    file.root = &root;
+    return file.Write();
+}
+
 class ModelRepairTest : public ::testing::Test {
 protected:
     void Load(const Bytes& bytes)
@@ -221,3 +238,21 @@ TEST_F(ModelRepairTest, NonPlanarFacesOfADamagedModelAreRefittedOrSplitIntoTrian
 }
 
 }  // namespace
+
+TEST_F(ModelRepairTest, EdgesOnlyAFaceNamesJoinItsComponentWhenTheirParentIsMended)
+{
+    // Given a parent alone, such an edge would leave the reader's dropped objects owned by
+    // nothing, and leak with its vertices.
+    Load(FaceWithUnlistedEdges());
+    ClearValidityReport();
+
+    model.CheckValidity(kValidityFix, true);
+
+    int edges = 0;
+    for (CDrawingElement* element : model.GetRoot()->GetEntityList())
+        edges += element->GetEntityType() == kEntityEdge;
+    EXPECT_EQ(edges, 3) << GetValidityReport().GetString();
+    ExpectConsistentTopology(*model.GetRoot());
+    ClearValidityReport();
+    EXPECT_EQ(model.CheckValidity(kValidityCheck, true), 0) << GetValidityReport().GetString();
+}
