@@ -446,6 +446,17 @@ void CPrintDlg::OnKillFocusInModel()
     UpdateControls();
 }
 
+void CPrintDlg::ScaleFromPrintedWidth()
+{
+    // One unit in print is as much of the model as the printed width takes of the window.
+    double w = 0.0;
+    double h = 0.0;
+    if (m_view)
+        m_view->GetModelWindowSize(&w, &h);
+    CPrintOptions::SetSizeInPrint(1.0f);
+    CPrintOptions::SetSizeInModel(static_cast<float>(w / (m_printedWidth / CPrintOptions::GetScaleAdjustment())));
+}
+
 void CPrintDlg::OnKillFocusWidth()
 {
     double inches = 0.0;
@@ -454,12 +465,7 @@ void CPrintDlg::OnKillFocusWidth()
     if (inches > kSmallestLength) {
         m_printedWidth = inches;
         m_printedHeight = inches * m_aspect;
-        double w = 0.0;
-        double h = 0.0;
-        if (m_view)
-            m_view->GetModelWindowSize(&w, &h);
-        CPrintOptions::SetSizeInPrint(1.0f);
-        CPrintOptions::SetSizeInModel(static_cast<float>(w / (m_printedWidth / CPrintOptions::GetScaleAdjustment())));
+        ScaleFromPrintedWidth();
     }
     UpdateControls();
 }
@@ -472,12 +478,7 @@ void CPrintDlg::OnKillFocusHeight()
     if (inches > kSmallestLength && m_aspect > 0) {
         m_printedHeight = inches;
         m_printedWidth = inches / m_aspect;
-        double w = 0.0;
-        double h = 0.0;
-        if (m_view)
-            m_view->GetModelWindowSize(&w, &h);
-        CPrintOptions::SetSizeInPrint(1.0f);
-        CPrintOptions::SetSizeInModel(static_cast<float>(w / (m_printedWidth / CPrintOptions::GetScaleAdjustment())));
+        ScaleFromPrintedWidth();
     }
     UpdateControls();
 }

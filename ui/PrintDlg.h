@@ -104,6 +104,8 @@ public:
     void OnKillFocusInPrint();
     void OnKillFocusInModel();
     void OnKillFocusWidth();
+    // The scale at which the printed width shows the whole window.
+    void ScaleFromPrintedWidth();
     void OnKillFocusHeight();
     void OnInPrintUnits();
     void OnInModelUnits();

@@ -422,7 +422,6 @@ void CShadowPS::OnGroundClicked()
 
 void CShadowPS::OnShadowTargetClicked(bool facesClicked)
 {
-    CShadowInfo* info = CurrentSettings::GetShadowInfo();
     m_onFaces = m_onFacesBox->GetValue();
     m_onGround = m_onGroundBox->GetValue();
     // Shadows fall somewhere: with one target turned off, the other takes them.
@@ -430,33 +429,32 @@ void CShadowPS::OnShadowTargetClicked(bool facesClicked)
         (facesClicked ? m_onGroundBox : m_onFacesBox)->SetValue(true);
         (facesClicked ? m_onGround : m_onFaces) = true;
     }
-    if (!info)
-        return;
-    CFlagScope applying(m_bApplying);
-    info->SetOnFaces(m_onFaces);
-    info->SetOnGround(m_onGround);
-    CurrentSettings::UpdateViews();
+    ApplyToShadowInfo([this](CShadowInfo& info) {
+        info.SetOnFaces(m_onFaces);
+        info.SetOnGround(m_onGround);
+    });
 }
 
 void CShadowPS::OnFromEdgesClicked()
 {
-    CShadowInfo* info = CurrentSettings::GetShadowInfo();
     m_fromEdges = m_fromEdgesBox->GetValue();
-    if (!info)
-        return;
-    CFlagScope applying(m_bApplying);
-    info->SetFromEdges(m_fromEdges);
-    CurrentSettings::UpdateViews();
+    ApplyToShadowInfo([this](CShadowInfo& info) { info.SetFromEdges(m_fromEdges); });
 }
 
 void CShadowPS::OnUseSunClicked()
 {
-    CShadowInfo* info = CurrentSettings::GetShadowInfo();
     m_useSun = m_useSunBox->GetValue();
+    ApplyToShadowInfo([this](CShadowInfo& info) { info.SetUseSunForShading(m_useSun); });
+}
+
+void CShadowPS::ApplyToShadowInfo(const std::function<void(CShadowInfo&)>& change)
+{
+    CShadowInfo* info = CurrentSettings::GetShadowInfo();
     if (!info)
         return;
+    // The notifications the change posts are the panel's own.
     CFlagScope applying(m_bApplying);
-    info->SetUseSunForShading(m_useSun);
+    change(*info);
     CurrentSettings::UpdateViews();
 }
 

@@ -10,6 +10,8 @@
 // from coming back as user input, and an applying flag keeps the notices of its own changes
 // from coming back. It listens only while it is active.
 
+#include <functional>
+
 #include "settings/UtcTime.h"
 #include "support/Observer.h"
 #include "ui/ZpDialog.h"
@@ -82,6 +84,8 @@ public:
     void OnGroundClicked();
     // The faces and ground boxes interlock: at least one stays on.
     void OnShadowTargetClicked(bool facesClicked);
+    // Makes the change to the current model's shadow settings, if any, and redraws the views.
+    void ApplyToShadowInfo(const std::function<void(CShadowInfo&)>& change);
     void OnFromEdgesClicked();
     void OnUseSunClicked();
     void OnIntensityTextChanged(int boxId);
