@@ -70,14 +70,12 @@ void CCopier::AddSharedIterator(IEntityIterator* iterator)
         m_sharedIterators.emplace_back(iterator);
 }
 
-void CCopier::Reset(bool deleteIterators)
+void CCopier::Reset()
 {
     m_file.reset();
     m_writtenCount = 0;
     m_indexMap.RemoveAll();
     m_copyMap.RemoveAll();
-    if (deleteIterators)
-        m_sharedIterators.clear();
 }
 
 void CCopier::PrepareList(std::vector<CEntity*>& entities)
@@ -155,7 +153,7 @@ void CCopier::MapSharedObjects(CArchive& ar)
 int CCopier::Write(std::vector<CEntity*>& entities)
 {
     PrepareList(entities);
-    Reset(false);
+    Reset();
     auto file = std::make_unique<CMemFile>(kFileGrowth);
     CArchive ar(file.get(), CArchive::store, kArchiveBuffer);
     CollectExternalReferences(entities);

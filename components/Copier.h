@@ -54,8 +54,8 @@ private:
     void PrepareList(std::vector<CEntity*>& entities);
     int Write(std::vector<CEntity*>& entities);
     int Read(std::vector<CEntity*>& result);
-    // Frees the stored copy and empties both maps; the shared iterators stay unless asked.
-    void Reset(bool deleteIterators);
+    // Frees the stored copy and empties both maps; the shared iterators stay.
+    void Reset();
     // Numbers the shared objects and the external references in the same order on both sides.
     void MapSharedObjects(CArchive& ar);
     void CollectExternalReferences(const std::vector<CEntity*>& entities);
