@@ -6,8 +6,6 @@
 #include "components/ComponentDefinition.h"
 #include "components/ComponentInstance.h"
 #include "components/Dimension.h"
-#include "components/IEditingContext.h"
-#include "components/InstancePath.h"
 #include "components/Text.h"
 #include "database/DefinitionList.h"
 #include "database/FontManager.h"
@@ -66,14 +64,17 @@ bool CComponentController::MakeUnique(bool force)
 
 void CComponentController::RepointAnnotations()
 {
+    // Annotations anywhere may reach into the instance through a path: the root and every
+    // definition are searched, not only those open for editing, so that none is left naming
+    // entities of the definition the instance no longer places.
     std::vector<CComponent*> searched;
-    if (auto* root = dynamic_cast<CComponent*>(m_model.GetRootComponent()))
-        searched.push_back(root);
-    if (auto* editing = dynamic_cast<IEditingContext*>(&m_model)) {
-        const CInstancePath& path = editing->GetActivePath();
-        for (int i = 0; i < path.GetSize(); ++i) {
-            auto* open = dynamic_cast<CComponentInstance*>(path.GetAt(i));
-            if (CComponentDefinition* definition = open ? open->GetDefinition() : nullptr)
+    auto* root = dynamic_cast<CComponent*>(m_model.GetRootComponent());
+    if (!root)
+        return;
+    searched.push_back(root);
+    if (const CDefinitionList* definitions = root->GetDefinitionList()) {
+        for (int i = 0; i < definitions->GetCount(); ++i) {
+            if (auto* definition = dynamic_cast<CComponent*>(definitions->GetAt(i)))
                 searched.push_back(definition);
         }
     }

@@ -28,8 +28,8 @@ public:
     static bool MakeInstanceUnique(IModelContext& model, CComponentInstance* instance);
 
 private:
-    // The texts and dimensions of the root and of the definitions on the active path that point
-    // into the instance follow the copier's map onto the copy's entities.
+    // The texts and dimensions that point into the instance follow the copier's map onto the
+    // copy's entities.
     void RepointAnnotations();
 
     IModelContext& m_model;

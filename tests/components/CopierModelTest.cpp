@@ -39,6 +39,7 @@ struct House {
     const CObject* wall = nullptr;
     const CObject* window = nullptr;
     const CObject* dimension = nullptr;
+    const CObject* firstFrame = nullptr;
     const CObject* secondFrame = nullptr;
     const CObject* paneLabel = nullptr;
 };
@@ -94,7 +95,9 @@ std::unique_ptr<House> WriteHouse()
     house->wall = &SquareFace(file, 0, 0, 10, 10, root);
     auto& placed = components.Instance(window, ComponentTransform::Translation(2, 2, 0));
     root.push_back(&placed);
-    root.push_back(&components.Instance(frame, ComponentTransform::Translation(20, 20, 0)));
+    auto& firstFrame = components.Instance(frame, ComponentTransform::Translation(20, 20, 0));
+    root.push_back(&firstFrame);
+    house->firstFrame = &firstFrame;
     auto& secondFrame = components.Instance(frame, ComponentTransform::Translation(30, 20, 0));
     root.push_back(&secondFrame);
     house->window = &placed;
@@ -249,6 +252,7 @@ TEST_F(CopierModelTest, TheWholeRootCopiesIntoAnEqualComponent)
     EXPECT_EQ(glue->GetDriving(), wall);
     EXPECT_EQ(glue->GetDriven(), window);
     EXPECT_TRUE(static_cast<CComponentInstance*>(window)->IsGlued());
+    EXPECT_TRUE(static_cast<CComponentInstance*>(RootEntity(house->window))->IsGlued());
     EXPECT_EQ(static_cast<CComponentInstance*>(window)->GetDefinition(), Definition(L"Window"));
 
     // Annotations on copied geometry stay attached to the copies.
@@ -417,3 +421,36 @@ TEST_F(CopierModelTest, AllParentsInAsksWhetherEveryHolderOfAnInstanceIsListed)
         EXPECT_EQ(CDefinitionList::AllParentsIn(c.listed, c.definition), c.all);
     }
 }
+
+// The frame's dimension measures its pane's edges: making the pane unique carries the dimension
+// over to the new pane's edges, whether the frame is open for editing or not.
+class CopierOpenFrameTest : public CopierModelTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CopierOpenFrameTest, AForcedCopyMovesTheDimensionsThatReachIntoTheInstanceOntoTheCopiedEdges)
+{
+    const bool frameOpen = GetParam();
+    CComponentDefinition* frame = Definition(L"Frame");
+    std::vector<CEntity*> contents;
+    frame->GetEntityVector(contents);
+    auto* framed = OfType<CComponentInstance>(contents).front();
+    auto* measured = OfType<CDimensionLinear>(contents).front();
+    CInstancePath& open = m_model.GetActivePath();
+    if (frameOpen)
+        open.Set(RootEntity(house->firstFrame));
+
+    CComponentController controller(m_model, framed);
+    ASSERT_TRUE(controller.MakeUnique(true));
+    CComponentDefinition* unique = framed->GetDefinition();
+    EXPECT_EQ(unique, Definition(L"Pane#1"));
+    for (int which : {0, 1}) {
+        SCOPED_TRACE(which);
+        CEntity* edge = measured->GetPoint(which).GetEntity();
+        ASSERT_NE(edge, nullptr);
+        EXPECT_EQ(edge->GetParent(), unique);
+        EXPECT_EQ(measured->GetPoint(which).GetPath().GetAt(0), framed);
+    }
+    while (open.GetSize() > 0)
+        open.PopBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Editing, CopierOpenFrameTest, testing::Bool());
