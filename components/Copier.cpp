@@ -178,8 +178,10 @@ int CCopier::Read(std::vector<CEntity*>& result)
     MapSharedObjects(ar);
     int32_t count = 0;
     ar >> count;
-    // The count is our own, written just before; the bytes still bound it.
-    ar.CheckBytesLeft(static_cast<uint64_t>(count < 0 ? 0 : count) * sizeof(uint16_t));
+    // The count is our own, written just before; still, it is checked before room is made.
+    if (count < 0)
+        AfxThrowArchiveException(CArchiveException::genericException);
+    ar.CheckBytesLeft(static_cast<uint64_t>(count) * sizeof(uint16_t));
     result.reserve(result.size() + static_cast<size_t>(count));
     int read = 0;
     for (int32_t i = 0; i < count; ++i) {
