@@ -84,7 +84,8 @@ void CComponentController::RepointAnnotations()
         for (CDrawingElement* element : component->GetEntityList()) {
             auto* text = dynamic_cast<CText*>(element);
             auto* dimension = dynamic_cast<CDimension*>(element);
-            if ((text && text->RefersToInstance(m_instance)) || (dimension && dimension->RefersTo(m_instance)))
+            if ((text && text->RefersToInstance(m_instance)) ||
+                (dimension && dimension->RefersTo(m_instance)))
                 pointing.push_back(element);
         }
     }

@@ -94,7 +94,8 @@ void CCopier::PrepareList(std::vector<CEntity*>& entities)
     const CRelationshipMap& map = parent->GetRelationshipMap();
     for (int i = 0; i < map.GetCount(); ++i) {
         auto* relationship = dynamic_cast<CRelationship*>(map.GetAt(i));
-        if (relationship && listed.Contains(relationship->GetDriving()) && listed.Contains(relationship->GetDriven()))
+        if (relationship && listed.Contains(relationship->GetDriving()) &&
+            listed.Contains(relationship->GetDriven()))
             relationships.push_back(relationship);
     }
     entities.insert(entities.end(), relationships.begin(), relationships.end());

@@ -50,8 +50,9 @@ using Records = std::vector<const CObject*>;
 const CObject& SquareFace(WholeModel& file, double x0, double y0, double x1, double y1, Records& entities)
 {
     TopologyRecords& topology = file.Topology();
-    std::vector<TopologyRecords::Record*> corners{&topology.Vertex({x0, y0, 0}), &topology.Vertex({x1, y0, 0}),
-                                                  &topology.Vertex({x1, y1, 0}), &topology.Vertex({x0, y1, 0})};
+    std::vector<TopologyRecords::Record*> corners{
+        &topology.Vertex({x0, y0, 0}), &topology.Vertex({x1, y0, 0}), &topology.Vertex({x1, y1, 0}),
+        &topology.Vertex({x0, y1, 0})};
     auto& loop = topology.Loop(true);
     for (size_t i = 0; i < corners.size(); ++i) {
         auto& edge = topology.Edge(*corners[i], *corners[(i + 1) % corners.size()]);
@@ -275,7 +276,8 @@ TEST_F(CopierModelTest, GlueIsCopiedOnlyWithBothItsEnds)
         bool window;
         int relationships;
     };
-    for (const Case& c : {Case{"both", true, true, 1}, Case{"window", false, true, 0}, Case{"wall", true, false, 0}}) {
+    for (const Case& c :
+         {Case{"both", true, true, 1}, Case{"window", false, true, 0}, Case{"wall", true, false, 0}}) {
         SCOPED_TRACE(c.name);
         std::vector<CEntity*> entities;
         if (c.wall)
@@ -315,8 +317,8 @@ TEST_F(CopierModelTest, ADefinitionCopiedAloneKeepsItsDimensionOnTheNestedDefini
 {
     CComponentDefinition* frame = Definition(L"Frame");
     ASSERT_NE(frame, nullptr);
-    auto* measured = OfType<CDimensionLinear>(std::vector<CEntity*>(frame->GetEntityList().begin(),
-                                                                     frame->GetEntityList().end()))
+    auto* measured = OfType<CDimensionLinear>(
+                         std::vector<CEntity*>(frame->GetEntityList().begin(), frame->GetEntityList().end()))
                          .front();
     CEntity* paneEdge = measured->GetPoint(0).GetEntity();
     ASSERT_NE(paneEdge, nullptr);

@@ -14,11 +14,6 @@
 #include "components/RadialDimension.h"
 #include "components/Text.h"
 #include "database/AttributeNamed.h"
-#include "topology/ConstructionLine.h"
-#include "topology/ConstructionPoint.h"
-#include "topology/FaceTextureCoords.h"
-#include "topology/Polyline3d.h"
-#include "topology/SectionPlane.h"
 #include "database/Layer.h"
 #include "database/LayerManager.h"
 #include "database/Material.h"
@@ -26,9 +21,14 @@
 #include "tests/components/ComponentTestSupport.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/topology/TopologyConsistency.h"
+#include "topology/ConstructionLine.h"
+#include "topology/ConstructionPoint.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
+#include "topology/FaceTextureCoords.h"
 #include "topology/Loop.h"
+#include "topology/Polyline3d.h"
+#include "topology/SectionPlane.h"
 #include "topology/TopologyEnumerators.h"
 #include "topology/Vertex.h"
 
@@ -180,21 +180,31 @@ TEST_F(CopierTest, EachKindOfEntityComesBackFromItsOwnRecord)
              EXPECT_TRUE(static_cast<CSectionPlane&>(copy).GetPlane().IsEqual(
                  static_cast<CSectionPlane&>(source).GetPlane(), true, 1e-12));
          }},
-        {"guide line", [] { return new CConstructionLine(CLine3d({1, 2, 3}, {4, 6, 3})); },
+        {"guide line",
+         [] {
+             return new CConstructionLine(CLine3d({1, 2, 3}, {4, 6, 3}));
+         },
          [](CEntity& source, CEntity& copy) {
              const CLine3d& a = static_cast<CConstructionLine&>(source).GetGuideLine();
              const CLine3d& b = static_cast<CConstructionLine&>(copy).GetGuideLine();
              EXPECT_EQ(b.origin, a.origin);
              EXPECT_DOUBLE_EQ(b.t1, a.t1);
          }},
-        {"guide point", [] { return new CConstructionPoint({1, 2, 3}, {0, 0, 3}, true); },
+        {"guide point",
+         [] {
+             return new CConstructionPoint({1, 2, 3}, {0, 0, 3}, true);
+         },
          [](CEntity&, CEntity& copy) {
              EXPECT_EQ(static_cast<CConstructionPoint&>(copy).GetPosition(), CPoint3d(1, 2, 3));
              EXPECT_EQ(static_cast<CConstructionPoint&>(copy).GetFromPosition(), CPoint3d(0, 0, 3));
          }},
-        {"polyline", [] { return new CPolyline3d({{0, 0, 0}, {1, 0, 0}, {1, 1, 1}}); },
+        {"polyline",
+         [] {
+             return new CPolyline3d({{0, 0, 0}, {1, 0, 0}, {1, 1, 1}});
+         },
          [](CEntity& source, CEntity& copy) {
-             EXPECT_EQ(static_cast<CPolyline3d&>(copy).GetPoints(), static_cast<CPolyline3d&>(source).GetPoints());
+             EXPECT_EQ(static_cast<CPolyline3d&>(copy).GetPoints(),
+                       static_cast<CPolyline3d&>(source).GetPoints());
          }},
         {"radial dimension",
          [] {
@@ -231,7 +241,8 @@ TEST_F(CopierTest, EachKindOfEntityComesBackFromItsOwnRecord)
              return group;
          },
          [](CEntity& source, CEntity& copy) {
-             EXPECT_EQ(static_cast<CGroup&>(copy).GetDefinition(), static_cast<CGroup&>(source).GetDefinition());
+             EXPECT_EQ(static_cast<CGroup&>(copy).GetDefinition(),
+                       static_cast<CGroup&>(source).GetDefinition());
          }},
         {"image",
          [&] {
@@ -240,7 +251,8 @@ TEST_F(CopierTest, EachKindOfEntityComesBackFromItsOwnRecord)
              return image;
          },
          [](CEntity& source, CEntity& copy) {
-             EXPECT_EQ(static_cast<CImage&>(copy).GetDefinition(), static_cast<CImage&>(source).GetDefinition());
+             EXPECT_EQ(static_cast<CImage&>(copy).GetDefinition(),
+                       static_cast<CImage&>(source).GetDefinition());
          }},
         {"face with a dictionary and a placed texture",
          [&] {
