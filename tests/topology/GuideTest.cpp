@@ -55,26 +55,6 @@ public:
     void GetBackgroundColor(CColor& out) override { out = kWhite; }
 };
 
-class GuideVisitor : public RecordingExportVisitor {
-public:
-    bool WantsGuides() override { return wantsGuides; }
-    bool AddGuideLine(const CLine3d& line, CColor, CLayer*) override
-    {
-        sent.push_back("guide line");
-        lines.push_back(line);
-        return true;
-    }
-    bool AddGuidePoint(const CPoint3d& point, CColor, CLayer*) override
-    {
-        sent.push_back("guide point");
-        points = {point};
-        return true;
-    }
-
-    bool wantsGuides = true;
-    std::vector<CLine3d> lines;
-};
-
 class GuideTest : public ContentsTest {
 protected:
     CConstructionLine* NewLine(const CLine3d& line) { return new CConstructionLine(line); }
@@ -414,7 +394,7 @@ TEST_F(GuideTest, TransformedGuidesKeepTheirEndsOnTheirGeometry)
 
 TEST_F(GuideTest, GuidesAreExportedOnlyToVisitorsThatWantThem)
 {
-    GuideVisitor visitor;
+    RecordingExportVisitor visitor;
     auto* line = NewSegment({0, 0, 0}, {1, 0, 0});
     auto* point = new CConstructionPoint({5, 5, 5}, {}, false);
     EXPECT_TRUE(line->Accept(&visitor));

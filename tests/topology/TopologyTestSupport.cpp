@@ -6,6 +6,7 @@
 #include "database/Validity.h"
 #include "database/VersionMap.h"
 #include "tests/support/UndoLogFolder.h"
+#include "support/StringUtils.h"
 #include "tests/support/VersionMaps.h"
 #include "topology/CurveFixupList.h"
 #include "topology/Edge.h"
@@ -32,6 +33,11 @@ CDrawingElement::CColor& AxisColorView::GetColorByAxis(CColor& out, CPoint3d sta
     return out;
 }
 
+CDrawingElement::CColor RecordingExportVisitor::GetOverrideColor() const
+{
+    return colors.empty() ? CColor() : colors.back();
+}
+
 bool RecordingExportVisitor::AddLine(const CPoint3d& start, const CPoint3d& end, CColor, CLayer*)
 {
     sent.push_back("line");
@@ -45,10 +51,87 @@ bool RecordingExportVisitor::AddArc(const orbisk::geometry::CArc3d&, CColor, CLa
     return true;
 }
 
+bool RecordingExportVisitor::AddMesh(const std::vector<CPoint3d>& points_, int triangleCount,
+                                     const std::vector<int16_t>& faces, CColor color, CLayer* layer)
+{
+    sent.push_back("mesh " + std::to_string(points_.size()) + " " + std::to_string(triangleCount));
+    meshes.push_back({points_, triangleCount, faces, color, layer});
+    return true;
+}
+
+bool RecordingExportVisitor::BeginComponent(const CString& name, CLayer*)
+{
+    sent.push_back("begin " + orbisk::utils::ToUtf8(name.GetString()));
+    return takesComponents;
+}
+
+bool RecordingExportVisitor::EndComponent()
+{
+    sent.push_back("end");
+    return endAnswer;
+}
+
+bool RecordingExportVisitor::AddInstance(const CString& definitionName, const orbisk::geometry::CTransform3d& transform,
+                                         CColor color, CLayer* layer)
+{
+    sent.push_back("instance " + orbisk::utils::ToUtf8(definitionName.GetString()));
+    instances.push_back({definitionName.GetString(), transform, color, layer});
+    return true;
+}
+
+bool RecordingExportVisitor::AddGuideLine(const orbisk::geometry::CLine3d& line, CColor, CLayer*)
+{
+    sent.push_back("guide line");
+    lines.push_back(line);
+    return true;
+}
+
 bool RecordingExportVisitor::AddPolyline(const std::vector<CPoint3d>& points_, CColor, CLayer*)
 {
     sent.push_back("polyline " + std::to_string(points_.size()));
     points = points_;
+    return true;
+}
+
+bool RecordingExportVisitor::AddGuidePoint(const CPoint3d& position, CColor, CLayer*)
+{
+    sent.push_back("guide point");
+    points = {position};
+    return true;
+}
+
+bool RecordingExportVisitor::VisitText(CText* text)
+{
+    sent.push_back("text");
+    visited.push_back(text);
+    return true;
+}
+
+void RecordingExportVisitor::PushColor(CColor color)
+{
+    sent.push_back("push " + std::to_string(color.red) + " " + std::to_string(color.green) + " " +
+                   std::to_string(color.blue));
+    colors.push_back(color);
+}
+
+void RecordingExportVisitor::PopColor()
+{
+    sent.push_back("pop");
+    if (!colors.empty())
+        colors.pop_back();
+}
+
+bool RecordingExportVisitor::VisitDefinition(CComponentDefinition* definition)
+{
+    sent.push_back("definition");
+    visited.push_back(definition);
+    return true;
+}
+
+bool RecordingExportVisitor::VisitDimension(CDimension* dimension)
+{
+    sent.push_back("dimension");
+    visited.push_back(dimension);
     return true;
 }
 

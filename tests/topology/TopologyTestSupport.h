@@ -93,17 +93,64 @@ public:
     CColor& GetColorByAxis(CColor& out, CPoint3d start, CPoint3d end) override;
 };
 
+// Writes down every call, in order, in `sent`; keeps the points of the last line, polyline or
+// guide point, and every mesh and instance whole. As colour context it answers the colour
+// pushed last.
 class RecordingExportVisitor : public IEntityExportVisitor {
 public:
+    struct Mesh {
+        std::vector<CPoint3d> points;
+        int triangleCount = 0;
+        std::vector<int16_t> faces;
+        CColor color;
+        CLayer* layer = nullptr;
+    };
+    struct Instance {
+        std::wstring name;
+        orbisk::geometry::CTransform3d transform;
+        CColor color;
+        CLayer* layer = nullptr;
+    };
+
+    CColor GetOverrideColor() const override;
+
+    bool WantsGuides() override { return wantsGuides; }
     bool WantsEdges() override { return wantsEdges; }
+    bool WantsFaces() override { return wantsFaces; }
     bool AddLine(const CPoint3d& start, const CPoint3d& end, CColor, CLayer*) override;
     bool AddArc(const orbisk::geometry::CArc3d& arc, CColor, CLayer*) override;
+    bool AddMesh(const std::vector<CPoint3d>& points, int triangleCount, const std::vector<int16_t>& faces,
+                 CColor color, CLayer* layer) override;
+    bool BeginComponent(const CString& name, CLayer* layer) override;
+    bool EndComponent() override;
+    bool AddInstance(const CString& definitionName, const orbisk::geometry::CTransform3d& transform, CColor color,
+                     CLayer* layer) override;
+    bool AddGuideLine(const orbisk::geometry::CLine3d& line, CColor, CLayer*) override;
     bool AddPolyline(const std::vector<CPoint3d>& points, CColor, CLayer*) override;
+    bool AddGuidePoint(const CPoint3d& position, CColor, CLayer*) override;
+    bool VisitText(CText* text) override;
+    void PushColor(CColor color) override;
+    void PopColor() override;
+    bool VisitDefinition(CComponentDefinition* definition) override;
+    bool VisitDimension(CDimension* dimension) override;
 
+    bool wantsGuides = true;
     bool wantsEdges = true;
-    // "line", "arc" or "polyline" with the number of points.
+    bool wantsFaces = true;
+    // The answers of BeginComponent and of EndComponent.
+    bool takesComponents = true;
+    bool endAnswer = true;
+    // "line", "arc", "polyline <points>", "mesh <points> <triangles>", "begin <name>", "end",
+    // "instance <name>", "guide line", "guide point", "text", "push <r> <g> <b>", "pop",
+    // "definition", "dimension".
     std::vector<std::string> sent;
     std::vector<CPoint3d> points;
+    std::vector<orbisk::geometry::CLine3d> lines;
+    std::vector<Mesh> meshes;
+    std::vector<Instance> instances;
+    // What VisitText, VisitDefinition and VisitDimension were handed.
+    std::vector<const void*> visited;
+    std::vector<CColor> colors;
 };
 
 class TopologyTest : public ::testing::Test {
