@@ -1,5 +1,6 @@
 #include "tests/topology/TopologyTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "database/ArchiveSchema.h"
@@ -146,10 +147,12 @@ TopologyTest::~TopologyTest()
 {
     CCurveFixupList::Clear();
     SetCurrentVersionMap(nullptr);
-    // What the operation saw made and still lives.
+    // What the operation saw made and still lives, but for what failed reads made.
     const std::vector<CEntity*> alive = operation->GetCreatedEntities();
-    for (CEntity* entity : alive)
-        delete entity;
+    for (CEntity* entity : alive) {
+        if (!m_disowned.contains(entity))
+            delete entity;
+    }
     model.GetUndoManager()->Clear();
     SetValidityChecksEnabled(false);
     ClearValidityReport();
@@ -196,15 +199,30 @@ void TopologyTest::UseSchemas(const TopologyRecords& records)
     InstallVersionMap(records.GetVersionMap());
 }
 
+void TopologyTest::ReadExpectingAll(const Bytes& bytes, const std::function<void(CArchive&)>& read)
+{
+    const size_t before = operation->GetCreatedEntities().size();
+    const int cause = ArchiveCause([&] { EXPECT_EQ(BytesLeftAfter(bytes, read), 0u); });
+    if (cause == CArchiveException::none)
+        return;
+    ADD_FAILURE() << "the read failed with archive cause " << cause;
+    const std::vector<CEntity*>& created = operation->GetCreatedEntities();
+    for (size_t i = std::min(before, created.size()); i < created.size(); ++i)
+        m_disowned.insert(created[i]);
+}
+
 std::vector<CObject*> TopologyTest::ReadObjects(const Bytes& bytes, size_t count)
 {
     std::vector<CObject*> objects;
-    EXPECT_EQ(BytesLeftAfter(bytes,
-                             [&](CArchive& ar) {
-                                 for (size_t i = 0; i < count; ++i)
-                                     objects.push_back(ar.ReadObject(nullptr));
-                             }),
-              0u);
+    bool finished = false;
+    ReadExpectingAll(bytes, [&](CArchive& ar) {
+        for (size_t i = 0; i < count; ++i)
+            objects.push_back(ar.ReadObject(nullptr));
+        finished = true;
+    });
+    // What was read before the failure is the archive's or the pool's now.
+    if (!finished)
+        objects.assign(count, nullptr);
     return objects;
 }
 

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "database/CurrentModel.h"
@@ -168,7 +170,12 @@ protected:
 
     // Installs the version map of the records' schemas.
     static void UseSchemas(const TopologyRecords& records);
-    // Reads `count` references from the bytes (each of any class) and expects nothing left.
+    // Runs the read and expects every byte read. A read that fails all the same fails the test,
+    // and what it made is not the fixture's to delete: the archive freed the record that
+    // failed, and the model's pool keeps what was read before it.
+    void ReadExpectingAll(const Bytes& bytes, const std::function<void(CArchive&)>& read);
+    // Reads `count` references from the bytes (each of any class) and expects nothing left;
+    // nulls when the read fails.
     std::vector<CObject*> ReadObjects(const Bytes& bytes, size_t count);
     template <class T>
     T* ReadOne(const Bytes& bytes)
@@ -184,6 +191,10 @@ protected:
     CUndoOperation* operation = nullptr;
     // A component for what a test puts into one; made before the operation opens.
     TestComponent component;
+
+private:
+    // What reads that failed made: the archive and the model's pool dispose of it.
+    std::unordered_set<const CEntity*> m_disowned;
 };
 
 // The validity report so far, as a standard string.
