@@ -2,7 +2,6 @@
 // options, their picks, checks, transformations and export.
 
 #include <cmath>
-#include <limits>
 #include <memory>
 
 #include "database/ArchiveSchema.h"
@@ -28,7 +27,6 @@ using orbisk::utils::CColor;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr CColor kGuideColor{0, 0, 120};
 constexpr CColor kWhite{255, 255, 255};
 
