@@ -526,13 +526,16 @@ bool CFaceDwgOutput::IsSliver() const
 
 int CFaceDwgOutput::CountNewCorners() const
 {
+    // As AddPoint will see them: a corner is new unless the list, or a new corner before it,
+    // holds its equal.
+    bool isNew[3] = {false, false, false};
     int count = 0;
     for (int i = 0; i < 3; ++i) {
         bool seen = FindPoint(corners[i]) != 0;
-        // A corner equal to an earlier new corner of the same triangle is added only once.
         for (int j = 0; j < i && !seen; ++j)
-            seen = corners[j].IsEqual(corners[i], orbisk::geometry::kGeomTolerance);
-        count += seen ? 0 : 1;
+            seen = isNew[j] && corners[j].IsEqual(corners[i], orbisk::geometry::kGeomTolerance);
+        isNew[i] = !seen;
+        count += isNew[i] ? 1 : 0;
     }
     return count;
 }
