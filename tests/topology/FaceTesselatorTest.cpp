@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -559,6 +560,40 @@ TEST_F(FaceTesselatorTest, MoreDistinctPointsThanSixteenBitIndexesReachGoOutAsSe
     EXPECT_TRUE(sent == strip);
     for (size_t i = 0; i < sentFlags.size(); ++i)
         ASSERT_EQ(sentFlags[i], flags[i % flags.size()]) << "corner " << i;
+}
+
+TEST_F(FaceTesselatorTest, AFaceWithMorePointsThanOneMeshHoldsIsExportedWhole)
+{
+    // A regular polygon wide enough that no three neighbouring corners lie within the tolerance
+    // of one line.
+    constexpr int kCorners = 33000;
+    constexpr double kRadius = 1e6;
+    std::vector<CPoint3d> outline;
+    for (int i = 0; i < kCorners; ++i) {
+        const double angle = 2.0 * std::numbers::pi * i / kCorners;
+        outline.emplace_back(kRadius * std::cos(angle), kRadius * std::sin(angle), 0);
+    }
+    // In a component that lists its edges: a ring longer than its component's entity count
+    // would be taken for a damaged one.
+    std::vector<CEdge*> edges = NewPolygon(outline);
+    for (CEdge* edge : edges)
+        component.Add(edge);
+    auto* face = new CFace(kCorners, edges.data(), CPlane3d(outline[0], orbisk::geometry::CUnitVector3d::ZAxis()));
+    component.Add(face);
+    RecordingExportVisitor visitor;
+    EXPECT_TRUE(face->Accept(&visitor));
+
+    ASSERT_GE(visitor.meshes.size(), 2u);
+    double area = 0.0;
+    int triangles = 0;
+    for (const RecordingExportVisitor::Mesh& mesh : visitor.meshes) {
+        EXPECT_LE(mesh.points.size(), static_cast<size_t>(IEntityExportVisitor::kMaxMeshPoints));
+        area += CoveredArea(MeshTriangles(mesh), {0, 0, 1});
+        triangles += mesh.triangleCount;
+    }
+    EXPECT_EQ(triangles, kCorners - 2);
+    const double polygonArea = 0.5 * kCorners * kRadius * kRadius * std::sin(2.0 * std::numbers::pi / kCorners);
+    EXPECT_NEAR(area, polygonArea, polygonArea * 1e-9);
 }
 
 TEST_F(FaceTesselatorTest, AVisitorThatTakesNoFacesAndAFaceWithoutLoopsGetNothing)
