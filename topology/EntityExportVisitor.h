@@ -48,8 +48,8 @@ public:
     // A triangle mesh. faces holds, per triangle, 3 and then its corners' 1-based indexes into
     // points; an index is negative where the edge from that corner to the next lies inside the
     // face.
-    virtual bool AddMesh(const std::vector<CPoint3d>& points, int triangleCount, const std::vector<int16_t>& faces,
-                         CColor color, CLayer* layer) = 0;
+    virtual bool AddMesh(const std::vector<CPoint3d>& points, int triangleCount,
+                         const std::vector<int16_t>& faces, CColor color, CLayer* layer) = 0;
 
     // A definition's entities come between these; false from BeginComponent skips them.
     virtual bool BeginComponent(const CString& name, CLayer* layer) = 0;

@@ -552,8 +552,9 @@ int CFaceDwgOutput::FindPoint(const CPoint3d& point) const
                     continue;
                 // The first equal point in list order, as a search of the whole list finds.
                 for (int index : cell->second) {
+                    const CPoint3d& candidate = points[static_cast<size_t>(index) - 1];
                     if ((found == 0 || index < found) &&
-                        points[static_cast<size_t>(index) - 1].IsEqual(point, orbisk::geometry::kGeomTolerance))
+                        candidate.IsEqual(point, orbisk::geometry::kGeomTolerance))
                         found = index;
                 }
             }

@@ -53,8 +53,8 @@ TEST_F(ExportVisitTest, ADefinitionSendsItsEntitiesInOrderBetweenBeginAndEndUnde
     FillWindow();
     window->SetMaterialFromColor(CColor(10, 20, 30), false);
     EXPECT_TRUE(window->Accept(&visitor));
-    EXPECT_EQ(visitor.sent, (std::vector<std::string>{"push 10 20 30", "begin Window", "mesh 4 2", "instance Pane",
-                                                      "text", "dimension", "end", "pop"}));
+    EXPECT_EQ(visitor.sent, (std::vector<std::string>{"push 10 20 30", "begin Window", "mesh 4 2",
+                                                      "instance Pane", "text", "dimension", "end", "pop"}));
     // What has no material of its own takes the definition's colour.
     ASSERT_EQ(visitor.meshes.size(), 1u);
     EXPECT_EQ(visitor.meshes[0].color, CColor(10, 20, 30, 255));
@@ -75,11 +75,12 @@ TEST_F(ExportVisitTest, ARefusedComponentSendsNothingOfItsEntitiesAndStillPopsIt
         bool result;
         std::vector<std::string> sent;
     };
+    const std::vector<std::string> wholeWalk = {"begin Window", "mesh 4 2",  "instance Pane",
+                                                "text",         "dimension", "end"};
     const std::vector<Case> cases = {
         {"refused, coloured", true, false, true, false, {"push 10 20 30", "begin Window", "pop"}},
         {"refused, no colour", false, false, true, false, {"begin Window"}},
-        {"taken, the end answers false", false, true, false, false,
-         {"begin Window", "mesh 4 2", "instance Pane", "text", "dimension", "end"}},
+        {"taken, ended false", false, true, false, false, wholeWalk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -578,7 +578,8 @@ TEST_F(FaceTesselatorTest, AFaceWithMorePointsThanOneMeshHoldsIsExportedWhole)
     std::vector<CEdge*> edges = NewPolygon(outline);
     for (CEdge* edge : edges)
         component.Add(edge);
-    auto* face = new CFace(kCorners, edges.data(), CPlane3d(outline[0], orbisk::geometry::CUnitVector3d::ZAxis()));
+    auto* face =
+        new CFace(kCorners, edges.data(), CPlane3d(outline[0], orbisk::geometry::CUnitVector3d::ZAxis()));
     component.Add(face);
     RecordingExportVisitor visitor;
     EXPECT_TRUE(face->Accept(&visitor));
@@ -592,7 +593,8 @@ TEST_F(FaceTesselatorTest, AFaceWithMorePointsThanOneMeshHoldsIsExportedWhole)
         triangles += mesh.triangleCount;
     }
     EXPECT_EQ(triangles, kCorners - 2);
-    const double polygonArea = 0.5 * kCorners * kRadius * kRadius * std::sin(2.0 * std::numbers::pi / kCorners);
+    const double polygonArea =
+        0.5 * kCorners * kRadius * kRadius * std::sin(2.0 * std::numbers::pi / kCorners);
     EXPECT_NEAR(area, polygonArea, polygonArea * 1e-9);
 }
 

@@ -6,8 +6,8 @@
 #include "database/ArchiveSchema.h"
 #include "database/Validity.h"
 #include "database/VersionMap.h"
-#include "tests/support/UndoLogFolder.h"
 #include "support/StringUtils.h"
+#include "tests/support/UndoLogFolder.h"
 #include "tests/support/VersionMaps.h"
 #include "topology/CurveFixupList.h"
 #include "topology/Edge.h"
@@ -72,8 +72,9 @@ bool RecordingExportVisitor::EndComponent()
     return endAnswer;
 }
 
-bool RecordingExportVisitor::AddInstance(const CString& definitionName, const orbisk::geometry::CTransform3d& transform,
-                                         CColor color, CLayer* layer)
+bool RecordingExportVisitor::AddInstance(const CString& definitionName,
+                                         const orbisk::geometry::CTransform3d& transform, CColor color,
+                                         CLayer* layer)
 {
     sent.push_back("instance " + orbisk::utils::ToUtf8(definitionName.GetString()));
     instances.push_back({definitionName.GetString(), transform, color, layer});

@@ -125,8 +125,8 @@ public:
                  CColor color, CLayer* layer) override;
     bool BeginComponent(const CString& name, CLayer* layer) override;
     bool EndComponent() override;
-    bool AddInstance(const CString& definitionName, const orbisk::geometry::CTransform3d& transform, CColor color,
-                     CLayer* layer) override;
+    bool AddInstance(const CString& definitionName, const orbisk::geometry::CTransform3d& transform,
+                     CColor color, CLayer* layer) override;
     bool AddGuideLine(const orbisk::geometry::CLine3d& line, CColor, CLayer*) override;
     bool AddPolyline(const std::vector<CPoint3d>& points, CColor, CLayer*) override;
     bool AddGuidePoint(const CPoint3d& position, CColor, CLayer*) override;
