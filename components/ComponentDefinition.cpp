@@ -17,6 +17,7 @@
 #include "platform/mfc/Time.h"
 #include "support/ArchiveOperators.h"
 #include "support/StringTable.h"
+#include "topology/EntityExportVisitor.h"
 
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CTransform3d;
@@ -377,6 +378,34 @@ void CComponentDefinition::SwapContents(CEntity& other)
         Post(kNotifyKindChanged, nullptr);
     else if (!m_guid.IsNull())
         Post(kNotifyChanged, nullptr);
+}
+
+bool CComponentDefinition::Accept(IEntityExportVisitor* visitor)
+{
+    if (!visitor)
+        return true;
+    const CColor color = GetMaterialColor();
+    const bool pushed = color != CColor();
+    if (pushed)
+        visitor->PushColor(color);
+    bool result = false;
+    if (visitor->BeginComponent(GetName(), GetLayer())) {
+        // By index: the list is read afresh at each step, whatever a visit does.
+        const std::vector<CDrawingElement*>& entities = GetEntityList();
+        for (size_t i = 0; i < entities.size(); ++i) {
+            if (entities[i])
+                entities[i]->Accept(visitor);
+        }
+        result = visitor->EndComponent();
+    }
+    if (pushed)
+        visitor->PopColor();
+    return result;
+}
+
+bool CComponentDefinition::AcceptDefinition(IEntityExportVisitor* visitor)
+{
+    return visitor ? visitor->VisitDefinition(this) : true;
 }
 
 void CComponentDefinition::UpdateDependents()

@@ -56,6 +56,11 @@ public:
     int CheckValidity(int level, CCheckedObjectMap* map) override;
     int GetEntityType() const override { return kEntityComponentDefinition; }
     void UpdateDependents() override;
+    // The entities between BeginComponent and EndComponent, under the definition's own
+    // material colour when it has one; false when the visitor refuses the component.
+    bool Accept(IEntityExportVisitor* visitor) override;
+    // Hands the definition itself to the visitor.
+    virtual bool AcceptDefinition(IEntityExportVisitor* visitor);
 
     bool CanContain(const CComponentDefinition* definition) const override;
     void InvalidateBounds() override;

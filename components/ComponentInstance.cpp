@@ -16,6 +16,7 @@
 #include "geometry/Tolerance.h"
 #include "geometry/UnitVector3d.h"
 #include "support/ArchiveOperators.h"
+#include "topology/EntityExportVisitor.h"
 #include "topology/IFace.h"
 
 using orbisk::geometry::CLine3d;
@@ -350,6 +351,14 @@ CDrawingElement::CColor CComponentInstance::GetSolidColor(const IColorContext* c
     if (own != CColor())
         return own;
     return context ? context->GetOverrideColor() : CColor();
+}
+
+bool CComponentInstance::Accept(IEntityExportVisitor* visitor)
+{
+    // Without a definition there is nothing for the placement to name.
+    if (!visitor || !m_definition)
+        return true;
+    return visitor->AddInstance(m_definition->GetName(), m_transform, GetSolidColor(visitor), GetLayer());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -43,6 +43,9 @@ public:
     bool CanExplode() const override { return true; }
     void UpdateDependents() override;
     CColor GetSolidColor(const IColorContext* context) override;
+    // The definition's name, the transformation and the colour in the visitor's context; an
+    // instance without a definition names nothing and sends nothing.
+    bool Accept(IEntityExportVisitor* visitor) override;
 
     // IComponentInstance.
     CComponentDefinition* GetDefinition() const override { return m_definition; }

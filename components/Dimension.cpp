@@ -20,6 +20,7 @@
 #include "settings/GLTextCache.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ViewDefinition.h"
+#include "topology/EntityExportVisitor.h"
 
 IMPLEMENT_SERIAL(CDimension, CDrawingElement, VERSIONABLE_SCHEMA | 1)
 
@@ -368,6 +369,11 @@ CDimension::CColor CDimension::GetColorForView(IModelView* view)
     if (color == CColor() && style)
         color = style->GetDefaultColor();
     return color;
+}
+
+bool CDimension::Accept(IEntityExportVisitor* visitor)
+{
+    return visitor ? visitor->VisitDimension(this) : true;
 }
 
 void CDimension::Draw(IModelView* view)

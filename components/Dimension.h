@@ -72,6 +72,8 @@ public:
     // for a dimension that lost its geometry (when the style highlights); else the style's
     // default colour.
     CColor GetColorForView(IModelView* view) override;
+    // Hands the dimension to the visitor whole.
+    bool Accept(IEntityExportVisitor* visitor) override;
 
     // IFontUser: the own font, else the style's (never made on demand).
     CEntity* GetUsedFont() const override;

@@ -27,6 +27,7 @@
 #include "settings/RenderingOptions.h"
 #include "settings/ViewDefinition.h"
 #include "support/ArchiveOperators.h"
+#include "topology/EntityExportVisitor.h"
 #include "topology/Face.h"
 #include "topology/IFace.h"
 #include "topology/SectionPlaneStack.h"
@@ -683,6 +684,11 @@ CText::CBoundingBox3d CText::GetTextBounds(IModelView* view)
     box.Add(layout.anchor);
     box.Add(layout.textPosition);
     return box;
+}
+
+bool CText::Accept(IEntityExportVisitor* visitor)
+{
+    return visitor ? visitor->VisitText(this) : true;
 }
 
 int CText::PickInside(IPickHelper* picker)

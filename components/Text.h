@@ -91,6 +91,8 @@ public:
     // 1 when the picker takes the text (its leader or its label), 2 when the leader's anchor is cut
     // away by the section planes, else 0.
     int PickInside(IPickHelper* picker) override;
+    // Hands the text to the visitor whole.
+    bool Accept(IEntityExportVisitor* visitor) override;
 
     // IFontUser.
     CEntity* GetUsedFont() const override;

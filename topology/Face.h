@@ -272,6 +272,9 @@ public:
     // The front material's plain colour; else the context's override colour, else the
     // material's display colour; opaque, or 0 for none.
     CColor GetSolidColor(const IColorContext* context) override;
+    // Sends the face's triangles, openings cut, to a visitor that wants faces; always true
+    // (FaceTesselator.cpp).
+    bool Accept(IEntityExportVisitor* visitor) override;
     // The own material, else the context's current one.
     virtual CMaterial* GetFrontMaterial(const IColorContext* context) const;
     // The side's generation planes, from its projection direction (else the face normal), and

@@ -10,9 +10,12 @@
 #include "database/Material.h"
 #include "database/Texture.h"
 #include "geometry/Plane3d.h"
+#include "geometry/Ray3d.h"
+#include "geometry/Tolerance.h"
 #include "geometry/UnitVector3d.h"
 #include "topology/AverageNormalCache.h"
 #include "topology/EdgeUse.h"
+#include "topology/EntityExportVisitor.h"
 #include "topology/Face.h"
 #include "topology/FaceOpenings.h"
 #include "topology/FaceTextureCoords.h"
@@ -451,4 +454,158 @@ void CFaceToMesh::Vertex(const double* record)
         return;
     mesh.AddPolygon(3, indexes);
     position = 0;
+}
+
+// CFaceDwgOutput ----------------------------------------------------------------------------------
+
+CFaceDwgOutput::CFaceDwgOutput(IEntityExportVisitor* visitor_, CFace* face_)
+    : CFaceTesselator(face_), visitor(visitor_)
+{
+    if (!face)
+        return;
+    color = face->GetSolidColor(visitor);
+    layer = face->GetLayer();
+}
+
+size_t CFaceDwgOutput::CellHash::operator()(const Cell& cell) const
+{
+    const std::hash<double> hash;
+    size_t h = hash(cell.x);
+    h = h * 31 + hash(cell.y);
+    return h * 31 + hash(cell.z);
+}
+
+namespace {
+
+double CellOf(double coordinate)
+{
+    return std::floor(coordinate / orbisk::geometry::kGeomTolerance);
+}
+
+}  // namespace
+
+void CFaceDwgOutput::Begin(unsigned int)
+{
+    ClearMesh();
+    position = 0;
+}
+
+void CFaceDwgOutput::EdgeFlag(bool boundary)
+{
+    edgeFlag = boundary;
+}
+
+void CFaceDwgOutput::Vertex(const double* record)
+{
+    corners[position] = CPoint3d(record[0], record[1], record[2]);
+    cornerFlags[position] = edgeFlag;
+    if (++position < 3)
+        return;
+    position = 0;
+    if (IsSliver())
+        return;
+    if (static_cast<int>(points.size()) + CountNewCorners() > IEntityExportVisitor::kMaxMeshPoints)
+        SendMesh();
+    AddTriangle();
+}
+
+void CFaceDwgOutput::End()
+{
+    SendMesh();
+}
+
+bool CFaceDwgOutput::IsSliver() const
+{
+    using orbisk::geometry::kGeomTolerance;
+    if (corners[1].IsEqual(corners[0], kGeomTolerance))
+        return true;
+    orbisk::geometry::CRay3d line;
+    line.SetThrough(corners[0], corners[1]);
+    return line.ProjectPoint(corners[2]).IsEqual(corners[2], kGeomTolerance);
+}
+
+int CFaceDwgOutput::CountNewCorners() const
+{
+    // As AddPoint will see them: a corner is new unless the list, or a new corner before it,
+    // holds its equal.
+    bool isNew[3] = {false, false, false};
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        bool seen = FindPoint(corners[i]) != 0;
+        for (int j = 0; j < i && !seen; ++j)
+            seen = isNew[j] && corners[j].IsEqual(corners[i], orbisk::geometry::kGeomTolerance);
+        isNew[i] = !seen;
+        count += isNew[i] ? 1 : 0;
+    }
+    return count;
+}
+
+int CFaceDwgOutput::FindPoint(const CPoint3d& point) const
+{
+    const double cx = CellOf(point.x), cy = CellOf(point.y), cz = CellOf(point.z);
+    int found = 0;
+    for (double dx = -1; dx <= 1; ++dx) {
+        for (double dy = -1; dy <= 1; ++dy) {
+            for (double dz = -1; dz <= 1; ++dz) {
+                const auto cell = cells.find({cx + dx, cy + dy, cz + dz});
+                if (cell == cells.end())
+                    continue;
+                // The first equal point in list order, as a search of the whole list finds.
+                for (int index : cell->second) {
+                    const CPoint3d& candidate = points[static_cast<size_t>(index) - 1];
+                    if ((found == 0 || index < found) &&
+                        candidate.IsEqual(point, orbisk::geometry::kGeomTolerance))
+                        found = index;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+int CFaceDwgOutput::AddPoint(const CPoint3d& point)
+{
+    if (const int found = FindPoint(point))
+        return found;
+    points.push_back(point);
+    const int index = static_cast<int>(points.size());
+    cells[{CellOf(point.x), CellOf(point.y), CellOf(point.z)}].push_back(index);
+    return index;
+}
+
+void CFaceDwgOutput::AddTriangle()
+{
+    faceList.push_back(3);
+    for (int i = 0; i < 3; ++i) {
+        const int index = AddPoint(corners[i]);
+        faceList.push_back(static_cast<int16_t>(cornerFlags[i] ? index : -index));
+    }
+    ++triangleCount;
+}
+
+void CFaceDwgOutput::SendMesh()
+{
+    if (triangleCount > 0 && visitor)
+        visitor->AddMesh(points, triangleCount, faceList, color, layer);
+    ClearMesh();
+}
+
+void CFaceDwgOutput::ClearMesh()
+{
+    points.clear();
+    faceList.clear();
+    cells.clear();
+    triangleCount = 0;
+}
+
+// CFace::Accept -----------------------------------------------------------------------------------
+
+// The export sends every opening, not only those a view shows.
+bool CFace::Accept(IEntityExportVisitor* visitor)
+{
+    if (!visitor || !visitor->WantsFaces() || GetLoopCount() == 0)
+        return true;
+    CFaceDwgOutput output(visitor, this);
+    output.Tessellate(nullptr, true, false);
+    return true;
 }

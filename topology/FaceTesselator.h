@@ -13,16 +13,21 @@
 //
 // CDisplayTesselator sends the triangles to the current GL context in immediate mode.
 // CFaceToMesh adds them to a CPolygonMesh with texture coordinates and normals as its flags ask.
+// CFaceDwgOutput hands them to an export visitor as meshes of shared points.
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry/PolygonMesh.h"
 #include "geometry/Transform2d.h"
 #include "geometry/Transform3d.h"
+#include "support/Color.h"
 
 class CFace;
+class CLayer;
+class IEntityExportVisitor;
 class IModelView;
 class IOpeningLoop;
 struct GLUtesselator;
@@ -135,4 +140,54 @@ private:
     orbisk::geometry::CTransform3d backFrame;
     orbisk::geometry::CTransform2d frontUV;
     orbisk::geometry::CTransform2d backUV;
+};
+
+// Hands the face's triangles to an export visitor: each GLU primitive becomes one mesh of
+// distinct points (equal within the library tolerance) and a face list of signed 16-bit
+// indexes, negative where the edge from that corner lies inside the face. Triangles whose
+// corners are collinear within the tolerance are left out. A primitive with more distinct
+// points than 16-bit indexes reach goes out as several meshes, each under the limit.
+class CFaceDwgOutput : public CFaceTesselator {
+public:
+    // The face's colour (with the visitor as colour context) and layer are taken here, once.
+    CFaceDwgOutput(IEntityExportVisitor* visitor, CFace* face);
+
+    void Begin(unsigned int type) override;
+    void EdgeFlag(bool boundary) override;
+    void Vertex(const double* record) override;
+    void End() override;
+
+private:
+    // Cells a tolerance wide: a point's equal lies in its own cell or a neighbouring one.
+    struct Cell {
+        double x, y, z;
+        bool operator==(const Cell&) const = default;
+    };
+    struct CellHash {
+        size_t operator()(const Cell& cell) const;
+    };
+
+    bool IsSliver() const;
+    // The number of the triangle's corners not yet in the point list.
+    int CountNewCorners() const;
+    // The 1-based index of the first point equal to this one, or 0.
+    int FindPoint(const orbisk::geometry::CPoint3d& point) const;
+    int AddPoint(const orbisk::geometry::CPoint3d& point);
+    void AddTriangle();
+    // Sends the mesh gathered so far, if any, and starts an empty one.
+    void SendMesh();
+    void ClearMesh();
+
+    IEntityExportVisitor* visitor;
+    int position = 0;
+    bool edgeFlag = true;
+    std::vector<orbisk::geometry::CPoint3d> points;
+    std::vector<int16_t> faceList;
+    int triangleCount = 0;
+    orbisk::geometry::CPoint3d corners[3];
+    bool cornerFlags[3] = {true, true, true};
+    orbisk::utils::CColor color;
+    CLayer* layer = nullptr;
+    // The indexes of the points in each cell.
+    std::unordered_map<Cell, std::vector<int>, CellHash> cells;
 };

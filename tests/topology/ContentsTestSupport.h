@@ -7,6 +7,7 @@
 // clipping runs through a real section-plane stack, as the view's picker does. It records every
 // point, segment and line it is asked about and every hit tag it is given.
 
+#include <limits>
 #include <vector>
 
 #include "database/ArchiveSchema.h"
@@ -20,6 +21,9 @@
 #include "tests/support/VersionMaps.h"
 #include "tests/topology/TopologyTestSupport.h"
 #include "topology/SectionPlaneStack.h"
+
+// What a damaged record holds in place of a coordinate.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class RecordingPicker : public IPickHelper {
 public:

@@ -2,7 +2,6 @@
 // the transformations they accept, the check with its repairs, and picking the three axis lines.
 
 #include <cmath>
-#include <limits>
 #include <memory>
 
 #include "database/UndoManager.h"
@@ -17,8 +16,6 @@ using orbisk::geometry::CUnitVector3d;
 using orbisk::utils::CColor;
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 void ExpectFrame(const CZphCS& axes, const CPoint3d& origin, const CVector3d& x, const CVector3d& y,
                  const CVector3d& z, const std::string& why)

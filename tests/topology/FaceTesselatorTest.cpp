@@ -1,14 +1,17 @@
 // Faces turned into triangles through the real GLU tessellator, with no GL context: the
 // triangles cover the face (holes and openings stay empty) and turn positively about the face
-// normal, damaged rings give what their bounded walk reaches, and a face becomes a mesh whose
-// points are the face's corners.
+// normal, damaged rings give what their bounded walk reaches, a face becomes a mesh whose
+// points are the face's corners, and an exported face sends meshes of shared points without
+// slivers, split where 16-bit indexes would not reach.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "database/Material.h"
 #include "database/Texture.h"
 #include "geometry/PolygonMesh.h"
+#include "geometry/Tolerance.h"
 #include "platform/wgl/EglPbufferContext.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/topology/FaceTestSupport.h"
@@ -28,6 +32,7 @@ namespace {
 
 using orbisk::geometry::CPolygonMesh;
 using orbisk::geometry::CTransform3d;
+using orbisk::utils::CColor;
 
 using Triangle = std::array<CPoint3d, 3>;
 
@@ -391,6 +396,216 @@ TEST_F(FaceTesselatorTest, TextureCoordinatesArePlaneCoordinatesOverTheTextureSc
         EXPECT_NEAR(mesh.backUVs[i].y, p.Dot(yAxis), 1e-12);
     }
     face->SetMaterial(nullptr);
+}
+
+// The export: each mesh's triangles, read back through their 1-based signed indexes.
+std::vector<Triangle> MeshTriangles(const RecordingExportVisitor::Mesh& mesh)
+{
+    std::vector<Triangle> triangles;
+    EXPECT_EQ(mesh.faces.size(), 4u * static_cast<size_t>(mesh.triangleCount));
+    for (size_t i = 0; i + 3 < mesh.faces.size(); i += 4) {
+        EXPECT_EQ(mesh.faces[i], 3);
+        Triangle t;
+        for (size_t c = 0; c < 3; ++c) {
+            const int index = std::abs(mesh.faces[i + 1 + c]);
+            EXPECT_GE(index, 1);
+            EXPECT_LE(index, static_cast<int>(mesh.points.size()));
+            if (index < 1 || index > static_cast<int>(mesh.points.size()))
+                return triangles;
+            t[c] = mesh.points[static_cast<size_t>(index) - 1];
+        }
+        triangles.push_back(t);
+    }
+    return triangles;
+}
+
+// Every point of the mesh differs from the others by more than the tolerance.
+void ExpectDistinctPoints(const std::vector<CPoint3d>& points)
+{
+    for (size_t i = 0; i < points.size(); ++i) {
+        for (size_t j = i + 1; j < points.size(); ++j)
+            EXPECT_FALSE(points[i].IsEqual(points[j], orbisk::geometry::kGeomTolerance)) << i << " and " << j;
+    }
+}
+
+// Feeds the tessellation callbacks one primitive of triangles by hand, as GLU would.
+void FeedTriangles(CFaceDwgOutput& output, const std::vector<Triangle>& triangles,
+                   const std::vector<bool>& flags = {})
+{
+    output.Begin(GL_TRIANGLES);
+    size_t corner = 0;
+    for (const Triangle& t : triangles) {
+        for (const CPoint3d& p : t) {
+            output.EdgeFlag(flags.empty() || flags[corner % flags.size()]);
+            ++corner;
+            const double record[3] = {p.x, p.y, p.z};
+            output.Vertex(record);
+        }
+    }
+    output.End();
+}
+
+TEST_F(FaceTesselatorTest, AnExportedFaceSharesItsPointsBetweenItsTrianglesAndMarksInteriorEdges)
+{
+    CFace* face = NewSquareFace({0, 0, 0}, 2);
+    RecordingExportVisitor visitor;
+    // A face without a material of its own takes the colour its context gives.
+    visitor.PushColor({10, 20, 30});
+    EXPECT_TRUE(face->Accept(&visitor));
+    ASSERT_EQ(visitor.meshes.size(), 1u);
+    const RecordingExportVisitor::Mesh& mesh = visitor.meshes[0];
+    EXPECT_EQ(mesh.points.size(), 4u);
+    ExpectDistinctPoints(mesh.points);
+    EXPECT_EQ(mesh.triangleCount, 2);
+    EXPECT_EQ(mesh.color, CColor(10, 20, 30, 255));
+    EXPECT_EQ(mesh.layer, face->GetLayer());
+    EXPECT_NEAR(CoveredArea(MeshTriangles(mesh), {0, 0, 1}), 4.0, 1e-9);
+    // The diagonal is inside the face: in each triangle one corner starts it.
+    EXPECT_EQ(std::count_if(mesh.faces.begin(), mesh.faces.end(), [](int16_t i) { return i < 0; }), 2);
+}
+
+TEST_F(FaceTesselatorTest, AnExportedFaceLeavesItsHolesAndOpeningsOut)
+{
+    CFace* face = NewSquareFace({0, 0, 0}, 10);
+    AddHole(face, Reversed(Square({1, 1, 0}, 2)));
+    face->SetParent(new ModelHolder(openings.get()));
+    CFace* window = NewSquareFace({0, 0, 0}, 3);
+    CTransform3d placement;
+    placement.SetTranslation({6, 6, 0});
+    openings->factory.openings.emplace_back(window->GetOuterLoop(), placement, CVector3d(0, 0, 1));
+
+    RecordingExportVisitor visitor;
+    EXPECT_TRUE(face->Accept(&visitor));
+    ASSERT_EQ(visitor.meshes.size(), 1u);
+    const RecordingExportVisitor::Mesh& mesh = visitor.meshes[0];
+    // The outline, the hole and the opening, four corners each.
+    EXPECT_EQ(mesh.points.size(), 12u);
+    ExpectDistinctPoints(mesh.points);
+    EXPECT_NEAR(CoveredArea(MeshTriangles(mesh), {0, 0, 1}), 100.0 - 4.0 - 9.0, 1e-9);
+}
+
+TEST_F(FaceTesselatorTest, SliversWhoseCornersAreCollinearWithinTheToleranceAreLeftOut)
+{
+    struct Case {
+        std::string name;
+        Triangle corners;
+    };
+    const std::vector<Case> slivers = {
+        {"first two corners within the tolerance", {{{0, 0, 0}, {0.0005, 0.0005, 0}, {0, 5, 0}}}},
+        {"third corner within the tolerance of the line", {{{0, 0, 0}, {4, 0, 0}, {9, 0.0009, 0}}}},
+        {"third corner on the first", {{{0, 0, 0}, {4, 0, 0}, {0, 0.0002, 0}}}},
+        {"third corner between the first two", {{{0, 0, 0}, {4, 4, 0}, {2, 2.0001, 0}}}},
+    };
+    const Triangle kept = {{{10, 0, 0}, {11, 0, 0}, {10, 1, 0}}};
+    for (const Case& c : slivers) {
+        SCOPED_TRACE(c.name);
+        RecordingExportVisitor visitor;
+        CFaceDwgOutput output(&visitor, nullptr);
+        FeedTriangles(output, {kept, c.corners, kept});
+        ASSERT_EQ(visitor.meshes.size(), 1u);
+        EXPECT_EQ(visitor.meshes[0].triangleCount, 2);
+        // The sliver's corners are not even listed.
+        EXPECT_EQ(visitor.meshes[0].points.size(), 3u);
+        for (const Triangle& t : MeshTriangles(visitor.meshes[0]))
+            EXPECT_EQ(t, kept);
+    }
+    // Just beyond the tolerance the triangle stays.
+    RecordingExportVisitor visitor;
+    CFaceDwgOutput output(&visitor, nullptr);
+    FeedTriangles(output, {{{{0, 0, 0}, {4, 0, 0}, {9, 0.0011, 0}}}});
+    ASSERT_EQ(visitor.meshes.size(), 1u);
+    EXPECT_EQ(visitor.meshes[0].triangleCount, 1);
+}
+
+TEST_F(FaceTesselatorTest, AnExportedPrimitiveOfOnlySliversSendsNoMesh)
+{
+    RecordingExportVisitor visitor;
+    CFaceDwgOutput output(&visitor, nullptr);
+    FeedTriangles(output, {{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}});
+    EXPECT_TRUE(visitor.sent.empty());
+}
+
+TEST_F(FaceTesselatorTest, MoreDistinctPointsThanSixteenBitIndexesReachGoOutAsSeveralMeshes)
+{
+    // A strip: triangle k has the points k, k + 1 and k + 2 of a zigzag, so each triangle after
+    // the first brings one new point.
+    constexpr int kTriangles = 40000;
+    auto zigzag = [](int k) { return CPoint3d(k, k % 2, 0); };
+    std::vector<Triangle> strip;
+    for (int k = 0; k < kTriangles; ++k)
+        strip.push_back({zigzag(k), zigzag(k + 1), zigzag(k + 2)});
+    const std::vector<bool> flags = {true, false, true, true, true, false};
+
+    RecordingExportVisitor visitor;
+    CFaceDwgOutput output(&visitor, nullptr);
+    FeedTriangles(output, strip, flags);
+
+    ASSERT_EQ(visitor.meshes.size(), 2u);
+    EXPECT_EQ(visitor.meshes[0].points.size(), static_cast<size_t>(IEntityExportVisitor::kMaxMeshPoints));
+    // The second mesh lists again the points its first triangle shares with the first mesh.
+    EXPECT_EQ(visitor.meshes[1].points.size(), static_cast<size_t>(kTriangles - 32765 + 2));
+    std::vector<Triangle> sent;
+    std::vector<bool> sentFlags;
+    for (const RecordingExportVisitor::Mesh& mesh : visitor.meshes) {
+        EXPECT_LE(mesh.points.size(), static_cast<size_t>(IEntityExportVisitor::kMaxMeshPoints));
+        for (const Triangle& t : MeshTriangles(mesh))
+            sent.push_back(t);
+        for (size_t i = 0; i < mesh.faces.size(); ++i) {
+            if (i % 4 != 0)
+                sentFlags.push_back(mesh.faces[i] > 0);
+        }
+    }
+    // Every triangle went out once, in order, with its edge marks.
+    ASSERT_EQ(sent.size(), strip.size());
+    EXPECT_TRUE(sent == strip);
+    for (size_t i = 0; i < sentFlags.size(); ++i)
+        ASSERT_EQ(sentFlags[i], flags[i % flags.size()]) << "corner " << i;
+}
+
+TEST_F(FaceTesselatorTest, AFaceWithMorePointsThanOneMeshHoldsIsExportedWhole)
+{
+    // A regular polygon wide enough that no three neighbouring corners lie within the tolerance
+    // of one line.
+    constexpr int kCorners = 33000;
+    constexpr double kRadius = 1e6;
+    std::vector<CPoint3d> outline;
+    for (int i = 0; i < kCorners; ++i) {
+        const double angle = 2.0 * std::numbers::pi * i / kCorners;
+        outline.emplace_back(kRadius * std::cos(angle), kRadius * std::sin(angle), 0);
+    }
+    // In a component that lists its edges: a ring longer than its component's entity count
+    // would be taken for a damaged one.
+    std::vector<CEdge*> edges = NewPolygon(outline);
+    for (CEdge* edge : edges)
+        component.Add(edge);
+    auto* face =
+        new CFace(kCorners, edges.data(), CPlane3d(outline[0], orbisk::geometry::CUnitVector3d::ZAxis()));
+    component.Add(face);
+    RecordingExportVisitor visitor;
+    EXPECT_TRUE(face->Accept(&visitor));
+
+    ASSERT_GE(visitor.meshes.size(), 2u);
+    double area = 0.0;
+    int triangles = 0;
+    for (const RecordingExportVisitor::Mesh& mesh : visitor.meshes) {
+        EXPECT_LE(mesh.points.size(), static_cast<size_t>(IEntityExportVisitor::kMaxMeshPoints));
+        area += CoveredArea(MeshTriangles(mesh), {0, 0, 1});
+        triangles += mesh.triangleCount;
+    }
+    EXPECT_EQ(triangles, kCorners - 2);
+    const double polygonArea =
+        0.5 * kCorners * kRadius * kRadius * std::sin(2.0 * std::numbers::pi / kCorners);
+    EXPECT_NEAR(area, polygonArea, polygonArea * 1e-9);
+}
+
+TEST_F(FaceTesselatorTest, AVisitorThatTakesNoFacesAndAFaceWithoutLoopsGetNothing)
+{
+    RecordingExportVisitor visitor;
+    visitor.wantsFaces = false;
+    EXPECT_TRUE(NewSquareFace({0, 0, 0}, 1)->Accept(&visitor));
+    visitor.wantsFaces = true;
+    EXPECT_TRUE((new CFace)->Accept(&visitor));
+    EXPECT_TRUE(visitor.sent.empty());
 }
 
 }  // namespace

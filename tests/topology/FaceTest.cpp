@@ -1,8 +1,10 @@
 // Faces: their record in every schema with the materials of old files, the loop list and its
 // limits, the entity operations (copy, swap, reverse, transform, erase) and the check.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "database/DroppedObjectPool.h"
 #include "database/Material.h"
@@ -227,6 +229,27 @@ TEST_F(FaceTest, ALoopThatCannotBelongToThisFaceFailsTheRecord)
     auto& wrongClass = wrongRecords.Face({0, 0, 1, 0}, {&vertex});
     UseSchemas(wrongRecords);
     EXPECT_EQ(ReadFailure(wrongRecords.Archive({&wrongClass})), CArchiveException::badClass);
+}
+
+TEST_F(FaceTest, AReadThatFailsWhereItShouldNotFailsTheTestAndLeavesWhatItMadeToTheArchive)
+{
+    // The face is recorded as made, then freed by the archive when its loop turns out to be a
+    // vertex: the fixture must not free it a second time.
+    TopologyRecords topology;
+    FaceRecords records(topology);
+    auto& vertex = topology.Vertex({0, 0, 0});
+    auto& wrongClass = records.Face({0, 0, 1, 0}, {&vertex});
+    UseSchemas(records);
+    ::testing::TestPartResultArray failures;
+    CFace* face = nullptr;
+    {
+        ::testing::ScopedFakeTestPartResultReporter intercept(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        face = ReadOne<CFace>(records.Archive({&wrongClass}));
+    }
+    EXPECT_EQ(face, nullptr);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("archive cause"), std::string::npos);
 }
 
 TEST_F(FaceTest, WhatAFaceOwnsLeavesThePoolOfTheModelBeingRead)

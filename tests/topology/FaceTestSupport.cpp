@@ -137,13 +137,13 @@ void FaceTest::UseSchemas(const FaceRecords& records)
 CObject* FaceTest::ReadWithStandIns(const Bytes& bytes, std::initializer_list<const CObject*> standIns)
 {
     CObject* object = nullptr;
-    EXPECT_EQ(BytesLeftAfter(bytes,
-                             [&](CArchive& ar) {
-                                 FaceRecords::MapStandIns(ar, standIns);
-                                 object = ar.ReadObject(nullptr);
-                             }),
-              0u);
-    return object;
+    bool finished = false;
+    ReadExpectingAll(bytes, [&](CArchive& ar) {
+        FaceRecords::MapStandIns(ar, standIns);
+        object = ar.ReadObject(nullptr);
+        finished = true;
+    });
+    return finished ? object : nullptr;
 }
 
 int FaceTest::FailureWithStandIns(const Bytes& bytes, std::initializer_list<const CObject*> standIns)

@@ -2,7 +2,6 @@
 // options, their picks, checks, transformations and export.
 
 #include <cmath>
-#include <limits>
 #include <memory>
 
 #include "database/ArchiveSchema.h"
@@ -28,7 +27,6 @@ using orbisk::utils::CColor;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr CColor kGuideColor{0, 0, 120};
 constexpr CColor kWhite{255, 255, 255};
 
@@ -53,26 +51,6 @@ public:
 class WhiteBackgroundView : public RecordingView {
 public:
     void GetBackgroundColor(CColor& out) override { out = kWhite; }
-};
-
-class GuideVisitor : public RecordingExportVisitor {
-public:
-    bool WantsGuides() override { return wantsGuides; }
-    bool AddGuideLine(const CLine3d& line, CColor, CLayer*) override
-    {
-        sent.push_back("guide line");
-        lines.push_back(line);
-        return true;
-    }
-    bool AddGuidePoint(const CPoint3d& point, CColor, CLayer*) override
-    {
-        sent.push_back("guide point");
-        points = {point};
-        return true;
-    }
-
-    bool wantsGuides = true;
-    std::vector<CLine3d> lines;
 };
 
 class GuideTest : public ContentsTest {
@@ -414,7 +392,7 @@ TEST_F(GuideTest, TransformedGuidesKeepTheirEndsOnTheirGeometry)
 
 TEST_F(GuideTest, GuidesAreExportedOnlyToVisitorsThatWantThem)
 {
-    GuideVisitor visitor;
+    RecordingExportVisitor visitor;
     auto* line = NewSegment({0, 0, 0}, {1, 0, 0});
     auto* point = new CConstructionPoint({5, 5, 5}, {}, false);
     EXPECT_TRUE(line->Accept(&visitor));

@@ -15,8 +15,6 @@ using orbisk::geometry::CUnitVector3d;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 void ExpectPoints(const std::vector<CPoint3d>& actual, const std::vector<CPoint3d>& expected, const char* why)
 {
     ASSERT_EQ(actual.size(), expected.size()) << why;

@@ -2,7 +2,6 @@
 // component's extent, picks in every mode, the active-plane bookkeeping, visibility and colours
 // through a view's options, and the check.
 
-#include <limits>
 #include <memory>
 
 #include "components/Component.h"
@@ -22,7 +21,6 @@ using orbisk::utils::CColor;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr CColor kCutColor{200, 0, 50};
 
 // A component with fixed bounds that keeps an active section plane.

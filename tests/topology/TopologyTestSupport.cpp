@@ -1,10 +1,12 @@
 #include "tests/topology/TopologyTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "database/ArchiveSchema.h"
 #include "database/Validity.h"
 #include "database/VersionMap.h"
+#include "support/StringUtils.h"
 #include "tests/support/UndoLogFolder.h"
 #include "tests/support/VersionMaps.h"
 #include "topology/CurveFixupList.h"
@@ -32,6 +34,11 @@ CDrawingElement::CColor& AxisColorView::GetColorByAxis(CColor& out, CPoint3d sta
     return out;
 }
 
+CDrawingElement::CColor RecordingExportVisitor::GetOverrideColor() const
+{
+    return colors.empty() ? CColor() : colors.back();
+}
+
 bool RecordingExportVisitor::AddLine(const CPoint3d& start, const CPoint3d& end, CColor, CLayer*)
 {
     sent.push_back("line");
@@ -45,10 +52,88 @@ bool RecordingExportVisitor::AddArc(const orbisk::geometry::CArc3d&, CColor, CLa
     return true;
 }
 
+bool RecordingExportVisitor::AddMesh(const std::vector<CPoint3d>& points_, int triangleCount,
+                                     const std::vector<int16_t>& faces, CColor color, CLayer* layer)
+{
+    sent.push_back("mesh " + std::to_string(points_.size()) + " " + std::to_string(triangleCount));
+    meshes.push_back({points_, triangleCount, faces, color, layer});
+    return true;
+}
+
+bool RecordingExportVisitor::BeginComponent(const CString& name, CLayer*)
+{
+    sent.push_back("begin " + orbisk::utils::ToUtf8(name.GetString()));
+    return takesComponents;
+}
+
+bool RecordingExportVisitor::EndComponent()
+{
+    sent.push_back("end");
+    return endAnswer;
+}
+
+bool RecordingExportVisitor::AddInstance(const CString& definitionName,
+                                         const orbisk::geometry::CTransform3d& transform, CColor color,
+                                         CLayer* layer)
+{
+    sent.push_back("instance " + orbisk::utils::ToUtf8(definitionName.GetString()));
+    instances.push_back({definitionName.GetString(), transform, color, layer});
+    return true;
+}
+
+bool RecordingExportVisitor::AddGuideLine(const orbisk::geometry::CLine3d& line, CColor, CLayer*)
+{
+    sent.push_back("guide line");
+    lines.push_back(line);
+    return true;
+}
+
 bool RecordingExportVisitor::AddPolyline(const std::vector<CPoint3d>& points_, CColor, CLayer*)
 {
     sent.push_back("polyline " + std::to_string(points_.size()));
     points = points_;
+    return true;
+}
+
+bool RecordingExportVisitor::AddGuidePoint(const CPoint3d& position, CColor, CLayer*)
+{
+    sent.push_back("guide point");
+    points = {position};
+    return true;
+}
+
+bool RecordingExportVisitor::VisitText(CText* text)
+{
+    sent.push_back("text");
+    visited.push_back(text);
+    return true;
+}
+
+void RecordingExportVisitor::PushColor(CColor color)
+{
+    sent.push_back("push " + std::to_string(color.red) + " " + std::to_string(color.green) + " " +
+                   std::to_string(color.blue));
+    colors.push_back(color);
+}
+
+void RecordingExportVisitor::PopColor()
+{
+    sent.push_back("pop");
+    if (!colors.empty())
+        colors.pop_back();
+}
+
+bool RecordingExportVisitor::VisitDefinition(CComponentDefinition* definition)
+{
+    sent.push_back("definition");
+    visited.push_back(definition);
+    return true;
+}
+
+bool RecordingExportVisitor::VisitDimension(CDimension* dimension)
+{
+    sent.push_back("dimension");
+    visited.push_back(dimension);
     return true;
 }
 
@@ -63,10 +148,12 @@ TopologyTest::~TopologyTest()
 {
     CCurveFixupList::Clear();
     SetCurrentVersionMap(nullptr);
-    // What the operation saw made and still lives.
+    // What the operation saw made and still lives, but for what failed reads made.
     const std::vector<CEntity*> alive = operation->GetCreatedEntities();
-    for (CEntity* entity : alive)
-        delete entity;
+    for (CEntity* entity : alive) {
+        if (!m_disowned.contains(entity))
+            delete entity;
+    }
     model.GetUndoManager()->Clear();
     SetValidityChecksEnabled(false);
     ClearValidityReport();
@@ -113,15 +200,30 @@ void TopologyTest::UseSchemas(const TopologyRecords& records)
     InstallVersionMap(records.GetVersionMap());
 }
 
+void TopologyTest::ReadExpectingAll(const Bytes& bytes, const std::function<void(CArchive&)>& read)
+{
+    const size_t before = operation->GetCreatedEntities().size();
+    const int cause = ArchiveCause([&] { EXPECT_EQ(BytesLeftAfter(bytes, read), 0u); });
+    if (cause == CArchiveException::none)
+        return;
+    ADD_FAILURE() << "the read failed with archive cause " << cause;
+    const std::vector<CEntity*>& created = operation->GetCreatedEntities();
+    for (size_t i = std::min(before, created.size()); i < created.size(); ++i)
+        m_disowned.insert(created[i]);
+}
+
 std::vector<CObject*> TopologyTest::ReadObjects(const Bytes& bytes, size_t count)
 {
     std::vector<CObject*> objects;
-    EXPECT_EQ(BytesLeftAfter(bytes,
-                             [&](CArchive& ar) {
-                                 for (size_t i = 0; i < count; ++i)
-                                     objects.push_back(ar.ReadObject(nullptr));
-                             }),
-              0u);
+    bool finished = false;
+    ReadExpectingAll(bytes, [&](CArchive& ar) {
+        for (size_t i = 0; i < count; ++i)
+            objects.push_back(ar.ReadObject(nullptr));
+        finished = true;
+    });
+    // What was read before the failure is the archive's or the pool's now.
+    if (!finished)
+        objects.assign(count, nullptr);
     return objects;
 }
 

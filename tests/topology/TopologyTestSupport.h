@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "database/CurrentModel.h"
@@ -93,17 +95,64 @@ public:
     CColor& GetColorByAxis(CColor& out, CPoint3d start, CPoint3d end) override;
 };
 
+// Writes down every call, in order, in `sent`; keeps the points of the last line, polyline or
+// guide point, and every mesh and instance whole. As colour context it answers the colour
+// pushed last.
 class RecordingExportVisitor : public IEntityExportVisitor {
 public:
+    struct Mesh {
+        std::vector<CPoint3d> points;
+        int triangleCount = 0;
+        std::vector<int16_t> faces;
+        CColor color;
+        CLayer* layer = nullptr;
+    };
+    struct Instance {
+        std::wstring name;
+        orbisk::geometry::CTransform3d transform;
+        CColor color;
+        CLayer* layer = nullptr;
+    };
+
+    CColor GetOverrideColor() const override;
+
+    bool WantsGuides() override { return wantsGuides; }
     bool WantsEdges() override { return wantsEdges; }
+    bool WantsFaces() override { return wantsFaces; }
     bool AddLine(const CPoint3d& start, const CPoint3d& end, CColor, CLayer*) override;
     bool AddArc(const orbisk::geometry::CArc3d& arc, CColor, CLayer*) override;
+    bool AddMesh(const std::vector<CPoint3d>& points, int triangleCount, const std::vector<int16_t>& faces,
+                 CColor color, CLayer* layer) override;
+    bool BeginComponent(const CString& name, CLayer* layer) override;
+    bool EndComponent() override;
+    bool AddInstance(const CString& definitionName, const orbisk::geometry::CTransform3d& transform,
+                     CColor color, CLayer* layer) override;
+    bool AddGuideLine(const orbisk::geometry::CLine3d& line, CColor, CLayer*) override;
     bool AddPolyline(const std::vector<CPoint3d>& points, CColor, CLayer*) override;
+    bool AddGuidePoint(const CPoint3d& position, CColor, CLayer*) override;
+    bool VisitText(CText* text) override;
+    void PushColor(CColor color) override;
+    void PopColor() override;
+    bool VisitDefinition(CComponentDefinition* definition) override;
+    bool VisitDimension(CDimension* dimension) override;
 
+    bool wantsGuides = true;
     bool wantsEdges = true;
-    // "line", "arc" or "polyline" with the number of points.
+    bool wantsFaces = true;
+    // The answers of BeginComponent and of EndComponent.
+    bool takesComponents = true;
+    bool endAnswer = true;
+    // "line", "arc", "polyline <points>", "mesh <points> <triangles>", "begin <name>", "end",
+    // "instance <name>", "guide line", "guide point", "text", "push <r> <g> <b>", "pop",
+    // "definition", "dimension".
     std::vector<std::string> sent;
     std::vector<CPoint3d> points;
+    std::vector<orbisk::geometry::CLine3d> lines;
+    std::vector<Mesh> meshes;
+    std::vector<Instance> instances;
+    // What VisitText, VisitDefinition and VisitDimension were handed.
+    std::vector<const void*> visited;
+    std::vector<CColor> colors;
 };
 
 class TopologyTest : public ::testing::Test {
@@ -121,7 +170,12 @@ protected:
 
     // Installs the version map of the records' schemas.
     static void UseSchemas(const TopologyRecords& records);
-    // Reads `count` references from the bytes (each of any class) and expects nothing left.
+    // Runs the read and expects every byte read. A read that fails all the same fails the test,
+    // and what it made is not the fixture's to delete: the archive freed the record that
+    // failed, and the model's pool keeps what was read before it.
+    void ReadExpectingAll(const Bytes& bytes, const std::function<void(CArchive&)>& read);
+    // Reads `count` references from the bytes (each of any class) and expects nothing left;
+    // nulls when the read fails.
     std::vector<CObject*> ReadObjects(const Bytes& bytes, size_t count);
     template <class T>
     T* ReadOne(const Bytes& bytes)
@@ -137,6 +191,10 @@ protected:
     CUndoOperation* operation = nullptr;
     // A component for what a test puts into one; made before the operation opens.
     TestComponent component;
+
+private:
+    // What reads that failed made: the archive and the model's pool dispose of it.
+    std::unordered_set<const CEntity*> m_disowned;
 };
 
 // The validity report so far, as a standard string.
