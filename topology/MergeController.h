@@ -9,7 +9,8 @@
 // Only the component's elements whose bounds meet the (slightly widened) bounds of the new
 // entities take part. For the length of a merge the controller listens to the model database:
 // every list it works from loses the entities that the merge erases. The erasures only reach
-// it through an open undo operation, so Merge opens one for itself when none is open.
+// it through an open undo operation, so Merge makes sure one is open while it works (its own,
+// or a scratch one that nobody undoes when its caller records nothing).
 //
 // A controller lives on its caller's stack for one Merge.
 

@@ -32,6 +32,7 @@
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/VersionMaps.h"
 #include "tests/topology/TopologyConsistency.h"
+#include "topology/Curve.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
 #include "topology/FacePointClassifier.h"
@@ -295,6 +296,44 @@ TEST_F(MergeControllerTest, AnEdgeWhoseEndsMergeGoesAndTakesAFaceLeftWithTwoUses
     ExpectConsistentTopology(Root());
 }
 
+TEST_F(MergeControllerTest, WithoutAnOpenOperationTheMergeRecordsItsOwn)
+{
+    CUndoManager* undo = model->GetUndoManager();
+    undo->CommitOperation(0, 0, true);
+    const int before = undo->GetUndoCount();
+    CEntitySet added;
+    AddFace({{0, 0, 0}, {1, 0, 0}, {1, 0.0005, 0}}, &added);
+    AddFace({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}}, &added);
+    EXPECT_TRUE(Merge(added));
+    EXPECT_EQ(undo->GetCurrentOperation(), nullptr);
+    EXPECT_EQ(undo->GetUndoCount(), before + 1);
+    EXPECT_EQ(All<CFace>().size(), 1u);
+    EXPECT_EQ(All<CEdge>().size(), 4u);
+    ExpectConsistentTopology(Root());
+    undo->StartOperation(0, L"Test", false, false);
+}
+
+TEST_F(MergeControllerTest, WithUndoRecordingOffTheMergeStillFollowsWhatItErases)
+{
+    model->GetUndoManager()->CommitOperation(0, 0, true);
+    {
+        CSuspendUndo unrecorded;
+        CEntitySet added;
+        AddFace({{0, 0, 0}, {1, 0, 0}, {1, 0.0005, 0}}, &added);
+        const int before = model->GetUndoManager()->GetUndoCount();
+        EXPECT_TRUE(Merge(added));
+        // Nothing recorded, and recording still off.
+        EXPECT_FALSE(IsUndoRecording());
+        EXPECT_EQ(GetCurrentUndoManager(), model->GetUndoManager());
+        EXPECT_EQ(model->GetUndoManager()->GetUndoCount(), before);
+        EXPECT_EQ(model->GetUndoManager()->GetCurrentOperation(), nullptr);
+        EXPECT_TRUE(All<CFace>().empty());
+        EXPECT_EQ(All<CEdge>().size(), 1u);
+        ExpectConsistentTopology(Root());
+    }
+    model->GetUndoManager()->StartOperation(0, L"Test", false, false);
+}
+
 TEST_F(MergeControllerTest, AFaceWithTheOutlineOfAnExistingCoplanarFaceStaysBesideItWithMergeMarks)
 {
     struct Case {
@@ -324,6 +363,88 @@ TEST_F(MergeControllerTest, AFaceWithTheOutlineOfAnExistingCoplanarFaceStaysBesi
         EXPECT_EQ(existing->GetMergeMarks(), 0u);
         ExpectConsistentTopology(Root());
     }
+}
+
+TEST_F(MergeControllerTest, AFaceInTheCornerOfACoplanarFaceIsCutOutOfItWhicheverCameFirst)
+{
+    const std::vector<CPoint3d> large{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
+    const std::vector<CPoint3d> small{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+    for (bool smallIsNew : {true, false}) {
+        SCOPED_TRACE(smallIsNew ? "the small face is new" : "the large face is new");
+        Root().EraseContents();
+        CEntitySet added;
+        CFace* first = AddFace(smallIsNew ? large : small);
+        CFace* second = AddFace(smallIsNew ? small : large, &added);
+        CFace* smallFace = smallIsNew ? second : first;
+        CFace* largeFace = smallIsNew ? first : second;
+        EXPECT_TRUE(Merge(added));
+        ASSERT_EQ(All<CFace>().size(), 2u);
+        EXPECT_NEAR(largeFace->GetArea(), 12.0, 1e-9);
+        EXPECT_NEAR(smallFace->GetArea(), 4.0, 1e-9);
+        EXPECT_EQ(largeFace->GetOuterLoop()->GetEdgeUseCount(), 6);
+        EXPECT_EQ(smallFace->GetMergeMarks(), CMergeController::kMarksFlippedAlike);
+        EXPECT_EQ(largeFace->GetMergeMarks(), 0u);
+        // Both still face up, and share the two edges between them.
+        EXPECT_GT(largeFace->GetPlane().c, 0.0);
+        EXPECT_GT(smallFace->GetPlane().c, 0.0);
+        EXPECT_NE(largeFace->FindSharedEdge(smallFace), nullptr);
+        EXPECT_EQ(All<CEdge>().size(), 8u);
+        ExpectConsistentTopology(Root());
+    }
+}
+
+TEST_F(MergeControllerTest, ACurveSplitsWhereANewEdgeBranchesOffIt)
+{
+    std::vector<CEdge*> chain;
+    CVertex* previous = At(0, 0);
+    for (int i = 1; i <= 3; ++i) {
+        CVertex* next = At(i, 0);
+        chain.push_back(new CEdge(previous, next, false));
+        Root().AddEntity(chain.back());
+        previous = next;
+    }
+    auto* curve = new CCurve;
+    for (CEdge* edge : chain)
+        edge->SetCurve(curve);
+    curve->FindEnds(chain.front());
+    ASSERT_EQ(curve->GetEdgeCount(), 3);
+
+    CEntitySet added;
+    AddEdge({1, 0, 0}, {1, 1, 0}, &added);
+    EXPECT_TRUE(Merge(added));
+    ASSERT_NE(chain[0]->GetCurve(), nullptr);
+    ASSERT_NE(chain[1]->GetCurve(), nullptr);
+    EXPECT_NE(chain[0]->GetCurve(), chain[1]->GetCurve());
+    EXPECT_EQ(chain[1]->GetCurve(), chain[2]->GetCurve());
+    EXPECT_EQ(chain[0]->GetCurve()->GetEdgeCount(), 1);
+    EXPECT_EQ(chain[1]->GetCurve()->GetEdgeCount(), 2);
+    EXPECT_EQ(VertexAt({1, 0, 0})->GetEdgeCount(), 3);
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(MergeControllerTest, ASoftEdgeBranchingOffACurveLeavesItWhole)
+{
+    std::vector<CEdge*> chain;
+    CVertex* previous = At(0, 0);
+    for (int i = 1; i <= 3; ++i) {
+        CVertex* next = At(i, 0);
+        chain.push_back(new CEdge(previous, next, false));
+        Root().AddEntity(chain.back());
+        previous = next;
+    }
+    auto* curve = new CCurve;
+    for (CEdge* edge : chain)
+        edge->SetCurve(curve);
+    curve->FindEnds(chain.front());
+
+    CEntitySet added;
+    CEdge* branch = AddEdge({1, 0, 0}, {1, 1, 0}, &added);
+    branch->SetSoftAndSmooth(true, true);
+    Merge(added);
+    EXPECT_EQ(chain[0]->GetCurve(), curve);
+    EXPECT_EQ(chain[2]->GetCurve(), curve);
+    EXPECT_EQ(curve->GetEdgeCount(), 3);
+    ExpectConsistentTopology(Root());
 }
 
 TEST_F(MergeControllerTest, AFaceFoundOnAHiddenLayerPostsTheWarningWithTheLayerByteSet)
@@ -427,6 +548,30 @@ TEST_F(MergeControllerTest, AnInstanceAboveTheFaceIsNotGlued)
     CMergeController merge(&Root(), &added);
     EXPECT_FALSE(merge.Merge(true, false, true, nullptr));
     EXPECT_FALSE(instance->IsGlued());
+}
+
+TEST_F(MergeControllerTest, AnInstanceStandingOnNothingButItsOwnFaceIsNotGluedToItself)
+{
+    CComponentDefinition* definition = NewDefinition(L"Alone");
+    MakeGluing(*definition);
+    AddOutlineFace(*definition, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    CComponentInstance* instance = Place(*definition, {3, 3, 0});
+    EXPECT_EQ(CFace::FindFaceUnderInstance(instance, &Root(), nullptr, false), nullptr);
+    EXPECT_EQ(CFace::FindFaceUnderInstance(instance, &Root(), nullptr, true), nullptr);
+    CEntitySet added;
+    added.Insert(instance);
+    CMergeController merge(&Root(), &added);
+    EXPECT_FALSE(merge.Merge(true, false, true, nullptr));
+    EXPECT_EQ(Root().GetRelationshipMap().GetCount(), 0);
+}
+
+TEST_F(MergeControllerTest, TheBasePointIsTheDefinitionsLowCornerOrCentreAtItsGroundCarriedByThePlacement)
+{
+    CComponentDefinition* definition = NewDefinition(L"Box");
+    AddOutlineFace(*definition, {{1, 2, 3}, {3, 2, 3}, {3, 6, 3}, {1, 6, 3}});
+    CComponentInstance* instance = Place(*definition, {10, 20, 30});
+    EXPECT_EQ(GetInstanceBasePoint(instance, false), CPoint3d(11, 22, 30));
+    EXPECT_EQ(GetInstanceBasePoint(instance, true), CPoint3d(12, 24, 30));
 }
 
 TEST_F(MergeControllerTest, AnExplodedPolylineAcrossAFaceSplitsItWithEdgesInItsLayer)
