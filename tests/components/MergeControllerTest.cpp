@@ -447,44 +447,45 @@ TEST_F(MergeControllerTest, ASoftEdgeBranchingOffACurveLeavesItWhole)
     ExpectConsistentTopology(Root());
 }
 
-TEST_F(MergeControllerTest, AFaceFoundOnAHiddenLayerPostsTheWarningWithTheLayerByteSet)
+TEST_F(MergeControllerTest, AFaceFoundHiddenOrOnAHiddenLayerPostsTheWarningOnceWithWhichOfThem)
 {
-    // The face cut out of a face takes that face's layer.
-    CFace* floor = AddFace({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
-    CLayerManager* layers = Root().GetLayerManager();
-    CLayer* hidden = layers->AddLayer(L"Hidden");
-    ASSERT_NE(hidden, nullptr);
-    floor->SetLayer(hidden);
-    ASSERT_TRUE(layers->SetLayerHidden(hidden, true));
-    CEntitySet added;
-    const std::vector<CPoint3d> inner{{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}};
-    for (size_t i = 0; i < inner.size(); ++i)
-        AddEdge(inner[i], inner[(i + 1) % inner.size()], &added);
+    struct Case {
+        const char* name;
+        bool hiddenFace, hiddenLayer;
+        std::vector<std::vector<unsigned char>> posts;
+    };
+    const Case cases[] = {
+        {"shown", false, false, {}},
+        {"on a hidden layer", false, true, {{0, 1}}},
+        {"hidden", true, false, {{1, 0}}},
+        {"hidden on a hidden layer", true, true, {{1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root().EraseContents();
+        // The face cut out of a face takes that face's display properties.
+        CFace* floor = AddFace({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+        CLayerManager* layers = Root().GetLayerManager();
+        CLayer* layer = layers->AddLayer(layers->MakeUniqueLayerName(L"Layer"));
+        ASSERT_NE(layer, nullptr);
+        floor->SetLayer(layer);
+        ASSERT_TRUE(layers->SetLayerHidden(layer, c.hiddenLayer));
+        floor->SetHidden(c.hiddenFace);
+        CEntitySet added;
+        const std::vector<CPoint3d> inner{{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}};
+        for (size_t i = 0; i < inner.size(); ++i)
+            AddEdge(inner[i], inner[(i + 1) % inner.size()], &added);
 
-    HiddenMergeWatcher watcher;
-    EXPECT_TRUE(Merge(added));
-    ASSERT_EQ(watcher.posts.size(), 1u);
-    EXPECT_EQ(watcher.posts[0], (std::vector<unsigned char>{0, 1}));
-    const std::vector<CFace*> faces = All<CFace>();
-    ASSERT_EQ(faces.size(), 2u);
-    for (CFace* face : faces)
-        EXPECT_EQ(face->GetLayer(), hidden);
-    EXPECT_EQ(floor->GetLoopCount(), 2);
-    ExpectConsistentTopology(Root());
-}
-
-TEST_F(MergeControllerTest, AFaceFoundOnAShownLayerPostsNoWarning)
-{
-    AddFace({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
-    CEntitySet added;
-    const std::vector<CPoint3d> inner{{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}};
-    for (size_t i = 0; i < inner.size(); ++i)
-        AddEdge(inner[i], inner[(i + 1) % inner.size()], &added);
-    HiddenMergeWatcher watcher;
-    EXPECT_TRUE(Merge(added));
-    EXPECT_TRUE(watcher.posts.empty());
-    EXPECT_EQ(All<CFace>().size(), 2u);
-    ExpectConsistentTopology(Root());
+        HiddenMergeWatcher watcher;
+        EXPECT_TRUE(Merge(added));
+        EXPECT_EQ(watcher.posts, c.posts);
+        const std::vector<CFace*> faces = All<CFace>();
+        ASSERT_EQ(faces.size(), 2u);
+        for (CFace* face : faces)
+            EXPECT_EQ(face->GetLayer(), layer);
+        EXPECT_EQ(floor->GetLoopCount(), 2);
+        ExpectConsistentTopology(Root());
+    }
 }
 
 TEST_F(MergeControllerTest, ANewOutlineOnTheGroundIsNoFaceUnlessNewFacesAreKept)
@@ -533,6 +534,24 @@ TEST_F(MergeControllerTest, ANewInstanceStandingOnAFaceIsGluedToItWhenItsDefinit
         EXPECT_TRUE(instance->IsGlued());
         ExpectConsistentTopology(Root());
     }
+}
+
+TEST_F(MergeControllerTest, AnInstanceStandingOnAFaceInsideAGroupIsGluedToTheGroup)
+{
+    CComponentDefinition* inside = NewDefinition(L"Platform");
+    AddOutlineFace(*inside, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+    CComponentInstance* platform = Place(*inside, {0, 0, 1});
+    CComponentDefinition* definition = NewDefinition(L"Chair");
+    MakeGluing(*definition);
+    AddOutlineFace(*definition, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    CComponentInstance* chair = Place(*definition, {1, 1, 1});
+    CEntitySet added;
+    added.Insert(chair);
+    CMergeController merge(&Root(), &added);
+    EXPECT_TRUE(merge.Merge(true, false, true, nullptr));
+    std::vector<CEntity*> relationships;
+    ASSERT_EQ(Root().GetRelationshipMap().GetRelationshipsAsDriven(chair, relationships), 1);
+    EXPECT_EQ(static_cast<CRelationship*>(relationships[0])->GetDriving(), platform);
 }
 
 TEST_F(MergeControllerTest, AnInstanceAboveTheFaceIsNotGlued)
