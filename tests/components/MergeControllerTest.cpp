@@ -281,6 +281,32 @@ TEST_F(MergeControllerTest, DuplicateEdgesBecomeOneHardWhenEitherWasHardAndShown
     }
 }
 
+TEST_F(MergeControllerTest, AnEdgeOfANewCurveLyingOnAnOldEdgeLeavesOneEdgeOnTheCurve)
+{
+    AddEdge({0, 0, 0}, {1, 0, 0});
+    CEntitySet added;
+    std::vector<CVertex*> vertices{At(0, 0), At(1, 0), At(2, 1)};
+    auto* curve = new CCurve;
+    for (size_t i = 1; i < vertices.size(); ++i) {
+        auto* edge = new CEdge(vertices[i - 1], vertices[i], false);
+        Root().AddEntity(edge);
+        added.Insert(edge);
+        edge->SetCurve(curve);
+    }
+    for (CVertex* vertex : vertices)
+        added.Insert(vertex);
+    curve->FindEnds(dynamic_cast<CEdge*>(Root().GetEntityList().back()));
+    EXPECT_TRUE(Merge(added));
+    const std::vector<CEdge*> edges = All<CEdge>();
+    ASSERT_EQ(edges.size(), 2u);
+    for (CEdge* edge : edges)
+        EXPECT_EQ(edge->GetCurve(), curve);
+    EXPECT_EQ(curve->GetEdgeCount(), 2);
+    std::vector<CEdge*> inOrder;
+    EXPECT_EQ(curve->GetEdgesInOrder(inOrder), 2);
+    ExpectConsistentTopology(Root());
+}
+
 TEST_F(MergeControllerTest, AnEdgeWhoseEndsMergeGoesAndTakesAFaceLeftWithTwoUses)
 {
     CEntitySet added;
@@ -332,6 +358,51 @@ TEST_F(MergeControllerTest, WithUndoRecordingOffTheMergeStillFollowsWhatItErases
         ExpectConsistentTopology(Root());
     }
     model->GetUndoManager()->StartOperation(0, L"Test", false, false);
+}
+
+TEST_F(MergeControllerTest, ADegenerateEdgeLeavesItsCurveWhichKeepsTheRestOfItsChain)
+{
+    struct Case {
+        const char* name;
+        std::vector<CPoint3d> chain;
+    };
+    const Case cases[] = {
+        {"first", {{0, 0, 0}, {0.0005, 0, 0}, {1, 0, 0}, {2, 0, 0}}},
+        {"middle", {{0, 0, 0}, {1, 0, 0}, {1.0005, 0, 0}, {2, 0, 0}}},
+        {"last", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2.0005, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root().EraseContents();
+        CEntitySet added;
+        std::vector<CVertex*> vertices;
+        for (const CPoint3d& p : c.chain) {
+            vertices.push_back(new CVertex(p));
+            added.Insert(vertices.back());
+        }
+        auto* curve = new CCurve;
+        std::vector<CEdge*> edges;
+        for (size_t i = 1; i < vertices.size(); ++i) {
+            edges.push_back(new CEdge(vertices[i - 1], vertices[i], false));
+            Root().AddEntity(edges.back());
+            added.Insert(edges.back());
+            edges.back()->SetCurve(curve);
+        }
+        curve->FindEnds(edges.front());
+        EXPECT_TRUE(Merge(added));
+        const std::vector<CEdge*> left = All<CEdge>();
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_EQ(left[0]->GetCurve(), curve);
+        EXPECT_EQ(left[1]->GetCurve(), curve);
+        EXPECT_EQ(curve->GetEdgeCount(), 2);
+        std::vector<CEdge*> inOrder;
+        EXPECT_EQ(curve->GetEdgesInOrder(inOrder), 2);
+        ASSERT_NE(curve->GetStartVertex(), nullptr);
+        ASSERT_NE(curve->GetEndVertex(), nullptr);
+        const std::set<double> ends{curve->GetStartVertex()->GetPosition().x, curve->GetEndVertex()->GetPosition().x};
+        EXPECT_EQ(ends, (std::set<double>{0.0, 2.0}));
+        ExpectConsistentTopology(Root());
+    }
 }
 
 TEST_F(MergeControllerTest, AFaceWithTheOutlineOfAnExistingCoplanarFaceStaysBesideItWithMergeMarks)
