@@ -53,6 +53,8 @@ public:
     // Both uses of the shared edge flipped alike in their faces, or not.
     static constexpr uint32_t kMarksFlippedAlike = 0x180;
     static constexpr uint32_t kMarksFlippedApart = 0x300;
+    // What explodes pass as Merge's intersect: the program-wide setting, which is always on.
+    static constexpr bool kIntersectOnExplode = true;
 
     // Neither is owned; the set is the entities the explode added, and the merge adds and
     // removes entries as it goes.

@@ -118,7 +118,7 @@ void CPolyline3d::Explode(CEntity* component, CEntitySet& created)
         previous = vertex;
     }
     CMergeController merge(owner, &made);
-    merge.Merge(false, false, true, nullptr);
+    merge.Merge(false, false, CMergeController::kIntersectOnExplode, nullptr);
     created.InsertAll(made);
 }
 

@@ -21,6 +21,8 @@
 #include "database/DefinitionList.h"
 #include "database/EntitySet.h"
 #include "database/Layer.h"
+#include "database/Material.h"
+#include "database/MaterialManager.h"
 #include "database/LayerManager.h"
 #include "database/Relationship.h"
 #include "database/RelationshipMap.h"
@@ -689,6 +691,38 @@ TEST_F(MergeControllerTest, AnExplodedPolylineAcrossAFaceSplitsItWithEdgesInItsL
     EXPECT_EQ(fromPolyline, 2);
     for (CFace* face : All<CFace>())
         EXPECT_NEAR(face->GetArea(), 8.0, 1e-9);
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(MergeControllerTest, AnExplodedPolylineTakesItsMaterialAndJoinsACoincidentVertex)
+{
+    CEdge* old = AddEdge({1, 1, 0}, {2, 2, 0});
+    auto* material = new CMaterial;
+    material->SetColor(orbisk::utils::CColor(200, 10, 10, 255));
+    model->GetMaterialManager()->AddMaterial(material);
+    auto* polyline = new CPolyline3d({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    polyline->SetMaterial(material);
+    Root().AddEntity(polyline);
+    CEntitySet created;
+    polyline->Explode(&Root(), created);
+
+    EXPECT_EQ(All<CEdge>().size(), 3u);
+    EXPECT_EQ(Vertices().size(), 4u);
+    EXPECT_EQ(old->GetStart()->GetEdgeCount(), 2);
+    int edges = 0;
+    int vertices = 0;
+    for (CEntity* entity : created.GetMembers()) {
+        if (auto* edge = dynamic_cast<CEdge*>(entity)) {
+            ++edges;
+            EXPECT_EQ(edge->GetMaterial(), material);
+        } else if (dynamic_cast<CVertex*>(entity)) {
+            ++vertices;
+        }
+    }
+    // The polyline's last vertex went into the old one.
+    EXPECT_EQ(edges, 2);
+    EXPECT_EQ(vertices, 2);
+    EXPECT_TRUE(All<CFace>().empty());
     ExpectConsistentTopology(Root());
 }
 
