@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -209,6 +210,23 @@ TEST_F(MergeControllerTest, EdgesCrossingInTheirInteriorsSplitAtOneNewVertex)
     CVertex* crossing = VertexAt({1, 0, 0});
     ASSERT_NE(crossing, nullptr);
     EXPECT_EQ(crossing->GetEdgeCount(), 4);
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(MergeControllerTest, ALongDiagonalEdgeIsSplitAtEveryOldEdgeItCrosses)
+{
+    for (int y = 1; y <= 3; ++y)
+        AddEdge({0, double(y), 0}, {4, double(y), 0});
+    CEntitySet added;
+    CEdge* diagonal = AddEdge({0, 0, 0}, {4, 4, 0}, &added);
+    EXPECT_TRUE(Merge(added));
+    EXPECT_EQ(All<CEdge>().size(), 10u);
+    for (int k = 1; k <= 3; ++k) {
+        CVertex* crossing = VertexAt({double(k), double(k), 0});
+        ASSERT_NE(crossing, nullptr);
+        EXPECT_EQ(crossing->GetEdgeCount(), 4);
+    }
+    EXPECT_NEAR(diagonal->GetLength(), std::sqrt(2.0), 1e-9);
     ExpectConsistentTopology(Root());
 }
 
@@ -723,6 +741,22 @@ TEST_F(MergeControllerTest, AnExplodedPolylineTakesItsMaterialAndJoinsACoinciden
     EXPECT_EQ(edges, 2);
     EXPECT_EQ(vertices, 2);
     EXPECT_TRUE(All<CFace>().empty());
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(MergeControllerTest, AnExplodedPolylineWithARepeatedPointLeavesNoZeroLengthEdge)
+{
+    auto* polyline = new CPolyline3d({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+    Root().AddEntity(polyline);
+    CEntitySet created;
+    polyline->Explode(nullptr, created);
+    const std::vector<CEdge*> edges = All<CEdge>();
+    ASSERT_EQ(edges.size(), 2u);
+    for (CEdge* edge : edges)
+        EXPECT_NEAR(edge->GetLength(), 1.0, 1e-12);
+    EXPECT_EQ(Vertices().size(), 3u);
+    for (CEntity* entity : created.GetMembers())
+        EXPECT_TRUE(Root().Contains(entity) || dynamic_cast<CVertex*>(entity));
     ExpectConsistentTopology(Root());
 }
 
