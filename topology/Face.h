@@ -292,7 +292,8 @@ public:
 
     // What the instance stands on: the first face found at the instance's base point
     // (GetInstanceBasePoint) in the component, on the plane of the instance's x and y axes,
-    // reached through no entity of the excluded set. The top-level instance that holds the face
+    // reached neither through the instance itself (its own faces never carry it) nor through an
+    // entity of the excluded set. The top-level instance that holds the face
     // when it lies inside one, else the face; null when nothing qualifies.
     static CEntity* FindFaceUnderInstance(CComponentInstance* instance, CComponent* component,
                                           const CEntitySet* excluded, bool useBoxCentre);
