@@ -35,15 +35,15 @@ IEntityIterator* MaterialsOf(IModelContext& model)
     return materials ? materials->CreateAllMaterialsIterator() : nullptr;
 }
 
-// Calls visit on every text and dimension of the entities.
-template <class Visit>
-void ForEachAnnotation(const std::vector<CEntity*>& entities, Visit visit)
+// Hands every text of the entities to onText and every dimension to onDimension.
+template <class OnText, class OnDimension>
+void ForEachAnnotation(const std::vector<CEntity*>& entities, OnText onText, OnDimension onDimension)
 {
     for (CEntity* entity : entities) {
         if (auto* text = dynamic_cast<CText*>(entity))
-            visit(text, nullptr);
+            onText(*text);
         else if (auto* dimension = dynamic_cast<CDimension*>(entity))
-            visit(nullptr, dimension);
+            onDimension(*dimension);
     }
 }
 
@@ -105,12 +105,9 @@ void CCopier::PrepareList(std::vector<CEntity*>& entities)
         if (entity)
             entity->CollectWithDependents(copied);
     }
-    ForEachAnnotation(entities, [&](CText* text, CDimension* dimension) {
-        if (text)
-            text->PrepareCopy(copied, true);
-        else
-            dimension->PrepareCopy(copied, true);
-    });
+    ForEachAnnotation(
+        entities, [&](CText& text) { text.PrepareCopy(copied, true); },
+        [&](CDimension& dimension) { dimension.PrepareCopy(copied, true); });
 }
 
 void CCopier::CollectExternalReferences(const std::vector<CEntity*>& entities)
@@ -124,12 +121,9 @@ void CCopier::CollectExternalReferences(const std::vector<CEntity*>& entities)
             annotated = &contents;
         }
     }
-    ForEachAnnotation(*annotated, [&](CText* text, CDimension* dimension) {
-        if (text)
-            text->CollectReferencedEntities(m_externalReferences, false);
-        else
-            dimension->AddReferencedEntities(m_externalReferences, false);
-    });
+    ForEachAnnotation(
+        *annotated, [&](CText& text) { text.CollectReferencedEntities(m_externalReferences, false); },
+        [&](CDimension& dimension) { dimension.AddReferencedEntities(m_externalReferences, false); });
     m_externalReferences.EraseVector(entities);
 }
 

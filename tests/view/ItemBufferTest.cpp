@@ -203,12 +203,14 @@ TEST_F(StrokeSetGLTest, OnlyUsableSetsMakeTexturesAndOnlyOfTheImagesTheyHold)
         EXPECT_EQ(set.HasTextures(), c.textures) << c.what;
         const GLuint texture = set.GetStrokeTexture(75.0, 7);
         EXPECT_EQ(texture != 0, c.textures) << c.what;
-        if (texture)
+        if (texture) {
             EXPECT_TRUE(glIsTexture(texture)) << c.what;
+        }
         set.ReleaseTextures();
         EXPECT_FALSE(set.HasTextures()) << c.what;
-        if (texture)
+        if (texture) {
             EXPECT_FALSE(glIsTexture(texture)) << c.what;
+        }
     }
     glDisable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
