@@ -41,6 +41,8 @@ protected:
     CComponentDefinition* NewDefinition(CComponent& root, const wchar_t* name, int32_t kind = 0);
     // An instance of the definition added to the component.
     CComponentInstance* Place(CComponent& component, CComponentDefinition& definition);
+    // The definition's instances cut openings (and snap), as a read behaviour says.
+    void MakeCutting(CComponentDefinition& definition);
     // The root is freed with the fixture.
     void Own(CComponent* root) { m_roots.emplace_back(root); }
 

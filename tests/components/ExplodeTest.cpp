@@ -1,0 +1,287 @@
+// Exploding instances, groups and images: the contents land in the parent where the instance
+// stood, take its material and layer where they had none, a glued window leaves its opening in
+// the wall for good, and what was attached through the instance follows. Every case ends with
+// the consistency check of the topology it touched.
+
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "components/Group.h"
+#include "components/LinearDimension.h"
+#include "components/ReferencePoint.h"
+#include "database/BackReferenceIndex.h"
+#include "database/DefinitionList.h"
+#include "database/Layer.h"
+#include "database/LayerManager.h"
+#include "database/Material.h"
+#include "database/MaterialManager.h"
+#include "database/Relationship.h"
+#include "database/RelationshipMap.h"
+#include "tests/components/ComponentTestSupport.h"
+#include "tests/support/FaceBuilding.h"
+#include "tests/topology/TopologyConsistency.h"
+#include "topology/Edge.h"
+#include "topology/Face.h"
+#include "topology/FaceTesselator.h"
+#include "topology/Loop.h"
+#include "topology/Vertex.h"
+
+using orbisk::geometry::CPoint3d;
+using orbisk::geometry::CTransform3d;
+using orbisk::geometry::CVector3d;
+
+namespace {
+
+CTransform3d Moved(double x, double y, double z = 0.0)
+{
+    CTransform3d transform;
+    transform.SetTranslation(CVector3d(x, y, z));
+    return transform;
+}
+
+// The face's own loops tessellated (no openings drawn over them), as the triangles' total area.
+class AreaTesselator : public CFaceTesselator {
+public:
+    using CFaceTesselator::CFaceTesselator;
+    void Vertex(const double* record) override
+    {
+        corners.emplace_back(record[0], record[1], record[2]);
+        if (corners.size() < 3)
+            return;
+        const CVector3d a = corners[1] - corners[0];
+        const CVector3d b = corners[2] - corners[0];
+        area += a.Cross(b).Length() / 2.0;
+        corners.clear();
+    }
+
+    std::vector<CPoint3d> corners;
+    double area = 0.0;
+};
+
+double TessellatedArea(CFace* face)
+{
+    AreaTesselator tesselator(face);
+    tesselator.Tessellate(nullptr, false, false);
+    return tesselator.area;
+}
+
+std::vector<CPoint3d> FacePoints(const CFace* face)
+{
+    std::vector<CPoint3d> points;
+    for (const CEdgeUse* use : face->GetOuterLoop()->GetEdgeUses())
+        points.push_back(use->GetStartVertex()->GetPosition());
+    return points;
+}
+
+template <class T>
+std::vector<T*> EntitiesOf(const CComponent& component, int type)
+{
+    std::vector<T*> found;
+    for (CDrawingElement* element : component.GetEntityList()) {
+        if (element && element->GetEntityType() == type)
+            found.push_back(static_cast<T*>(element));
+    }
+    return found;
+}
+
+class ExplodeTest : public ComponentTest {
+protected:
+    void SetUp() override { root = m_model.GetRoot(); }
+    // The relationships go with their map's component only when it is erased.
+    void TearDown() override { root->GetRelationshipMap().EraseRelationships(true); }
+
+    CGroup* PlaceGroup(CComponent& component, CComponentDefinition& definition, const CTransform3d& placement)
+    {
+        auto* group = new CGroup;
+        definition.AddInstance(group);
+        component.AddEntity(group);
+        group->SetTransform(placement);
+        return group;
+    }
+
+    // A definition that cuts openings, its pane a unit square on its ground plane, facing away
+    // from its z axis.
+    CComponentDefinition* NewWindow()
+    {
+        CComponentDefinition* window = NewDefinition(*root, L"Window");
+        MakeCutting(*window);
+        AddOutlineFace(*window, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
+        return window;
+    }
+
+    void ExpectConsistent()
+    {
+        ExpectConsistentTopology(*root);
+        for (int i = 0; i < root->GetDefinitionList()->GetCount(); ++i)
+            ExpectConsistentTopology(*AsDefinitionClass(root->GetDefinitionList()->GetAt(i)));
+    }
+
+    CComponent* root = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ExplodeTest, AGroupThatIsItsDefinitionsOnlyInstanceMovesItsContentsWhereItStood)
+{
+    CComponentDefinition* definition = NewDefinition(*root, L"Group");
+    CFace* square = AddSquareFace(*definition, 0, 0, 1);
+    CGroup* group = PlaceGroup(*root, *definition, Moved(5, 0, 2));
+    CEntitySet created;
+
+    group->Explode(nullptr, &created);
+
+    EXPECT_TRUE(definition->IsEmpty()) << "the contents moved out of the definition";
+    EXPECT_EQ(square->GetParent(), root);
+    EXPECT_TRUE(root->Contains(square));
+    EXPECT_EQ(EntitiesOf<CEdge>(*root, kEntityEdge).size(), 4u);
+    EXPECT_TRUE(created.Contains(square));
+    for (CEdge* edge : EntitiesOf<CEdge>(*root, kEntityEdge))
+        EXPECT_TRUE(created.Contains(edge));
+    const std::vector<CPoint3d> expected = {{4, -1, 2}, {6, -1, 2}, {6, 1, 2}, {4, 1, 2}};
+    const std::vector<CPoint3d> points = FacePoints(square);
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_TRUE(points[i].IsEqual(expected[i], 1e-9)) << i;
+    EXPECT_NEAR(square->GetPlane().SignedDistance(CPoint3d(0, 0, 2)), 0.0, 1e-9);
+    EXPECT_TRUE(root->Contains(group)) << "erasing the group is the caller's business";
+    root->EraseEntity(group);
+    ExpectConsistent();
+}
+
+TEST_F(ExplodeTest, TheContentsTakeTheGroupsMaterialAndLayerWhereTheyHadNone)
+{
+    CMaterial* brick = new CMaterial;
+    brick->SetName(L"Brick");
+    m_model.GetMaterialManager()->AddMaterial(brick);
+    CMaterial* glass = new CMaterial;
+    glass->SetName(L"Glass");
+    m_model.GetMaterialManager()->AddMaterial(glass);
+    CLayer* walls = m_model.GetLayerManager()->AddLayer(L"Walls");
+    CLayer* windows = m_model.GetLayerManager()->AddLayer(L"Windows");
+
+    CComponentDefinition* definition = NewDefinition(*root, L"Group");
+    CFace* bare = AddSquareFace(*definition, 0, 0, 1);
+    CFace* glazed = AddSquareFace(*definition, 5, 0, 1);
+    glazed->SetMaterial(glass);
+    glazed->SetLayer(windows);
+    CGroup* group = PlaceGroup(*root, *definition, CTransform3d());
+    group->SetMaterial(brick);
+    group->SetLayer(walls);
+
+    group->Explode(nullptr, nullptr);
+
+    EXPECT_EQ(bare->GetMaterial(), brick);
+    EXPECT_EQ(bare->GetBackMaterial(), brick);
+    EXPECT_EQ(bare->GetLayer(), walls);
+    EXPECT_EQ(glazed->GetMaterial(), glass) << "a material of its own stays";
+    EXPECT_EQ(glazed->GetBackMaterial(), brick) << "only the back had none";
+    EXPECT_EQ(glazed->GetLayer(), windows);
+    for (CEdge* edge : EntitiesOf<CEdge>(*root, kEntityEdge))
+        EXPECT_EQ(edge->GetLayer(), walls);
+    root->EraseEntity(group);
+    ExpectConsistent();
+}
+
+TEST_F(ExplodeTest, AGroupOnTheDefaultLayerLeavesTheLayersAlone)
+{
+    CLayer* windows = m_model.GetLayerManager()->AddLayer(L"Windows");
+    CComponentDefinition* definition = NewDefinition(*root, L"Group");
+    CFace* face = AddSquareFace(*definition, 0, 0, 1);
+    face->SetLayer(windows);
+    CGroup* group = PlaceGroup(*root, *definition, CTransform3d());
+
+    group->ExplodeInto(nullptr, nullptr, true, true);
+
+    EXPECT_EQ(face->GetLayer(), windows);
+    for (CEdge* edge : EntitiesOf<CEdge>(*root, kEntityEdge))
+        EXPECT_TRUE(edge->UsesDefaultLayer());
+    EXPECT_EQ(face->GetMaterial(), nullptr);
+    root->EraseEntity(group);
+    ExpectConsistent();
+}
+
+TEST_F(ExplodeTest, ExplodingAGluedWindowCutsItsOpeningIntoTheWallForGood)
+{
+    CFace* wall = AddOutlineFace(*root, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+    CComponentDefinition* window = NewWindow();
+    CGroup* group = PlaceGroup(*root, *window, Moved(2, 3));
+    root->GetRelationshipMap().AddRelationship(new CRelationship(wall, group));
+    ASSERT_NEAR(TessellatedArea(wall), 100.0, 1e-9);
+
+    group->Explode(nullptr, nullptr);
+    root->EraseEntity(group);
+
+    ASSERT_EQ(wall->GetLoopCount(), 2) << "the wall gained a hole";
+    const CLoop* hole = wall->GetLoop(1);
+    EXPECT_FALSE(hole->IsOuter());
+    EXPECT_LT(hole->GetArea(CVector3d(wall->GetPlane().GetNormal())), 0.0) << "a hole runs clockwise";
+    for (const CEdgeUse* use : hole->GetEdgeUses())
+        EXPECT_EQ(use->GetEdge()->GetParent(), root) << "the hole runs along the window's exploded edges";
+    EXPECT_NEAR(TessellatedArea(wall), 99.0, 1e-9) << "the tessellation leaves the opening empty";
+    EXPECT_NEAR(wall->GetArea(), 99.0, 1e-9);
+    ExpectConsistent();
+}
+
+TEST_F(ExplodeTest, AWindowNotGluedToAFaceCutsNothing)
+{
+    CFace* wall = AddOutlineFace(*root, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+    CComponentDefinition* window = NewWindow();
+    CGroup* group = PlaceGroup(*root, *window, Moved(2, 3));
+
+    group->Explode(nullptr, nullptr);
+    root->EraseEntity(group);
+
+    EXPECT_EQ(wall->GetLoopCount(), 1);
+    EXPECT_NEAR(TessellatedArea(wall), 100.0, 1e-9);
+    ExpectConsistent();
+}
+
+TEST_F(ExplodeTest, ADimensionAttachedThroughTheGroupReanchorsOnTheMovedVertex)
+{
+    CComponentDefinition* definition = NewDefinition(*root, L"Group");
+    CFace* square = AddSquareFace(*definition, 0, 0, 1);
+    CVertex* corner = square->GetOuterLoop()->GetFirstEdgeUse()->GetStartVertex();
+    CGroup* group = PlaceGroup(*root, *definition, Moved(5, 0));
+    auto* dimension = new CDimensionLinear;
+    CInstancePath path;
+    path.PushBack(group);
+    CReferencePoint onCorner;
+    onCorner.Set(CReferencePoint::kVertex, {}, corner, path);
+    dimension->SetPoints(onCorner, CReferencePoint(CPoint3d(0, 9, 0)));
+    root->AddEntity(dimension);
+    const CPoint3d before = dimension->GetPoint(0).GetPosition();
+    ASSERT_TRUE(m_model.GetBackReferenceIndex().HasEntry(group, dimension));
+
+    group->Explode(nullptr, nullptr);
+
+    CReferencePoint& point = dimension->GetPoint(0);
+    EXPECT_TRUE(point.GetPath().IsEmpty()) << "the group no longer leads to the vertex";
+    EXPECT_EQ(point.GetEntity(), corner);
+    EXPECT_TRUE(point.GetPosition().IsEqual(before, 1e-9)) << "the dimension still measures the same spot";
+    EXPECT_FALSE(m_model.GetBackReferenceIndex().HasEntry(group, dimension));
+    EXPECT_EQ(dimension->GetParent(), root);
+    root->EraseEntity(group);
+    ExpectConsistent();
+}
+
+TEST_F(ExplodeTest, AnInstanceWithoutDefinitionOrParentExplodesIntoNothing)
+{
+    CComponentInstance loose;
+    CEntitySet created;
+    loose.Explode(nullptr, &created);
+    EXPECT_TRUE(created.IsEmpty());
+
+    CComponentDefinition* definition = NewDefinition(*root, L"Group");
+    AddSquareFace(*definition, 0, 0, 1);
+    CGroup unplaced;
+    definition->AddInstance(&unplaced);
+    unplaced.Explode(nullptr, &created);
+    EXPECT_TRUE(created.IsEmpty());
+    EXPECT_EQ(definition->GetCount(), 5);
+    definition->RemoveInstance(&unplaced);
+    ExpectConsistent();
+}
