@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "components/Group.h"
+#include "components/Text.h"
 #include "components/LinearDimension.h"
 #include "components/ReferencePoint.h"
 #include "database/BackReferenceIndex.h"
@@ -23,7 +24,9 @@
 #include "database/RelationshipMap.h"
 #include "tests/components/ComponentTestSupport.h"
 #include "tests/support/FaceBuilding.h"
+#include "tests/support/TopViewSetup.h"
 #include "tests/topology/TopologyConsistency.h"
+#include "tests/view/ViewTestSupport.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
 #include "topology/FaceTesselator.h"
@@ -284,4 +287,80 @@ TEST_F(ExplodeTest, AnInstanceWithoutDefinitionOrParentExplodesIntoNothing)
     EXPECT_EQ(definition->GetCount(), 5);
     definition->RemoveInstance(&unplaced);
     ExpectConsistent();
+}
+
+// Texts flagged as having stood on the screen become screen texts again, pinned where their
+// anchor shows in the view, once their group is exploded into the model itself.
+TEST(ExplodeOnScreenTest, AFlaggedTextIsPinnedWhereItsAnchorShows)
+{
+    constexpr int kSize = 64;
+    ManualClock clock;
+    CZphView view{clock, clock};
+    ASSERT_TRUE(SetUpTopView(view, kSize));
+    CZephyronModel* model = view.GetModel();
+    CCurrentModelScope current(model);
+    CSuspendUndo unrecorded;
+    CComponent* root = model->GetRoot();
+    auto* definition = new CComponentDefinition;
+    definition->SetName(L"Note");
+    root->GetDefinitionList()->Add(definition);
+    auto addText = [&](bool flagged) {
+        auto* text = new CText;
+        text->SetAnchor(CReferencePoint(CPoint3d(1, 2, 0)), true);
+        text->SetLeaderTypeRaw(CText::kModelLeader);
+        text->SetLeaderVector(CVector3d(0, 1, 0));
+        text->SetExtraFlag(flagged);
+        definition->AddEntity(text);
+        return text;
+    };
+    CText* flagged = addText(true);
+    CText* plain = addText(false);
+    auto* group = new CGroup;
+    definition->AddInstance(group);
+    root->AddEntity(group);
+    group->SetTransform(Moved(2, 0));
+
+    group->Explode(&view, nullptr);
+
+    EXPECT_EQ(flagged->GetLeaderType(), CText::kScreenText);
+    EXPECT_FALSE(flagged->GetExtraFlag());
+    // The view shows 10 units across 64 pixels about the origin: the anchor, moved to (3, 2),
+    // shows 0.8 of the width from the left and 0.3 of the height from the top.
+    EXPECT_NEAR(flagged->GetXOffset(), 0.8, 1.0 / kSize);
+    EXPECT_NEAR(flagged->GetYOffset(), 0.3, 1.0 / kSize);
+    EXPECT_EQ(plain->GetLeaderType(), CText::kModelLeader) << "a text that never stood on the screen keeps its leader";
+    EXPECT_TRUE(plain->GetAnchorPosition().IsEqual(CPoint3d(3, 2, 0), 1e-9));
+    root->EraseEntity(group);
+}
+
+TEST(ExplodeOnScreenTest, TextsExplodedIntoADefinitionKeepTheirLeaders)
+{
+    ManualClock clock;
+    CZphView view{clock, clock};
+    ASSERT_TRUE(SetUpTopView(view, 64));
+    CZephyronModel* model = view.GetModel();
+    CCurrentModelScope current(model);
+    CSuspendUndo unrecorded;
+    CComponent* root = model->GetRoot();
+    auto* outer = new CComponentDefinition;
+    outer->SetName(L"Outer");
+    root->GetDefinitionList()->Add(outer);
+    auto* inner = new CComponentDefinition;
+    inner->SetName(L"Inner");
+    root->GetDefinitionList()->Add(inner);
+    auto* text = new CText;
+    text->SetAnchor(CReferencePoint(CPoint3d(1, 2, 0)), true);
+    text->SetLeaderTypeRaw(CText::kModelLeader);
+    text->SetExtraFlag(true);
+    inner->AddEntity(text);
+    auto* group = new CGroup;
+    inner->AddInstance(group);
+    outer->AddEntity(group);
+
+    group->Explode(&view, nullptr);
+
+    EXPECT_EQ(text->GetParent(), outer);
+    EXPECT_EQ(text->GetLeaderType(), CText::kModelLeader);
+    EXPECT_TRUE(text->GetExtraFlag());
+    outer->EraseEntity(group);
 }
