@@ -73,8 +73,12 @@ void CRelationshipMap::ReadRelationships(CArchive& ar)
         CRelationship* relationship = ReadReference<CRelationship>(ar, madeHere);
         if (!relationship)
             continue;
-        if (relationship->GetDriving() != relationship->GetDriven()) {
+        // The map owns what it keeps, so that a model read from a file frees its relationships;
+        // one that another map holds already stays there.
+        const bool held = relationship->GetParent() && relationship->GetParent() != this;
+        if (relationship->GetDriving() != relationship->GetDriven() && !held) {
             m_relationships.push_back(relationship);
+            relationship->SetParent(this);
             adopted.Note(relationship, madeHere);
         } else if (madeHere) {
             KeepUnownedObject(relationship);

@@ -19,8 +19,9 @@ public:
     // erased takes its relationships with it.
     ~CRelationshipMap() override;
 
-    // Reading drops a relationship whose driving entity is its driven one; the others are kept
-    // without a parent. A failed record gives up what it listed (CRecordAdoptions).
+    // Reading drops a relationship whose driving entity is its driven one, and one that another
+    // map holds; the map becomes the parent of the others. A failed record gives up what it
+    // listed (CRecordAdoptions).
     void Serialize(CArchive& ar) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
     int GetEntityType() const override { return kEntityRelationshipMap; }

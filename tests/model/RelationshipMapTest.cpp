@@ -179,7 +179,7 @@ TEST_F(RelationshipMapTest, TheRecordDropsARelationshipOfAnEntityWithItself)
     EXPECT_EQ(first->GetDriving(), &a);
     EXPECT_EQ(first->GetDriven(), &b);
     EXPECT_EQ(second->GetDriving(), &b);
-    EXPECT_EQ(first->GetParent(), nullptr) << "relationships read keep no parent";
+    EXPECT_EQ(first->GetParent(), &map) << "the map owns the relationships it reads";
 }
 
 TEST_F(RelationshipMapTest, TheRecordRoundTrips)
@@ -198,9 +198,8 @@ TEST_F(RelationshipMapTest, TheRecordRoundTrips)
     });
     ASSERT_EQ(copy.GetCount(), 1);
     EXPECT_EQ(static_cast<CRelationship*>(copy.GetAt(0))->GetDriven(), &b);
-    // What reading lists has no parent: the map does not free it.
-    delete copy.GetAt(0);
-    copy.RemoveAll();
+    // The map frees what it read.
+    EXPECT_EQ(copy.GetAt(0)->GetParent(), &copy);
 }
 
 TEST_F(RelationshipMapTest, ABadCountIsRefusedBeforeAnythingIsAllocated)

@@ -83,6 +83,20 @@ ComponentRecords::InstanceRecord& ComponentRecords::Image(DefinitionRecord& defi
     return Placed("CImage", m_schemas.image, definition, transform);
 }
 
+ComponentRecords::RelationshipRecord& ComponentRecords::Relationship(const CObject& driving, const CObject& driven)
+{
+    auto& record = Add<RelationshipRecord>("CRelationship", 0);
+    record.driving = &driving;
+    record.driven = &driven;
+    return record;
+}
+
+void ComponentRecords::RelationshipRecord::WriteBody(CArchive& ar) const
+{
+    WriteReference(ar, driving);
+    WriteReference(ar, driven);
+}
+
 void ComponentRecords::WriteReference(CArchive& ar, const CObject* record)
 {
     ar.WriteObject(record);
@@ -108,6 +122,7 @@ ModelFileWriter::VersionMap ComponentRecords::GetVersionMap() const
             {"CThumbnail", m_schemas.thumbnail},
             {"CDefinitionList", 0},
             {"CRelationshipMap", 0},
+            {"CRelationship", 0},
             {"CFontManager", 0}};
 }
 
@@ -183,7 +198,7 @@ void ComponentRecords::ComponentRecord::WriteComponentPart(CArchive& ar) const
     if (v < 7)
         WriteTransform(ar, legacyTransform);
     if (v >= 1)
-        ar << int32_t(0);  // no relationships
+        WriteList(ar, relationships);  // the relationship map: no entity part of its own
     if (v >= 2 && v < 9)
         WriteList(ar, definitions);
     if (v >= 3 && v < 6)

@@ -16,6 +16,10 @@
 //   root.definitions = {&box};
 //   const Bytes bytes = records.Archive(root);
 //
+// A window glued to a wall: the wall's face drives the window's instance.
+//
+//   root.relationships = {&records.Relationship(wallFace, placed)};
+//
 // The entity part follows the schema given for "CEntity" (a null attribute container from
 // schema 3 on), the drawing-element part that of "CDrawingElement" (no material, the default
 // layer). Manager records are empty, with the schemas given here.
@@ -92,6 +96,8 @@ public:
         Transform legacyTransform;
         // Schema 10: the font manager's record (no fonts) after the active section plane.
         const CObject* activeSectionPlane = nullptr;
+        // The relationship map (schema 1 on): Relationship records, in map order.
+        std::vector<const CObject*> relationships;
     };
 
     struct DefinitionRecord : ComponentRecord {
@@ -123,6 +129,15 @@ public:
         std::wstring name;
     };
 
+    // Ties the driven entity to the driving one: an instance glued to a face is driven by it.
+    struct RelationshipRecord : Record {
+        using Record::Record;
+        void WriteBody(CArchive& ar) const override;
+
+        const CObject* driving = nullptr;
+        const CObject* driven = nullptr;
+    };
+
     explicit ComponentRecords(ComponentSchemas schemas = {});
     ~ComponentRecords();
     ComponentRecords(const ComponentRecords&) = delete;
@@ -136,6 +151,8 @@ public:
     InstanceRecord& Instance(DefinitionRecord& definition, const Transform& transform = {});
     InstanceRecord& Group(DefinitionRecord& definition, const Transform& transform = {});
     InstanceRecord& Image(DefinitionRecord& definition, const Transform& transform = {});
+    // A relationship for a component's relationships list; the ends are any entity records.
+    RelationshipRecord& Relationship(const CObject& driving, const CObject& driven);
 
     static void WriteReference(CArchive& ar, const CObject* record);
     // An archive (no file header) holding a reference to the record.

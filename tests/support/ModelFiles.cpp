@@ -657,7 +657,7 @@ void WholeModel::WriteRootWithManagers(CArchive& ar, const ComponentRecords::Com
     WriteLayerManager(ar);
     WriteList(ar, record.definitions);
     WriteList(ar, record.entities);
-    ar << int32_t{0};  // no relationships
+    WriteList(ar, record.relationships);
     ar.WriteObject(record.activeSectionPlane);
     if (v == 10)
         ar << int32_t{0};  // no fonts
