@@ -27,6 +27,8 @@
 
 class CAverageNormalCache;
 class CComponent;
+class CComponentInstance;
+class CEntitySet;
 class CEdge;
 class CEdgeUse;
 class CEnumOpeningLoop;
@@ -282,6 +284,18 @@ public:
     // The cache of the face's component; null outside a component.
     CAverageNormalCache* GetNormalCache() const;
     bool HasAveragedNormals() const { return (m_flags & kAveragedNormals) != 0; }
+    // Bits 7 to 9: left by a merge on a face that an overlapping coplanar face met; they travel
+    // with the other display properties.
+    static constexpr uint32_t kMergeMarks = 0x380;
+    uint32_t GetMergeMarks() const { return m_flags & kMergeMarks; }
+    void SetMergeMarks(uint32_t marks) { m_flags = (m_flags & ~kMergeMarks) | (marks & kMergeMarks); }
+
+    // What the instance stands on: the first face found at the instance's base point
+    // (GetInstanceBasePoint) in the component, on the plane of the instance's x and y axes,
+    // reached through no entity of the excluded set. The top-level instance that holds the face
+    // when it lies inside one, else the face; null when nothing qualifies.
+    static CEntity* FindFaceUnderInstance(CComponentInstance* instance, CComponent* component,
+                                          const CEntitySet* excluded, bool useBoxCentre);
     void SetHasAveragedNormals(bool on) { SetBit(m_flags, kAveragedNormals, on); }
 
 private:

@@ -13,6 +13,11 @@
 #include "geometry/Tolerance.h"
 #include "platform/mfc/Archive.h"
 #include "support/ArchiveOperators.h"
+#include "components/Component.h"
+#include "database/EntitySet.h"
+#include "topology/Edge.h"
+#include "topology/MergeController.h"
+#include "topology/Vertex.h"
 #include "topology/EntityExportVisitor.h"
 #include "topology/SectionPlaneStack.h"
 
@@ -90,6 +95,30 @@ void CPolyline3d::WriteRecord(CArchive& ar) const
     ar << static_cast<int32_t>(m_points.size());
     for (const CPoint3d& point : m_points)
         ar << point;
+}
+
+void CPolyline3d::Explode(IModelView*, CEntitySet* created)
+{
+    auto* owner = dynamic_cast<CComponent*>(GetParent());
+    if (!owner)
+        return;
+    CEntitySet made;
+    CVertex* previous = nullptr;
+    for (const CPoint3d& point : m_points) {
+        auto* vertex = new CVertex(point);
+        made.Insert(vertex);
+        if (previous) {
+            auto* edge = new CEdge(previous, vertex, true);
+            edge->CopyDisplayProperties(*this);
+            owner->AddEntity(edge);
+            made.Insert(edge);
+        }
+        previous = vertex;
+    }
+    CMergeController merge(owner, &made);
+    merge.Merge(false, false, true, nullptr);
+    if (created)
+        created->InsertAll(made);
 }
 
 void CPolyline3d::Transform(const CTransform3d& transform)
