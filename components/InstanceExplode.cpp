@@ -10,6 +10,7 @@
 #include "components/Component.h"
 #include "components/ComponentDefinition.h"
 #include "components/ComponentInstance.h"
+#include "components/Copier.h"
 #include "components/Dimension.h"
 #include "components/Text.h"
 #include "components/TransformController.h"
@@ -30,6 +31,7 @@
 #include "topology/FacePointClassifier.h"
 #include "topology/IPerimeterFinder.h"
 #include "topology/Loop.h"
+#include "topology/MergeController.h"
 
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CVector3d;
@@ -124,9 +126,20 @@ void CComponentInstance::ExplodeInto(IModelView* view, CEntitySet* created, bool
     CLayer* layer = UsesDefaultLayer() ? nullptr : GetLayer();
     MarkChanged();
 
+    IModelContext* model = GetModel();
+    if (!model)
+        model = GetCurrentModel();
+
     std::vector<CEntity*> entities;
     definition->GetEntityVector(entities);
+    // Maps every entity of the definition to its copy while copying; null when moving.
     const CMapPtrToPtr* copies = nullptr;
+    std::unique_ptr<CCopier> copier;
+    if (!move) {
+        copier = std::make_unique<CCopier>(model);
+        copier->Copy(entities);
+        copies = &copier->m_copyMap;
+    }
 
     CEntitySet exploded;
     exploded.InsertVector(entities);
@@ -183,9 +196,6 @@ void CComponentInstance::ExplodeInto(IModelView* view, CEntitySet* created, bool
         definition->ReleasePerimeterFinder();
     }
 
-    IModelContext* model = GetModel();
-    if (!model)
-        model = GetCurrentModel();
     if (model) {
         std::unique_ptr<IEntityIterator> referrers(model->GetBackReferenceIndex().CreateIterator(this));
         std::vector<CEntity*> annotations;
@@ -227,9 +237,16 @@ void CComponentInstance::ExplodeInto(IModelView* view, CEntitySet* created, bool
 
     parent->AddEntities(entities);
 
+    const CComponentBehavior* behavior = definition->GetBehavior();
+    CMergeController merge(parent, &exploded);
+    merge.Merge(behavior && behavior->IsSnapEnabled(), false, true, this);
+
+    // A temporary face that the merge made part of the model has left the set and stays.
     for (CFace* cut : temporaryFaces) {
-        if (exploded.Erase(cut))
+        if (exploded.Contains(cut) && parent->Contains(cut)) {
+            exploded.Erase(cut);
             parent->EraseEntity(cut);
+        }
     }
     if (created)
         created->InsertAll(exploded);

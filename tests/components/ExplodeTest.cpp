@@ -233,7 +233,8 @@ TEST_F(ExplodeTest, AWindowNotGluedToAFaceCutsNothing)
 {
     CFace* wall = AddOutlineFace(*root, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
     CComponentDefinition* window = NewWindow();
-    CGroup* group = PlaceGroup(*root, *window, Moved(2, 3));
+    // In front of the wall, where no merge meets it either.
+    CGroup* group = PlaceGroup(*root, *window, Moved(2, 3, 1));
 
     group->Explode(nullptr, nullptr);
     root->EraseEntity(group);
