@@ -75,4 +75,6 @@ void ComponentTest::MakeCutting(CComponentDefinition& definition)
     ReadFrom(LittleEndian(uint16_t{0}) + Bytes{1} + LittleEndian(int32_t{0}), [&](CArchive& ar) { cutting.Serialize(ar); });
     definition.GetBehavior()->SwapContents(cutting);
     EXPECT_TRUE(definition.GetBehavior()->CutsOpening());
+    // Whatever is read afterwards (copies among them) reads with each class's own schema.
+    SetCurrentVersionMap(nullptr);
 }

@@ -155,6 +155,68 @@ TEST_F(ExplodeTest, AGroupThatIsItsDefinitionsOnlyInstanceMovesItsContentsWhereI
     ExpectConsistent();
 }
 
+TEST_F(ExplodeTest, AnInstanceExplodesIntoCopiesSharingMaterialsAndItsDefinitionStaysWhole)
+{
+    CMaterial* paint = new CMaterial;
+    paint->SetName(L"Paint");
+    m_model.GetMaterialManager()->AddMaterial(paint);
+    CComponentDefinition* definition = NewDefinition(*root, L"Tile");
+    CFace* square = AddSquareFace(*definition, 0, 0, 1);
+    square->SetMaterial(paint);
+    CComponentInstance* instance = Place(*root, *definition);
+    instance->SetTransform(Moved(5, 0, 2));
+    CEntitySet created;
+
+    instance->Explode(nullptr, &created);
+
+    EXPECT_EQ(definition->GetCount(), 5) << "the definition keeps its face and edges";
+    EXPECT_EQ(square->GetParent(), definition);
+    const std::vector<CFace*> faces = EntitiesOf<CFace>(*root, kEntityFace);
+    ASSERT_EQ(faces.size(), 1u);
+    CFace* copy = faces[0];
+    EXPECT_NE(copy, square);
+    EXPECT_TRUE(created.Contains(copy));
+    EXPECT_EQ(copy->GetMaterial(), paint) << "the copy shares its source's material";
+    EXPECT_EQ(EntitiesOf<CEdge>(*root, kEntityEdge).size(), 4u);
+    const std::vector<CPoint3d> expected = {{4, -1, 2}, {6, -1, 2}, {6, 1, 2}, {4, 1, 2}};
+    const std::vector<CPoint3d> points = FacePoints(copy);
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_TRUE(points[i].IsEqual(expected[i], 1e-9)) << i;
+    const std::vector<CPoint3d> untouched = FacePoints(square);
+    EXPECT_TRUE(untouched[0].IsEqual(CPoint3d(-1, -1, 0), 1e-9)) << "the source stays where it was";
+    root->EraseEntity(instance);
+    ExpectConsistent();
+}
+
+TEST_F(ExplodeTest, AGroupMovesItsContentsOnlyWhenNoOtherGroupShowsThem)
+{
+    struct Case {
+        int groups;
+        bool moves;
+    };
+    for (const Case& c : {Case{1, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.groups);
+        root->EraseContents();
+        CComponentDefinition* definition = NewDefinition(*root, L"Group");
+        CFace* square = AddSquareFace(*definition, 0, 0, 1);
+        std::vector<CGroup*> groups;
+        for (int i = 0; i < c.groups; ++i)
+            groups.push_back(PlaceGroup(*root, *definition, Moved(5.0 * (i + 1), 0)));
+
+        groups[0]->Explode(nullptr, nullptr);
+
+        const std::vector<CFace*> faces = EntitiesOf<CFace>(*root, kEntityFace);
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_EQ(faces[0] == square, c.moves);
+        EXPECT_EQ(definition->IsEmpty(), c.moves);
+        EXPECT_TRUE(FacePoints(faces[0])[0].IsEqual(CPoint3d(4, -1, 0), 1e-9));
+        for (CGroup* group : groups)
+            root->EraseEntity(group);
+        ExpectConsistent();
+    }
+}
+
 TEST_F(ExplodeTest, TheContentsTakeTheGroupsMaterialAndLayerWhereTheyHadNone)
 {
     CMaterial* brick = new CMaterial;
@@ -226,6 +288,30 @@ TEST_F(ExplodeTest, ExplodingAGluedWindowCutsItsOpeningIntoTheWallForGood)
         EXPECT_EQ(use->GetEdge()->GetParent(), root) << "the hole runs along the window's exploded edges";
     EXPECT_NEAR(TessellatedArea(wall), 99.0, 1e-9) << "the tessellation leaves the opening empty";
     EXPECT_NEAR(wall->GetArea(), 99.0, 1e-9);
+    ExpectConsistent();
+}
+
+TEST_F(ExplodeTest, ExplodingACopiedGluedWindowCutsAlongTheCopiesAndLeavesTheWindowWhole)
+{
+    CFace* wall = AddOutlineFace(*root, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+    CComponentDefinition* window = NewWindow();
+    CComponentInstance* instance = Place(*root, *window);
+    instance->SetTransform(Moved(2, 3));
+    root->GetRelationshipMap().AddRelationship(new CRelationship(wall, instance));
+    // A second window keeps using the definition after the first is exploded.
+    CComponentInstance* other = Place(*root, *window);
+    other->SetTransform(Moved(6, 6));
+    root->GetRelationshipMap().AddRelationship(new CRelationship(wall, other));
+
+    instance->Explode(nullptr, nullptr);
+    root->EraseEntity(instance);
+
+    ASSERT_EQ(wall->GetLoopCount(), 2);
+    for (const CEdgeUse* use : wall->GetLoop(1)->GetEdgeUses())
+        EXPECT_EQ(use->GetEdge()->GetParent(), root) << "the hole runs along the copies";
+    EXPECT_EQ(window->GetCount(), 5) << "the definition keeps its pane";
+    EXPECT_NEAR(TessellatedArea(wall), 99.0, 1e-9);
+    EXPECT_TRUE(other->IsGlued());
     ExpectConsistent();
 }
 
