@@ -8,6 +8,7 @@
 #include "database/ArchiveReading.h"
 #include "database/ComponentNotification.h"
 #include "database/DrawingElement.h"
+#include "database/IComponent.h"
 #include "database/IComponentDefinition.h"
 #include "database/IComponentInstance.h"
 #include "database/IInstancePath.h"
@@ -394,6 +395,20 @@ bool CDefinitionList::CutUnheldCycles(const std::unordered_set<const CEntity*>& 
 // instances lie in placed components (one without instances at once), in list order. The result
 // is the reverse order of placement. Definitions never placed (instances in components that the
 // root does not reach, or a cycle) follow at the end in list order, so that none is lost.
+bool CDefinitionList::AllParentsIn(const std::vector<CEntity*>& entities, const CEntity* definition)
+{
+    const IComponentDefinition* placed = AsComponentDefinition(definition);
+    if (!placed)
+        return true;
+    for (int i = 0; i < placed->GetInstanceCount(); ++i) {
+        const CDrawingElement* instance = placed->GetInstanceAt(i);
+        CEntity* holder = instance ? instance->GetParent() : nullptr;
+        if (AsComponent(holder) && std::find(entities.begin(), entities.end(), holder) == entities.end())
+            return false;
+    }
+    return true;
+}
+
 void CDefinitionList::OrderDefinitions(CEntity* rootComponent, std::vector<CEntity*>& ordered) const
 {
     std::unordered_set<const CEntity*> placed{rootComponent};

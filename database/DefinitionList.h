@@ -77,6 +77,9 @@ public:
     // Posts kind 1 for every definition, then erases the definitions left without instances in
     // passes until none goes; with forgetAll the list is emptied at the end.
     void EraseUnused(bool forgetAll);
+    // True when the component holding each instance of the definition is among the entities;
+    // instances held by no component do not count.
+    static bool AllParentsIn(const std::vector<CEntity*>& entities, const CEntity* definition);
     // Every definition once, deepest nested first; see the source.
     void OrderDefinitions(CEntity* rootComponent, std::vector<CEntity*>& ordered) const;
 

@@ -14,6 +14,7 @@
 #include "database/MaterialManager.h"
 #include "database/OptionsManager.h"
 #include "database/UndoManager.h"
+#include "database/UndoOperation.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "support/NotificationCenter.h"
@@ -43,6 +44,33 @@ bool IsDefinitionType(int type)
 bool IsAnyComponentType(int type)
 {
     return IsComponentType(type);
+}
+
+// The definitions whose contents the operation changed (the holders of what it recorded, and the
+// containers it added to or removed from), with every definition that holds them at any depth:
+// the perimeters they keep for cutting openings no longer match their contents.
+void ReleaseTouchedPerimeters(const CUndoOperation& operation, const CEntitySet& recorded)
+{
+    CEntitySet touched;
+    auto touch = [&](CEntity* entity) {
+        if (!entity)
+            return;
+        CEntity* holder = IsDefinitionType(entity->GetEntityType()) ? entity : entity->GetParentComponent();
+        if (holder && IsDefinitionType(holder->GetEntityType()))
+            touched.Insert(holder);
+    };
+    for (CEntity* entity : recorded.GetMembers())
+        touch(entity);
+    for (const auto* pairs : {&operation.GetAddedPairs(), &operation.GetRemovedPairs()}) {
+        for (const CUndoOperation::ElementPair& pair : *pairs)
+            touch(dynamic_cast<CEntity*>(pair.container));
+    }
+    CEntitySet holders(touched);
+    ForEachOfType(touched, IsDefinitionType, [&](CEntity* entity) {
+        static_cast<CComponentDefinition*>(entity)->CollectParentComponents(holders, true);
+    });
+    ForEachOfType(holders, IsDefinitionType,
+                  [](CEntity* entity) { static_cast<CComponentDefinition*>(entity)->ReleasePerimeterFinder(); });
 }
 
 }  // namespace
@@ -206,8 +234,9 @@ void CBaseDoc::OnOperationEnd(int kind, int typeCode, uint32_t flags)
     // R: what the operation recorded; A: R with every component that holds, at any depth, an
     // instance of a definition in R, since their drawing depends on the definition.
     CEntitySet recorded;
+    const CUndoOperation* operation = nullptr;
     if (CUndoManager* undo = m_model.GetUndoManager()) {
-        const CUndoOperation* operation = undo->GetCurrentOperation();
+        operation = undo->GetCurrentOperation();
         if (!operation && kind == kCommitted)
             operation = undo->GetLastOperation();
         if (operation)
@@ -217,6 +246,9 @@ void CBaseDoc::OnOperationEnd(int kind, int typeCode, uint32_t flags)
     ForEachOfType(recorded, IsDefinitionType, [&](CEntity* entity) {
         static_cast<CComponentDefinition*>(entity)->CollectParentComponents(affected, true);
     });
+    // Before the purges below, while every definition the operation touched is alive.
+    if (operation)
+        ReleaseTouchedPerimeters(*operation, recorded);
 
     if (!affected.IsEmpty()) {
         if (flags & kEndDropThumbnails)

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "components/ComponentController.h"
 #include "components/Copier.h"
 #include "components/LinearDimension.h"
 #include "components/ReferencePoint.h"
@@ -38,6 +39,8 @@ struct House {
     const CObject* wall = nullptr;
     const CObject* window = nullptr;
     const CObject* dimension = nullptr;
+    const CObject* secondFrame = nullptr;
+    const CObject* paneLabel = nullptr;
 };
 
 using Records = std::vector<const CObject*>;
@@ -92,7 +95,10 @@ std::unique_ptr<House> WriteHouse()
     auto& placed = components.Instance(window, ComponentTransform::Translation(2, 2, 0));
     root.push_back(&placed);
     root.push_back(&components.Instance(frame, ComponentTransform::Translation(20, 20, 0)));
+    auto& secondFrame = components.Instance(frame, ComponentTransform::Translation(30, 20, 0));
+    root.push_back(&secondFrame);
     house->window = &placed;
+    house->secondFrame = &secondFrame;
 
     // Three edges along one curve.
     auto& curve = topology.Curve();
@@ -114,6 +120,15 @@ std::unique_ptr<House> WriteHouse()
     width.yOffset = 3;
     root.push_back(&width);
     house->dimension = &width;
+
+    // A label on the second frame's pane, reached through both instances.
+    auto& paneLabel = file.Texts().Text(L"Pane");
+    paneLabel.leaderType = CText::kModelLeader;
+    paneLabel.anchor.kind = CReferencePoint::kEdgeMiddle;
+    paneLabel.anchor.entity = paneEntities[2];
+    paneLabel.anchor.path = {&secondFrame, &framed};
+    root.push_back(&paneLabel);
+    house->paneLabel = &paneLabel;
 
     auto& rootRecord = components.Component();
     rootRecord.entities = root;
@@ -328,4 +343,77 @@ TEST_F(CopierModelTest, ADefinitionCopiedAloneKeepsItsDimensionOnTheNestedDefini
         EXPECT_EQ(point.GetPath().GetAt(0), copiedPlacement);
     }
     EXPECT_EQ(copiedDimension->GetPoint(0).GetEntity(), paneEdge);
+}
+
+TEST_F(CopierModelTest, MakingTheSoleInstanceUniqueWithoutForcingChangesNothing)
+{
+    auto* window = static_cast<CComponentInstance*>(RootEntity(house->window));
+    CComponentDefinition* definition = window->GetDefinition();
+    const int definitions = Root().GetDefinitionList()->GetCount();
+    EXPECT_FALSE(CComponentController::MakeInstanceUnique(m_model, window));
+    EXPECT_EQ(window->GetDefinition(), definition);
+    EXPECT_EQ(definition->GetInstanceCount(), 1);
+    EXPECT_EQ(Root().GetDefinitionList()->GetCount(), definitions);
+}
+
+TEST_F(CopierModelTest, MakingOneOfTwoInstancesUniqueGivesItAPrivateCopySharingNestedDefinitions)
+{
+    auto* second = static_cast<CComponentInstance*>(RootEntity(house->secondFrame));
+    CComponentDefinition* frame = Definition(L"Frame");
+    CComponentDefinition* pane = Definition(L"Pane");
+    ASSERT_EQ(second->GetDefinition(), frame);
+    ASSERT_EQ(frame->GetInstanceCount(), 2);
+    const int definitions = Root().GetDefinitionList()->GetCount();
+
+    EXPECT_TRUE(CComponentController::MakeInstanceUnique(m_model, second));
+
+    CComponentDefinition* unique = second->GetDefinition();
+    ASSERT_NE(unique, frame);
+    EXPECT_EQ(unique, Definition(L"Frame#1"));
+    EXPECT_EQ(Root().GetDefinitionList()->GetCount(), definitions + 1);
+    EXPECT_EQ(unique->GetParent(), Root().GetDefinitionList());
+    EXPECT_FALSE(unique->GetGuid() == frame->GetGuid());
+    EXPECT_EQ(frame->GetInstanceCount(), 1);
+    EXPECT_EQ(unique->GetInstanceCount(), 1);
+    // The nested pane is placed by the copy too, not copied.
+    std::vector<CEntity*> contents;
+    unique->GetEntityVector(contents);
+    const std::vector<CComponentInstance*> placements = OfType<CComponentInstance>(contents);
+    ASSERT_EQ(placements.size(), 1u);
+    EXPECT_EQ(placements[0]->GetDefinition(), pane);
+    EXPECT_EQ(pane->GetInstanceCount(), 2);
+    EXPECT_EQ(Definition(L"Pane#1"), nullptr);
+
+    // The label that pointed into the instance follows it onto the copy's placement.
+    auto* label = static_cast<CText*>(RootEntity(house->paneLabel));
+    const CReferencePoint& anchor = label->GetAnchor();
+    ASSERT_EQ(anchor.GetPath().GetSize(), 2);
+    EXPECT_EQ(anchor.GetPath().GetAt(0), second);
+    EXPECT_EQ(anchor.GetPath().GetAt(1), placements[0]);
+    EXPECT_EQ(anchor.GetKind(), CReferencePoint::kEdgeMiddle);
+    EXPECT_EQ(anchor.GetEntity()->GetParent(), pane);
+}
+
+TEST_F(CopierModelTest, AllParentsInAsksWhetherEveryHolderOfAnInstanceIsListed)
+{
+    CComponentDefinition* frame = Definition(L"Frame");
+    CComponentDefinition* pane = Definition(L"Pane");
+    CComponentDefinition* window = Definition(L"Window");
+    struct Case {
+        const char* name;
+        std::vector<CEntity*> listed;
+        const CEntity* definition;
+        bool all;
+    };
+    const Case cases[] = {
+        {"pane inside the frame", {frame}, pane, true},
+        {"pane, root only", {&Root()}, pane, false},
+        {"window in the root", {&Root(), frame}, window, true},
+        {"window, nothing listed", {}, window, false},
+        {"not a definition", {}, &Root(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CDefinitionList::AllParentsIn(c.listed, c.definition), c.all);
+    }
 }

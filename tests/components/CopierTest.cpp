@@ -4,10 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "components/Copier.h"
+#include "components/Group.h"
+#include "components/Image.h"
+#include "components/RadialDimension.h"
+#include "components/Text.h"
+#include "database/AttributeNamed.h"
+#include "topology/ConstructionLine.h"
+#include "topology/ConstructionPoint.h"
+#include "topology/FaceTextureCoords.h"
+#include "topology/Polyline3d.h"
+#include "topology/SectionPlane.h"
 #include "database/Layer.h"
 #include "database/LayerManager.h"
 #include "database/Material.h"
@@ -75,13 +86,15 @@ protected:
     void Adopt(const std::vector<CEntity*>& copies) { Root().AddEntities(copies); }
 };
 
-TEST_F(CopierTest, AnEmptyListCopiesNothing)
+TEST_F(CopierTest, AnEmptyListOrANullEntityCopiesNothing)
 {
     CCopier copier(&m_model);
     std::vector<CEntity*> entities;
     EXPECT_EQ(copier.Copy(entities), 0);
     EXPECT_TRUE(entities.empty());
     EXPECT_TRUE(copier.m_copyMap.IsEmpty());
+    // A null entry is written as nothing and read back as nothing.
+    EXPECT_EQ(copier.CopyOne(nullptr), nullptr);
 }
 
 TEST_F(CopierTest, AFaceWithItsEdgesComesBackAsNewTopologyAtTheSamePlace)
@@ -144,3 +157,125 @@ TEST_P(CopierMaterialTest, CopiesShareTheMaterialAndTheLayerOfTheirSources)
 }
 
 INSTANTIATE_TEST_SUITE_P(Managed, CopierMaterialTest, testing::Bool());
+
+// Every kind of entity a component holds comes back from its own record with what defines it.
+TEST_F(CopierTest, EachKindOfEntityComesBackFromItsOwnRecord)
+{
+    using orbisk::geometry::CArc3d;
+    using orbisk::geometry::CLine3d;
+    using orbisk::geometry::CTransform2d;
+    struct Case {
+        const char* kind;
+        std::function<CEntity*()> make;
+        std::function<void(CEntity& source, CEntity& copy)> expect;
+    };
+    const Case cases[] = {
+        {"section plane",
+         [&] {
+             auto* plane = new CSectionPlane;
+             plane->SetPlane({0, 1, 0, -3});
+             return plane;
+         },
+         [](CEntity& source, CEntity& copy) {
+             EXPECT_TRUE(static_cast<CSectionPlane&>(copy).GetPlane().IsEqual(
+                 static_cast<CSectionPlane&>(source).GetPlane(), true, 1e-12));
+         }},
+        {"guide line", [] { return new CConstructionLine(CLine3d({1, 2, 3}, {4, 6, 3})); },
+         [](CEntity& source, CEntity& copy) {
+             const CLine3d& a = static_cast<CConstructionLine&>(source).GetGuideLine();
+             const CLine3d& b = static_cast<CConstructionLine&>(copy).GetGuideLine();
+             EXPECT_EQ(b.origin, a.origin);
+             EXPECT_DOUBLE_EQ(b.t1, a.t1);
+         }},
+        {"guide point", [] { return new CConstructionPoint({1, 2, 3}, {0, 0, 3}, true); },
+         [](CEntity&, CEntity& copy) {
+             EXPECT_EQ(static_cast<CConstructionPoint&>(copy).GetPosition(), CPoint3d(1, 2, 3));
+             EXPECT_EQ(static_cast<CConstructionPoint&>(copy).GetFromPosition(), CPoint3d(0, 0, 3));
+         }},
+        {"polyline", [] { return new CPolyline3d({{0, 0, 0}, {1, 0, 0}, {1, 1, 1}}); },
+         [](CEntity& source, CEntity& copy) {
+             EXPECT_EQ(static_cast<CPolyline3d&>(copy).GetPoints(), static_cast<CPolyline3d&>(source).GetPoints());
+         }},
+        {"radial dimension",
+         [] {
+             auto* dimension = new CDimensionRadial;
+             dimension->SetArc(CArc3d({2, 0, 0}, {0, 2, 0}, {-2, 0, 0}));
+             dimension->SetLeader(0.5, 1.5);
+             dimension->SetDiameter(true);
+             return dimension;
+         },
+         [](CEntity& source, CEntity& copy) {
+             auto& a = static_cast<CDimensionRadial&>(source);
+             auto& b = static_cast<CDimensionRadial&>(copy);
+             EXPECT_TRUE(b.GetArc().IsEqual(a.GetArc()));
+             EXPECT_DOUBLE_EQ(b.GetLeaderAngle(), 0.5);
+             EXPECT_TRUE(b.IsDiameter());
+         }},
+        {"screen text",
+         [] {
+             auto* text = new CText;
+             text->SetText(L"Note");
+             text->SetOffsets(0.25, 0.75);
+             return text;
+         },
+         [](CEntity&, CEntity& copy) {
+             auto& text = static_cast<CText&>(copy);
+             EXPECT_EQ(text.GetText(), L"Note");
+             EXPECT_DOUBLE_EQ(text.GetXOffset(), 0.25);
+             EXPECT_DOUBLE_EQ(text.GetYOffset(), 0.75);
+         }},
+        {"group",
+         [&] {
+             auto* group = new CGroup;
+             NewDefinition(Root(), L"Grouped", 1)->AddInstance(group);
+             return group;
+         },
+         [](CEntity& source, CEntity& copy) {
+             EXPECT_EQ(static_cast<CGroup&>(copy).GetDefinition(), static_cast<CGroup&>(source).GetDefinition());
+         }},
+        {"image",
+         [&] {
+             auto* image = new CImage;
+             NewDefinition(Root(), L"Picture", 2)->AddInstance(image);
+             return image;
+         },
+         [](CEntity& source, CEntity& copy) {
+             EXPECT_EQ(static_cast<CImage&>(copy).GetDefinition(), static_cast<CImage&>(source).GetDefinition());
+         }},
+        {"face with a dictionary and a placed texture",
+         [&] {
+             CFace* face = AddSquareFace(Root(), 5, 5, 1);
+             auto* info = new CAttributeNamed(L"Info");
+             info->SetValue(L"Maker", orbisk::utils::CTypedValue(L"Quenta"));
+             face->AddAttributeDictionary(info);
+             auto* coords = new CFaceTextureCoords;
+             coords->SetFrontMapping(CTransform2d(2, 3));
+             face->AddAttributeDictionary(coords);
+             return face;
+         },
+         [](CEntity& source, CEntity& copy) {
+             auto* info = dynamic_cast<CAttributeNamed*>(copy.FindAttribute(kEntityAttributeNamed));
+             ASSERT_NE(info, nullptr);
+             EXPECT_NE(info, source.FindAttribute(kEntityAttributeNamed));
+             EXPECT_EQ(info->GetName(), L"Info");
+             EXPECT_EQ(info->GetValue(L"Maker").GetString(), L"Quenta");
+             CFaceTextureCoords* coords = GetFaceTextureCoords(&copy);
+             ASSERT_NE(coords, nullptr);
+             EXPECT_NE(coords, GetFaceTextureCoords(&source));
+             EXPECT_TRUE(coords->GetFrontSide().mapping.IsEqual(CTransform2d(2, 3), 1e-12));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CEntity* source = c.make();
+        if (!source->GetParent())
+            Root().AddEntity(source);
+        CCopier copier(&m_model);
+        CEntity* copy = copier.CopyOne(source);
+        ASSERT_NE(copy, nullptr);
+        Adopt({copy});
+        EXPECT_NE(copy, source);
+        EXPECT_EQ(copy->GetRuntimeClass(), source->GetRuntimeClass());
+        c.expect(*source, *copy);
+    }
+}

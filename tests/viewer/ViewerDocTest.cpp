@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,10 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/UndoLogFolder.h"
 #include "topology/AverageNormalCache.h"
+#include "topology/Edge.h"
+#include "topology/IPerimeterFinder.h"
 #include "topology/SectionPlane.h"
+#include "topology/Vertex.h"
 #include "view/IAnimation.h"
 #include "view/ZphView.h"
 #include "viewer/ISceneTabs.h"
@@ -101,6 +106,20 @@ public:
     void Delete() override { deleted = true; }
     bool finished = false;
     bool deleted = false;
+};
+
+// A kept perimeter that notes when its definition lets it go.
+class NotedPerimeter : public IPerimeterFinder {
+public:
+    explicit NotedPerimeter(bool& released) : m_released(released) {}
+    ~NotedPerimeter() override { m_released = true; }
+    int GetFaceCount() const override { return 0; }
+    CFace* GetFace(int) const override { return nullptr; }
+    int GetInstanceCount() const override { return 0; }
+    CComponentInstance* GetInstance(int) const override { return nullptr; }
+
+private:
+    bool& m_released;
 };
 
 class ViewerDocTest : public ::testing::Test {
@@ -412,6 +431,56 @@ TEST_F(ViewerDocTest, ACommittedChangeRenewsDefinitionsInUseAndPurgesUnusedOnes)
         if (!c.unusedErased) {
             EXPECT_EQ(unused->GetGuid(), unusedGuid) << c.flags;
         }
+    }
+}
+
+TEST_F(ViewerDocTest, AChangeInsideADefinitionDropsTheKeptPerimetersOfItAndOfWhatHoldsIt)
+{
+    doc.OnNewDocument();
+    CComponent* root = doc.GetModel().GetRoot();
+    CDefinitionList* definitions = root->GetDefinitionList();
+    auto place = [&](CComponent& holder, CComponentDefinition& definition) {
+        auto* instance = new CComponentInstance;
+        definition.AddInstance(instance);
+        holder.AddEntity(instance);
+    };
+    // A window placed in a wall placed in the root, and a door beside the wall.
+    auto* window = new CComponentDefinition;
+    auto* wall = new CComponentDefinition;
+    auto* door = new CComponentDefinition;
+    for (CComponentDefinition* definition : {window, wall, door})
+        definitions->Add(definition);
+    auto* sill = new CEdge(new CVertex({0, 0, 0}), new CVertex({1, 0, 0}), false);
+    window->AddEntity(sill);
+    place(*wall, *window);
+    place(*root, *wall);
+    place(*root, *door);
+
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"an edge of the window softened", [&] { sill->SetSoft(!sill->IsSoft()); }},
+        {"an edge added to the window",
+         [&] { window->AddEntity(new CEdge(new CVertex({0, 1, 0}), new CVertex({1, 1, 0}), false)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        bool windowReleased = false, wallReleased = false, doorReleased = false;
+        window->SetPerimeterFinder(std::make_unique<NotedPerimeter>(windowReleased));
+        wall->SetPerimeterFinder(std::make_unique<NotedPerimeter>(wallReleased));
+        door->SetPerimeterFinder(std::make_unique<NotedPerimeter>(doorReleased));
+
+        CUndoManager* undo = doc.GetModel().GetUndoManager();
+        undo->StartOperation(1, L"Edit", false, false);
+        c.make();
+        undo->CommitOperation(0, 0, true);
+
+        EXPECT_TRUE(windowReleased);
+        EXPECT_TRUE(wallReleased);
+        EXPECT_FALSE(doorReleased);
+        door->SetPerimeterFinder(nullptr);
     }
 }
 
