@@ -3,12 +3,15 @@
 #include <cwctype>
 #include <memory>
 
+#include "components/ComponentController.h"
+#include "database/CurrentModel.h"
+#include "database/Dib.h"
+#include "database/IModelContext.h"
 #include "database/IModelView.h"
 #include "database/IPickHelper.h"
 #include "database/Material.h"
 #include "database/MaterialManager.h"
 #include "database/Texture.h"
-#include "database/Dib.h"
 #include "database/UndoManager.h"
 #include "geometry/UnitVector3d.h"
 #include "settings/RenderingOptions.h"
@@ -277,6 +280,14 @@ CMaterial* CImage::CreateMaterial() const
 
 void CImage::Explode(IModelView* view, CEntitySet* created)
 {
+    // The face moves out of the definition below: other images of the picture keep theirs.
+    IModelContext* model = GetModel();
+    if (!model)
+        model = GetCurrentModel();
+    if (model)
+        CComponentController::MakeInstanceUnique(*model, this);
+    else if (!IsSoleInstance())
+        return;
     CMaterial* material = FindMaterial();
     if (!material)
         material = CreateMaterial();

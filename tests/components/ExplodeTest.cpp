@@ -8,9 +8,12 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "components/Group.h"
+#include "components/Image.h"
 #include "components/Text.h"
 #include "components/LinearDimension.h"
 #include "components/ReferencePoint.h"
@@ -21,8 +24,12 @@
 #include "database/Material.h"
 #include "database/MaterialManager.h"
 #include "database/Relationship.h"
+#include "database/Texture.h"
+#include "settings/RenderingOptions.h"
+#include "topology/FaceTextureCoords.h"
 #include "database/RelationshipMap.h"
 #include "tests/components/ComponentTestSupport.h"
+#include "tests/components/PictureTestSupport.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/TopViewSetup.h"
 #include "tests/topology/TopologyConsistency.h"
@@ -36,6 +43,7 @@
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CTransform3d;
 using orbisk::geometry::CVector3d;
+using orbisk::utils::CColor;
 
 namespace {
 
@@ -450,4 +458,210 @@ TEST(ExplodeOnScreenTest, TextsExplodedIntoADefinitionKeepTheirLeaders)
     EXPECT_EQ(text->GetLeaderType(), CText::kModelLeader);
     EXPECT_TRUE(text->GetExtraFlag());
     outer->EraseEntity(group);
+}
+
+namespace {
+
+// Images in a real model view: the picture's material is the image's own (managed, so that no
+// list of materials shows it), its texture one unit square per copy of the picture.
+class ImageExplodeTest : public ::testing::Test {
+protected:
+    static constexpr int kSize = 64;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(SetUpTopView(view, kSize));
+        model = view.GetModel();
+        current.emplace(model);
+        root = model->GetRoot();
+        view.GetRenderingOptions()->SetAxesShown(false);
+        view.GetRenderingOptions()->SetRenderingMode(CRenderingOptions::kShadedWithTextures);
+        view.GetRenderingOptions()->SetTexturesShown(true);
+        checker = MakeChecker();
+        picture = NewPictureMaterial(L"Photo", checker, L"  C:\\pictures\\Garden.jpg ");
+        picture->SetManaged(true);
+    }
+
+    void TearDown() override { root->GetRelationshipMap().EraseRelationships(true); }
+
+    CMaterial* NewPictureMaterial(const wchar_t* name, CDib* image, const wchar_t* file)
+    {
+        auto* material = new CMaterial;
+        material->SetName(name);
+        material->SetColor(CColor(90, 90, 90, 255));
+        auto* texture = new CTexture;
+        texture->SetImage(image);
+        texture->SetXScale(1.0);
+        texture->SetYScale(1.0);
+        texture->SetFileName(file);
+        material->SetTexture(texture);
+        material->SetType(CMaterial::kTextured);
+        model->GetMaterialManager()->AddMaterial(material);
+        return material;
+    }
+
+    CComponentDefinition* NewPictureDefinition(CMaterial* material)
+    {
+        auto* definition = new CComponentDefinition;
+        definition->SetName(L"Picture");
+        definition->SetKind(CComponentDefinition::kKindImage);
+        definition->EnsureThumbnail();
+        root->GetDefinitionList()->Add(definition);
+        CFace* face = AddOutlineFace(*definition, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+        face->SetMaterial(material);
+        return definition;
+    }
+
+    CImage* PlaceImage(CComponentDefinition* definition, const CTransform3d& placement)
+    {
+        auto* image = new CImage;
+        definition->AddInstance(image);
+        root->AddEntity(image);
+        image->SetTransform(placement);
+        return image;
+    }
+
+    // Eight units wide and four high, its lower left corner at (-4, -2).
+    static CTransform3d Wide()
+    {
+        return CTransform3d(CVector3d(8, 0, 0), CVector3d(0, 4, 0), CVector3d(0, 0, 1), CPoint3d(-4, -2, 0));
+    }
+
+    GLPixel PixelAt(const CPoint3d& point) { return PixelUnder(view, point, kSize); }
+
+    ManualClock clock;
+    CZphView view{clock, clock};
+    CZephyronModel* model = nullptr;
+    std::optional<CCurrentModelScope> current;
+    CSuspendUndo unrecorded;
+    CComponent* root = nullptr;
+    CDib* checker = nullptr;
+    CMaterial* picture = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ImageExplodeTest, AnExplodedImageBecomesAFaceThatShowsThePictureWhereTheImageStood)
+{
+    CComponentDefinition* definition = NewPictureDefinition(picture);
+    CImage* image = PlaceImage(definition, Wide());
+    CFace* face = image->GetFace();
+
+    image->Explode(&view, nullptr);
+    root->EraseEntity(image);
+
+    EXPECT_EQ(face->GetParent(), root) << "the image's face moved into the model";
+    CMaterial* made = face->GetMaterial();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, picture);
+    EXPECT_EQ(face->GetBackMaterial(), made);
+    EXPECT_EQ(made->GetName(), CString(L"Garden")) << "named after the picture's file";
+    EXPECT_FALSE(made->GetManagedFlag());
+    ASSERT_NE(made->GetTexture(), nullptr);
+    EXPECT_EQ(made->GetTexture()->GetImage(), checker) << "the same picture, not a copy";
+    EXPECT_DOUBLE_EQ(made->GetTexture()->GetXScale(), 8.0);
+    EXPECT_DOUBLE_EQ(made->GetTexture()->GetYScale(), 4.0);
+    const CFaceTextureCoords* coords = GetFaceTextureCoords(face);
+    ASSERT_NE(coords, nullptr);
+    EXPECT_FALSE(coords->IsSideEmpty(true));
+    EXPECT_FALSE(coords->IsSideEmpty(false));
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    face->Draw(&view);
+    EXPECT_TRUE(ShowsColour(PixelAt(CPoint3d(-2, 1, 0)), kPictureRed)) << "top left";
+    EXPECT_TRUE(ShowsColour(PixelAt(CPoint3d(2, 1, 0)), kPictureGreen)) << "top right";
+    EXPECT_TRUE(ShowsColour(PixelAt(CPoint3d(-2, -1, 0)), kPictureBlue)) << "bottom left";
+    EXPECT_TRUE(ShowsColour(PixelAt(CPoint3d(2, -1, 0)), kPictureYellow)) << "bottom right";
+    view.ResetDrawState();
+    ExpectConsistentTopology(*root);
+}
+
+TEST_F(ImageExplodeTest, TheMaterialIsFoundByItsPictureOrMadeUnderAFreeName)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* file;
+        // A material of the model showing the same picture, or one whose name is taken.
+        bool samePicture;
+        bool nameTaken;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"a file name gives the name", L"C:\\pictures\\Pond.png", false, false, L"Pond"},
+        {"no file name gives Image", L"  ", false, false, L"Image"},
+        {"a taken name is made unique", L"Garden.jpg", false, true, nullptr},
+        {"a material showing the picture is taken as it is", L"Pond.png", true, false, L"Shown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->EraseContents();
+        CDib* image = MakeChecker();
+        CMaterial* own = NewPictureMaterial(L"Own", image, c.file);
+        own->SetManaged(true);
+        CMaterial* shown = c.samePicture ? NewPictureMaterial(L"Shown", image, L"Other.png") : nullptr;
+        CMaterial* taken = c.nameTaken ? NewPictureMaterial(L"Garden", MakeChecker(), L"x.png") : nullptr;
+        CComponentDefinition* definition = NewPictureDefinition(own);
+        CImage* image2 = PlaceImage(definition, Wide());
+        CFace* face = image2->GetFace();
+        const int materials = model->GetMaterialManager()->GetCount();
+
+        image2->Explode(&view, nullptr);
+        root->EraseEntity(image2);
+
+        CMaterial* got = face->GetMaterial();
+        ASSERT_NE(got, nullptr);
+        if (shown) {
+            EXPECT_EQ(got, shown);
+            EXPECT_EQ(model->GetMaterialManager()->GetCount(), materials) << "nothing new was made";
+        } else if (taken) {
+            EXPECT_NE(got, taken);
+            EXPECT_NE(got->GetName(), CString(L"Garden"));
+            EXPECT_EQ(std::wstring(got->GetName().GetString()).rfind(L"Garden", 0), 0u) << got->GetName().GetString();
+        } else {
+            EXPECT_EQ(got->GetName(), CString(c.expected));
+        }
+        ExpectConsistentTopology(*root);
+    }
+}
+
+TEST_F(ImageExplodeTest, AnImageSharingItsPictureWithAnotherLeavesTheOtherItsFace)
+{
+    CComponentDefinition* definition = NewPictureDefinition(picture);
+    CImage* exploded = PlaceImage(definition, Wide());
+    CFace* face = exploded->GetFace();
+    CImage* kept = PlaceImage(definition, Moved(3, 3));
+
+    exploded->Explode(&view, nullptr);
+    root->EraseEntity(exploded);
+
+    EXPECT_EQ(kept->GetDefinition(), definition);
+    EXPECT_EQ(kept->GetFace(), face) << "the other image keeps its face";
+    EXPECT_EQ(face->GetMaterial(), picture);
+    const std::vector<CFace*> faces = EntitiesOf<CFace>(*root, kEntityFace);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_NE(faces[0], face);
+    EXPECT_EQ(faces[0]->GetMaterial()->GetTexture()->GetImage(), checker);
+    ExpectConsistentTopology(*root);
+    ExpectConsistentTopology(*definition);
+}
+
+TEST_F(ImageExplodeTest, AnImageWhosePictureIsMissingIsOnlyMadeUnique)
+{
+    auto* plain = new CMaterial;
+    plain->SetName(L"Plain");
+    model->GetMaterialManager()->AddMaterial(plain);
+    CComponentDefinition* definition = NewPictureDefinition(plain);
+    CImage* first = PlaceImage(definition, Wide());
+    CImage* second = PlaceImage(definition, Moved(3, 3));
+    const int materials = model->GetMaterialManager()->GetCount();
+
+    first->Explode(&view, nullptr);
+
+    EXPECT_NE(first->GetDefinition(), definition) << "the first image has a definition of its own";
+    EXPECT_EQ(second->GetDefinition(), definition);
+    EXPECT_NE(first->GetFace(), nullptr) << "and keeps its face there";
+    EXPECT_EQ(first->GetFace()->GetMaterial(), plain);
+    EXPECT_TRUE(EntitiesOf<CFace>(*root, kEntityFace).empty());
+    EXPECT_EQ(model->GetMaterialManager()->GetCount(), materials);
+    EXPECT_TRUE(root->Contains(first));
 }
