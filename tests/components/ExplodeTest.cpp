@@ -462,8 +462,9 @@ TEST(ExplodeOnScreenTest, TextsExplodedIntoADefinitionKeepTheirLeaders)
 
 namespace {
 
-// Images in a real model view: the picture's material is the image's own (managed, so that no
-// list of materials shows it), its texture one unit square per copy of the picture.
+// Images in a real model view, as files hold them: the definition's face is as many units wide
+// and high as the picture has pixels, and the picture's material, the image's own (managed, so
+// that no list of materials shows it), lays one copy of the picture over it.
 class ImageExplodeTest : public ::testing::Test {
 protected:
     static constexpr int kSize = 64;
@@ -491,8 +492,8 @@ protected:
         material->SetColor(CColor(90, 90, 90, 255));
         auto* texture = new CTexture;
         texture->SetImage(image);
-        texture->SetXScale(1.0);
-        texture->SetYScale(1.0);
+        texture->SetXScale(2.0);
+        texture->SetYScale(2.0);
         texture->SetFileName(file);
         material->SetTexture(texture);
         material->SetType(CMaterial::kTextured);
@@ -507,7 +508,7 @@ protected:
         definition->SetKind(CComponentDefinition::kKindImage);
         definition->EnsureThumbnail();
         root->GetDefinitionList()->Add(definition);
-        CFace* face = AddOutlineFace(*definition, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+        CFace* face = AddOutlineFace(*definition, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}});
         face->SetMaterial(material);
         return definition;
     }
@@ -524,7 +525,7 @@ protected:
     // Eight units wide and four high, its lower left corner at (-4, -2).
     static CTransform3d Wide()
     {
-        return CTransform3d(CVector3d(8, 0, 0), CVector3d(0, 4, 0), CVector3d(0, 0, 1), CPoint3d(-4, -2, 0));
+        return CTransform3d(CVector3d(4, 0, 0), CVector3d(0, 2, 0), CVector3d(0, 0, 1), CPoint3d(-4, -2, 0));
     }
 
     GLPixel PixelAt(const CPoint3d& point) { return PixelUnder(view, point, kSize); }
@@ -567,7 +568,7 @@ TEST_F(ImageExplodeTest, AnExplodedImageBecomesAFaceThatShowsThePictureWhereTheI
     EXPECT_FALSE(coords->IsSideEmpty(false));
 
     glClear(GL_COLOR_BUFFER_BIT);
-    face->Draw(&view);
+    root->DrawModel(&view);
     EXPECT_TRUE(ShowsColour(PixelAt(CPoint3d(-2, 1, 0)), kPictureRed)) << "top left";
     EXPECT_TRUE(ShowsColour(PixelAt(CPoint3d(2, 1, 0)), kPictureGreen)) << "top right";
     EXPECT_TRUE(ShowsColour(PixelAt(CPoint3d(-2, -1, 0)), kPictureBlue)) << "bottom left";
