@@ -31,6 +31,7 @@
 #include "tests/components/ComponentTestSupport.h"
 #include "tests/components/PictureTestSupport.h"
 #include "tests/support/FaceBuilding.h"
+#include "tests/support/ModelFiles.h"
 #include "tests/support/TopViewSetup.h"
 #include "tests/topology/TopologyConsistency.h"
 #include "tests/view/ViewTestSupport.h"
@@ -320,6 +321,61 @@ TEST_F(ExplodeTest, ExplodingACopiedGluedWindowCutsAlongTheCopiesAndLeavesTheWin
     EXPECT_EQ(window->GetCount(), 5) << "the definition keeps its pane";
     EXPECT_NEAR(TessellatedArea(wall), 99.0, 1e-9);
     EXPECT_TRUE(other->IsGlued());
+    ExpectConsistent();
+}
+
+// A wall with a window glued to it, read from a model file.
+TEST_F(ExplodeTest, ExplodingAGluedWindowReadFromAFileCutsItsOpening)
+{
+    WholeModel file;
+    TopologyRecords& topology = file.Topology();
+    ComponentRecords& components = file.Components();
+    auto square = [&](double x1, double y1, std::vector<const CObject*>& entities) -> const CObject& {
+        std::vector<TopologyRecords::Record*> corners{&topology.Vertex({0, 0, 0}), &topology.Vertex({x1, 0, 0}),
+                                                      &topology.Vertex({x1, y1, 0}), &topology.Vertex({0, y1, 0})};
+        auto& loop = topology.Loop(true);
+        for (size_t i = 0; i < corners.size(); ++i) {
+            auto& edge = topology.Edge(*corners[i], *corners[(i + 1) % corners.size()]);
+            entities.push_back(&edge);
+            loop.uses.push_back(&topology.EdgeUse(edge, false, loop));
+        }
+        auto& face = file.Faces().Face({0, 0, 1, 0}, {&loop});
+        entities.push_back(&face);
+        return face;
+    };
+    std::vector<const CObject*> windowEntities;
+    square(2, 3, windowEntities);
+    auto& windowRecord = components.Definition(L"Window");
+    windowRecord.cutsOpening = true;
+    windowRecord.entities = windowEntities;
+    std::vector<const CObject*> rootEntities;
+    const CObject& wallRecord = square(10, 10, rootEntities);
+    auto& placed = components.Instance(windowRecord, ComponentTransform::Translation(2, 2, 0));
+    rootEntities.push_back(&placed);
+    auto& rootRecord = components.Component();
+    rootRecord.entities = rootEntities;
+    rootRecord.definitions = {&windowRecord};
+    rootRecord.relationships = {&components.Relationship(wallRecord, placed)};
+    file.root = &rootRecord;
+    const Bytes bytes = file.Write();
+    CMemFile memory(bytes.data(), bytes.size());
+    CArchive ar(&memory, CArchive::load);
+    m_model.Serialize(ar);
+    ASSERT_EQ(m_model.GetStatus(), kModelRead);
+    root = m_model.GetRoot();
+    const std::vector<CFace*> walls = EntitiesOf<CFace>(*root, kEntityFace);
+    ASSERT_EQ(walls.size(), 1u);
+    CFace* wall = walls[0];
+    CComponentInstance* window = AsInstanceClass(root->GetAt(root->GetCount() - 1));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->IsGlued());
+
+    window->Explode(nullptr, nullptr);
+    root->EraseEntity(window);
+
+    ASSERT_EQ(wall->GetLoopCount(), 2) << "the wall gained the window's outline as a hole";
+    EXPECT_NEAR(TessellatedArea(wall), 94.0, 1e-9);
+    EXPECT_EQ(EntitiesOf<CFace>(*root, kEntityFace).size(), 2u) << "the wall and the window's pane";
     ExpectConsistent();
 }
 
