@@ -68,10 +68,10 @@ CComponentInstance* ComponentTest::Place(CComponent& component, CComponentDefini
     return instance;
 }
 
-void ComponentTest::MakeCutting(CComponentDefinition& definition)
+void MakeCutting(CComponentDefinition& definition)
 {
     CComponentBehavior cutting;
-    UseSchemas({{"CEntity", 3}, {"CComponentBehavior", 2}});
+    InstallVersionMap(ModelFileWriter::VersionMap{{"CEntity", 3}, {"CComponentBehavior", 2}});
     ReadFrom(LittleEndian(uint16_t{0}) + Bytes{1} + LittleEndian(int32_t{0}), [&](CArchive& ar) { cutting.Serialize(ar); });
     definition.GetBehavior()->SwapContents(cutting);
     EXPECT_TRUE(definition.GetBehavior()->CutsOpening());

@@ -41,8 +41,6 @@ protected:
     CComponentDefinition* NewDefinition(CComponent& root, const wchar_t* name, int32_t kind = 0);
     // An instance of the definition added to the component.
     CComponentInstance* Place(CComponent& component, CComponentDefinition& definition);
-    // The definition's instances cut openings (and snap), as a read behaviour says.
-    void MakeCutting(CComponentDefinition& definition);
     // The root is freed with the fixture.
     void Own(CComponent* root) { m_roots.emplace_back(root); }
 
@@ -53,3 +51,6 @@ protected:
 private:
     std::vector<std::unique_ptr<CComponent>> m_roots;
 };
+
+// The definition's instances cut openings (and snap), as a read behaviour says.
+void MakeCutting(CComponentDefinition& definition);

@@ -722,3 +722,45 @@ TEST_F(ImageExplodeTest, AnImageWhosePictureIsMissingIsOnlyMadeUnique)
     EXPECT_EQ(model->GetMaterialManager()->GetCount(), materials);
     EXPECT_TRUE(root->Contains(first));
 }
+
+// With undo recording on, as the program edits a model: what the merge erases stays with the
+// operation until the merge is done with it.
+TEST(RecordedExplodeTest, ADoorOutlineOnTheWallsEdgeNotchesTheWall)
+{
+    CZephyronModel model;
+    CCurrentModelScope current(&model);
+    CComponent* root = model.GetRoot();
+    CFace* wall = AddOutlineFace(*root, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+    // A door: only the outline of its opening on its ground plane, no face of its own.
+    auto* door = new CComponentDefinition;
+    door->SetName(L"Door");
+    root->GetDefinitionList()->AddDefinition(door, false);
+    MakeCutting(*door);
+    std::vector<CVertex*> corners;
+    for (const CPoint3d& p : {CPoint3d(0, 0, 0), CPoint3d(1, 0, 0), CPoint3d(1, 2, 0), CPoint3d(0, 2, 0)})
+        corners.push_back(new CVertex(p));
+    for (size_t i = 0; i < corners.size(); ++i)
+        door->AddEntity(new CEdge(corners[i], corners[(i + 1) % corners.size()], false));
+    auto* instance = new CComponentInstance;
+    door->AddInstance(instance);
+    root->AddEntity(instance);
+    instance->SetTransform(Moved(2, 0));
+    root->GetRelationshipMap().AddRelationship(new CRelationship(wall, instance));
+    instance->Explode(nullptr, nullptr);
+    root->EraseEntity(instance);
+
+    // The outline closes on the wall's edge: the wall is split along it, and the face made to
+    // cut it is gone again.
+    const std::vector<CFace*> faces = EntitiesOf<CFace>(*root, kEntityFace);
+    double total = 0.0;
+    bool notched = false;
+    for (CFace* face : faces) {
+        const double area = TessellatedArea(face);
+        total += area;
+        notched = notched || (std::abs(area - 98.0) < 1e-9 && face->GetOuterLoop()->GetEdgeUseCount() == 8);
+    }
+    EXPECT_TRUE(notched) << "the wall around the door";
+    EXPECT_NEAR(total, 100.0, 1e-9) << "no face lies over another";
+    ExpectConsistentTopology(*root);
+    ExpectConsistentTopology(*door);
+}
