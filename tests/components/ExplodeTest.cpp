@@ -394,32 +394,48 @@ TEST_F(ExplodeTest, AWindowNotGluedToAFaceCutsNothing)
     ExpectConsistent();
 }
 
-TEST_F(ExplodeTest, ADimensionAttachedThroughTheGroupReanchorsOnTheMovedVertex)
+// Moved, the annotations keep their vertex; copied, they move onto the vertex's copy. Either way
+// they still point at the same spot, no longer through the exploded instance.
+TEST_F(ExplodeTest, AnnotationsAttachedThroughTheExplodedInstanceReanchorWhereTheyPointed)
 {
-    CComponentDefinition* definition = NewDefinition(*root, L"Group");
-    CFace* square = AddSquareFace(*definition, 0, 0, 1);
-    CVertex* corner = square->GetOuterLoop()->GetFirstEdgeUse()->GetStartVertex();
-    CGroup* group = PlaceGroup(*root, *definition, Moved(5, 0));
-    auto* dimension = new CDimensionLinear;
-    CInstancePath path;
-    path.PushBack(group);
-    CReferencePoint onCorner;
-    onCorner.Set(CReferencePoint::kVertex, {}, corner, path);
-    dimension->SetPoints(onCorner, CReferencePoint(CPoint3d(0, 9, 0)));
-    root->AddEntity(dimension);
-    const CPoint3d before = dimension->GetPoint(0).GetPosition();
-    ASSERT_TRUE(m_model.GetBackReferenceIndex().HasEntry(group, dimension));
+    for (const bool move : {true, false}) {
+        SCOPED_TRACE(move ? "moved" : "copied");
+        root->EraseContents();
+        CComponentDefinition* definition = NewDefinition(*root, L"Group");
+        CFace* square = AddSquareFace(*definition, 0, 0, 1);
+        CVertex* corner = square->GetOuterLoop()->GetFirstEdgeUse()->GetStartVertex();
+        CComponentInstance* instance = Place(*root, *definition);
+        instance->SetTransform(Moved(5, 0));
+        CInstancePath path;
+        path.PushBack(instance);
+        CReferencePoint onCorner;
+        onCorner.Set(CReferencePoint::kVertex, {}, corner, path);
+        auto* dimension = new CDimensionLinear;
+        dimension->SetPoints(onCorner, CReferencePoint(CPoint3d(0, 9, 0)));
+        root->AddEntity(dimension);
+        auto* label = new CText;
+        label->SetLeaderTypeRaw(CText::kModelLeader);
+        label->SetAnchor(onCorner, true);
+        root->AddEntity(label);
+        const CPoint3d before = dimension->GetPoint(0).GetPosition();
+        ASSERT_TRUE(before.IsEqual(CPoint3d(4, -1, 0), 1e-9));
+        ASSERT_TRUE(m_model.GetBackReferenceIndex().HasEntry(instance, dimension));
 
-    group->Explode(nullptr, nullptr);
+        instance->ExplodeInto(nullptr, nullptr, move, true);
 
-    CReferencePoint& point = dimension->GetPoint(0);
-    EXPECT_TRUE(point.GetPath().IsEmpty()) << "the group no longer leads to the vertex";
-    EXPECT_EQ(point.GetEntity(), corner);
-    EXPECT_TRUE(point.GetPosition().IsEqual(before, 1e-9)) << "the dimension still measures the same spot";
-    EXPECT_FALSE(m_model.GetBackReferenceIndex().HasEntry(group, dimension));
-    EXPECT_EQ(dimension->GetParent(), root);
-    root->EraseEntity(group);
-    ExpectConsistent();
+        CReferencePoint& point = dimension->GetPoint(0);
+        EXPECT_TRUE(point.GetPath().IsEmpty()) << "the instance no longer leads to the vertex";
+        EXPECT_EQ(point.GetEntity() == corner, move);
+        ASSERT_NE(point.GetEntity(), nullptr);
+        EXPECT_TRUE(point.GetPosition().IsEqual(before, 1e-9)) << "the dimension still measures the same spot";
+        EXPECT_FALSE(m_model.GetBackReferenceIndex().HasEntry(instance, dimension));
+        EXPECT_TRUE(label->GetAnchor().GetPath().IsEmpty());
+        EXPECT_EQ(label->GetAnchor().GetEntity(), point.GetEntity());
+        EXPECT_TRUE(label->GetAnchorPosition().IsEqual(before, 1e-9));
+        EXPECT_EQ(dimension->GetParent(), root);
+        root->EraseEntity(instance);
+        ExpectConsistent();
+    }
 }
 
 TEST_F(ExplodeTest, AnInstanceWithoutDefinitionOrParentExplodesIntoNothing)
