@@ -239,7 +239,7 @@ void CComponentInstance::ExplodeInto(IModelView* view, CEntitySet* created, bool
 
     const CComponentBehavior* behavior = definition->GetBehavior();
     CMergeController merge(parent, &exploded);
-    merge.Merge(behavior && behavior->IsSnapEnabled(), false, true, this);
+    merge.Merge(behavior && behavior->IsSnapEnabled(), false, CMergeController::kIntersectOnExplode, this);
 
     // A temporary face that the merge made part of the model has left the set and stays.
     for (CFace* cut : temporaryFaces) {

@@ -191,6 +191,17 @@ bool IsUndoRecording()
     return g_undoRecording;
 }
 
+CResumeUndo::CResumeUndo() : m_wasRecording(g_undoRecording)
+{
+    g_undoRecording = true;
+}
+
+CResumeUndo::~CResumeUndo()
+{
+    if (!m_wasRecording)
+        g_undoRecording = false;
+}
+
 CSuspendUndo::CSuspendUndo(bool suspend) : m_wasRecording(g_undoRecording)
 {
     if (suspend)

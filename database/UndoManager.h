@@ -114,6 +114,20 @@ private:
     bool m_wasRecording;
 };
 
+// Turns undo recording on for its lifetime and off again at its end when it was off at its
+// start: for work that must have its erasures announced to listeners although its caller
+// records nothing.
+class CResumeUndo {
+public:
+    CResumeUndo();
+    ~CResumeUndo();
+    CResumeUndo(const CResumeUndo&) = delete;
+    CResumeUndo& operator=(const CResumeUndo&) = delete;
+
+private:
+    bool m_wasRecording;
+};
+
 CUndoManager* GetCurrentUndoManager();
 void SetCurrentUndoManager(CUndoManager* manager);
 // The current manager's open operation, or null.

@@ -8,6 +8,7 @@
 #include "components/ComponentDefinition.h"
 #include "components/ComponentInstance.h"
 #include "database/ComponentBehavior.h"
+#include "database/CurrentModel.h"
 #include "database/EntityTypes.h"
 #include "database/Relationship.h"
 #include "database/RelationshipMap.h"
@@ -102,6 +103,53 @@ double Extent(const orbisk::geometry::CInterval1d& interval)
     return interval.GetLength();
 }
 
+// Erasures reach the listeners only through an open undo operation; without one an erased
+// entity is freed at once while the merge's lists still name it. With recording on but no
+// operation open, the merge records one of its own. With recording off (or no undo manager) it
+// works in a scratch operation of a manager of its own, which nobody undoes: what the merge
+// erases is freed when that manager goes, as it would have been at once.
+class CAnnouncedErasures {
+public:
+    explicit CAnnouncedErasures(CDBListener* listener) : m_listener(listener)
+    {
+        CUndoManager* manager = GetCurrentUndoManager();
+        if (IsUndoRecording() && manager) {
+            if (manager->GetCurrentOperation())
+                return;
+            if (manager->StartOperation(0, L"Merge", false, false)) {
+                m_opened = manager;
+                return;
+            }
+        }
+        m_resumed = std::make_unique<CResumeUndo>();
+        m_previous = manager;
+        m_scratch = std::make_unique<CUndoManager>(GetCurrentModel(), kUndoDepthLimit);
+        SetCurrentUndoManager(m_scratch.get());
+        m_scratch->AddListener(m_listener);
+        m_scratch->StartOperation(0, L"Merge", false, false);
+    }
+    ~CAnnouncedErasures()
+    {
+        if (m_opened)
+            m_opened->CommitOperation(0, 0, true);
+        if (!m_scratch)
+            return;
+        m_scratch->RemoveListener(m_listener);
+        m_scratch.reset();
+        SetCurrentUndoManager(m_previous);
+        m_resumed.reset();
+    }
+    CAnnouncedErasures(const CAnnouncedErasures&) = delete;
+    CAnnouncedErasures& operator=(const CAnnouncedErasures&) = delete;
+
+private:
+    CDBListener* m_listener;
+    CUndoManager* m_opened = nullptr;
+    std::unique_ptr<CResumeUndo> m_resumed;
+    std::unique_ptr<CUndoManager> m_scratch;
+    CUndoManager* m_previous = nullptr;
+};
+
 }  // namespace
 
 bool CSubmodelIterator::Next(CEntity*& entity)
@@ -193,12 +241,7 @@ bool CMergeController::Merge(bool glue, bool keepNewFaces, bool intersect, CComp
 {
     if (!m_component)
         return false;
-    // Erasures reach the listener only through an open operation; without one an erased entity
-    // would be freed while the lists below still name it.
-    bool ownOperation = false;
-    if (m_undoManager && IsUndoRecording() && !m_undoManager->GetCurrentOperation())
-        ownOperation = m_undoManager->StartOperation(0, L"Merge", false, false) != nullptr;
-
+    CAnnouncedErasures announced(this);
     CollectNewBounds();
     CollectNearby();
     if (intersect)
@@ -235,8 +278,6 @@ bool CMergeController::Merge(bool glue, bool keepNewFaces, bool intersect, CComp
         }
     }
 
-    if (ownOperation)
-        m_undoManager->CommitOperation(0, 0, true);
     return found || changed || glued;
 }
 

@@ -9,7 +9,8 @@
 // Only the component's elements whose bounds meet the (slightly widened) bounds of the new
 // entities take part. For the length of a merge the controller listens to the model database:
 // every list it works from loses the entities that the merge erases. The erasures only reach
-// it through an open undo operation, so Merge opens one for itself when none is open.
+// it through an open undo operation, so Merge makes sure one is open while it works (its own,
+// or a scratch one that nobody undoes when its caller records nothing).
 //
 // A controller lives on its caller's stack for one Merge.
 
@@ -52,6 +53,8 @@ public:
     // Both uses of the shared edge flipped alike in their faces, or not.
     static constexpr uint32_t kMarksFlippedAlike = 0x180;
     static constexpr uint32_t kMarksFlippedApart = 0x300;
+    // What explodes pass as Merge's intersect: the program-wide setting, which is always on.
+    static constexpr bool kIntersectOnExplode = true;
 
     // Neither is owned; the set is the entities the explode added, and the merge adds and
     // removes entries as it goes.

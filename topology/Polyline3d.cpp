@@ -116,7 +116,7 @@ void CPolyline3d::Explode(IModelView*, CEntitySet* created)
         previous = vertex;
     }
     CMergeController merge(owner, &made);
-    merge.Merge(false, false, true, nullptr);
+    merge.Merge(false, false, CMergeController::kIntersectOnExplode, nullptr);
     if (created)
         created->InsertAll(made);
 }

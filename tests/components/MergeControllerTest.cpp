@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +22,8 @@
 #include "database/DefinitionList.h"
 #include "database/EntitySet.h"
 #include "database/Layer.h"
+#include "database/Material.h"
+#include "database/MaterialManager.h"
 #include "database/LayerManager.h"
 #include "database/Relationship.h"
 #include "database/RelationshipMap.h"
@@ -32,6 +35,7 @@
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/VersionMaps.h"
 #include "tests/topology/TopologyConsistency.h"
+#include "topology/Curve.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
 #include "topology/FacePointClassifier.h"
@@ -209,6 +213,23 @@ TEST_F(MergeControllerTest, EdgesCrossingInTheirInteriorsSplitAtOneNewVertex)
     ExpectConsistentTopology(Root());
 }
 
+TEST_F(MergeControllerTest, ALongDiagonalEdgeIsSplitAtEveryOldEdgeItCrosses)
+{
+    for (int y = 1; y <= 3; ++y)
+        AddEdge({0, double(y), 0}, {4, double(y), 0});
+    CEntitySet added;
+    CEdge* diagonal = AddEdge({0, 0, 0}, {4, 4, 0}, &added);
+    EXPECT_TRUE(Merge(added));
+    EXPECT_EQ(All<CEdge>().size(), 10u);
+    for (int k = 1; k <= 3; ++k) {
+        CVertex* crossing = VertexAt({double(k), double(k), 0});
+        ASSERT_NE(crossing, nullptr);
+        EXPECT_EQ(crossing->GetEdgeCount(), 4);
+    }
+    EXPECT_NEAR(diagonal->GetLength(), std::sqrt(2.0), 1e-9);
+    ExpectConsistentTopology(Root());
+}
+
 TEST_F(MergeControllerTest, ANewVertexHalfTheToleranceAwayIsAbsorbedByTheOldOne)
 {
     CEdge* old = AddEdge({0, 0, 0}, {2, 0, 0});
@@ -280,6 +301,32 @@ TEST_F(MergeControllerTest, DuplicateEdgesBecomeOneHardWhenEitherWasHardAndShown
     }
 }
 
+TEST_F(MergeControllerTest, AnEdgeOfANewCurveLyingOnAnOldEdgeLeavesOneEdgeOnTheCurve)
+{
+    AddEdge({0, 0, 0}, {1, 0, 0});
+    CEntitySet added;
+    std::vector<CVertex*> vertices{At(0, 0), At(1, 0), At(2, 1)};
+    auto* curve = new CCurve;
+    for (size_t i = 1; i < vertices.size(); ++i) {
+        auto* edge = new CEdge(vertices[i - 1], vertices[i], false);
+        Root().AddEntity(edge);
+        added.Insert(edge);
+        edge->SetCurve(curve);
+    }
+    for (CVertex* vertex : vertices)
+        added.Insert(vertex);
+    curve->FindEnds(dynamic_cast<CEdge*>(Root().GetEntityList().back()));
+    EXPECT_TRUE(Merge(added));
+    const std::vector<CEdge*> edges = All<CEdge>();
+    ASSERT_EQ(edges.size(), 2u);
+    for (CEdge* edge : edges)
+        EXPECT_EQ(edge->GetCurve(), curve);
+    EXPECT_EQ(curve->GetEdgeCount(), 2);
+    std::vector<CEdge*> inOrder;
+    EXPECT_EQ(curve->GetEdgesInOrder(inOrder), 2);
+    ExpectConsistentTopology(Root());
+}
+
 TEST_F(MergeControllerTest, AnEdgeWhoseEndsMergeGoesAndTakesAFaceLeftWithTwoUses)
 {
     CEntitySet added;
@@ -293,6 +340,89 @@ TEST_F(MergeControllerTest, AnEdgeWhoseEndsMergeGoesAndTakesAFaceLeftWithTwoUses
     EXPECT_EQ(edges[0]->GetUseCount(), 0);
     EXPECT_EQ(Vertices().size(), 2u);
     ExpectConsistentTopology(Root());
+}
+
+TEST_F(MergeControllerTest, WithoutAnOpenOperationTheMergeRecordsItsOwn)
+{
+    CUndoManager* undo = model->GetUndoManager();
+    undo->CommitOperation(0, 0, true);
+    const int before = undo->GetUndoCount();
+    CEntitySet added;
+    AddFace({{0, 0, 0}, {1, 0, 0}, {1, 0.0005, 0}}, &added);
+    AddFace({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}}, &added);
+    EXPECT_TRUE(Merge(added));
+    EXPECT_EQ(undo->GetCurrentOperation(), nullptr);
+    EXPECT_EQ(undo->GetUndoCount(), before + 1);
+    EXPECT_EQ(All<CFace>().size(), 1u);
+    EXPECT_EQ(All<CEdge>().size(), 4u);
+    ExpectConsistentTopology(Root());
+    undo->StartOperation(0, L"Test", false, false);
+}
+
+TEST_F(MergeControllerTest, WithUndoRecordingOffTheMergeStillFollowsWhatItErases)
+{
+    model->GetUndoManager()->CommitOperation(0, 0, true);
+    {
+        CSuspendUndo unrecorded;
+        CEntitySet added;
+        AddFace({{0, 0, 0}, {1, 0, 0}, {1, 0.0005, 0}}, &added);
+        const int before = model->GetUndoManager()->GetUndoCount();
+        EXPECT_TRUE(Merge(added));
+        // Nothing recorded, and recording still off.
+        EXPECT_FALSE(IsUndoRecording());
+        EXPECT_EQ(GetCurrentUndoManager(), model->GetUndoManager());
+        EXPECT_EQ(model->GetUndoManager()->GetUndoCount(), before);
+        EXPECT_EQ(model->GetUndoManager()->GetCurrentOperation(), nullptr);
+        EXPECT_TRUE(All<CFace>().empty());
+        EXPECT_EQ(All<CEdge>().size(), 1u);
+        ExpectConsistentTopology(Root());
+    }
+    model->GetUndoManager()->StartOperation(0, L"Test", false, false);
+}
+
+TEST_F(MergeControllerTest, ADegenerateEdgeLeavesItsCurveWhichKeepsTheRestOfItsChain)
+{
+    struct Case {
+        const char* name;
+        std::vector<CPoint3d> chain;
+    };
+    const Case cases[] = {
+        {"first", {{0, 0, 0}, {0.0005, 0, 0}, {1, 0, 0}, {2, 0, 0}}},
+        {"middle", {{0, 0, 0}, {1, 0, 0}, {1.0005, 0, 0}, {2, 0, 0}}},
+        {"last", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2.0005, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root().EraseContents();
+        CEntitySet added;
+        std::vector<CVertex*> vertices;
+        for (const CPoint3d& p : c.chain) {
+            vertices.push_back(new CVertex(p));
+            added.Insert(vertices.back());
+        }
+        auto* curve = new CCurve;
+        std::vector<CEdge*> edges;
+        for (size_t i = 1; i < vertices.size(); ++i) {
+            edges.push_back(new CEdge(vertices[i - 1], vertices[i], false));
+            Root().AddEntity(edges.back());
+            added.Insert(edges.back());
+            edges.back()->SetCurve(curve);
+        }
+        curve->FindEnds(edges.front());
+        EXPECT_TRUE(Merge(added));
+        const std::vector<CEdge*> left = All<CEdge>();
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_EQ(left[0]->GetCurve(), curve);
+        EXPECT_EQ(left[1]->GetCurve(), curve);
+        EXPECT_EQ(curve->GetEdgeCount(), 2);
+        std::vector<CEdge*> inOrder;
+        EXPECT_EQ(curve->GetEdgesInOrder(inOrder), 2);
+        ASSERT_NE(curve->GetStartVertex(), nullptr);
+        ASSERT_NE(curve->GetEndVertex(), nullptr);
+        const std::set<double> ends{curve->GetStartVertex()->GetPosition().x, curve->GetEndVertex()->GetPosition().x};
+        EXPECT_EQ(ends, (std::set<double>{0.0, 2.0}));
+        ExpectConsistentTopology(Root());
+    }
 }
 
 TEST_F(MergeControllerTest, AFaceWithTheOutlineOfAnExistingCoplanarFaceStaysBesideItWithMergeMarks)
@@ -326,44 +456,127 @@ TEST_F(MergeControllerTest, AFaceWithTheOutlineOfAnExistingCoplanarFaceStaysBesi
     }
 }
 
-TEST_F(MergeControllerTest, AFaceFoundOnAHiddenLayerPostsTheWarningWithTheLayerByteSet)
+TEST_F(MergeControllerTest, AFaceInTheCornerOfACoplanarFaceIsCutOutOfItWhicheverCameFirst)
 {
-    // The face cut out of a face takes that face's layer.
-    CFace* floor = AddFace({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
-    CLayerManager* layers = Root().GetLayerManager();
-    CLayer* hidden = layers->AddLayer(L"Hidden");
-    ASSERT_NE(hidden, nullptr);
-    floor->SetLayer(hidden);
-    ASSERT_TRUE(layers->SetLayerHidden(hidden, true));
-    CEntitySet added;
-    const std::vector<CPoint3d> inner{{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}};
-    for (size_t i = 0; i < inner.size(); ++i)
-        AddEdge(inner[i], inner[(i + 1) % inner.size()], &added);
+    const std::vector<CPoint3d> large{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
+    const std::vector<CPoint3d> small{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+    for (bool smallIsNew : {true, false}) {
+        SCOPED_TRACE(smallIsNew ? "the small face is new" : "the large face is new");
+        Root().EraseContents();
+        CEntitySet added;
+        CFace* first = AddFace(smallIsNew ? large : small);
+        CFace* second = AddFace(smallIsNew ? small : large, &added);
+        CFace* smallFace = smallIsNew ? second : first;
+        CFace* largeFace = smallIsNew ? first : second;
+        EXPECT_TRUE(Merge(added));
+        ASSERT_EQ(All<CFace>().size(), 2u);
+        EXPECT_NEAR(largeFace->GetArea(), 12.0, 1e-9);
+        EXPECT_NEAR(smallFace->GetArea(), 4.0, 1e-9);
+        EXPECT_EQ(largeFace->GetOuterLoop()->GetEdgeUseCount(), 6);
+        EXPECT_EQ(smallFace->GetMergeMarks(), CMergeController::kMarksFlippedAlike);
+        EXPECT_EQ(largeFace->GetMergeMarks(), 0u);
+        // Both still face up, and share the two edges between them.
+        EXPECT_GT(largeFace->GetPlane().c, 0.0);
+        EXPECT_GT(smallFace->GetPlane().c, 0.0);
+        EXPECT_NE(largeFace->FindSharedEdge(smallFace), nullptr);
+        EXPECT_EQ(All<CEdge>().size(), 8u);
+        ExpectConsistentTopology(Root());
+    }
+}
 
-    HiddenMergeWatcher watcher;
+TEST_F(MergeControllerTest, ACurveSplitsWhereANewEdgeBranchesOffIt)
+{
+    std::vector<CEdge*> chain;
+    CVertex* previous = At(0, 0);
+    for (int i = 1; i <= 3; ++i) {
+        CVertex* next = At(i, 0);
+        chain.push_back(new CEdge(previous, next, false));
+        Root().AddEntity(chain.back());
+        previous = next;
+    }
+    auto* curve = new CCurve;
+    for (CEdge* edge : chain)
+        edge->SetCurve(curve);
+    curve->FindEnds(chain.front());
+    ASSERT_EQ(curve->GetEdgeCount(), 3);
+
+    CEntitySet added;
+    AddEdge({1, 0, 0}, {1, 1, 0}, &added);
     EXPECT_TRUE(Merge(added));
-    ASSERT_EQ(watcher.posts.size(), 1u);
-    EXPECT_EQ(watcher.posts[0], (std::vector<unsigned char>{0, 1}));
-    const std::vector<CFace*> faces = All<CFace>();
-    ASSERT_EQ(faces.size(), 2u);
-    for (CFace* face : faces)
-        EXPECT_EQ(face->GetLayer(), hidden);
-    EXPECT_EQ(floor->GetLoopCount(), 2);
+    ASSERT_NE(chain[0]->GetCurve(), nullptr);
+    ASSERT_NE(chain[1]->GetCurve(), nullptr);
+    EXPECT_NE(chain[0]->GetCurve(), chain[1]->GetCurve());
+    EXPECT_EQ(chain[1]->GetCurve(), chain[2]->GetCurve());
+    EXPECT_EQ(chain[0]->GetCurve()->GetEdgeCount(), 1);
+    EXPECT_EQ(chain[1]->GetCurve()->GetEdgeCount(), 2);
+    EXPECT_EQ(VertexAt({1, 0, 0})->GetEdgeCount(), 3);
     ExpectConsistentTopology(Root());
 }
 
-TEST_F(MergeControllerTest, AFaceFoundOnAShownLayerPostsNoWarning)
+TEST_F(MergeControllerTest, ASoftEdgeBranchingOffACurveLeavesItWhole)
 {
-    AddFace({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+    std::vector<CEdge*> chain;
+    CVertex* previous = At(0, 0);
+    for (int i = 1; i <= 3; ++i) {
+        CVertex* next = At(i, 0);
+        chain.push_back(new CEdge(previous, next, false));
+        Root().AddEntity(chain.back());
+        previous = next;
+    }
+    auto* curve = new CCurve;
+    for (CEdge* edge : chain)
+        edge->SetCurve(curve);
+    curve->FindEnds(chain.front());
+
     CEntitySet added;
-    const std::vector<CPoint3d> inner{{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}};
-    for (size_t i = 0; i < inner.size(); ++i)
-        AddEdge(inner[i], inner[(i + 1) % inner.size()], &added);
-    HiddenMergeWatcher watcher;
-    EXPECT_TRUE(Merge(added));
-    EXPECT_TRUE(watcher.posts.empty());
-    EXPECT_EQ(All<CFace>().size(), 2u);
+    CEdge* branch = AddEdge({1, 0, 0}, {1, 1, 0}, &added);
+    branch->SetSoftAndSmooth(true, true);
+    Merge(added);
+    EXPECT_EQ(chain[0]->GetCurve(), curve);
+    EXPECT_EQ(chain[2]->GetCurve(), curve);
+    EXPECT_EQ(curve->GetEdgeCount(), 3);
     ExpectConsistentTopology(Root());
+}
+
+TEST_F(MergeControllerTest, AFaceFoundHiddenOrOnAHiddenLayerPostsTheWarningOnceWithWhichOfThem)
+{
+    struct Case {
+        const char* name;
+        bool hiddenFace, hiddenLayer;
+        std::vector<std::vector<unsigned char>> posts;
+    };
+    const Case cases[] = {
+        {"shown", false, false, {}},
+        {"on a hidden layer", false, true, {{0, 1}}},
+        {"hidden", true, false, {{1, 0}}},
+        {"hidden on a hidden layer", true, true, {{1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root().EraseContents();
+        // The face cut out of a face takes that face's display properties.
+        CFace* floor = AddFace({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+        CLayerManager* layers = Root().GetLayerManager();
+        CLayer* layer = layers->AddLayer(layers->MakeUniqueLayerName(L"Layer"));
+        ASSERT_NE(layer, nullptr);
+        floor->SetLayer(layer);
+        ASSERT_TRUE(layers->SetLayerHidden(layer, c.hiddenLayer));
+        floor->SetHidden(c.hiddenFace);
+        CEntitySet added;
+        const std::vector<CPoint3d> inner{{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}};
+        for (size_t i = 0; i < inner.size(); ++i)
+            AddEdge(inner[i], inner[(i + 1) % inner.size()], &added);
+
+        HiddenMergeWatcher watcher;
+        EXPECT_TRUE(Merge(added));
+        EXPECT_EQ(watcher.posts, c.posts);
+        const std::vector<CFace*> faces = All<CFace>();
+        ASSERT_EQ(faces.size(), 2u);
+        for (CFace* face : faces)
+            EXPECT_EQ(face->GetLayer(), layer);
+        EXPECT_EQ(floor->GetLoopCount(), 2);
+        ExpectConsistentTopology(Root());
+    }
 }
 
 TEST_F(MergeControllerTest, ANewOutlineOnTheGroundIsNoFaceUnlessNewFacesAreKept)
@@ -414,6 +627,24 @@ TEST_F(MergeControllerTest, ANewInstanceStandingOnAFaceIsGluedToItWhenItsDefinit
     }
 }
 
+TEST_F(MergeControllerTest, AnInstanceStandingOnAFaceInsideAGroupIsGluedToTheGroup)
+{
+    CComponentDefinition* inside = NewDefinition(L"Platform");
+    AddOutlineFace(*inside, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+    CComponentInstance* platform = Place(*inside, {0, 0, 1});
+    CComponentDefinition* definition = NewDefinition(L"Chair");
+    MakeGluing(*definition);
+    AddOutlineFace(*definition, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    CComponentInstance* chair = Place(*definition, {1, 1, 1});
+    CEntitySet added;
+    added.Insert(chair);
+    CMergeController merge(&Root(), &added);
+    EXPECT_TRUE(merge.Merge(true, false, true, nullptr));
+    std::vector<CEntity*> relationships;
+    ASSERT_EQ(Root().GetRelationshipMap().GetRelationshipsAsDriven(chair, relationships), 1);
+    EXPECT_EQ(static_cast<CRelationship*>(relationships[0])->GetDriving(), platform);
+}
+
 TEST_F(MergeControllerTest, AnInstanceAboveTheFaceIsNotGlued)
 {
     AddFace({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
@@ -427,6 +658,30 @@ TEST_F(MergeControllerTest, AnInstanceAboveTheFaceIsNotGlued)
     CMergeController merge(&Root(), &added);
     EXPECT_FALSE(merge.Merge(true, false, true, nullptr));
     EXPECT_FALSE(instance->IsGlued());
+}
+
+TEST_F(MergeControllerTest, AnInstanceStandingOnNothingButItsOwnFaceIsNotGluedToItself)
+{
+    CComponentDefinition* definition = NewDefinition(L"Alone");
+    MakeGluing(*definition);
+    AddOutlineFace(*definition, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    CComponentInstance* instance = Place(*definition, {3, 3, 0});
+    EXPECT_EQ(CFace::FindFaceUnderInstance(instance, &Root(), nullptr, false), nullptr);
+    EXPECT_EQ(CFace::FindFaceUnderInstance(instance, &Root(), nullptr, true), nullptr);
+    CEntitySet added;
+    added.Insert(instance);
+    CMergeController merge(&Root(), &added);
+    EXPECT_FALSE(merge.Merge(true, false, true, nullptr));
+    EXPECT_EQ(Root().GetRelationshipMap().GetCount(), 0);
+}
+
+TEST_F(MergeControllerTest, TheBasePointIsTheDefinitionsLowCornerOrCentreAtItsGroundCarriedByThePlacement)
+{
+    CComponentDefinition* definition = NewDefinition(L"Box");
+    AddOutlineFace(*definition, {{1, 2, 3}, {3, 2, 3}, {3, 6, 3}, {1, 6, 3}});
+    CComponentInstance* instance = Place(*definition, {10, 20, 30});
+    EXPECT_EQ(GetInstanceBasePoint(instance, false), CPoint3d(11, 22, 30));
+    EXPECT_EQ(GetInstanceBasePoint(instance, true), CPoint3d(12, 24, 30));
 }
 
 TEST_F(MergeControllerTest, AnExplodedPolylineAcrossAFaceSplitsItWithEdgesInItsLayer)
@@ -454,6 +709,54 @@ TEST_F(MergeControllerTest, AnExplodedPolylineAcrossAFaceSplitsItWithEdgesInItsL
     EXPECT_EQ(fromPolyline, 2);
     for (CFace* face : All<CFace>())
         EXPECT_NEAR(face->GetArea(), 8.0, 1e-9);
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(MergeControllerTest, AnExplodedPolylineTakesItsMaterialAndJoinsACoincidentVertex)
+{
+    CEdge* old = AddEdge({1, 1, 0}, {2, 2, 0});
+    auto* material = new CMaterial;
+    material->SetColor(orbisk::utils::CColor(200, 10, 10, 255));
+    model->GetMaterialManager()->AddMaterial(material);
+    auto* polyline = new CPolyline3d({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    polyline->SetMaterial(material);
+    Root().AddEntity(polyline);
+    CEntitySet created;
+    polyline->Explode(nullptr, &created);
+
+    EXPECT_EQ(All<CEdge>().size(), 3u);
+    EXPECT_EQ(Vertices().size(), 4u);
+    EXPECT_EQ(old->GetStart()->GetEdgeCount(), 2);
+    int edges = 0;
+    int vertices = 0;
+    for (CEntity* entity : created.GetMembers()) {
+        if (auto* edge = dynamic_cast<CEdge*>(entity)) {
+            ++edges;
+            EXPECT_EQ(edge->GetMaterial(), material);
+        } else if (dynamic_cast<CVertex*>(entity)) {
+            ++vertices;
+        }
+    }
+    // The polyline's last vertex went into the old one.
+    EXPECT_EQ(edges, 2);
+    EXPECT_EQ(vertices, 2);
+    EXPECT_TRUE(All<CFace>().empty());
+    ExpectConsistentTopology(Root());
+}
+
+TEST_F(MergeControllerTest, AnExplodedPolylineWithARepeatedPointLeavesNoZeroLengthEdge)
+{
+    auto* polyline = new CPolyline3d({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+    Root().AddEntity(polyline);
+    CEntitySet created;
+    polyline->Explode(nullptr, &created);
+    const std::vector<CEdge*> edges = All<CEdge>();
+    ASSERT_EQ(edges.size(), 2u);
+    for (CEdge* edge : edges)
+        EXPECT_NEAR(edge->GetLength(), 1.0, 1e-12);
+    EXPECT_EQ(Vertices().size(), 3u);
+    for (CEntity* entity : created.GetMembers())
+        EXPECT_TRUE(Root().Contains(entity) || dynamic_cast<CVertex*>(entity));
     ExpectConsistentTopology(Root());
 }
 
