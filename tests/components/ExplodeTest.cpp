@@ -739,10 +739,15 @@ TEST_F(ImageExplodeTest, AnImageWhosePictureIsMissingIsOnlyMadeUnique)
     EXPECT_TRUE(root->Contains(first));
 }
 
-// With undo recording on, as the program edits a model: what the merge erases stays with the
-// operation until the merge is done with it.
-TEST(RecordedExplodeTest, ADoorOutlineOnTheWallsEdgeNotchesTheWall)
+// With undo recording on, as the program edits a model, and off.
+class DoorExplodeTest : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Recording, DoorExplodeTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "recorded" : "unrecorded"; });
+
+TEST_P(DoorExplodeTest, ADoorOutlineOnTheWallsEdgeNotchesTheWall)
 {
+    CSuspendUndo unrecorded(!GetParam());
     CZephyronModel model;
     CCurrentModelScope current(&model);
     CComponent* root = model.GetRoot();
