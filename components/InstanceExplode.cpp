@@ -124,11 +124,15 @@ void CComponentInstance::ExplodeInto(IModelView* view, CEntitySet* created, bool
         return;
     CMaterial* material = GetMaterial();
     CLayer* layer = UsesDefaultLayer() ? nullptr : GetLayer();
-    MarkChanged();
 
     IModelContext* model = GetModel();
     if (!model)
         model = GetCurrentModel();
+    // Copies share materials, layers and definitions with the model they are made in; without
+    // one they would carry copies of those that nothing owns.
+    if (!model && !move)
+        return;
+    MarkChanged();
 
     std::vector<CEntity*> entities;
     definition->GetEntityVector(entities);
@@ -152,6 +156,9 @@ void CComponentInstance::ExplodeInto(IModelView* view, CEntitySet* created, bool
     bool transformed = false;
     std::vector<CFace*> temporaryFaces;
     CFace* glueFace = CutsOpenings(*definition) ? FindGlueFace(*this) : nullptr;
+    // The opening's loop runs along edges that land in the parent: a face elsewhere keeps none.
+    if (glueFace && glueFace->GetParent() != parent)
+        glueFace = nullptr;
     if (glueFace) {
         const CFacePointClassifier classifier(glueFace);
         const IPerimeterFinder* finder = definition->GetPerimeterFinder();

@@ -438,6 +438,41 @@ TEST_F(ExplodeTest, AnnotationsAttachedThroughTheExplodedInstanceReanchorWhereTh
     }
 }
 
+TEST_F(ExplodeTest, AWindowGluedToAFaceOfAnotherComponentCutsNoHoleThere)
+{
+    // The wall is inside a definition of its own; the window stands in the model beside it.
+    CComponentDefinition* walls = NewDefinition(*root, L"Walls");
+    CFace* wall = AddOutlineFace(*walls, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+    Place(*root, *walls);
+    CComponentDefinition* window = NewWindow();
+    CComponentInstance* instance = Place(*root, *window);
+    instance->SetTransform(Moved(2, 3));
+    root->GetRelationshipMap().AddRelationship(new CRelationship(wall, instance));
+
+    instance->Explode(nullptr, nullptr);
+    root->EraseEntity(instance);
+
+    EXPECT_EQ(wall->GetLoopCount(), 1) << "the wall's loops use only the wall's component's edges";
+    EXPECT_EQ(EntitiesOf<CFace>(*root, kEntityFace).size(), 1u) << "the window's pane";
+    ExpectConsistent();
+}
+
+TEST_F(ExplodeTest, AnInstanceOutsideEveryModelIsNotCopied)
+{
+    CComponent* loose = NewRoot();
+    auto* definition = new CComponentDefinition;
+    loose->GetDefinitionList()->Add(definition);
+    AddSquareFace(*definition, 0, 0, 1);
+    CComponentInstance* instance = Place(*loose, *definition);
+    {
+        CCurrentModelScope none(nullptr);
+        instance->Explode(nullptr, nullptr);
+    }
+    EXPECT_EQ(definition->GetCount(), 5);
+    EXPECT_EQ(loose->GetCount(), 1) << "only the instance";
+    ExpectConsistentTopology(*loose);
+}
+
 TEST_F(ExplodeTest, AnInstanceWithoutDefinitionOrParentExplodesIntoNothing)
 {
     CComponentInstance loose;
