@@ -533,6 +533,7 @@ TEST(ExplodeOnScreenTest, AFlaggedTextIsPinnedWhereItsAnchorShows)
     EXPECT_EQ(plain->GetLeaderType(), CText::kModelLeader) << "a text that never stood on the screen keeps its leader";
     EXPECT_TRUE(plain->GetAnchorPosition().IsEqual(CPoint3d(3, 2, 0), 1e-9));
     root->EraseEntity(group);
+    ExpectConsistentTopology(*root);
 }
 
 TEST(ExplodeOnScreenTest, TextsExplodedIntoADefinitionKeepTheirLeaders)
@@ -565,6 +566,7 @@ TEST(ExplodeOnScreenTest, TextsExplodedIntoADefinitionKeepTheirLeaders)
     EXPECT_EQ(text->GetLeaderType(), CText::kModelLeader);
     EXPECT_TRUE(text->GetExtraFlag());
     outer->EraseEntity(group);
+    ExpectConsistentTopology(*outer);
 }
 
 namespace {
@@ -772,6 +774,9 @@ TEST_F(ImageExplodeTest, AnImageWhosePictureIsMissingIsOnlyMadeUnique)
     EXPECT_TRUE(EntitiesOf<CFace>(*root, kEntityFace).empty());
     EXPECT_EQ(model->GetMaterialManager()->GetCount(), materials);
     EXPECT_TRUE(root->Contains(first));
+    ExpectConsistentTopology(*root);
+    ExpectConsistentTopology(*definition);
+    ExpectConsistentTopology(*first->GetDefinition());
 }
 
 // With undo recording on, as the program edits a model, and off.
