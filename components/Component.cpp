@@ -455,6 +455,13 @@ CEntity* CComponent::AddEntity(CEntity* entity)
 
 bool CComponent::RemoveEntity(CEntity* entity)
 {
+    if (entity && entity->GetEntityType() == kEntityRelationship) {
+        if (!m_relationships->Remove(entity))
+            return false;
+        if (CUndoOperation* operation = RecordingOperation())
+            operation->RemoveElement(entity, m_relationships.Get());
+        return true;
+    }
     const bool removed = Remove(entity);
     if (removed) {
         if (CUndoOperation* operation = RecordingOperation())

@@ -97,6 +97,7 @@ public:
 
     // Undo-aware editing.
     CEntity* AddEntity(CEntity* entity);
+    // A relationship leaves the relationship map instead.
     bool RemoveEntity(CEntity* entity);
     // Adds each drawing element once; the edges of a face follow it; relationships go to the
     // relationship map.

@@ -41,6 +41,8 @@ public:
                               CBoundingBox3d& box) const override;
     void AddBounds(CBoundingBox3d& box) const override;
     bool CanExplode() const override { return true; }
+    // Copies the definition's contents into the parent (ExplodeInto, copying, with the layer).
+    void Explode(IModelView* view, CEntitySet* created) override;
     void UpdateDependents() override;
     CColor GetSolidColor(const IColorContext* context) override;
     // The definition's name, the transformation and the colour in the visitor's context; an
@@ -117,6 +119,15 @@ public:
     void PopInheritedMaterial(IModelView* view);
     void PushInheritedLayer(IModelView* view);
     void PopInheritedLayer(IModelView* view);
+
+    // Replaces the instance, inside its parent component, by its definition's contents: copied,
+    // or with move taken out of the definition; carried into the parent's coordinates by the
+    // transformation; given the instance's material where they have none and, with applyLayer,
+    // its layer where they are on the default one; merged with the parent's geometry. A glued
+    // instance whose definition cuts openings cuts its opening into the face it is glued to for
+    // good. The new entities of the parent go into created when one is given; the instance itself
+    // stays, for the caller to erase. Nothing happens without a definition or a parent component.
+    void ExplodeInto(IModelView* view, CEntitySet* created, bool move, bool applyLayer);
 
     // Glue: the relationships in which the instance is driven.
     bool IsGlued() const;

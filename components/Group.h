@@ -14,4 +14,7 @@ public:
     CEntity* CreateCopy() const override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
     int GetEntityType() const override { return kEntityGroup; }
+    // As an instance; the contents move when the group is its definition's only instance and are
+    // copied otherwise.
+    void Explode(IModelView* view, CEntitySet* created) override;
 };

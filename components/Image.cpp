@@ -3,6 +3,10 @@
 #include <cwctype>
 #include <memory>
 
+#include "components/ComponentController.h"
+#include "database/CurrentModel.h"
+#include "database/Dib.h"
+#include "database/IModelContext.h"
 #include "database/IModelView.h"
 #include "database/IPickHelper.h"
 #include "database/Material.h"
@@ -13,10 +17,12 @@
 #include "settings/RenderingOptions.h"
 #include "support/NotificationCenter.h"
 #include "topology/Face.h"
+#include "topology/FaceTextureCoords.h"
 
 using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CRay3d;
+using orbisk::geometry::CTransform2d;
 using orbisk::geometry::CTransform3d;
 using orbisk::geometry::CUnitVector3d;
 using orbisk::geometry::CVector3d;
@@ -270,4 +276,46 @@ CMaterial* CImage::CreateMaterial() const
     material->SetTexture(copy);
     manager->AddMaterial(material);
     return material;
+}
+
+void CImage::Explode(IModelView* view, CEntitySet* created)
+{
+    // The face moves out of the definition below: other images of the picture keep theirs.
+    IModelContext* model = GetModel();
+    if (!model)
+        model = GetCurrentModel();
+    if (model)
+        CComponentController::MakeInstanceUnique(*model, this);
+    else if (!IsSoleInstance())
+        return;
+    CMaterial* material = FindMaterial();
+    if (!material)
+        material = CreateMaterial();
+    CFace* face = GetFace();
+    if (!material || !face)
+        return;
+    face->SetMaterial(material);
+    face->SetBackMaterial(material);
+    const CTexture* texture = material->GetTexture();
+    const CDib* picture = texture ? texture->GetImage() : nullptr;
+    const int pixelWidth = picture ? picture->GetWidth() : 0;
+    const int pixelHeight = picture ? picture->GetHeight() : 0;
+    if (pixelWidth <= 0 || pixelHeight <= 0)
+        return;
+    // Texture space runs over the picture's pixels: the face's plane coordinates, in model
+    // units, are brought there by the inverse of the pixel size.
+    CTransform3d pixelSize(texture->GetXScale() / pixelWidth, texture->GetYScale() / pixelHeight, 1.0);
+    pixelSize.Invert();
+    double matrix[16];
+    pixelSize.GetMatrix(matrix);
+    CTransform2d mapping;
+    mapping.SetFromMatrix4(matrix);
+    auto* coords = new CFaceTextureCoords;
+    coords->SetFrontMapping(mapping);
+    coords->SetBackMapping(mapping);
+    coords->SetFrontProjection(CVector3d(0, 0, 1), true);
+    coords->SetBackProjection(CVector3d(0, 0, 1), true);
+    face->AddAttributeDictionary(coords);
+    // The definition is the image's own: its face moves into the parent.
+    ExplodeInto(view, created, true, true);
 }

@@ -37,6 +37,10 @@ public:
     bool AcceptsMaterial() const override { return false; }
     // Drops the scale along the normal: the z axis becomes the unit normal of the x and y axes.
     void OnTransformChanged() override;
+    // The picture becomes an ordinary face textured on both sides, moved into the parent; the
+    // result set is not filled. Nothing more than making the definition the image's own happens
+    // when the face's material has no textured picture.
+    void Explode(IModelView* view, CEntitySet* created) override;
 
     // The definition's entity at index 4 when it is a face, else its first face; null without.
     CFace* GetFace() const;

@@ -452,7 +452,7 @@ void CDrawingElement::CopyDisplayProperties(CDrawingElement& other)
     CopyAttributesFrom(other, false);
 }
 
-void CDrawingElement::Explode(CEntity*, CEntitySet&) {}
+void CDrawingElement::Explode(IModelView*, CEntitySet*) {}
 
 bool CDrawingElement::CanExplode() const
 {

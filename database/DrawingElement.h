@@ -116,7 +116,10 @@ public:
     // was not in its list.
     virtual bool EraseFrom(CEntity* component);
     virtual void CopyDisplayProperties(CDrawingElement& other);
-    virtual void Explode(CEntity* component, CEntitySet& created);
+    // Replaces the element, in its parent component, by the entities it stands for; the new
+    // entities are inserted into created when one is given. The element itself stays: erasing
+    // it is the caller's business. The view, when given, places what depends on the screen.
+    virtual void Explode(IModelView* view, CEntitySet* created);
     virtual bool CanExplode() const;
     virtual bool Accept(IEntityExportVisitor* visitor);
     virtual void InvalidateDisplay();

@@ -6,6 +6,7 @@
 // its finder (CComponentDefinition::GetPerimeterFinder); the openings read it.
 
 class CComponentInstance;
+class CEdge;
 class CFace;
 
 class IPerimeterFinder {
@@ -18,4 +19,7 @@ public:
     virtual int GetInstanceCount() const = 0;
     // Null outside the list.
     virtual CComponentInstance* GetInstance(int index) const = 0;
+    // The definition's edge that an edge of a perimeter face's loop stands for; null for an
+    // edge that stands for none. Exploding a glued instance cuts its opening along these.
+    virtual CEdge* GetEdgeSource(const CEdge* edge) const = 0;
 };

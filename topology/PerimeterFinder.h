@@ -41,7 +41,7 @@ public:
     CComponentInstance* GetInstance(int index) const override;
     int GetEdgeCount() const { return static_cast<int>(m_edges.size()); }
     // The definition's edge that the finder's edge copies; null for an edge not copied.
-    CEdge* GetEdgeSource(const CEdge* edge) const;
+    CEdge* GetEdgeSource(const CEdge* edge) const override;
 
 private:
     void Collect(IEntityContainer& container, const orbisk::geometry::CPlane3d& plane);

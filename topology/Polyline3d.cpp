@@ -97,11 +97,9 @@ void CPolyline3d::WriteRecord(CArchive& ar) const
         ar << point;
 }
 
-void CPolyline3d::Explode(CEntity* component, CEntitySet& created)
+void CPolyline3d::Explode(IModelView*, CEntitySet* created)
 {
     auto* owner = dynamic_cast<CComponent*>(GetParent());
-    if (!owner)
-        owner = dynamic_cast<CComponent*>(component);
     if (!owner)
         return;
     CEntitySet made;
@@ -119,7 +117,8 @@ void CPolyline3d::Explode(CEntity* component, CEntitySet& created)
     }
     CMergeController merge(owner, &made);
     merge.Merge(false, false, CMergeController::kIntersectOnExplode, nullptr);
-    created.InsertAll(made);
+    if (created)
+        created->InsertAll(made);
 }
 
 void CPolyline3d::Transform(const CTransform3d& transform)

@@ -44,10 +44,10 @@ public:
     int PickInside(IPickHelper* picker) override;
     // Only when the visitor wants edges; always true.
     bool Accept(IEntityExportVisitor* visitor) override;
-    // Edges along the chain, in the polyline's display properties, added to its component (the
-    // given one when it has no parent) and merged with the geometry there; what is left of them
-    // and their vertices goes into the set. The polyline itself stays.
-    void Explode(CEntity* component, CEntitySet& created) override;
+    // Edges along the chain, in the polyline's display properties, added to its component and
+    // merged with the geometry there; what is left of them and their vertices goes into the set
+    // when one is given. Nothing without a parent component. The polyline itself stays.
+    void Explode(IModelView* view, CEntitySet* created) override;
     bool CanExplode() const override { return true; }
 
     const std::vector<CPoint3d>& GetPoints() const { return m_points; }

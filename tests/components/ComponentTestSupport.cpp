@@ -2,6 +2,7 @@
 #include "tests/support/VersionMaps.h"
 
 #include "database/ArchiveSchema.h"
+#include "database/ComponentBehavior.h"
 #include "database/DefinitionList.h"
 #include "database/Validity.h"
 
@@ -65,4 +66,15 @@ CComponentInstance* ComponentTest::Place(CComponent& component, CComponentDefini
     definition.AddInstance(instance);
     component.Add(instance);
     return instance;
+}
+
+void MakeCutting(CComponentDefinition& definition)
+{
+    CComponentBehavior cutting;
+    InstallVersionMap(ModelFileWriter::VersionMap{{"CEntity", 3}, {"CComponentBehavior", 2}});
+    ReadFrom(LittleEndian(uint16_t{0}) + Bytes{1} + LittleEndian(int32_t{0}), [&](CArchive& ar) { cutting.Serialize(ar); });
+    definition.GetBehavior()->SwapContents(cutting);
+    EXPECT_TRUE(definition.GetBehavior()->CutsOpening());
+    // Whatever is read afterwards (copies among them) reads with each class's own schema.
+    SetCurrentVersionMap(nullptr);
 }

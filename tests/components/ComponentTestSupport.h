@@ -51,3 +51,6 @@ protected:
 private:
     std::vector<std::unique_ptr<CComponent>> m_roots;
 };
+
+// The definition's instances cut openings (and snap), as a read behaviour says.
+void MakeCutting(CComponentDefinition& definition);

@@ -20,6 +20,7 @@
 #include "model/ZephyronModel.h"
 #include "settings/RenderingOptions.h"
 #include "support/NotificationCenter.h"
+#include "tests/components/PictureTestSupport.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
 #include "tests/view/ViewTestSupport.h"
@@ -38,34 +39,10 @@ using orbisk::utils::CNotificationCenter;
 namespace {
 
 constexpr int kImageViewSize = 64;
-const CColor kRed(255, 0, 0, 255);
-const CColor kGreen(0, 255, 0, 255);
-const CColor kBlue(0, 0, 255, 255);
-const CColor kYellow(255, 255, 0, 255);
-
-// A 2 x 2 picture, its first row at the top.
-CDib* MakeChecker()
-{
-    std::vector<uint8_t> pixels;
-    for (const CColor& c : {kRed, kGreen, kBlue, kYellow})
-        pixels.insert(pixels.end(), {c.blue, c.green, c.red, c.alpha});
-    auto* image = new CDib;
-    image->CreateFromPixels(2, 2, 32, pixels.data(), 1.0);
-    return image;
-}
-
-// Which channels are lit: the texels are pure colours, whatever light scales them.
-::testing::AssertionResult ShowsColour(const GLPixel& pixel, const CColor& colour)
-{
-    const uint8_t channels[3] = {pixel.r, pixel.g, pixel.b};
-    const uint8_t wanted[3] = {colour.red, colour.green, colour.blue};
-    for (int i = 0; i < 3; ++i) {
-        if ((wanted[i] != 0 && channels[i] <= 120) || (wanted[i] == 0 && channels[i] >= 40))
-            return ::testing::AssertionFailure() << pixel << " does not show " << int(colour.red) << ","
-                                                 << int(colour.green) << "," << int(colour.blue);
-    }
-    return ::testing::AssertionSuccess();
-}
+const CColor& kRed = kPictureRed;
+const CColor& kGreen = kPictureGreen;
+const CColor& kBlue = kPictureBlue;
+const CColor& kYellow = kPictureYellow;
 
 // The real model view, noting the factor of every polygon offset pushed.
 class OffsetRecordingView : public CZphView {

@@ -692,7 +692,7 @@ TEST_F(MergeControllerTest, AnExplodedPolylineAcrossAFaceSplitsItWithEdgesInItsL
     polyline->SetLayer(layer);
     Root().AddEntity(polyline);
     CEntitySet created;
-    polyline->Explode(&Root(), created);
+    polyline->Explode(nullptr, &created);
 
     EXPECT_EQ(All<CPolyline3d>().size(), 1u);
     EXPECT_EQ(All<CFace>().size(), 2u);
@@ -722,7 +722,7 @@ TEST_F(MergeControllerTest, AnExplodedPolylineTakesItsMaterialAndJoinsACoinciden
     polyline->SetMaterial(material);
     Root().AddEntity(polyline);
     CEntitySet created;
-    polyline->Explode(&Root(), created);
+    polyline->Explode(nullptr, &created);
 
     EXPECT_EQ(All<CEdge>().size(), 3u);
     EXPECT_EQ(Vertices().size(), 4u);
@@ -749,7 +749,7 @@ TEST_F(MergeControllerTest, AnExplodedPolylineWithARepeatedPointLeavesNoZeroLeng
     auto* polyline = new CPolyline3d({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}});
     Root().AddEntity(polyline);
     CEntitySet created;
-    polyline->Explode(nullptr, created);
+    polyline->Explode(nullptr, &created);
     const std::vector<CEdge*> edges = All<CEdge>();
     ASSERT_EQ(edges.size(), 2u);
     for (CEdge* edge : edges)

@@ -40,6 +40,8 @@ public:
     CFace* GetFace(int i) const override { return faces.at(static_cast<size_t>(i)); }
     int GetInstanceCount() const override { return static_cast<int>(instances.size()); }
     CComponentInstance* GetInstance(int i) const override { return instances.at(static_cast<size_t>(i)); }
+    // The listed faces are the definition's own: their edges stand for themselves.
+    CEdge* GetEdgeSource(const CEdge* edge) const override { return const_cast<CEdge*>(edge); }
 
     std::vector<CFace*> faces;
     std::vector<CComponentInstance*> instances;
@@ -111,16 +113,6 @@ protected:
         perimeters[definition] = perimeter.get();
         definition->SetPerimeterFinder(std::move(perimeter));
         return definition;
-    }
-
-    // The definition's instances cut openings, as a read behaviour says.
-    void MakeCutting(CComponentDefinition& definition)
-    {
-        CComponentBehavior cutting;
-        UseSchemas({{"CEntity", 3}, {"CComponentBehavior", 2}});
-        ReadFrom(LittleEndian(uint16_t{0}) + Bytes{1} + LittleEndian(int32_t{0}), [&](CArchive& ar) { cutting.Serialize(ar); });
-        definition.GetBehavior()->SwapContents(cutting);
-        EXPECT_TRUE(definition.GetBehavior()->CutsOpening());
     }
 
     CComponentInstance* Glue(CComponent& component, CComponentDefinition& definition, const CTransform3d& placement,

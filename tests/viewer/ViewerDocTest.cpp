@@ -117,6 +117,7 @@ public:
     CFace* GetFace(int) const override { return nullptr; }
     int GetInstanceCount() const override { return 0; }
     CComponentInstance* GetInstance(int) const override { return nullptr; }
+    CEdge* GetEdgeSource(const CEdge*) const override { return nullptr; }
 
 private:
     bool& m_released;
