@@ -1,11 +1,13 @@
 #include "components/Copier.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 
 #include "components/Component.h"
 #include "components/Dimension.h"
 #include "components/Text.h"
+#include "database/ArchiveSchema.h"
 #include "database/DefinitionList.h"
 #include "database/FontManager.h"
 #include "database/IModelContext.h"
@@ -46,6 +48,28 @@ void ForEachAnnotation(const std::vector<CEntity*>& entities, OnText onText, OnD
             onDimension(*dimension);
     }
 }
+
+// Copies are written in the newest format and read with every class's own schema, whatever a
+// file being read at the same time has installed; that file's map and format come back after.
+class CNewestSchemas {
+public:
+    CNewestSchemas() : m_fileMap(TakeCurrentVersionMap()), m_saveFormat(GetSaveFormat())
+    {
+        SetSaveFormat(kNewestSaveFormat);
+    }
+    ~CNewestSchemas()
+    {
+        SetSaveFormat(m_saveFormat);
+        SetCurrentVersionMap(m_fileMap.release());
+    }
+    CNewestSchemas(const CNewestSchemas&) = delete;
+    CNewestSchemas& operator=(const CNewestSchemas&) = delete;
+
+private:
+    static constexpr int kNewestSaveFormat = 8000;
+    std::unique_ptr<CVersionMap> m_fileMap;
+    int m_saveFormat;
+};
 
 }  // namespace
 
@@ -149,6 +173,7 @@ int CCopier::Write(std::vector<CEntity*>& entities)
 {
     PrepareList(entities);
     Reset();
+    CNewestSchemas newest;
     auto file = std::make_unique<CMemFile>(kFileGrowth);
     CArchive ar(file.get(), CArchive::store, kArchiveBuffer);
     CollectExternalReferences(entities);
@@ -169,6 +194,7 @@ int CCopier::Read(std::vector<CEntity*>& result)
     if (!m_file || m_writtenCount == 0)
         return 0;
     m_file->SeekToBegin();
+    CNewestSchemas newest;
     CArchive ar(m_file.get(), CArchive::load, kArchiveBuffer);
     MapSharedObjects(ar);
     int32_t count = 0;

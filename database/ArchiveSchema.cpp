@@ -142,6 +142,11 @@ CVersionMap* GetCurrentVersionMap()
     return CurrentVersionMap().get();
 }
 
+CVersionMap* TakeCurrentVersionMap()
+{
+    return CurrentVersionMap().release();
+}
+
 int32_t GetClassVersion(const CRuntimeClass* runtimeClass)
 {
     if (const CVersionMap* map = GetCurrentVersionMap())

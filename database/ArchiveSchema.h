@@ -44,6 +44,8 @@ void FreeClassVersionRegistries();
 // installed before.
 void SetCurrentVersionMap(CVersionMap* map);
 CVersionMap* GetCurrentVersionMap();
+// Hands the installed map to the caller and leaves none installed.
+CVersionMap* TakeCurrentVersionMap();
 
 // While a map is installed, the number the file's map gives for the class (0 when the file
 // does not name it); otherwise the class's own declared schema.

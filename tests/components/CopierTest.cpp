@@ -13,8 +13,10 @@
 #include "components/Image.h"
 #include "components/RadialDimension.h"
 #include "components/Text.h"
+#include "database/ArchiveSchema.h"
 #include "database/AttributeNamed.h"
 #include "database/Layer.h"
+#include "database/VersionMap.h"
 #include "database/LayerManager.h"
 #include "database/Material.h"
 #include "database/MaterialManager.h"
@@ -125,6 +127,25 @@ TEST_F(CopierTest, AFaceWithItsEdgesComesBackAsNewTopologyAtTheSamePlace)
         EXPECT_EQ(copiedEdge->GetEnd()->GetPosition(), sourceEdge->GetEnd()->GetPosition());
         EXPECT_TRUE(FaceUses(*faces[0], *copiedEdge));
     }
+    ExpectConsistentTopology(Root());
+}
+
+// A file being read may have its own class versions and the store format may be older: a copy
+// still goes through the newest records, and both are as they were afterwards.
+TEST_F(CopierTest, CopiesUseTheNewestRecordsWhateverAFileInstalled)
+{
+    std::vector<CEntity*> copies = SquareWithEdges(0, 0, 1);
+    SetCurrentVersionMap(new CVersionMap);
+    CVersionMap* fileMap = GetCurrentVersionMap();
+    SetSaveFormat(3000);
+
+    CCopier copier(&m_model);
+    EXPECT_EQ(copier.Copy(copies), 5);
+    Adopt(copies);
+    EXPECT_EQ(GetCurrentVersionMap(), fileMap);
+    EXPECT_EQ(GetSaveFormat(), 3000);
+    SetSaveFormat(8000);
+    SetCurrentVersionMap(nullptr);
     ExpectConsistentTopology(Root());
 }
 
