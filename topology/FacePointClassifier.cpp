@@ -302,8 +302,11 @@ int FindFacesSharingEdges(int count, CEdge* const* edges, std::vector<CEntity*>&
             return;
         std::unique_ptr<CEnumFace> enumerator(edge->NewFaceEnumerator());
         CEntity* face = nullptr;
-        while (enumerator && enumerator->Next(face))
-            out.push_back(face);
+        // A loop not yet given to a face (one being built over these edges) names no face.
+        while (enumerator && enumerator->Next(face)) {
+            if (face)
+                out.push_back(face);
+        }
     };
     facesOf(edges[0], faces);
     std::vector<CEntity*> scratch;

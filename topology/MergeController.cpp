@@ -795,21 +795,22 @@ int CMergeController::MergeOverlappingFaces(CEdgeUse* firstUse, CEdgeUse* second
     CLoop* loopB = runB->GetLoop();
 
     // Every vertex of the loop off the run lies inside the face (an edge's midpoint when only
-    // one use is off the run).
+    // one use is off the run). Openings are drawn, not topology: the instance being exploded
+    // still cuts its own outline into the face it is glued to.
     auto offRunInside = [](CEdgeUse* firstOfRun, CEdgeUse* lastOfRun, CFace* face) {
         CEdgeUse* after = lastOfRun->GetNext();
         if (!after || after == firstOfRun)
             return false;
         if (after->GetNext() == firstOfRun) {
             CEdge* edge = after->GetEdge();
-            return edge && face->ClassifyPoint(edge->GetMidpoint(), kGeomTolerance, false) == CFace::kInside;
+            return edge && face->ClassifyPoint(edge->GetMidpoint(), kGeomTolerance, true) == CFace::kInside;
         }
         std::unordered_set<const CEdgeUse*> seen;
         for (CEdgeUse* use = after; use && use->GetNext() != firstOfRun; use = use->GetNext()) {
             if (!seen.insert(use).second)
                 return false;
             CVertex* vertex = use->GetEndVertex();
-            if (!vertex || face->ClassifyPoint(vertex->GetPosition(), kGeomTolerance, false) != CFace::kInside)
+            if (!vertex || face->ClassifyPoint(vertex->GetPosition(), kGeomTolerance, true) != CFace::kInside)
                 return false;
         }
         return true;

@@ -810,8 +810,8 @@ TEST_P(DoorExplodeTest, ADoorOutlineOnTheWallsEdgeNotchesTheWall)
     instance->Explode(nullptr, nullptr);
     root->EraseEntity(instance);
 
-    // The outline closes on the wall's edge: the wall is split along it, and the face made to
-    // cut it is gone again.
+    // The outline closes on the wall's edge: the wall is notched along it, and the face made to
+    // cut it is gone again, leaving the doorway open.
     const std::vector<CFace*> faces = EntitiesOf<CFace>(*root, kEntityFace);
     double total = 0.0;
     bool notched = false;
@@ -821,7 +821,8 @@ TEST_P(DoorExplodeTest, ADoorOutlineOnTheWallsEdgeNotchesTheWall)
         notched = notched || (std::abs(area - 98.0) < 1e-9 && face->GetOuterLoop()->GetEdgeUseCount() == 8);
     }
     EXPECT_TRUE(notched) << "the wall around the door";
-    EXPECT_NEAR(total, 100.0, 1e-9) << "no face lies over another";
+    EXPECT_EQ(faces.size(), 1u);
+    EXPECT_NEAR(total, 98.0, 1e-9) << "nothing fills the doorway";
     ExpectConsistentTopology(*root);
     ExpectConsistentTopology(*door);
 }
