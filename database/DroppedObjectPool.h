@@ -55,6 +55,8 @@ private:
     // Squeezing the nulls out keeps the room they had, so once a reader's first records have
     // grown it, the order takes no more memory while most objects come and go.
     std::vector<CObject*> m_order;
+    // How far the order's room is prepared (PrepareAhead).
+    std::size_t m_prepared = 0;
     // The place in m_order of each kept object that is not an entity (an entity notes its own).
     std::unordered_map<const CObject*, std::size_t> m_places;
     std::size_t m_count = 0;
