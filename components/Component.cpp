@@ -33,6 +33,7 @@
 #include "database/UndoManager.h"
 #include "database/UndoOperation.h"
 #include "geometry/Tolerance.h"
+#include "platform/mfc/FreshPages.h"
 #include "support/ArchiveOperators.h"
 #include "topology/Curve.h"
 #include "topology/CurveFixupList.h"
@@ -214,8 +215,8 @@ void CComponent::ReadRecord(CArchive& ar)
     }
     RemoveAll();
     CRecordAdoptions adopted(*this, [this](CEntity* entity) {
-        EraseFirst(m_entities, entity);
-        EraseFirst(m_annotations, entity);
+        EraseLast(m_entities, entity);
+        EraseLast(m_annotations, entity);
     });
     if (schema >= 9)
         ReadManagersBeforeEntities(ar, schema);
@@ -235,8 +236,8 @@ void CComponent::ReadManagersBeforeEntities(CArchive& ar, int32_t)
 void CComponent::ReadEntityList(CArchive& ar)
 {
     CRecordAdoptions adopted(*this, [this](CEntity* entity) {
-        EraseFirst(m_entities, entity);
-        EraseFirst(m_annotations, entity);
+        EraseLast(m_entities, entity);
+        EraseLast(m_annotations, entity);
     });
     ReadEntities(ar, adopted);
     adopted.Keep();
@@ -250,6 +251,7 @@ void CComponent::ReadEntities(CArchive& ar, CRecordAdoptions& adopted)
     m_entities.reserve(m_entities.size() + static_cast<size_t>(count));
     adopted.Reserve(static_cast<size_t>(count));
     const CRuntimeClass* elementClass = RUNTIME_CLASS(CDrawingElement);
+    size_t prepared = 0;
     for (int32_t i = 0; i < count; ++i) {
         bool madeHere = false;
         // The archive has checked the class.
@@ -266,6 +268,7 @@ void CComponent::ReadEntities(CArchive& ar, CRecordAdoptions& adopted)
         // become its own ancestor.
         if (element == this || HasAncestor(element) || ar.IsStillReading(element))
             AfxThrowArchiveException(CArchiveException::badClass);
+        PrepareAhead(m_entities, prepared);
         AppendEntity(element);
         element->SetParent(this);
         adopted.Note(element, madeHere);

@@ -2,12 +2,15 @@
 // Helpers of the records that read counted lists and object references they do not keep, or
 // keep without owning, and of the containers that take in what their records name.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "platform/mfc/Archive.h"
+#include "platform/mfc/FreshPages.h"
 
 class CEntity;
 
@@ -73,6 +76,18 @@ T* ReadUnownedReference(CArchive& ar)
     return entity;
 }
 
+// Takes the last entry equal to item out of the list, if any. A failed record gives up what it
+// took the last taken first, which sits at the end of its container's list: searched from the
+// end, each goes at once, where a search from the front would make giving up a long list
+// quadratic.
+template <class List, class Item>
+void EraseLast(List& list, const Item& item)
+{
+    const auto found = std::find(list.rbegin(), list.rend(), item);
+    if (found != list.rend())
+        list.erase(std::next(found).base());
+}
+
 // The entities a container takes in from the record it reads. Once the record is read, Keep
 // makes them the container's for good; a guard that goes without it (the record failed) gives
 // each up again, the last taken first: remove takes it out of the container, and an entity whose
@@ -92,6 +107,7 @@ public:
     void Reserve(size_t count) { m_adopted.reserve(m_adopted.size() + count); }
     void Note(CEntity* entity, bool madeHere)
     {
+        PrepareAhead(m_adopted, m_prepared);
         m_adopted.push_back(reinterpret_cast<uintptr_t>(entity) | (madeHere ? kMadeHere : 0));
     }
     void Keep() { m_adopted.clear(); }
@@ -104,4 +120,5 @@ private:
     const CEntity& m_container;
     Remove m_remove;
     std::vector<uintptr_t> m_adopted;
+    size_t m_prepared = 0;
 };

@@ -104,7 +104,7 @@ void CDefinitionList::ReadDefinitions(CArchive& ar)
             definition->SetParent(nullptr);
         KeepUntilAdopted(definition);
     }
-    CRecordAdoptions adopted(*this, [&](CEntity* definition) { std::erase(m_definitions, definition); });
+    CRecordAdoptions adopted(*this, [&](CEntity* definition) { EraseLast(m_definitions, definition); });
     for (int32_t i = 0; i < count; ++i) {
         bool madeHere = false;
         // Any class that is a definition (entity type 4) is taken; anything else is badClass.

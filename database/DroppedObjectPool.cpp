@@ -9,6 +9,7 @@
 #include "database/DrawingElement.h"
 #include "database/Entity.h"
 #include "database/EntityDisposal.h"
+#include "platform/mfc/FreshPages.h"
 
 namespace {
 
@@ -82,6 +83,18 @@ void CDroppedObjectPool::Keep(CObject* object)
 
 void CDroppedObjectPool::ReserveOne()
 {
+    // The order grows by doubling into fresh memory: the copy and then the room after it are
+    // prepared a stretch at a time, one call rather than a fault per page.
+    if (m_order.size() == m_order.capacity()) {
+        constexpr size_t kFirstRoom = 1024;
+        std::vector<CObject*> grown;
+        grown.reserve(std::max(kFirstRoom, 2 * m_order.capacity()));
+        PrepareFreshPages(grown.data(), m_order.size() * sizeof(CObject*));
+        grown.assign(m_order.begin(), m_order.end());
+        m_order.swap(grown);
+        m_prepared = 0;
+    }
+    PrepareAhead(m_order, m_prepared);
     // A reader keeps most entities only until their owner's list comes, so the order fills
     // with the nulls they leave: each time the order has doubled they are squeezed out when
     // they are at least half of it, which costs a constant time per object kept.

@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -53,8 +52,11 @@ private:
 
     // Keeping order, so that Free goes backwards through it; a released object leaves a null.
     // A reader keeps and releases millions of objects in a large model: both stay O(1).
-    // A deque: it grows without copying what it holds.
-    std::deque<CObject*> m_order;
+    // Squeezing the nulls out keeps the room they had, so once a reader's first records have
+    // grown it, the order takes no more memory while most objects come and go.
+    std::vector<CObject*> m_order;
+    // How far the order's room is prepared (PrepareAhead).
+    std::size_t m_prepared = 0;
     // The place in m_order of each kept object that is not an entity (an entity notes its own).
     std::unordered_map<const CObject*, std::size_t> m_places;
     std::size_t m_count = 0;

@@ -67,7 +67,7 @@ void CRelationshipMap::ReadRelationships(CArchive& ar)
     m_relationships.clear();
     m_relationships.reserve(static_cast<size_t>(count));
     CRecordAdoptions adopted(*this,
-                             [&](CEntity* relationship) { std::erase(m_relationships, relationship); });
+                             [&](CEntity* relationship) { EraseLast(m_relationships, relationship); });
     for (int32_t i = 0; i < count; ++i) {
         bool madeHere = false;
         CRelationship* relationship = ReadReference<CRelationship>(ar, madeHere);

@@ -86,8 +86,11 @@ constexpr int32_t kValueWithDescription = 1059;
 constexpr int32_t kValueWithDrawingAxes = 1154;
 constexpr int32_t kValueWithSixteenValues = 1199;
 
-// The loading archive's buffer and the growth step of its list of objects read.
+// The loading archive's buffer and the growth step of its list of objects read. Opening a whole
+// model reads through a larger buffer: a large file in pieces of 4 KB costs tens of thousands of
+// calls to the system.
 constexpr unsigned kArchiveBufferSize = 4096;
+constexpr unsigned kModelFileBufferSize = 256 * 1024;
 constexpr int kArchiveLoadGrowth = 2048;
 
 bool IsModelHeader(const CString& header)
@@ -656,7 +659,7 @@ bool CZephyronModel::LoadFromFile(const CString& path)
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
         return false;
     try {
-        CArchive ar(&file, CArchive::load, kArchiveBufferSize);
+        CArchive ar(&file, CArchive::load, kModelFileBufferSize);
         ar.SetLoadParams(kArchiveLoadGrowth);
         if (file.GetLength() != 0)
             Serialize(ar);

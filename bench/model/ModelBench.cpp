@@ -15,11 +15,13 @@
 // of its file, triangles/s, objects/s (the objects the archive makes), and bytes per triangle,
 // the peak resident memory of the read over the child's resident memory before it. The ratios
 // of the median times to the floor and to assimp close the report.
-// For profiling, --save=FILE writes the model file and stops, and --read=FILE reads a file three
-// times in this process, printing each read's and each free's time: the first read pays for
-// fresh memory pages, the later ones reuse the pages the earlier model gave back to the heap.
+// For profiling, --save=FILE writes the model file and stops, and --read=FILE opens a file three
+// times (or --reads=N times) in this process, printing each read's and each free's time: the
+// first read pays for fresh memory pages, the later ones reuse the pages the earlier model gave
+// back to the heap. The last model is left to the end of the process, so that a profile of one
+// read shows the read alone.
 //   build/release/bench/model/bench_model [--triangles=100k|1M|3M|N] [--rounds=N]
-//                                         [--save=FILE] [--read=FILE]
+//                                         [--save=FILE] [--read=FILE [--reads=N]]
 
 #include <algorithm>
 #include <array>
@@ -590,31 +592,33 @@ int64_t ParseTriangles(const char* text)
     return static_cast<int64_t>(value * unit);
 }
 
-// Reads the file three times in this process, for profiles of a fresh and of a warm heap.
-int ReadThreeTimes(const char* path)
+// Reads the file again and again in this process as the viewer opens it, for profiles of a fresh
+// and of a warm heap.
+int ReadRepeatedly(const char* path, int reads)
 {
-    std::ifstream in(path, std::ios::binary);
-    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Freed pages stay with the heap for the next read.
     mallopt(M_TRIM_THRESHOLD, INT32_MAX);
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    for (int k = 0; k < 3; ++k) {
+    const CString filePath(path);
+    const int64_t fileBytes = static_cast<int64_t>(std::filesystem::file_size(path));
+    for (int k = 0; k < reads; ++k) {
         auto* model = new CZephyronModel;
-        CMemFile file(bytes.data(), bytes.size());
-        CArchive ar(&file, CArchive::load);
         const ChildResult read = Timed([&] {
-            model->Serialize(ar);
-            return model->GetStatus() == kModelRead ? 0 : -1;
+            return model->LoadFromFile(filePath) && model->GetStatus() == kModelRead ? 0 : -1;
         });
-        ar.Close();
+        if (read.seconds < 0) {
+            std::fprintf(stderr, "cannot read %s\n", path);
+            return 1;
+        }
+        if (k + 1 == reads) {
+            std::printf("%.1f MB read in %.3f s\n", fileBytes / 1e6, read.seconds);
+            break;
+        }
         const ChildResult freed = Timed([&] {
             delete model;
             return 0;
         });
-        std::printf("%.1f MB read in %.3f s, freed in %.3f s\n", bytes.size() / 1e6, read.seconds,
-                    freed.seconds);
-        if (read.seconds < 0)
-            return 1;
+        std::printf("%.1f MB read in %.3f s, freed in %.3f s\n", fileBytes / 1e6, read.seconds, freed.seconds);
     }
     return 0;
 }
@@ -626,6 +630,8 @@ int main(int argc, char** argv)
     int rounds = 5;
     int64_t wanted = 1'000'000;
     const char* savePath = nullptr;
+    const char* readPath = nullptr;
+    int reads = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument.starts_with("--rounds="))
@@ -635,14 +641,18 @@ int main(int argc, char** argv)
         else if (argument.starts_with("--save="))
             savePath = argv[i] + 7;
         else if (argument.starts_with("--read="))
-            return ReadThreeTimes(argv[i] + 7);
+            readPath = argv[i] + 7;
+        else if (argument.starts_with("--reads="))
+            reads = std::max(1, std::atoi(argv[i] + 8));
         else {
             std::fprintf(
                 stderr,
-                "usage: bench_model [--triangles=100k|1M|3M|N] [--rounds=N] [--save=FILE] [--read=FILE]\n");
+                "usage: bench_model [--triangles=100k|1M|3M|N] [--rounds=N] [--save=FILE] [--read=FILE [--reads=N]]\n");
             return 2;
         }
     }
+    if (readPath)
+        return ReadRepeatedly(readPath, reads);
     const LargeModel large(std::sqrt(static_cast<double>(wanted) / 1e6));
     if (savePath) {
         SaveBytes(savePath, large.bytes);

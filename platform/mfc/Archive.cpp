@@ -1,7 +1,6 @@
 #include "platform/mfc/Archive.h"
 
 #include <pthread.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/mfc/FreshPages.h"
 #include "platform/mfc/TextEncoding.h"
 
 namespace {
@@ -25,9 +25,6 @@ constexpr uint32_t kMaxNumber = 0x7FFFFFFFu;
 constexpr uint8_t kByteLengthEscape = 0xFF;
 constexpr uint16_t kUnicodeMarker = 0xFFFE;
 constexpr uint16_t kWordLengthEscape = 0xFFFF;
-
-// A class's entry in the load table: its place among the loaded classes, with the low bit set.
-constexpr uintptr_t kClassEntryBit = 1;
 
 constexpr size_t kMinBufferSize = 16;
 // Large reads and writes bypass the buffer in pieces that fit the file's 32-bit counts.
@@ -80,13 +77,18 @@ uint32_t CArchive::LoadTable::Encode(uintptr_t entry)
     }
     const uintptr_t start = entry & ~((uintptr_t{1} << kRegionShift) - 1);
     if ((entry & 7) == 0) {
+        if (m_regions[m_lastRegion] == start)
+            return PlaceIn(start, m_lastRegion, entry);
         for (uint32_t region = 0; region < m_regionCount; ++region) {
-            if (m_regions[region] == start)
-                return (region << kRegionBitsAt) | static_cast<uint32_t>((entry - start) >> 3 << 1);
+            if (m_regions[region] == start) {
+                m_lastRegion = region;
+                return PlaceIn(start, region, entry);
+            }
         }
         if (m_regionCount < kOutsideRegion) {
             m_regions[m_regionCount] = start;
-            return (m_regionCount++ << kRegionBitsAt) | static_cast<uint32_t>((entry - start) >> 3 << 1);
+            m_lastRegion = m_regionCount;
+            return PlaceIn(start, m_regionCount++, entry);
         }
     }
     if (m_outside.size() > (kPlaceMask >> 1))
@@ -108,7 +110,8 @@ void CArchive::LoadTable::Grow()
     auto* block = static_cast<uint32_t*>(std::aligned_alloc(bytes, bytes));
     if (!block)
         throw std::bad_alloc();
-    madvise(block, bytes, MADV_HUGEPAGE);
+    // A block is made when the first of its entries comes: the rest follow as objects are read.
+    PrepareFreshPages(block, bytes);
     m_blocks.push_back(block);
     m_capacity += kBlock;
 }
@@ -119,6 +122,7 @@ CArchive::CArchive(CFile* file, uint32_t mode, int bufferSize)
       m_bufferSize(std::max(static_cast<size_t>(std::max(bufferSize, 0)), kMinBufferSize)),
       m_buffer(std::make_unique_for_overwrite<uint8_t[]>(m_bufferSize))
 {
+    PrepareFreshPages(m_buffer.get(), m_bufferSize);
     if (IsLoading())
         m_loadArray.push_back(0);
     if (!m_file)
@@ -399,8 +403,11 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expectedClass)
             return LoadedObject(number, expectedClass);
         classEntry = &LoadedClass(number);
     }
-    if (expectedClass && !classEntry->runtimeClass->IsDerivedFrom(expectedClass))
-        ThrowException(CArchiveException::badClass);
+    if (expectedClass && expectedClass != classEntry->accepted) {
+        if (!classEntry->runtimeClass->IsDerivedFrom(expectedClass))
+            ThrowException(CArchiveException::badClass);
+        classEntry->accepted = expectedClass;
+    }
     // A copy: reading the object may read more classes, which may move the entries.
     return LoadNewObject(LoadedClassEntry(*classEntry));
 }
@@ -561,12 +568,6 @@ uint32_t CArchive::GetObjectSchema()
 void CArchive::SetLoadParams(uint32_t)
 {
     // The load table grows in blocks and needs no room set aside.
-}
-
-CObject* CArchive::GetLoadedObject(uint32_t number) const
-{
-    const uintptr_t entry = number < m_loadArray.size() ? m_loadArray[number] : 0;
-    return entry & kClassEntryBit ? nullptr : reinterpret_cast<CObject*>(entry);
 }
 
 CArchive& operator<<(CArchive& ar, const CObject* object)

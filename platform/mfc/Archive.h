@@ -155,7 +155,11 @@ public:
     // Loading: numbers 0 (null) to GetLoadCount() - 1 name classes and objects read or mapped.
     uint32_t GetLoadCount() const { return static_cast<uint32_t>(m_loadArray.size()); }
     // The object of that number; null for 0, for a class and past the end.
-    CObject* GetLoadedObject(uint32_t number) const;
+    CObject* GetLoadedObject(uint32_t number) const
+    {
+        const uintptr_t entry = number < m_loadArray.size() ? m_loadArray[number] : 0;
+        return entry & kClassEntryBit ? nullptr : reinterpret_cast<CObject*>(entry);
+    }
     // Loading: whether the object's own record is still being read, so that a back reference
     // from inside that record names an object that is not whole yet.
     bool IsStillReading(const CObject* object) const;
@@ -165,15 +169,22 @@ private:
     struct LoadedClassEntry {
         const CRuntimeClass* runtimeClass;
         uint32_t schema;  // the class's schema in the file
+        // The class last expected of a new object of this class and found to be a base of it:
+        // a file makes most of its objects where the same class is expected.
+        mutable const CRuntimeClass* accepted = nullptr;
     };
+    // A class's entry in the load table: its place among the loaded classes, with the low bit
+    // set.
+    static constexpr uintptr_t kClassEntryBit = 1;
     // The numbered classes and objects of a load: an object's pointer, or for a class its place
     // among the loaded classes, shifted left with the low bit set (objects are aligned, so their
     // pointers never have it); 0 for number 0. A large model numbers millions, so an entry is
     // kept in 4 bytes: the low bit, then an object's 8-byte place in one of 31 regions of
     // 512 MB that the load's objects turned out to lie in (region 31 names an entry of a list
     // of the pointers outside them). The table grows in blocks that are never copied: a small
-    // first one, so that a small load touches little, then blocks of 2 MB that the system may
-    // back with huge pages, since every fresh page costs a fault.
+    // first one, so that a small load touches little, then blocks of 2 MB whose pages are
+    // mapped at once (huge pages where the system has them), since every fresh page costs a
+    // fault.
     class LoadTable {
     public:
         LoadTable() = default;
@@ -208,6 +219,13 @@ private:
         static constexpr unsigned kRegionBitsAt = 27;
         static constexpr uint32_t kPlaceMask = (uint32_t{1} << kRegionBitsAt) - 1;
 
+        // The offset of an object's 8-byte place from its region's start, shifted above the low
+        // bit, if it lies in that region.
+        static uint32_t PlaceIn(uintptr_t regionStart, uint32_t region, uintptr_t entry)
+        {
+            return (region << kRegionBitsAt) | static_cast<uint32_t>((entry - regionStart) >> 3 << 1);
+        }
+
         uint32_t& Slot(size_t i)
         {
             if (i < kFirstBlock)
@@ -238,6 +256,8 @@ private:
         // so that number 0 (null) reads back as 0.
         uintptr_t m_regions[kRegionCount] = {};
         uint32_t m_regionCount = 1;
+        // The region of the last object pushed: objects made one after another mostly share one.
+        uint32_t m_lastRegion = 0;
         std::vector<uintptr_t> m_outside;
     };
 

@@ -1,0 +1,33 @@
+#pragma once
+// Large buffers about to be filled. Every fresh page costs a fault the first time it is written,
+// and on the virtual machines the viewer often runs on a fault costs tens of microseconds, far
+// more than the bytes it maps: a reader that fills megabytes of fresh memory spends more time in
+// faults than in reading.
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+// Asks the system to back the whole 2 MB pages inside the range with huge pages where it can,
+// and maps every whole page inside the range at once, in one call instead of a fault per page.
+// The contents are unchanged. Only for memory that is written soon after: the pages are
+// committed. Ranges smaller than a few pages are left alone; failures (an older system) too.
+void PrepareFreshPages(void* begin, size_t bytes);
+
+// How far ahead PrepareAhead prepares a list's room.
+inline constexpr size_t kPrepareAheadBytes = size_t{2} << 20;
+
+// For a list filled in order after room was set aside for it (from a count read from a file,
+// say): once it holds `prepared` items, prepares the pages of the next stretch of its room and
+// moves `prepared` to the end of that stretch (start with 0). Room that a count set aside is
+// prepared only as the list reaches it, so a count that the items never fill commits nothing.
+template <class T, class Allocator>
+void PrepareAhead(std::vector<T, Allocator>& list, size_t& prepared)
+{
+    if (list.size() < prepared)
+        return;
+    const size_t stretch = std::min(list.capacity() - list.size(), kPrepareAheadBytes / sizeof(T));
+    if (stretch > 0)
+        PrepareFreshPages(list.data() + list.size(), stretch * sizeof(T));
+    prepared = list.size() + std::max<size_t>(stretch, 1);
+}
