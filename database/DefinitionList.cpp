@@ -117,7 +117,9 @@ void CDefinitionList::ReadDefinitions(CArchive& ar)
                 KeepUnownedObject(object);
             AfxThrowArchiveException(CArchiveException::badClass);
         }
-        if (Contains(definition))
+        // Listed twice in the record: every definition listed so far names this list as its
+        // parent, which answers without a search through a list as long as the file allows.
+        if (definition->GetParent() == this)
             continue;
         // A definition listed by another list stays there: two lists would each free it.
         if (definition->GetParent()) {
