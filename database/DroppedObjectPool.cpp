@@ -51,8 +51,8 @@ void CDroppedObjectPool::Keep(CEntity* entity)
 {
     if (!entity || Holds(entity))
         return;
-    // An entity notes a 31-bit place: two billion entities would need far more memory than a
-    // process gets, so this only guards the note.
+    // An entity notes a 28-bit place: 268 million dropped entities would need far more memory
+    // than the viewer gets, so this only guards the note (the read fails with the error).
     if (m_order.size() >= CEntity::kMaxDroppedPlace)
         throw std::length_error("too many dropped objects");
     ReserveOne();

@@ -156,7 +156,19 @@ private:
 
 uint32_t slab_ref::NumberAddress(const void* address)
 {
-    return CAddressNumbers::Get().Number(address);
+    // A reader links millions of entities to the same few heap objects (their component, material
+    // and layer): the numbers last given out on this thread answer without the lock. An address
+    // keeps its number for good, so a remembered one never goes stale.
+    struct Remembered {
+        const void* address = nullptr;
+        uint32_t number = 0;
+    };
+    constexpr size_t kRemembered = 16;
+    thread_local std::array<Remembered, kRemembered> remembered;
+    Remembered& slot = remembered[(reinterpret_cast<uintptr_t>(address) >> 4) % kRemembered];
+    if (slot.address != address)
+        slot = {address, CAddressNumbers::Get().Number(address)};
+    return slot.number;
 }
 
 const void* slab_ref::AddressOfNumber(uint32_t number)
