@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/EntitySlabs.h"
+
 class CEntity;
 class CObject;
 
@@ -53,8 +55,9 @@ private:
 
     // Keeping order, so that Free goes backwards through it; a released object leaves a null.
     // A reader keeps and releases millions of objects in a large model: both stay O(1).
-    // A deque: it grows without copying what it holds.
-    std::deque<CObject*> m_order;
+    // A deque: it grows without copying what it holds. 32-bit links: while a large file is read
+    // it holds every edge not yet listed by its component.
+    std::deque<CSlabRef<CObject>> m_order;
     // The place in m_order of each kept object that is not an entity (an entity notes its own).
     std::unordered_map<const CObject*, std::size_t> m_places;
     std::size_t m_count = 0;
