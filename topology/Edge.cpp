@@ -702,3 +702,17 @@ int CEdge::CheckUses(int level, CCheckedObjectMap* map, int result)
     }
     return result;
 }
+
+bool GetLineOf(const CObject* object, orbisk::geometry::CRay3d& ray)
+{
+    const auto* entity = dynamic_cast<const CEntity*>(object);
+    if (entity && entity->GetEntityType() == kEntityEdge) {
+        static_cast<const CEdge*>(entity)->GetLine(ray);
+        return true;
+    }
+    if (const auto* provider = dynamic_cast<const ILineProvider*>(object)) {
+        provider->GetLine(ray);
+        return true;
+    }
+    return false;
+}

@@ -37,9 +37,9 @@ class CVertex;
 class IEdgeDisplayOptions;
 class IRenderingOptions;
 
-// Only the one interface beside the drawing element: every further base would cost each of a
-// model's million edges a pointer.
-class CEdge : public CDrawingElement, public ILineProvider {
+// No interface beside the drawing element: a second base would cost each of a model's million
+// edges a pointer. Its line reaches the users of line-like entities through GetLineOf.
+class CEdge : public CDrawingElement {
     DECLARE_SERIAL(CEdge)
 public:
     // Every CEdge, however made (read, built, copied for undo), comes from the current model's
@@ -152,8 +152,9 @@ public:
     // its range (0.001 either way).
     bool PickLine(const orbisk::geometry::CLine3d& line, CPoint3d& point, bool skipHidden);
 
-    // ILineProvider: from the start towards the end; the Z axis at the origin without both.
-    void GetLine(orbisk::geometry::CRay3d& ray) const override;
+    // The line, as ILineProvider gives it: from the start towards the end; the Z axis at the
+    // origin without both.
+    void GetLine(orbisk::geometry::CRay3d& ray) const;
     // With the curve's own class.
     CCurve* GetCurve() const override { return m_curve.Get(); }
 
