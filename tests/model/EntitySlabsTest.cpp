@@ -199,8 +199,8 @@ TEST_F(EntityAllocationTest, TheCurrentModelsEntitiesComeFromItsSlabsUnlessTheSa
     const bool slabs = CEntitySlabs::AreSlabsUsedForEntities();
     for (const void* object : std::vector<const void*>{face, loop, use, edge, vertex})
         EXPECT_EQ(FromSlab(object), slabs);
-    // 4 vertices and their edge lists, 4 edges, 4 uses, a loop and a face.
-    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), slabs ? 18u : 0u);
+    // 4 vertices and their edge lists, 4 edges, 4 uses, a loop, and a face and its loop list.
+    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), slabs ? 19u : 0u);
 }
 
 TEST_F(EntityAllocationTest, ErasedEntitiesGoBackToTheirSlabsForTheNextOnes)
@@ -258,7 +258,8 @@ TEST_F(EntityAllocationTest, UndoCopiesComeFromTheSlabOfTheModelCurrentWhenTheyA
     const size_t live = model.GetEntitySlabs()->GetLiveCount();
     CEntity* copy = face->CreateCopy();
     EXPECT_TRUE(FromSlab(copy));
-    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), live + 1);
+    // The copy and its own loop list.
+    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), live + 2);
     delete copy;
     EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), live);
 }
