@@ -185,24 +185,16 @@ bool GetPlaneOfEntity(const CEntity* entity, CPlane3d& plane)
     return false;
 }
 
-const ILineProvider* AsLineProvider(const CObject* object)
-{
-    // Every model object is polymorphic, so the query itself cannot fail.
-    return dynamic_cast<const ILineProvider*>(object);
-}
-
 bool IntersectAnchors(const CEntity* a, const CTransform3d& ta, const CEntity* b, const CTransform3d& tb,
                       CPoint3d& out)
 {
     if (!a || !b)
         return false;
-    const ILineProvider* lineA = AsLineProvider(a);
-    const ILineProvider* lineB = AsLineProvider(b);
+    CRay3d rayA;
+    CRay3d rayB;
+    const bool lineA = GetLineOf(a, rayA);
+    const bool lineB = GetLineOf(b, rayB);
     if (lineA && lineB) {
-        CRay3d rayA;
-        CRay3d rayB;
-        lineA->GetLine(rayA);
-        lineB->GetLine(rayB);
         rayA.Transform(ta);
         rayB.Transform(tb);
         CPoint3d p;
@@ -214,10 +206,8 @@ bool IntersectAnchors(const CEntity* a, const CTransform3d& ta, const CEntity* b
     }
     if (!lineA && !lineB)
         return false;
-    const ILineProvider* line = lineA ? lineA : lineB;
     const CEntity* other = lineA ? b : a;
-    CRay3d ray;
-    line->GetLine(ray);
+    CRay3d ray = lineA ? rayA : rayB;
     ray.Transform(lineA ? ta : tb);
     CPlane3d plane;
     if (!GetPlaneOfEntity(other, plane))
@@ -344,11 +334,8 @@ CPoint3d CReferencePoint::ComputeUntransformed()
             break;
         case kGuideLine:
             if (IsEntityOfType(entity, kEntityConstructionLine))
-                if (const ILineProvider* line = AsLineProvider(entity)) {
-                    CRay3d ray;
-                    line->GetLine(ray);
+                if (CRay3d ray; GetLineOf(entity, ray))
                     return ray.GetPointAt(m_parameters[0]);
-                }
             break;
         case kFacePoint:
             if (AsFace(entity)) {

@@ -34,7 +34,6 @@ class CDrawingElement;
 class CEntity;
 class CEntitySet;
 class CMapPtrToPtr;
-class ILineProvider;
 
 class CReferencePoint {
 public:
@@ -156,8 +155,6 @@ private:
 
 // The plane of a face or a section plane.
 bool GetPlaneOfEntity(const CEntity* entity, orbisk::geometry::CPlane3d& plane);
-// Edges and guide lines; null for anything else.
-const ILineProvider* AsLineProvider(const CObject* object);
 // The crossing of two lines, or of a line with a plane, each entity in its own coordinates
 // taken through its transformation.
 bool IntersectAnchors(const CEntity* a, const orbisk::geometry::CTransform3d& ta, const CEntity* b,

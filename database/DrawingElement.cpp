@@ -416,7 +416,7 @@ bool CDrawingElement::UsesDefaultLayer() const
 
 CLayer* CDrawingElement::GetLayer() const
 {
-    return m_layer ? m_layer : GetDefaultLayer();
+    return m_layer ? m_layer.Get() : GetDefaultLayer();
 }
 
 CLayer* CDrawingElement::GetDefaultLayer() const
@@ -447,7 +447,7 @@ void CDrawingElement::CopyDisplayProperties(CDrawingElement& other)
     SetFlagBit4((other.m_flags & kSmooth) != 0);
     SetMaterial(other.GetMaterial());
     SetLayer(other.GetLayer());
-    m_secondFlags = (m_secondFlags & ~1u) | (other.m_secondFlags & 1u);
+    SetSecondFlag(other.GetSecondFlag());
     m_flags = (m_flags & ~kCopiedDisplayBits) | (other.m_flags & kCopiedDisplayBits);
     CopyAttributesFrom(other, false);
 }

@@ -141,8 +141,8 @@ public:
     void SetSoft(bool on) { SetPersistentBit(kSoft, on); }
     // Run-time state only: no change notice.
     void SetSelectedFlag(bool on) { SetBit(m_flags, kSelected, on); }
-    void SetSecondFlag(bool on) { SetBit(m_secondFlags, 1u, on); }
-    bool GetSecondFlag() const { return (m_secondFlags & 1u) != 0; }
+    void SetSecondFlag(bool on) { SetClassBit(kSecondFlagBit, on); }
+    bool GetSecondFlag() const { return GetClassBit(kSecondFlagBit); }
 
     // 0 without a material; the plain colour, or the material's display colour.
     CColor GetMaterialColor() const;
@@ -157,14 +157,24 @@ public:
     virtual void ForgetSharedParts();
 
 protected:
-    static void SetBit(uint32_t& word, uint32_t bit, bool on) { word = on ? word | bit : word & ~bit; }
+    template <class Word>
+    static void SetBit(Word& word, uint32_t bit, bool on)
+    {
+        word = static_cast<Word>(on ? word | bit : word & ~bit);
+    }
     // With a change notice when the bit changes.
     void SetPersistentBit(uint32_t bit, bool on);
 
-    uint32_t m_flags = kCastsShadows | kSecondShadow;
-    uint32_t m_secondFlags = 0;
-    CMaterial* m_material = nullptr;
-    CLayer* m_layer = nullptr;
+    // The second flag word holds one bit, kept among the entity's class bits.
+    static constexpr uint32_t kSecondFlagBit = kClassBit0;
+
+    // Every flag bit lies in the low 16 bits; the classes below keep a narrow field of their own
+    // in the 16 beside them (m_elementField), so that the word costs them nothing.
+    uint16_t m_flags = kCastsShadows | kSecondShadow;
+    uint16_t m_elementField = 0;
+    // 32-bit references: a model has millions of elements and a few materials and layers.
+    CSlabRef<CMaterial> m_material;
+    CSlabRef<CLayer> m_layer;
 
 private:
     void ReadRecord(CArchive& ar);

@@ -52,8 +52,8 @@ void CDroppedObjectPool::Keep(CEntity* entity)
 {
     if (!entity || Holds(entity))
         return;
-    // An entity notes a 31-bit place: two billion entities would need far more memory than a
-    // process gets, so this only guards the note.
+    // An entity notes a 28-bit place: 268 million dropped entities would need far more memory
+    // than the viewer gets, so this only guards the note (the read fails with the error).
     if (m_order.size() >= CEntity::kMaxDroppedPlace)
         throw std::length_error("too many dropped objects");
     ReserveOne();
@@ -87,9 +87,9 @@ void CDroppedObjectPool::ReserveOne()
     // prepared a stretch at a time, one call rather than a fault per page.
     if (m_order.size() == m_order.capacity()) {
         constexpr size_t kFirstRoom = 1024;
-        std::vector<CObject*> grown;
+        std::vector<CSlabRef<CObject>> grown;
         grown.reserve(std::max(kFirstRoom, 2 * m_order.capacity()));
-        PrepareFreshPages(grown.data(), m_order.size() * sizeof(CObject*));
+        PrepareFreshPages(grown.data(), m_order.size() * sizeof(grown[0]));
         grown.assign(m_order.begin(), m_order.end());
         m_order.swap(grown);
         m_prepared = 0;

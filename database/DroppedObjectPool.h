@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/EntitySlabs.h"
+
 class CEntity;
 class CObject;
 
@@ -53,8 +55,9 @@ private:
     // Keeping order, so that Free goes backwards through it; a released object leaves a null.
     // A reader keeps and releases millions of objects in a large model: both stay O(1).
     // Squeezing the nulls out keeps the room they had, so once a reader's first records have
-    // grown it, the order takes no more memory while most objects come and go.
-    std::vector<CObject*> m_order;
+    // grown it, the order takes no more memory while most objects come and go. 32-bit links:
+    // while a large file is read it holds every edge not yet listed by its component.
+    std::vector<CSlabRef<CObject>> m_order;
     // How far the order's room is prepared (PrepareAhead).
     std::size_t m_prepared = 0;
     // The place in m_order of each kept object that is not an entity (an entity notes its own).

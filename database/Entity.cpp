@@ -278,7 +278,7 @@ bool CEntity::CollectWithDependents(CEntitySet& set)
             if (!driven)
                 continue;
             CEntity* dependent =
-                driven->GetParent() == m_parent ? driven : FindSiblingAncestor(driven->GetParent());
+                driven->GetParent() == m_parent.Get() ? driven : FindSiblingAncestor(driven->GetParent());
             if (!dependent || dependent == this)
                 continue;
             set.Insert(relationship);
@@ -342,7 +342,7 @@ CEntity* CEntity::GetParentComponent() const
 {
     if (!m_parent)
         return nullptr;
-    return IsComponentType(m_parent->GetEntityType()) ? m_parent : m_parent->GetParentComponent();
+    return IsComponentType(m_parent->GetEntityType()) ? m_parent.Get() : m_parent->GetParentComponent();
 }
 
 void CEntity::OnReferencedEntityEvent(int, CEntity*, void*) {}

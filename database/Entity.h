@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "database/EntitySlabs.h"
 #include "database/EntityTypes.h"
 #include "database/OwnedPart.h"
 #include "database/Validity.h"
@@ -169,6 +170,16 @@ protected:
     // that container would make the ownership circular.
     static bool IsReadingAttributeContainer(const CEntity* entity);
 
+    // Three bits of the entity's word that the classes below keep flags in, so that a model's
+    // millions of vertices, edges, uses, loops and faces need no word of their own for them.
+    // CDrawingElement owns kClassBit0; the classes below it and the other entity classes use
+    // the rest. Copies and swaps leave them to the class that owns them.
+    enum : uint32_t { kClassBit0 = 1, kClassBit1 = 2, kClassBit2 = 4 };
+    bool GetClassBit(uint32_t bit) const { return (m_classBits & bit) != 0; }
+    void SetClassBit(uint32_t bit, bool on) { m_classBits = on ? m_classBits | bit : m_classBits & ~bit; }
+    uint32_t GetClassBits() const { return m_classBits; }
+    void SetClassBits(uint32_t bits, uint32_t mask) { m_classBits = (m_classBits & ~mask) | (bits & mask); }
+
 private:
     int ReportCheckFailure(CCheckedObjectMap* map);
     void DiscardAttributeContainer();
@@ -186,11 +197,13 @@ private:
     // Where the dropped-object pool that keeps the entity has it (1 + its place), 0 when none:
     // a reader keeps and releases millions of entities, and this spares a lookup for each.
     friend class CDroppedObjectPool;
-    static constexpr uint32_t kMaxDroppedPlace = 0x7FFFFFFF;
-    uint32_t m_droppedPlace : 31 = 0;
+    static constexpr uint32_t kMaxDroppedPlace = 0x0FFFFFFF;
+    uint32_t m_droppedPlace : 28 = 0;
     // The entity has an entry in the attribute container table.
     uint32_t m_hasAttributes : 1 = 0;
-    CEntity* m_parent = nullptr;
+    uint32_t m_classBits : 3 = 0;
+    // 32 bits: every entity has one. The fields of the classes below start right after it.
+    CSlabRef<CEntity> m_parent;
 };
 
 // True for an entity (checked as such) of that entity type.

@@ -156,7 +156,19 @@ private:
 
 uint32_t slab_ref::NumberAddress(const void* address)
 {
-    return CAddressNumbers::Get().Number(address);
+    // A reader links millions of entities to the same few heap objects (their component, material
+    // and layer): the numbers last given out on this thread answer without the lock. An address
+    // keeps its number for good, so a remembered one never goes stale.
+    struct Remembered {
+        const void* address = nullptr;
+        uint32_t number = 0;
+    };
+    constexpr size_t kRemembered = 16;
+    thread_local std::array<Remembered, kRemembered> remembered;
+    Remembered& slot = remembered[(reinterpret_cast<uintptr_t>(address) >> 4) % kRemembered];
+    if (slot.address != address)
+        slot = {address, CAddressNumbers::Get().Number(address)};
+    return slot.number;
 }
 
 const void* slab_ref::AddressOfNumber(uint32_t number)
@@ -235,6 +247,8 @@ CEntitySlabs::~CEntitySlabs()
 {
     for (CSlab* slab : m_slabs)
         delete slab;
+    for (CSlab* slab : m_smallSlabs)
+        delete slab;
 }
 
 void CEntitySlabs::Release()
@@ -268,6 +282,20 @@ void* CEntitySlabs::Allocate(int entityType, size_t size)
     return block;
 }
 
+void* CEntitySlabs::AllocateSmall(size_t size)
+{
+    if (size == 0 || size > kMaxSmallBlockSize)
+        return nullptr;
+    const size_t blockSize = (size + 7) & ~size_t(7);
+    CSlab*& slab = m_smallSlabs[blockSize / 8 - 1];
+    if (!slab)
+        slab = new CSlab(*this, blockSize);
+    void* block = slab->Allocate();
+    if (block)
+        ++m_live;
+    return block;
+}
+
 bool CEntitySlabs::IsSlabBlock(const void* block)
 {
     return CChunkSpace::Get().Contains(block);
@@ -286,6 +314,8 @@ size_t CEntitySlabs::GetChunkCount() const
 {
     size_t count = 0;
     for (const CSlab* slab : m_slabs)
+        count += slab ? slab->GetChunkCount() : 0;
+    for (const CSlab* slab : m_smallSlabs)
         count += slab ? slab->GetChunkCount() : 0;
     return count;
 }
@@ -313,6 +343,19 @@ void* CEntitySlabs::AllocateEntity([[maybe_unused]] int entityType, size_t size)
     if (IModelContext* model = GetCurrentModel()) {
         if (CEntitySlabs* slabs = model->GetEntitySlabs()) {
             if (void* block = slabs->Allocate(entityType, size))
+                return block;
+        }
+    }
+#endif
+    return ::operator new(size);
+}
+
+void* CEntitySlabs::AllocateEntityBlock(size_t size)
+{
+#if !ZPH_ENTITIES_FROM_HEAP
+    if (IModelContext* model = GetCurrentModel()) {
+        if (CEntitySlabs* slabs = model->GetEntitySlabs()) {
+            if (void* block = slabs->AllocateSmall(size))
                 return block;
         }
     }

@@ -71,9 +71,20 @@ public:
     // Chunks whose memory is back with the system and ready for any set, process-wide.
     static size_t GetSpareChunkCount();
 
+    // The largest of the small blocks that entities keep beside themselves (the slot arrays of
+    // vertices and faces); each size, rounded up to 8 bytes, has a slab of its own.
+    static constexpr size_t kMaxSmallBlockSize = 256;
+    // A block of the small-block slab for the size; null when the size is out of range or no
+    // chunk can be had.
+    void* AllocateSmall(size_t size);
+
     // What entity classes allocate and free themselves with: the current model's slab for the
     // type, else (and always under AddressSanitizer) the general heap.
     static void* AllocateEntity(int entityType, size_t size);
+    // The same for an entity's small block: a vertex's list of a few edges grows block by block
+    // while a file is read, and a block given up goes to the next vertex instead of lying free in
+    // the general heap. Freed by FreeEntity.
+    static void* AllocateEntityBlock(size_t size);
     static void FreeEntity(void* block) noexcept;
     // Whether AllocateEntity uses slabs in this build.
     static bool AreSlabsUsedForEntities();
@@ -94,6 +105,7 @@ private:
     void BlockFreed();
 
     std::array<CSlab*, kMaxSlabs> m_slabs{};
+    std::array<CSlab*, kMaxSmallBlockSize / 8> m_smallSlabs{};
     size_t m_live = 0;
     bool m_released = false;
 };

@@ -37,7 +37,7 @@ CCompactPtrArray& CCompactPtrArray::operator=(const CCompactPtrArray& other)
 
 CCompactPtrArray::SlotBlock* CCompactPtrArray::NewBlock(int capacity)
 {
-    void* memory = ::operator new(kSlotsOffset + sizeof(Slot) * static_cast<size_t>(capacity));
+    void* memory = CEntitySlabs::AllocateEntityBlock(kSlotsOffset + sizeof(Slot) * static_cast<size_t>(capacity));
     auto* block = new (memory) SlotBlock{0, static_cast<uint16_t>(capacity)};
     Slot* slots = SlotsOf(block);
     for (int i = 0; i < capacity; ++i)
@@ -48,7 +48,7 @@ CCompactPtrArray::SlotBlock* CCompactPtrArray::NewBlock(int capacity)
 void CCompactPtrArray::FreeSlots()
 {
     if (m_bits != 0 && !IsInline())
-        ::operator delete(Block());
+        CEntitySlabs::FreeEntity(Block());
     m_bits = 0;
 }
 

@@ -11,7 +11,8 @@
 //
 // A capacity of one keeps its slot inside the array itself: most faces have one loop, and a
 // model has millions of faces. Larger capacities keep count, capacity and the slots (32-bit
-// links, CSlabRef) in one heap block, so that the array itself is one word.
+// links, CSlabRef) in one block, so that the array itself is one word: a small block from the
+// current model's slabs (CEntitySlabs::AllocateEntityBlock), else from the heap.
 
 #include <cstdint>
 

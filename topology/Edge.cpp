@@ -91,9 +91,10 @@ CEdge::CEdge(const CEdge& other)
       m_curve(other.m_curve),
       m_start(other.m_start),
       m_end(other.m_end),
-      m_firstUse(other.m_firstUse),
-      m_curveDirection(other.m_curveDirection)
-{}
+      m_firstUse(other.m_firstUse)
+{
+    StoreCurveDirection(other.GetCachedCurveDirection());
+}
 
 void CEdge::Serialize(CArchive& ar)
 {
@@ -116,9 +117,12 @@ void CEdge::ReadRecord(CArchive& ar)
     ar >> start >> end;
     m_start = start;
     m_end = end;
-    if (schema >= 1)
-        ar >> m_curve;
-    m_curveDirection = kDirectionUnknown;
+    if (schema >= 1) {
+        CCurve* curve = nullptr;
+        ar >> curve;
+        m_curve = curve;
+    }
+    StoreCurveDirection(kDirectionUnknown);
     // A vertex that cannot list one more edge fails the record before either vertex lists it.
     const int needed = m_start == m_end ? 2 : 1;
     for (const CVertex* vertex : {m_start, m_end}) {
@@ -153,7 +157,9 @@ void CEdge::SwapContents(CEntity& other)
     std::swap(m_end, edge.m_end);
     std::swap(m_firstUse, edge.m_firstUse);
     std::swap(m_curve, edge.m_curve);
-    std::swap(m_curveDirection, edge.m_curveDirection);
+    const int direction = GetCachedCurveDirection();
+    StoreCurveDirection(edge.GetCachedCurveDirection());
+    edge.StoreCurveDirection(direction);
 }
 
 void CEdge::CutLinks()
@@ -171,7 +177,7 @@ void CEdge::CutLinks()
     m_start = m_end = nullptr;
     CCurveFixupList::Remove(this);
     m_curve = nullptr;
-    m_curveDirection = kDirectionUnknown;
+    StoreCurveDirection(kDirectionUnknown);
     for (CEdgeUse* use : UsesOf(*this)) {
         use->m_edge = nullptr;
         use->m_partner = use;
@@ -232,7 +238,7 @@ void CEdge::SetCurve(CCurve* curve)
     MarkChanged();
     NotifyReferencers(kEventCurveChanged, curve);
     m_curve = curve;
-    m_curveDirection = kDirectionUnknown;
+    StoreCurveDirection(kDirectionUnknown);
     if (curve) {
         curve->AddReference();
         curve->SetParent(GetParent());
@@ -241,9 +247,9 @@ void CEdge::SetCurve(CCurve* curve)
 
 int CEdge::GetCurveDirection()
 {
-    if (m_curveDirection == kDirectionUnknown && m_curve)
-        m_curveDirection = static_cast<int8_t>(m_curve->GetEdgeDirection(this));
-    return m_curve ? int{m_curveDirection} : int{kDirectionUnknown};
+    if (GetCachedCurveDirection() == kDirectionUnknown && m_curve)
+        StoreCurveDirection(m_curve->GetEdgeDirection(this));
+    return m_curve ? GetCachedCurveDirection() : int{kDirectionUnknown};
 }
 
 CArcCurve* CEdge::GetArcCurve() const
@@ -505,7 +511,7 @@ void CEdge::DetachFromCurve()
         edge->MarkChanged();
         edge->NotifyReferencers(kEventCurveChanged, nullptr);
         edge->m_curve = nullptr;
-        edge->m_curveDirection = kDirectionUnknown;
+        edge->StoreCurveDirection(kDirectionUnknown);
         if (curveAlive && curve->GetEdgeCount() > 0) {
             // The release of the last counted edge erases the curve.
             curveAlive = curve->GetEdgeCount() > 1;
@@ -521,7 +527,7 @@ void CEdge::LeaveCurveQuietly()
     MarkChanged();
     NotifyReferencers(kEventCurveChanged, nullptr);
     m_curve = nullptr;
-    m_curveDirection = kDirectionUnknown;
+    StoreCurveDirection(kDirectionUnknown);
     CEdge* otherEnd = curve->GetFirstEdge() == this ? curve->GetLastEdge() : curve->GetFirstEdge();
     const bool curveStays = curve->GetEdgeCount() > 1;
     curve->Release();
@@ -552,7 +558,7 @@ void CEdge::Absorb(CEdge* other, CEntity* component)
         other->MarkChanged();
         other->NotifyReferencers(kEventCurveChanged, nullptr);
         other->m_curve = nullptr;
-        other->m_curveDirection = kDirectionUnknown;
+        other->StoreCurveDirection(kDirectionUnknown);
         curve->Release();
         curve->Release();
     } else if (other->m_curve) {
@@ -598,7 +604,7 @@ int CEdge::CheckOwnValidity(int level, CCheckedObjectMap* map)
             if (ShouldFix(level)) {
                 MarkChanged();
                 m_curve = nullptr;
-                m_curveDirection = kDirectionUnknown;
+                StoreCurveDirection(kDirectionUnknown);
             } else {
                 result = 1;
             }
@@ -695,4 +701,18 @@ int CEdge::CheckUses(int level, CCheckedObjectMap* map, int result)
         }
     }
     return result;
+}
+
+bool GetLineOf(const CObject* object, orbisk::geometry::CRay3d& ray)
+{
+    const auto* entity = dynamic_cast<const CEntity*>(object);
+    if (entity && entity->GetEntityType() == kEntityEdge) {
+        static_cast<const CEdge*>(entity)->GetLine(ray);
+        return true;
+    }
+    if (const auto* provider = dynamic_cast<const ILineProvider*>(object)) {
+        provider->GetLine(ray);
+        return true;
+    }
+    return false;
 }

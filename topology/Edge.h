@@ -37,9 +37,9 @@ class CVertex;
 class IEdgeDisplayOptions;
 class IRenderingOptions;
 
-// Only the one interface beside the drawing element: every further base would cost each of a
-// model's million edges a pointer.
-class CEdge : public CDrawingElement, public ILineProvider {
+// No interface beside the drawing element: a second base would cost each of a model's million
+// edges a pointer. Its line reaches the users of line-like entities through GetLineOf.
+class CEdge : public CDrawingElement {
     DECLARE_SERIAL(CEdge)
 public:
     // Every CEdge, however made (read, built, copied for undo), comes from the current model's
@@ -152,10 +152,11 @@ public:
     // its range (0.001 either way).
     bool PickLine(const orbisk::geometry::CLine3d& line, CPoint3d& point, bool skipHidden);
 
-    // ILineProvider: from the start towards the end; the Z axis at the origin without both.
-    void GetLine(orbisk::geometry::CRay3d& ray) const override;
+    // The line, as ILineProvider gives it: from the start towards the end; the Z axis at the
+    // origin without both.
+    void GetLine(orbisk::geometry::CRay3d& ray) const;
     // With the curve's own class.
-    CCurve* GetCurve() const override { return m_curve; }
+    CCurve* GetCurve() const override { return m_curve.Get(); }
 
     CVertex* GetStart() const { return m_start; }
     CVertex* GetEnd() const { return m_end; }
@@ -168,14 +169,15 @@ public:
     int GetCurveDirection();
     bool IsReversedOnCurve() { return GetCurveDirection() == kAgainstCurve; }
     // The cached direction as it is, without asking the curve.
-    int GetCachedCurveDirection() const { return m_curveDirection; }
-    void ClearCurveDirection() { m_curveDirection = kDirectionUnknown; }
+    int GetCachedCurveDirection() const { return static_cast<int>(GetClassBits() & kCurveDirectionBits) >> 1; }
+    void ClearCurveDirection() { StoreCurveDirection(kDirectionUnknown); }
     // The curve when it is a circular (not elliptical) arc curve.
     CArcCurve* GetArcCurve() const;
     CEdgeUse* GetFirstUse() const { return m_firstUse; }
     void SetFirstUse(CEdgeUse* use);
-    int16_t GetSilhouetteCount() const { return m_silhouetteCount; }
-    void SetSilhouetteCount(int16_t count) { m_silhouetteCount = count; }
+    // Kept in the drawing element's narrow field.
+    int16_t GetSilhouetteCount() const { return static_cast<int16_t>(m_elementField); }
+    void SetSilhouetteCount(int16_t count) { m_elementField = static_cast<uint16_t>(count); }
 
     CPoint3d GetMidpoint() const;
     // 0 without both vertices.
@@ -275,15 +277,19 @@ private:
     int CheckDuplicates(int level, int result);
     int CheckUses(int level, CCheckedObjectMap* map, int result);
 
-    CCurve* m_curve = nullptr;
-    // 32-bit links to the hot entities, and the narrow fields after them, so that they share
-    // two words.
+    // The cached CurveDirection: two of the entity's class bits (bit 0 is the drawing element's).
+    static constexpr uint32_t kCurveDirectionBits = kClassBit1 | kClassBit2;
+    void StoreCurveDirection(int direction)
+    {
+        SetClassBits(static_cast<uint32_t>(direction) << 1, kCurveDirectionBits);
+    }
+
+    // 32-bit links: a model has millions of edges. The silhouette count and the curve direction
+    // live in the words of the classes above.
     CSlabRef<CVertex> m_start;
     CSlabRef<CVertex> m_end;
     CSlabRef<CEdgeUse> m_firstUse;
-    int16_t m_silhouetteCount = 0;
-    // A CurveDirection.
-    int8_t m_curveDirection = kDirectionUnknown;
+    CSlabRef<CCurve> m_curve;
 };
 
 // Whether one plane fits the vertices of both faces' outer loops.

@@ -129,7 +129,7 @@ bool CEdge::ClipToSectionPlanes(IModelView* view, CPoint3d& start, CPoint3d& end
 
 void CEdge::AddShadowVolume(IModelView* view, CShadowVolumeBuilder* builder)
 {
-    m_silhouetteCount = 0;
+    SetSilhouetteCount(0);
     const CPoint3d start = m_start->GetPosition();
     const CPoint3d end = m_end->GetPosition();
     const CVector3d e = end - start;
@@ -145,7 +145,7 @@ void CEdge::AddShadowVolume(IModelView* view, CShadowVolumeBuilder* builder)
         const CVector3d g = use->IsReversed() ? -e : e;
         count += FaceNormal(face).Cross(g).Dot(plane.GetNormal()) > 0.0 ? 1 : -1;
     });
-    m_silhouetteCount = static_cast<int16_t>(count);
+    SetSilhouetteCount(static_cast<int16_t>(count));
     if (anyFace || !builder->edgesCast || !(m_flags & kCastsShadows) || !IsVisible(view) ||
         !CastsShadow(view, builder))
         return;
@@ -183,7 +183,7 @@ void CEdge::AddShadowVolume(IModelView* view, CShadowVolumeBuilder* builder)
 
 void CEdge::AddShadowVolumeDirect(IModelView* view, CShadowVolumeBuilder* builder)
 {
-    m_silhouetteCount = 0;
+    SetSilhouetteCount(0);
     const CPoint3d start = m_start->GetPosition();
     const CPoint3d end = m_end->GetPosition();
     const CVector3d e = end - start;
@@ -199,7 +199,7 @@ void CEdge::AddShadowVolumeDirect(IModelView* view, CShadowVolumeBuilder* builde
         const double t = FaceNormal(face).Cross(g).Dot(p);
         count += t > 0.0 ? 1 : t < 0.0 ? -1 : 0;
     });
-    m_silhouetteCount = static_cast<int16_t>(count);
+    SetSilhouetteCount(static_cast<int16_t>(count));
     if (anyFace || !builder->edgesCast || !(m_flags & kCastsShadows) || !IsVisible(view) ||
         !CastsShadow(view, builder))
         return;

@@ -76,7 +76,7 @@ void CEdgeUse::ReadRecord(CArchive& ar)
         m_next = next;
     }
     m_normalIndex = 0;
-    if (m_loop && m_loop->m_ringSettled) {
+    if (m_loop && m_loop->IsRingSettled()) {
         // The loop's ring was final before this record: the use cannot be in it, and erasing the
         // loop would leave it naming a freed one.
         m_loop = nullptr;

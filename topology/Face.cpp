@@ -522,7 +522,7 @@ void CFace::Reverse()
 {
     MarkChanged();
     m_plane.Reverse();
-    m_secondFlags ^= 1u;
+    SetSecondFlag(!GetSecondFlag());
     for (int i = 0; i < m_loops.GetCount(); ++i) {
         if (CLoop* loop = GetLoop(i))
             loop->Reverse();

@@ -188,7 +188,7 @@ public:
     void SetPlane(const CPlane3d& plane);
     // Plane, loop directions and the orientation bit.
     void Reverse();
-    CMaterial* GetBackMaterial() const { return m_backMaterial; }
+    CMaterial* GetBackMaterial() const { return m_backMaterial.Get(); }
     void ForgetSharedParts() override;
     void SetBackMaterial(CMaterial* material);
     // The first of the two coordinates spanning the projection plane of point
@@ -329,9 +329,9 @@ private:
 
     CPlane3d m_plane{0.0, 0.0, 1.0, 0.0};
     CCompactPtrArray m_loops;
-    CMaterial* m_backMaterial = nullptr;
     // Minimum x, y, z, then maximum x, y, z; empty (a minimum above its maximum) until asked.
     mutable float m_bounds[6] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+    CSlabRef<CMaterial> m_backMaterial;
 
     void ClearCachedBounds() const { m_bounds[0] = 1.0f, m_bounds[3] = 0.0f; }
 };

@@ -82,8 +82,10 @@ int CheckEdgeOfUse(const CEdgeUse* use, int index, const CString& loopName, int 
 
 CLoop::CLoop() = default;
 
-CLoop::CLoop(const CLoop& other) : CEntity(), m_outer(false), m_convex(other.m_convex)
+CLoop::CLoop(const CLoop& other) : CEntity()
 {
+    StoreOuter(false);
+    StoreConvex(other.IsConvex());
     CEdgeUse* previous = nullptr;
     for (const CEdgeUse* use : other.GetEdgeUses())
         previous = new CEdgeUse(use->GetEdge(), use->IsReversed(), previous, this);
@@ -92,13 +94,16 @@ CLoop::CLoop(const CLoop& other) : CEntity(), m_outer(false), m_convex(other.m_c
 CLoop::CLoop(const CLoop& other, ShallowCopy)
     : CEntity(other),
       m_face(other.m_face),
-      m_firstUse(other.m_firstUse),
-      m_outer(other.m_outer),
-      m_convex(other.m_convex)
-{}
-
-CLoop::CLoop(int count, CEdge* const* edges, const CVector3d& normal) : m_outer(false), m_convex(false)
+      m_firstUse(other.m_firstUse)
 {
+    StoreOuter(other.IsOuter());
+    StoreConvex(other.IsConvex());
+}
+
+CLoop::CLoop(int count, CEdge* const* edges, const CVector3d& normal)
+{
+    StoreOuter(false);
+    StoreConvex(false);
     BuildFromEdges(count, edges, normal);
     if (GetArea(normal) > 0.0)
         Reverse();
@@ -151,10 +156,14 @@ void CLoop::Serialize(CArchive& ar)
 void CLoop::ReadRecord(CArchive& ar)
 {
     const uint32_t firstNested = ar.GetLoadCount();
-    m_ringSettled = false;
+    SetRingSettled(false);
     m_namingUsesRead = 0;
     const int32_t schema = GetClassVersion(RUNTIME_CLASS(CLoop));
-    ar >> m_outer >> m_convex;
+    bool outer = false;
+    bool convex = false;
+    ar >> outer >> convex;
+    StoreOuter(outer);
+    StoreConvex(convex);
     CEdgeUse* first = nullptr;
     ar >> first;
     if (first && first->GetLoop() != this)
@@ -165,7 +174,7 @@ void CLoop::ReadRecord(CArchive& ar)
     else if (first)
         RelinkStoredRing();
     DisownUsesOutsideRing(ar, firstNested);
-    m_ringSettled = true;
+    SetRingSettled(true);
 }
 
 // A use read inside this record (through its edge, say) may name this loop without the ring
@@ -263,7 +272,7 @@ void CLoop::RelinkStoredRing()
     }
     auto isSettledMember = [](const CEdgeUse* use) {
         const CLoop* owner = use->m_loop;
-        if (!owner || !owner->m_ringSettled)
+        if (!owner || !owner->IsRingSettled())
             return false;
         const std::vector<CEdgeUse*> members = owner->GetEdgeUses();
         return std::find(members.begin(), members.end(), use) != members.end();
@@ -282,7 +291,7 @@ void CLoop::RelinkStoredRing()
         reachFrom(strays[i]);
     for (CEdgeUse* stray : strays) {
         const CLoop* owner = stray->m_loop;
-        if (owner && owner != this && !owner->m_ringSettled)
+        if (owner && owner != this && !owner->IsRingSettled())
             continue;
         stray->m_loop = nullptr;
         stray->m_previous = stray->m_next = stray;
@@ -299,7 +308,7 @@ void CLoop::RelinkStoredRing()
 
 void CLoop::WriteRecord(CArchive& ar) const
 {
-    ar << m_outer << m_convex;
+    ar << IsOuter() << IsConvex();
     const std::vector<CEdgeUse*> uses = GetEdgeUses();
     for (const CEdgeUse* use : uses)
         ar << static_cast<const CObject*>(use);
@@ -318,8 +327,12 @@ void CLoop::SwapContents(CEntity& other)
     auto& loop = static_cast<CLoop&>(other);
     std::swap(m_face, loop.m_face);
     std::swap(m_firstUse, loop.m_firstUse);
-    std::swap(m_outer, loop.m_outer);
-    std::swap(m_convex, loop.m_convex);
+    const bool outer = IsOuter();
+    const bool convex = IsConvex();
+    StoreOuter(loop.IsOuter());
+    StoreConvex(loop.IsConvex());
+    loop.StoreOuter(outer);
+    loop.StoreConvex(convex);
 }
 
 CEntity* CLoop::GetParent() const
@@ -360,7 +373,7 @@ void CLoop::SetFirstEdgeUse(CEdgeUse* use)
 void CLoop::SetOuter(bool outer)
 {
     MarkChanged();
-    m_outer = outer;
+    StoreOuter(outer);
 }
 
 void CLoop::Erase()
@@ -472,7 +485,7 @@ bool CLoop::HasArea(const CVector3d& normal, double* area) const
 bool CLoop::UpdateConvexity(const CVector3d& normal, bool allowCollinear)
 {
     MarkChanged();
-    m_convex = true;
+    StoreConvex(true);
     // Loops are read by the million and most have a few corners: those stay on the stack.
     constexpr size_t kFewCorners = 8;
     std::array<CPoint3d, kFewCorners> few;
@@ -494,11 +507,11 @@ bool CLoop::UpdateConvexity(const CVector3d& normal, bool allowCollinear)
         ++n;
     });
     if (useCount < 2 || n < 2)
-        return m_convex;
+        return IsConvex();
     const CPoint3d* points = many.empty() ? few.data() : many.data();
     bool haveTurn = false;
     double referenceTurn = 0.0;
-    for (size_t j = 1; j <= n && m_convex; ++j) {
+    for (size_t j = 1; j <= n && IsConvex(); ++j) {
         const CPoint3d& corner = points[j % n];
         const CVector3d incoming = corner - points[j - 1];
         const CVector3d outgoing = points[(j + 1) % n] - corner;
@@ -506,15 +519,15 @@ bool CLoop::UpdateConvexity(const CVector3d& normal, bool allowCollinear)
         if (std::abs(turn) < kGeomTolerance) {
             // Straight on, or turning back on itself.
             if (incoming.Dot(outgoing) <= -kGeomTolerance || !allowCollinear)
-                m_convex = false;
+                StoreConvex(false);
         } else if (!haveTurn) {
             haveTurn = true;
             referenceTurn = turn;
         } else if (!orbisk::geometry::SameSign(turn, referenceTurn)) {
-            m_convex = false;
+            StoreConvex(false);
         }
     }
-    return m_convex;
+    return IsConvex();
 }
 
 bool CLoop::UsesEdge(const CEdge* edge) const
@@ -890,7 +903,7 @@ int CLoop::CheckShape(int level, CCheckedObjectMap* map, int result)
             AppendValidityMessage("%s for %s has zero area\n", name.GetString(), faceName.GetString());
             return 2;
         }
-        if ((area > 0.0) != m_outer) {
+        if ((area > 0.0) != IsOuter()) {
             AppendValidityMessage("%s for %s is oriented wrong", name.GetString(), faceName.GetString());
             if (!ShouldFix(level))
                 result = 1;

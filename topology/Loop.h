@@ -78,9 +78,9 @@ public:
     void SetFace(CEntity* face);
     CEdgeUse* GetFirstEdgeUse() const { return m_firstUse; }
     void SetFirstEdgeUse(CEdgeUse* use);
-    bool IsOuter() const { return m_outer; }
+    bool IsOuter() const { return !GetClassBit(kNotOuterBit); }
     void SetOuter(bool outer);
-    bool IsConvex() const { return m_convex; }
+    bool IsConvex() const { return !GetClassBit(kNotConvexBit); }
 
     // Adds a use of each edge after the previous one (reversed when the next edge does not
     // touch its end), then the convexity about the normal; returns the convex flag.
@@ -186,13 +186,19 @@ private:
     int CheckShape(int level, CCheckedObjectMap* map, int result);
     int CheckEdges(int level, CCheckedObjectMap* map, int result);
 
+    // The flags are the entity's class bits, each clear for the usual case: outer, convex, and
+    // the ring final. The ring is not final while the loop's record is being read.
+    static constexpr uint32_t kNotOuterBit = kClassBit0;
+    static constexpr uint32_t kNotConvexBit = kClassBit1;
+    static constexpr uint32_t kRingUnsettledBit = kClassBit2;
+    void StoreOuter(bool outer) { SetClassBit(kNotOuterBit, !outer); }
+    void StoreConvex(bool convex) { SetClassBit(kNotConvexBit, !convex); }
+    bool IsRingSettled() const { return !GetClassBit(kRingUnsettledBit); }
+    void SetRingSettled(bool settled) { SetClassBit(kRingUnsettledBit, !settled); }
+
     // 32-bit links: a file holds millions of loops.
     CSlabRef<CEntity> m_face;
     CSlabRef<CEdgeUse> m_firstUse;
-    bool m_outer = true;
-    bool m_convex = true;
-    // False while the loop's record is being read: its ring is not final yet.
-    bool m_ringSettled = true;
     // The uses read while the ring was not final that name this loop. More of them than the ring
     // holds means a damaged record named the loop from a use outside it.
     uint32_t m_namingUsesRead = 0;

@@ -127,7 +127,7 @@ void CLoop::ExchangeRings(CLoop* other)
 void CLoop::SetConvex(bool convex)
 {
     MarkChanged();
-    m_convex = convex;
+    StoreConvex(convex);
 }
 
 int CLoop::RemoveBackAndForthPairs(CEdgeUse* use)

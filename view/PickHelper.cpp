@@ -533,11 +533,9 @@ void CPickHelper::FindFrontFace()
 
 bool CPickHelper::IsBehindFrontFace(const PickHit& hit) const
 {
-    const auto* provider = dynamic_cast<const ILineProvider*>(hit.GetEntity());
-    if (!provider)
-        return true;
     CRay3d line;
-    provider->GetLine(line);
+    if (!GetLineOf(hit.GetEntity(), line))
+        return true;
     line = hit.GetPathTransform().MultiplyRay(line);
     CPoint3d onLine, onRay;
     if (!line.ClosestPoints(m_modelRay, onLine, onRay))

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,48 @@ TEST(EntitySlabsTest, AReleasedSetKeepsItsChunksUntilItsLastBlockIsFreed)
     EXPECT_EQ(CEntitySlabs::GetSpareChunkCount(), spareBefore + 1);
 }
 
+TEST(EntitySlabsTest, SmallBlocksShareASlabPerSizeAndComeBackToIt)
+{
+    HeldSet set;
+    void* first = set->AllocateSmall(20);
+    void* second = set->AllocateSmall(24);
+    void* larger = set->AllocateSmall(36);
+    for (void* block : {first, second, larger}) {
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(FromSlab(block));
+    }
+    // 20 and 24 bytes round to the same 24-byte slab; 36 bytes take another slab's chunk.
+    EXPECT_EQ(static_cast<char*>(second) - static_cast<char*>(first), 24);
+    const auto chunkOf = [](const void* block) {
+        return reinterpret_cast<uintptr_t>(block) & ~(CEntitySlabs::kChunkSize - 1);
+    };
+    EXPECT_NE(chunkOf(larger), chunkOf(first));
+    for (size_t size : {size_t(0), CEntitySlabs::kMaxSmallBlockSize + 1})
+        EXPECT_EQ(set->AllocateSmall(size), nullptr) << size;
+    EXPECT_EQ(set->GetLiveCount(), 3u);
+
+    CEntitySlabs::Free(first);
+    EXPECT_EQ(set->AllocateSmall(17), first);
+    for (void* block : {first, second, larger})
+        CEntitySlabs::Free(block);
+    EXPECT_EQ(set->GetLiveCount(), 0u);
+}
+
+TEST(EntityLayoutTest, TheHotClassesStayCompactWhereEntitiesComeFromSlabs)
+{
+    if (!CEntitySlabs::AreSlabsUsedForEntities())
+        GTEST_SKIP() << "links are plain pointers under AddressSanitizer";
+    struct Case {
+        const char* name;
+        size_t size;
+        size_t most;
+    };
+    for (const Case& c : {Case{"CVertex", sizeof(CVertex), 56}, Case{"CEdge", sizeof(CEdge), 48},
+                          Case{"CEdgeUse", sizeof(CEdgeUse), 48}, Case{"CLoop", sizeof(CLoop), 32},
+                          Case{"CFace", sizeof(CFace), 112}})
+        EXPECT_LE(c.size, c.most) << c.name;
+}
+
 class EntityAllocationTest : public ::testing::Test {
 protected:
     void SetUp() override { SetCurrentUndoManager(nullptr); }
@@ -156,8 +199,8 @@ TEST_F(EntityAllocationTest, TheCurrentModelsEntitiesComeFromItsSlabsUnlessTheSa
     const bool slabs = CEntitySlabs::AreSlabsUsedForEntities();
     for (const void* object : std::vector<const void*>{face, loop, use, edge, vertex})
         EXPECT_EQ(FromSlab(object), slabs);
-    // 4 vertices, 4 edges, 4 uses, a loop and a face.
-    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), slabs ? 14u : 0u);
+    // 4 vertices and their edge lists, 4 edges, 4 uses, a loop, and a face and its loop list.
+    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), slabs ? 19u : 0u);
 }
 
 TEST_F(EntityAllocationTest, ErasedEntitiesGoBackToTheirSlabsForTheNextOnes)
@@ -174,7 +217,7 @@ TEST_F(EntityAllocationTest, ErasedEntitiesGoBackToTheirSlabsForTheNextOnes)
     EXPECT_EQ(slabs->GetFreeCount(kEntityFace), 1u);
     EXPECT_EQ(slabs->GetFreeCount(kEntityLoop), 1u);
     EXPECT_EQ(slabs->GetFreeCount(kEntityEdgeUse), 4u);
-    EXPECT_EQ(slabs->GetLiveCount(), 8u);  // the edges and vertices stay
+    EXPECT_EQ(slabs->GetLiveCount(), 12u);  // the edges, the vertices and their edge lists stay
 
     EXPECT_EQ(AddSquareFace(*model.GetRoot(), 5, 5, 1), faceBlock);
     EXPECT_EQ(slabs->GetFreeCount(kEntityFace), 0u);
@@ -215,7 +258,8 @@ TEST_F(EntityAllocationTest, UndoCopiesComeFromTheSlabOfTheModelCurrentWhenTheyA
     const size_t live = model.GetEntitySlabs()->GetLiveCount();
     CEntity* copy = face->CreateCopy();
     EXPECT_TRUE(FromSlab(copy));
-    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), live + 1);
+    // The copy and its own loop list.
+    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), live + 2);
     delete copy;
     EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), live);
 }

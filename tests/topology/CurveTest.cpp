@@ -2,6 +2,8 @@
 // its repairs, on chains whole, miscounted, branching and closing on themselves.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "database/EntitySet.h"
 #include "database/UndoManager.h"
 #include "database/Validity.h"
@@ -208,3 +210,33 @@ TEST_F(CurveTest, MovingAnEndCarriesTheChainAlong)
 }
 
 }  // namespace
+
+TEST_F(CurveTest, AnEdgesCachedDirectionLeavesTheFieldsBesideItAlone)
+{
+    // The direction, the second flag and the silhouette count share the edge's narrow words.
+    std::vector<CEdge*> triangle = NewPolygon({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}});
+    CEdge* edge = triangle[1];
+    CVertex* start = edge->GetStart();
+    CVertex* end = edge->GetEnd();
+    edge->SetStart(end, false);
+    edge->SetEnd(start, false);
+    edge->SetSecondFlag(true);
+    edge->SetSilhouetteCount(-3);
+    CurveOver(triangle);
+    EXPECT_EQ(edge->GetCurveDirection(), CEdge::kAgainstCurve);
+    EXPECT_TRUE(edge->GetSecondFlag());
+    EXPECT_EQ(edge->GetSilhouetteCount(), -3);
+
+    std::unique_ptr<CEntity> copy(edge->CreateCopy());
+    auto& copied = static_cast<CEdge&>(*copy);
+    EXPECT_EQ(copied.GetCachedCurveDirection(), CEdge::kAgainstCurve);
+    edge->ClearCurveDirection();
+    EXPECT_EQ(edge->GetCachedCurveDirection(), CEdge::kDirectionUnknown);
+    EXPECT_TRUE(edge->GetSecondFlag());
+    EXPECT_EQ(edge->GetSilhouetteCount(), -3);
+
+    edge->SwapContents(copied);
+    EXPECT_EQ(edge->GetCachedCurveDirection(), CEdge::kAgainstCurve);
+    EXPECT_EQ(copied.GetCachedCurveDirection(), CEdge::kDirectionUnknown);
+    EXPECT_TRUE(edge->GetSecondFlag());
+}

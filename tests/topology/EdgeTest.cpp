@@ -9,6 +9,7 @@
 #include "tests/model/doubles/EntityDoubles.h"
 #include "tests/topology/TopologyTestSupport.h"
 #include "topology/ArcCurve.h"
+#include "topology/ConstructionLine.h"
 #include "topology/CurveFixupList.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
@@ -261,3 +262,22 @@ TEST_F(EdgeTest, RepairOfTwoEdgesBetweenTheSameVerticesKeepsOneWithEveryUse)
 }
 
 }  // namespace
+
+TEST_F(EdgeTest, EdgesAndGuideLinesGiveTheirLineOtherObjectsNone)
+{
+    using orbisk::geometry::CRay3d;
+    CEdge* edge = NewEdge(NewVertex({1, 2, 3}), NewVertex({1, 2, 7}));
+    CRay3d ray;
+    ASSERT_TRUE(GetLineOf(edge, ray));
+    EXPECT_EQ(ray.origin, CPoint3d(1, 2, 3));
+    EXPECT_NEAR(ray.direction.z, 1.0, 1e-12);
+
+    // Made inside the test's operation, which frees it.
+    auto* guide = new CConstructionLine(orbisk::geometry::CLine3d(CPoint3d(0, 0, 0), CPoint3d(4, 0, 0)));
+    ASSERT_TRUE(GetLineOf(guide, ray));
+    EXPECT_EQ(ray.origin, CPoint3d(0, 0, 0));
+    EXPECT_NEAR(ray.direction.x, 1.0, 1e-12);
+
+    for (const CObject* other : std::vector<const CObject*>{nullptr, edge->GetStart(), NewFace()})
+        EXPECT_FALSE(GetLineOf(other, ray));
+}

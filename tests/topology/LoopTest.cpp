@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "database/UndoManager.h"
 #include "database/Validity.h"
@@ -406,3 +407,23 @@ TEST_F(LoopTest, ErasingALoopErasesItsUses)
 }
 
 }  // namespace
+
+TEST_F(LoopTest, ItsFlagsAreSetAndCopiedEachOnItsOwn)
+{
+    CLoop* loop = NewFaceLoop(NewPolygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+    ASSERT_TRUE(loop->IsOuter());
+    ASSERT_TRUE(loop->IsConvex());
+    struct Case {
+        bool outer;
+        bool convex;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}, Case{false, false}, Case{true, true}}) {
+        loop->SetOuter(c.outer);
+        loop->SetConvex(c.convex);
+        EXPECT_EQ(loop->IsOuter(), c.outer);
+        EXPECT_EQ(loop->IsConvex(), c.convex);
+        std::unique_ptr<CEntity> copy(loop->CreateCopy());
+        EXPECT_EQ(static_cast<CLoop&>(*copy).IsOuter(), c.outer);
+        EXPECT_EQ(static_cast<CLoop&>(*copy).IsConvex(), c.convex);
+    }
+}

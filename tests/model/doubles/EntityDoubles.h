@@ -52,8 +52,8 @@ public:
     TestDrawingElement() = default;
     TestDrawingElement(const TestDrawingElement&) = delete;
 
-    uint32_t& flags = m_flags;
-    CLayer*& layer = m_layer;
+    decltype(m_flags)& flags = m_flags;
+    decltype(m_layer)& layer = m_layer;
 };
 
 // A relationship that knows whether it is still alive, so that the component that made it can
