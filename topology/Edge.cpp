@@ -88,10 +88,10 @@ CEdge::CEdge(CVertex* start, CVertex* end, bool splitCurve) : m_start(start), m_
 
 CEdge::CEdge(const CEdge& other)
     : CDrawingElement(other),
-      m_curve(other.m_curve),
       m_start(other.m_start),
       m_end(other.m_end),
-      m_firstUse(other.m_firstUse)
+      m_firstUse(other.m_firstUse),
+      m_curve(other.m_curve)
 {
     StoreCurveDirection(other.GetCachedCurveDirection());
 }
