@@ -518,6 +518,10 @@ void CComponent::EraseContents()
             m_entities.pop_back();
             continue;
         }
+        // A relationship naming an erased entity would name freed memory, or a new entity
+        // that takes the same place.
+        if (m_relationships && m_relationships->GetCount() > 0)
+            m_relationships->RemoveRelationshipsOf(entity);
         if (!RemoveEntity(entity))
             m_entities.pop_back();
         entity->Erase();

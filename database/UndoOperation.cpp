@@ -65,6 +65,9 @@ void CUndoOperation::EntityCreated(CEntity* entity)
 {
     Broadcast(CUndoManager::kCreated, entity);
     m_created.push_back(entity);
+    // Memory freed earlier in the operation is handed out again: the address names a live
+    // entity now, not one created and erased.
+    std::erase(m_createdAndErased, entity);
 }
 
 void CUndoOperation::RecordChange(CEntity* entity, bool keepCopy)
