@@ -15,6 +15,7 @@
 // added, removed and emptied.
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -66,10 +67,12 @@ public:
     // listed.
     bool Take(const CEntity* entity)
     {
-        const auto found = std::find(m_members.begin(), m_members.end(), entity);
-        if (found == m_members.end())
+        // From the back: a record that fails gives up what it listed last first, which then
+        // costs no search through everything listed before.
+        const auto found = std::find(m_members.rbegin(), m_members.rend(), entity);
+        if (found == m_members.rend())
             return false;
-        m_members.erase(found);
+        m_members.erase(std::next(found).base());
         return true;
     }
     // Takes every member out and leaves them as they are.
