@@ -84,6 +84,24 @@ protected:
 
     static CVertex* At(double x, double y, double z = 0.0) { return new CVertex(CPoint3d(x, y, z)); }
 
+    // Three edges from (0, 0) to (3, 0) on one curve, in the root.
+    std::vector<CEdge*> CurveAlongX()
+    {
+        std::vector<CEdge*> chain;
+        CVertex* previous = At(0, 0);
+        for (int i = 1; i <= 3; ++i) {
+            CVertex* next = At(i, 0);
+            chain.push_back(new CEdge(previous, next, false));
+            Root().AddEntity(chain.back());
+            previous = next;
+        }
+        auto* curve = new CCurve;
+        for (CEdge* edge : chain)
+            edge->SetCurve(curve);
+        curve->FindEnds(chain.front());
+        return chain;
+    }
+
     // A new edge of the root between new vertices; listed in the set when one is given.
     CEdge* AddEdge(const CPoint3d& a, const CPoint3d& b, CEntitySet* added = nullptr)
     {
@@ -486,18 +504,8 @@ TEST_F(MergeControllerTest, AFaceInTheCornerOfACoplanarFaceIsCutOutOfItWhichever
 
 TEST_F(MergeControllerTest, ACurveSplitsWhereANewEdgeBranchesOffIt)
 {
-    std::vector<CEdge*> chain;
-    CVertex* previous = At(0, 0);
-    for (int i = 1; i <= 3; ++i) {
-        CVertex* next = At(i, 0);
-        chain.push_back(new CEdge(previous, next, false));
-        Root().AddEntity(chain.back());
-        previous = next;
-    }
-    auto* curve = new CCurve;
-    for (CEdge* edge : chain)
-        edge->SetCurve(curve);
-    curve->FindEnds(chain.front());
+    std::vector<CEdge*> chain = CurveAlongX();
+    CCurve* curve = chain.front()->GetCurve();
     ASSERT_EQ(curve->GetEdgeCount(), 3);
 
     CEntitySet added;
@@ -515,18 +523,8 @@ TEST_F(MergeControllerTest, ACurveSplitsWhereANewEdgeBranchesOffIt)
 
 TEST_F(MergeControllerTest, ASoftEdgeBranchingOffACurveLeavesItWhole)
 {
-    std::vector<CEdge*> chain;
-    CVertex* previous = At(0, 0);
-    for (int i = 1; i <= 3; ++i) {
-        CVertex* next = At(i, 0);
-        chain.push_back(new CEdge(previous, next, false));
-        Root().AddEntity(chain.back());
-        previous = next;
-    }
-    auto* curve = new CCurve;
-    for (CEdge* edge : chain)
-        edge->SetCurve(curve);
-    curve->FindEnds(chain.front());
+    std::vector<CEdge*> chain = CurveAlongX();
+    CCurve* curve = chain.front()->GetCurve();
 
     CEntitySet added;
     CEdge* branch = AddEdge({1, 0, 0}, {1, 1, 0}, &added);
