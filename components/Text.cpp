@@ -369,8 +369,9 @@ void CText::OnChange()
 
 void CText::OnErase()
 {
-    if (HasLeader())
-        m_anchor.RemoveBackReferences(this);
+    // Whatever the leader is now: the check registers the anchor of any text, and a leader
+    // may have gone since its references were made.
+    m_anchor.RemoveBackReferences(this);
 }
 
 int CText::CheckValidity(int level, CCheckedObjectMap* map)
