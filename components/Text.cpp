@@ -369,9 +369,8 @@ void CText::OnChange()
 
 void CText::OnErase()
 {
-    // Whatever the leader is now: the check registers the anchor of any text, and a leader
-    // may have gone since its references were made.
-    m_anchor.RemoveBackReferences(this);
+    if (HasLeader())
+        m_anchor.RemoveBackReferences(this);
 }
 
 int CText::CheckValidity(int level, CCheckedObjectMap* map)
@@ -419,7 +418,9 @@ int CText::CheckFields(int level, CCheckedObjectMap* map)
             return 2;
         }
     }
-    if (!m_anchor.Verify(this, level == kValidityFix))
+    // Only a text with a leader keeps back references to its anchor (and drops them when
+    // erased): registering those of any other text would leave them behind it.
+    if (HasLeader() && !m_anchor.Verify(this, level == kValidityFix))
         return 2;
     if (m_font) {
         if (!m_font->IsKindOf(RUNTIME_CLASS(CZpFont))) {

@@ -584,22 +584,23 @@ TEST_F(TextLeaderTest, CheckRepairsOffsetsAndCodes)
     EXPECT_NE(TextReport().find(L"The leader direction for"), std::wstring::npos);
 }
 
-// The check registers the anchor of a text without a leader too; erasing the text takes it out
-// again, or the anchor's next change would reach a text that is gone.
-TEST_F(TextLeaderTest, AnErasedTextLeavesNoBackReferenceWhateverItsLeader)
+// Only a text with a leader keeps back references to its anchor: the check registers none for
+// one without, which nothing would take out again when the text goes.
+TEST_F(TextLeaderTest, TheCheckRegistersTheAnchorOnlyOfATextWithALeader)
 {
     CValidityCheckScope checks;
     auto* edge = new CEdge(new CVertex(CPoint3d(1, 2, 0)), new CVertex(CPoint3d(3, 2, 0)), false);
     model.GetRoot()->AddEntity(edge);
-    auto* text = new CText;
-    text->SetAnchor(CReferencePoint(edge), true);
-    text->SetLeaderTypeRaw(CText::kScreenText);
-    model.GetRoot()->AddEntity(text);
-    text->CheckValidity(kValidityFix, nullptr);
-    ASSERT_TRUE(model.GetBackReferenceIndex().HasEntry(edge, text));
-
-    model.GetRoot()->EraseEntity(text);
-    EXPECT_FALSE(model.GetBackReferenceIndex().HasEntry(edge, text));
+    for (int32_t leader : {CText::kScreenText, CText::kModelLeader}) {
+        auto* text = new CText;
+        text->SetAnchor(CReferencePoint(edge), true);
+        text->SetLeaderTypeRaw(leader);
+        model.GetRoot()->AddEntity(text);
+        text->CheckValidity(kValidityFix, nullptr);
+        EXPECT_EQ(model.GetBackReferenceIndex().HasEntry(edge, text), leader == CText::kModelLeader);
+        model.GetRoot()->EraseEntity(text);
+        EXPECT_FALSE(model.GetBackReferenceIndex().HasEntry(edge, text));
+    }
     ClearValidityReport();
 }
 
