@@ -37,8 +37,14 @@ CDroppedObjectPool::~CDroppedObjectPool()
 
 bool CDroppedObjectPool::Holds(const CEntity* entity) const
 {
-    const uint32_t place = entity->m_droppedPlace;
+    const uint32_t place = entity->GetDroppedPlace();
     return place != 0 && place <= m_order.size() && m_order[place - 1] == entity;
+}
+
+bool CDroppedObjectPool::IsStale(const CObject* object, std::size_t index) const
+{
+    const auto* entity = dynamic_cast<const CEntity*>(object);
+    return entity && entity->GetDroppedPlace() != index + 1;
 }
 
 bool CDroppedObjectPool::Contains(const CObject* object) const
@@ -52,13 +58,16 @@ void CDroppedObjectPool::Keep(CEntity* entity)
 {
     if (!entity || Holds(entity))
         return;
-    // An entity notes a 28-bit place: 268 million dropped entities would need far more memory
+    // Its parent owns it (and frees it); its place would take the parent's word.
+    if (entity->GetOwnParent())
+        return;
+    // An entity notes a 30-bit place: a billion dropped entities would need far more memory
     // than the viewer gets, so this only guards the note (the read fails with the error).
     if (m_order.size() >= CEntity::kMaxDroppedPlace)
         throw std::length_error("too many dropped objects");
     ReserveOne();
     m_order.push_back(entity);
-    entity->m_droppedPlace = static_cast<uint32_t>(m_order.size());
+    entity->SetDroppedPlace(static_cast<uint32_t>(m_order.size()));
     ++m_count;
 }
 
@@ -106,14 +115,23 @@ void CDroppedObjectPool::ReserveOne()
     if (m_count > m_order.size() / 2)
         return;
     size_t kept = 0;
-    for (CObject* object : m_order) {
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        CObject* object = m_order[i];
         if (!object)
             continue;
         const auto place = m_places.empty() ? m_places.end() : m_places.find(object);
-        if (place != m_places.end())
+        if (place != m_places.end()) {
             place->second = kept;
-        else
-            static_cast<CEntity*>(object)->m_droppedPlace = static_cast<uint32_t>(kept + 1);
+            m_order[kept++] = object;
+            continue;
+        }
+        // What m_places does not hold is an entity.
+        auto* entity = static_cast<CEntity*>(object);
+        if (entity->GetDroppedPlace() != i + 1) {
+            --m_count;
+            continue;
+        }
+        entity->SetDroppedPlace(static_cast<uint32_t>(kept + 1));
         m_order[kept++] = object;
     }
     m_order.resize(kept);
@@ -124,8 +142,8 @@ bool CDroppedObjectPool::Release(const CEntity* entity)
 {
     if (!entity || !Holds(entity))
         return false;
-    m_order[entity->m_droppedPlace - 1] = nullptr;
-    const_cast<CEntity*>(entity)->m_droppedPlace = 0;
+    m_order[entity->GetDroppedPlace() - 1] = nullptr;
+    const_cast<CEntity*>(entity)->SetDroppedPlace(0);
     --m_count;
     return true;
 }
@@ -152,7 +170,7 @@ void CDroppedObjectPool::Free()
     for (size_t i = 0; i < m_order.size(); ++i) {
         CObject* object = m_order[i];
         auto* entity = dynamic_cast<CEntity*>(object);
-        if (!object || (entity && entity->GetParent()))
+        if (!object || (entity && (entity->GetParent() || entity->GetDroppedPlace() != i + 1)))
             continue;
         if (entity)
             entity->CutLinks();
@@ -167,8 +185,12 @@ void CDroppedObjectPool::Free()
             m_order.pop_back();
             continue;
         }
+        if (IsStale(object, m_order.size() - 1)) {
+            m_order.pop_back();
+            continue;
+        }
         if (auto* entity = dynamic_cast<CEntity*>(object))
-            entity->m_droppedPlace = 0;
+            entity->SetDroppedPlace(0);
         else
             m_places.erase(object);
         m_order.pop_back();

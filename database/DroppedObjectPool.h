@@ -30,8 +30,8 @@ public:
     CDroppedObjectPool(const CDroppedObjectPool&) = delete;
     CDroppedObjectPool& operator=(const CDroppedObjectPool&) = delete;
 
-    // Takes the object over; null and objects kept already are ignored. An entity is kept by
-    // one pool at a time.
+    // Takes the object over; null and objects kept already are ignored, and so is an entity
+    // with a parent of its own, which owns it. An entity is kept by one pool at a time.
     void Keep(CObject* object);
     void Keep(CEntity* entity);
     // The object leaves the pool without being freed; false when the pool did not hold it.
@@ -49,6 +49,10 @@ public:
 
 private:
     bool Holds(const CEntity* entity) const;
+    // An entity at that place of the order that has left it without this pool's knowing: it
+    // got a parent, or another pool kept it, while another model was current. The pool neither
+    // frees it nor counts it any longer.
+    bool IsStale(const CObject* object, std::size_t index) const;
     // Makes room for one more object in the keeping order.
     void ReserveOne();
 

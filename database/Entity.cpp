@@ -26,9 +26,21 @@
 
 IMPLEMENT_SERIAL(CEntity, CObject, VERSIONABLE_SCHEMA | 3)
 
+// The classes below lay their fields out from here where entities come from slabs.
+static_assert(ZPH_ENTITIES_FROM_HEAP || sizeof(CEntity) == 16);
+
 namespace {
 
 int32_t g_nextId = 1;
+
+// The ids are labels: past the largest a 28-bit id holds, the counter starts again at 1 rather
+// than reach 0 (a copy's) or a negative id (an erased entity's).
+int32_t TakeId()
+{
+    const int32_t id = g_nextId;
+    g_nextId = id >= CEntity::kMaxId ? 1 : id + 1;
+    return id;
+}
 
 // Entities whose CollectWithDependents is running further up the walk: relationships read
 // from a file may form cycles.
@@ -158,7 +170,7 @@ CEntity::CEntity()
 {
     if (CUndoOperation* operation = IsUndoRecording() ? GetCurrentUndoOperation() : nullptr)
         operation->EntityCreated(this);
-    m_id = g_nextId++;
+    m_id = TakeId();
 }
 
 CEntity::CEntity(const CEntity& other) : CObject(other)
@@ -171,7 +183,8 @@ CEntity::CEntity(const CEntity& other) : CObject(other)
 
 CEntity::~CEntity()
 {
-    LeaveDroppedObjects(this);
+    if (GetDroppedPlace() != 0)
+        LeaveDroppedObjects(this);
     DropAttributePart();
 }
 
@@ -278,7 +291,7 @@ bool CEntity::CollectWithDependents(CEntitySet& set)
             if (!driven)
                 continue;
             CEntity* dependent =
-                driven->GetParent() == m_parent.Get() ? driven : FindSiblingAncestor(driven->GetParent());
+                driven->GetParent() == GetOwnParent() ? driven : FindSiblingAncestor(driven->GetParent());
             if (!dependent || dependent == this)
                 continue;
             set.Insert(relationship);
@@ -330,19 +343,21 @@ CString CEntity::GetTypeName() const
 
 IModelContext* CEntity::GetModel() const
 {
-    return m_parent ? m_parent->GetModel() : nullptr;
+    const CEntity* parent = GetOwnParent();
+    return parent ? parent->GetModel() : nullptr;
 }
 
 CEntity* CEntity::GetParent() const
 {
-    return m_parent;
+    return GetOwnParent();
 }
 
 CEntity* CEntity::GetParentComponent() const
 {
-    if (!m_parent)
+    CEntity* parent = GetOwnParent();
+    if (!parent)
         return nullptr;
-    return IsComponentType(m_parent->GetEntityType()) ? m_parent.Get() : m_parent->GetParentComponent();
+    return IsComponentType(parent->GetEntityType()) ? parent : parent->GetParentComponent();
 }
 
 void CEntity::OnReferencedEntityEvent(int, CEntity*, void*) {}
@@ -413,7 +428,7 @@ int CEntity::GetEntityType() const
 
 void CEntity::TakeNextId()
 {
-    m_id = g_nextId++;
+    m_id = TakeId();
 }
 
 int32_t CEntity::NegateId()
@@ -427,15 +442,32 @@ void CEntity::ResetIdCounter()
     g_nextId = 1;
 }
 
+void CEntity::SetNextId(int32_t id)
+{
+    g_nextId = id >= 1 && id <= kMaxId ? id : 1;
+}
+
 int CEntity::SetParent(CEntity* parent)
 {
-    m_parent = parent;
-    if (parent) {
-        LeaveDroppedObjects(this);
-        if (CEntity* curve = GetCurve(); curve && curve != this)
-            curve->m_parent = parent;
+    if (!parent) {
+        // A kept entity has no parent already, and stays kept.
+        if (GetDroppedPlace() == 0)
+            m_parent.Set(nullptr);
+        return GetEntityType();
     }
+    TakeParent(parent);
+    if (CEntity* curve = GetCurve(); curve && curve != this)
+        curve->TakeParent(parent);
     return GetEntityType();
+}
+
+void CEntity::TakeParent(CEntity* parent)
+{
+    // The place shares the parent's word: the pool lets go of the entity before the parent
+    // takes the word.
+    if (GetDroppedPlace() != 0)
+        LeaveDroppedObjects(this);
+    m_parent.Set(parent);
 }
 
 bool CEntity::HasAncestor(const CEntity* entity) const
@@ -450,7 +482,7 @@ bool CEntity::HasAncestor(const CEntity* entity) const
 CEntity* CEntity::FindSiblingAncestor(CEntity* entity) const
 {
     for (; entity; entity = entity->GetParent()) {
-        if (entity->GetParent() == m_parent)
+        if (entity->GetParent() == GetOwnParent())
             return entity;
     }
     return nullptr;
@@ -501,7 +533,7 @@ int CEntity::GetRelationshipsAsDriven(std::vector<CEntity*>& relationships) cons
 
 void CEntity::RemoveRelationshipsOf()
 {
-    if (IComponent* component = AsComponent(m_parent))
+    if (IComponent* component = AsComponent(GetOwnParent()))
         component->GetRelationshipMap().RemoveRelationshipsOf(this);
 }
 

@@ -6,9 +6,11 @@
 // the entity as payload), the erase protocol, the walk that collects what must go with an
 // entity, and the base of every self-check.
 //
-// Ids: taken from a process-wide counter starting at 1; 0 for copies; negative while the
-// entity is erased inside an open operation, which then owns it. Outside undo recording an
-// erased entity deletes itself.
+// Ids: labels for messages and validity reports, taken from a process-wide counter starting at 1
+// (reset when a model is cleared); 0 for copies; negative while the entity is erased inside an
+// open operation, which then owns it. They are 28-bit: past kMaxId the counter starts again at 1,
+// so two entities of one long session may share an id, which nothing relies on. Outside undo
+// recording an erased entity deletes itself.
 //
 // The entity owns its attribute container: deleting the entity frees the container and what it
 // holds. Undo copies share the original's container without owning it, and an entity erased
@@ -101,15 +103,20 @@ public:
     // for entities that run along none.
     virtual CEntity* GetCurve() const { return nullptr; }
 
+    // The largest id; its negation is the smallest.
+    static constexpr int32_t kMaxId = (1 << 27) - 1;
     int32_t GetId() const { return m_id; }
     void TakeNextId();
     // Returns the new id.
     int32_t NegateId();
     static void ResetIdCounter();
+    // The id the next entity takes; out of 1 to kMaxId it is 1. For tests of the wrap.
+    static void SetNextId(int32_t id);
 
     // Returns the entity's type code. An edge's curve (and so on while the object reached is an
     // edge) takes the same non-null parent. An entity that gets a parent leaves the current
-    // model's dropped-object pool: the parent owns it now.
+    // model's dropped-object pool: the parent owns it now. A null parent leaves an entity in the
+    // pool there.
     int SetParent(CEntity* parent);
     // The entity on the given one's parent chain (the given one included) whose parent is this
     // entity's parent; null when the chain ends first.
@@ -192,18 +199,27 @@ private:
     void DropAttributePart();
     // An entry that holds no container goes.
     void DropEmptyAttributePart();
+    // Sets a non-null parent, after leaving the pool.
+    void TakeParent(CEntity* parent);
 
-    int32_t m_id = 0;
     // Where the dropped-object pool that keeps the entity has it (1 + its place), 0 when none:
-    // a reader keeps and releases millions of entities, and this spares a lookup for each.
+    // a reader keeps and releases millions of entities, and this spares a lookup for each. Only
+    // an entity without a parent is kept, so the place shares the parent's word.
     friend class CDroppedObjectPool;
-    static constexpr uint32_t kMaxDroppedPlace = 0x0FFFFFFF;
-    uint32_t m_droppedPlace : 28 = 0;
+    static constexpr uint32_t kMaxDroppedPlace = CSlabRefOrPlace<CEntity>::kMaxPlace;
+    uint32_t GetDroppedPlace() const { return m_parent.GetPlace(); }
+    // The entity must have no parent; 0 leaves it with none.
+    void SetDroppedPlace(uint32_t place) { m_parent.SetPlace(place); }
+    // The parent, without what the classes below derive from their neighbours.
+    CEntity* GetOwnParent() const { return m_parent.Get(); }
+
+    // A model holds millions of entities: the id and the bits share one word, the parent (or
+    // the pool place) the other, and the fields of the classes below start right after them.
+    int32_t m_id : 28 = 0;
     // The entity has an entry in the attribute container table.
     uint32_t m_hasAttributes : 1 = 0;
     uint32_t m_classBits : 3 = 0;
-    // 32 bits: every entity has one. The fields of the classes below start right after it.
-    CSlabRef<CEntity> m_parent;
+    CSlabRefOrPlace<CEntity> m_parent;
 };
 
 // True for an entity (checked as such) of that entity type.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <sys/mman.h>
 #include <unordered_map>
 #include <vector>
@@ -127,7 +128,7 @@ public:
             return where->second;
         if (m_count >= kMaxCount) {
             m_numbers.erase(where);
-            throw std::bad_alloc();
+            throw std::length_error("too many heap entities are linked");
         }
         const uint32_t number = m_count;
         std::atomic<const void*>*& block = m_blocks[number / kBlockSize];
@@ -145,7 +146,8 @@ public:
 
 private:
     static constexpr uint32_t kBlockSize = 1u << 16;
-    static constexpr uint32_t kMaxCount = slab_ref::kHeapBit;
+    // Numbers run from 0 to kMaxNumber.
+    static constexpr uint32_t kMaxCount = slab_ref::kMaxNumber + 1;
     std::mutex m_mutex;
     std::unordered_map<const void*, uint32_t> m_numbers;
     uint32_t m_count = 0;

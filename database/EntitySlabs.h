@@ -126,20 +126,26 @@ private:
 
 // CSlabRef<T>: a link between the hot entities (an edge use to its edge, loop and neighbours, an
 // edge to its vertices) in 32 bits instead of a pointer's 64. An entity in the slabs' range is
-// named by its 8-byte place from the range's start; any other (from the general heap, made
-// without a model or when the range is used up) by its number in a process-wide table of such
-// addresses, with the top bit set. An address keeps its number for good, so a link behaves as
-// the pointer it stands for, dangling included, and the table is bounded by the addresses the
-// heap hands out. 0 is null.
+// named by its 8-byte place from the range's start (top bit clear, 31 bits); any other (from the
+// general heap, made without a model or when the range is used up) by its number in a
+// process-wide table of such addresses, tagged 10 in the top two bits (30 bits of number). The
+// tag 11 is left to links that stand for something else at times (CSlabRefOrPlace). An address
+// keeps its number for good, so a link behaves as the pointer it stands for, dangling included,
+// and the table is bounded by the addresses the heap hands out. 0 is null.
 //
 // Under AddressSanitizer entities come from the general heap, and a link is the plain pointer,
 // so that the sanitizer sees every use.
 namespace slab_ref {
-// The number of a heap address in the table, made on first use.
+// The number of a heap address in the table (0 to kMaxNumber), made on first use;
+// std::length_error when all are taken.
 uint32_t NumberAddress(const void* address);
 const void* AddressOfNumber(uint32_t number);
 
+constexpr uint32_t kTagMask = 0xC0000000u;
 constexpr uint32_t kHeapBit = 0x80000000u;
+constexpr uint32_t kPlaceTag = 0xC0000000u;
+// The largest heap number, and the largest place a link can hold instead of an entity.
+constexpr uint32_t kMaxNumber = ~kTagMask;
 
 inline uint32_t Encode(const void* address)
 {
@@ -152,10 +158,11 @@ inline uint32_t Encode(const void* address)
     return kHeapBit | NumberAddress(address);
 }
 
+// Not for bits tagged as a place.
 inline const void* Decode(uint32_t bits)
 {
     if ((bits & kHeapBit) != 0)
-        return AddressOfNumber(bits & ~kHeapBit);
+        return AddressOfNumber(bits & ~kTagMask);
     if (bits == 0)
         return nullptr;
     return reinterpret_cast<const void*>(CEntitySlabs::GetRangeBase() + (uintptr_t(bits) << 3));
@@ -188,5 +195,64 @@ private:
     static Bits Store(T* entity) { return slab_ref::Encode(entity); }
     static T* Load(Bits bits) { return static_cast<T*>(const_cast<void*>(slab_ref::Decode(bits))); }
     Bits m_bits = 0;
+#endif
+};
+
+// CSlabRefOrPlace<T>: a link that holds either an entity (as CSlabRef) or, while it names none, a
+// place number from 1 to kMaxPlace that its holder keeps somewhere else (an entity's place in the
+// dropped-object pool, which it only has while it has no parent). Holding one drops the other.
+// Under AddressSanitizer the pointer and the place are separate fields, so that the sanitizer
+// sees every use of the pointer; the behaviour is the same.
+template <class T>
+class CSlabRefOrPlace {
+public:
+    static constexpr uint32_t kMaxPlace = slab_ref::kMaxNumber;
+
+    // Null while a place is held.
+    T* Get() const
+    {
+#if ZPH_ENTITIES_FROM_HEAP
+        return m_entity;
+#else
+        return HoldsPlace() ? nullptr : static_cast<T*>(const_cast<void*>(slab_ref::Decode(m_bits)));
+#endif
+    }
+    // Drops a place held.
+    void Set(T* entity)
+    {
+#if ZPH_ENTITIES_FROM_HEAP
+        m_entity = entity;
+        m_place = 0;
+#else
+        m_bits = slab_ref::Encode(entity);
+#endif
+    }
+    // 0 when none.
+    uint32_t GetPlace() const
+    {
+#if ZPH_ENTITIES_FROM_HEAP
+        return m_place;
+#else
+        return HoldsPlace() ? m_bits & ~slab_ref::kTagMask : 0;
+#endif
+    }
+    // 1 to kMaxPlace, or 0 for none; drops the entity held. The caller checks the range.
+    void SetPlace(uint32_t place)
+    {
+#if ZPH_ENTITIES_FROM_HEAP
+        m_entity = nullptr;
+        m_place = place;
+#else
+        m_bits = place == 0 ? 0 : slab_ref::kPlaceTag | place;
+#endif
+    }
+
+private:
+#if ZPH_ENTITIES_FROM_HEAP
+    T* m_entity = nullptr;
+    uint32_t m_place = 0;
+#else
+    bool HoldsPlace() const { return (m_bits & slab_ref::kTagMask) == slab_ref::kPlaceTag; }
+    uint32_t m_bits = 0;
 #endif
 };
