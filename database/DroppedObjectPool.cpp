@@ -41,11 +41,6 @@ bool CDroppedObjectPool::Holds(const CEntity* entity) const
     return place != 0 && place <= m_order.size() && m_order[place - 1] == entity;
 }
 
-bool CDroppedObjectPool::IsStale(const CObject* object, std::size_t index) const
-{
-    const auto* entity = dynamic_cast<const CEntity*>(object);
-    return entity && entity->GetDroppedPlace() != index + 1;
-}
 
 bool CDroppedObjectPool::Contains(const CObject* object) const
 {
@@ -128,6 +123,7 @@ void CDroppedObjectPool::ReserveOne()
         // What m_places does not hold is an entity.
         auto* entity = static_cast<CEntity*>(object);
         if (entity->GetDroppedPlace() != i + 1) {
+            // It left without the pool's knowing.
             --m_count;
             continue;
         }
@@ -170,7 +166,14 @@ void CDroppedObjectPool::Free()
     for (size_t i = 0; i < m_order.size(); ++i) {
         CObject* object = m_order[i];
         auto* entity = dynamic_cast<CEntity*>(object);
-        if (!object || (entity && (entity->GetParent() || entity->GetDroppedPlace() != i + 1)))
+        if (entity && entity->GetDroppedPlace() != i + 1) {
+            // It left without the pool's knowing; it may be kept again further
+            // on, and is freed there, or not at all.
+            m_order[i] = nullptr;
+            --m_count;
+            continue;
+        }
+        if (!object || (entity && entity->GetParent()))
             continue;
         if (entity)
             entity->CutLinks();
@@ -182,10 +185,6 @@ void CDroppedObjectPool::Free()
     while (!m_order.empty()) {
         CObject* object = m_order.back();
         if (!object) {
-            m_order.pop_back();
-            continue;
-        }
-        if (IsStale(object, m_order.size() - 1)) {
             m_order.pop_back();
             continue;
         }

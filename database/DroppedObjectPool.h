@@ -49,14 +49,13 @@ public:
 
 private:
     bool Holds(const CEntity* entity) const;
-    // An entity at that place of the order that has left it without this pool's knowing: it
-    // got a parent, or another pool kept it, while another model was current. The pool neither
-    // frees it nor counts it any longer.
-    bool IsStale(const CObject* object, std::size_t index) const;
     // Makes room for one more object in the keeping order.
     void ReserveOne();
 
     // Keeping order, so that Free goes backwards through it; a released object leaves a null.
+    // An entity that got a parent, or was kept by another pool, while another model was current
+    // has left without this pool's knowing: its entry no longer matches the place it notes, and
+    // the squeeze and Free pass over it.
     // A reader keeps and releases millions of objects in a large model: both stay O(1).
     // Squeezing the nulls out keeps the room they had, so once a reader's first records have
     // grown it, the order takes no more memory while most objects come and go. 32-bit links:

@@ -20,6 +20,9 @@
 #include "settings/RenderingOptions.h"
 #include "support/NotificationCenter.h"
 #include "tests/model/ManagerTestSupport.h"
+#include "topology/Curve.h"
+#include "topology/Edge.h"
+#include "topology/Vertex.h"
 
 // An entity that counts its instances alive.
 class DroppedProbe : public CEntity {
@@ -243,4 +246,133 @@ TEST(DroppedObjectPoolOrder, ReleasingMostOfManyKeepsTheRestInTheirOrder)
     EXPECT_EQ(DroppedProbe::alive, aliveBefore + static_cast<int>(adopted.size()));
     const std::vector<const DroppedProbe*> lastFirst(held.rbegin(), held.rend());
     EXPECT_EQ(DroppedProbe::destroyed, lastFirst);
+}
+
+namespace {
+
+using ProbePointer = std::unique_ptr<CEntity, void (*)(CEntity*)>;
+
+ProbePointer OwnedProbe()
+{
+    return ProbePointer(new DroppedProbe, &DeleteUnrecorded);
+}
+
+class DroppedEntityParentTest : public ::testing::Test {
+protected:
+    CDroppedObjectPool& Pool() { return reading.GetDroppedObjects(); }
+
+    CSuspendUndo unrecorded;
+    ProbePointer parent = OwnedProbe();
+    CZephyronModel reading;
+};
+
+}  // namespace
+
+// A kept entity has no parent: the entity notes its place in the pool where it would note its
+// parent, so it gets a parent only by leaving the pool, and an entity with a parent is not kept.
+TEST_F(DroppedEntityParentTest, AnEntityThatGetsAParentLeavesThePoolAndOneWithAParentIsNotKept)
+{
+    auto* kept = new DroppedProbe;
+    auto* adopted = new DroppedProbe;
+    ProbePointer owned(adopted, &DeleteUnrecorded);
+    {
+        CCurrentModelScope current(&reading);
+        Pool().Keep(kept);
+        Pool().Keep(adopted);
+        kept->SetParent(nullptr);
+        EXPECT_TRUE(Pool().Contains(kept)) << "a null parent leaves it kept";
+        EXPECT_EQ(kept->GetParent(), nullptr);
+
+        adopted->SetParent(parent.get());
+        EXPECT_FALSE(Pool().Contains(adopted));
+        EXPECT_EQ(adopted->GetParent(), parent.get());
+        EXPECT_EQ(Pool().GetCount(), 1);
+        Pool().Keep(adopted);
+        EXPECT_FALSE(Pool().Contains(adopted)) << "its parent owns it";
+        EXPECT_EQ(adopted->GetParent(), parent.get());
+
+        DroppedProbe::destroyed.clear();
+        Pool().Free();
+    }
+    EXPECT_EQ(DroppedProbe::destroyed, std::vector<const DroppedProbe*>{kept});
+    adopted->SetParent(nullptr);
+}
+
+// Adopting outside the reading model leaves the pool that kept the entity unaware: the pool
+// neither frees the adopted entity nor counts it, even when the entity loses its parent and is
+// kept again.
+TEST_F(DroppedEntityParentTest, AnEntityAdoptedWhileAnotherModelIsCurrentIsFreedOnceAtMost)
+{
+    auto* probe = new DroppedProbe;
+    {
+        CCurrentModelScope current(&reading);
+        Pool().Keep(probe);
+    }
+    CZephyronModel other;
+    {
+        CCurrentModelScope current(&other);
+        probe->SetParent(parent.get());
+    }
+    EXPECT_EQ(probe->GetParent(), parent.get());
+    CCurrentModelScope current(&reading);
+    EXPECT_FALSE(Pool().Contains(probe));
+
+    // Enough others come and go for the pool to squeeze its order: the adopted one is no
+    // longer counted.
+    std::vector<ProbePointer> passing;
+    for (int i = 0; i < 3000; ++i) {
+        passing.push_back(OwnedProbe());
+        Pool().Keep(passing.back().get());
+        EXPECT_TRUE(Pool().Release(passing.back().get()));
+    }
+    EXPECT_EQ(Pool().GetCount(), 0);
+
+    probe->SetParent(nullptr);
+    Pool().Keep(probe);
+    EXPECT_TRUE(Pool().Contains(probe));
+    EXPECT_EQ(Pool().GetCount(), 1);
+    DroppedProbe::destroyed.clear();
+    Pool().Free();
+    EXPECT_EQ(DroppedProbe::destroyed, std::vector<const DroppedProbe*>{probe});
+}
+
+// The same without a squeeze between: the pool's stale note of the entity is passed over.
+TEST_F(DroppedEntityParentTest, AnEntityKeptAgainAfterAStrayAdoptionIsFreedOnce)
+{
+    auto* probe = new DroppedProbe;
+    CZephyronModel other;
+    {
+        CCurrentModelScope current(&reading);
+        Pool().Keep(probe);
+    }
+    {
+        CCurrentModelScope current(&other);
+        probe->SetParent(parent.get());
+        probe->SetParent(nullptr);
+    }
+    CCurrentModelScope current(&reading);
+    Pool().Keep(probe);
+    DroppedProbe::destroyed.clear();
+    Pool().Free();
+    EXPECT_EQ(DroppedProbe::destroyed, std::vector<const DroppedProbe*>{probe});
+    EXPECT_TRUE(Pool().IsEmpty());
+}
+
+// An edge's curve follows the edge into its parent, and so leaves the pool as well.
+TEST_F(DroppedEntityParentTest, AKeptCurveLeavesThePoolWithTheEdgeThatGetsAParent)
+{
+    CCurrentModelScope current(&reading);
+    auto* curve = new CCurve;
+    Pool().Keep(curve);
+    auto* edge = new CEdge(new CVertex(orbisk::geometry::CPoint3d(0, 0, 0)),
+                           new CVertex(orbisk::geometry::CPoint3d(1, 0, 0)), false);
+    edge->SetCurve(curve);
+    EXPECT_TRUE(Pool().Contains(curve)) << "the edge has no parent yet";
+    edge->SetParent(parent.get());
+    EXPECT_FALSE(Pool().Contains(curve));
+    EXPECT_EQ(curve->GetParent(), parent.get());
+    EXPECT_TRUE(Pool().IsEmpty());
+    edge->SetParent(nullptr);
+    curve->SetParent(nullptr);
+    DeleteUnrecorded(edge);
 }

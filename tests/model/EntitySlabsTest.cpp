@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "database/EntityTypes.h"
 #include "database/UndoManager.h"
 #include "model/ZephyronModel.h"
+#include "platform/mfc/Archive.h"
+#include "platform/mfc/MemFile.h"
+#include "tests/support/ModelFiles.h"
 #include "tests/support/FaceBuilding.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
@@ -162,10 +166,49 @@ TEST(EntityLayoutTest, TheHotClassesStayCompactWhereEntitiesComeFromSlabs)
         size_t size;
         size_t most;
     };
-    for (const Case& c : {Case{"CVertex", sizeof(CVertex), 56}, Case{"CEdge", sizeof(CEdge), 48},
-                          Case{"CEdgeUse", sizeof(CEdgeUse), 48}, Case{"CLoop", sizeof(CLoop), 32},
-                          Case{"CFace", sizeof(CFace), 112}})
+    for (const Case& c : {Case{"CEntity", sizeof(CEntity), 16}, Case{"CVertex", sizeof(CVertex), 48},
+                          Case{"CEdge", sizeof(CEdge), 48}, Case{"CEdgeUse", sizeof(CEdgeUse), 40},
+                          Case{"CLoop", sizeof(CLoop), 32}, Case{"CFace", sizeof(CFace), 112}})
         EXPECT_LE(c.size, c.most) << c.name;
+    EXPECT_EQ(sizeof(CEntity), 16u) << "the classes below lay out their fields from there";
+}
+
+// A link that holds an entity or, while it names none, a place: slab and heap entities alike,
+// and places up to the largest, each read back as set, and setting one drops the other.
+TEST(SlabRefOrPlaceTest, ALinkHoldsAnEntityOrAPlaceNeverBoth)
+{
+    CZephyronModel model;
+    CSuspendUndo unrecorded;
+    CVertex* slabVertex = nullptr;
+    {
+        CCurrentModelScope current(&model);
+        slabVertex = new CVertex(CPoint3d(1, 0, 0));
+    }
+    auto* heapVertex = new CVertex(CPoint3d(2, 0, 0));
+    using Link = CSlabRefOrPlace<CEntity>;
+    for (CEntity* entity : std::vector<CEntity*>{slabVertex, heapVertex}) {
+        for (const uint32_t place : {1u, 2u, Link::kMaxPlace}) {
+            Link link;
+            EXPECT_EQ(link.Get(), nullptr);
+            EXPECT_EQ(link.GetPlace(), 0u);
+            link.Set(entity);
+            EXPECT_EQ(link.Get(), entity);
+            EXPECT_EQ(link.GetPlace(), 0u);
+            link.SetPlace(place);
+            EXPECT_EQ(link.Get(), nullptr) << place;
+            EXPECT_EQ(link.GetPlace(), place);
+            link.Set(entity);
+            EXPECT_EQ(link.Get(), entity) << place;
+            EXPECT_EQ(link.GetPlace(), 0u);
+            link.SetPlace(place);
+            link.SetPlace(0);
+            EXPECT_EQ(link.Get(), nullptr);
+            EXPECT_EQ(link.GetPlace(), 0u);
+        }
+    }
+    EXPECT_EQ(Link::kMaxPlace, (1u << 30) - 1);
+    delete heapVertex;
+    delete slabVertex;
 }
 
 class EntityAllocationTest : public ::testing::Test {
@@ -302,4 +345,60 @@ TEST_F(EntityAllocationTest, LinksBetweenSlabAndHeapEntitiesLeadWhereTheyWereSet
     for (CEdge* edge : edges)
         edge->Erase();
     EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), 0u) << "the vertices went with their last edges";
+}
+
+// The parts of a face read from a file wait in the dropped-object pool until their component's
+// list takes them: the pool's place and the parent share an entity's word, and each part ends
+// with its parent, an id of its own, and out of the pool.
+TEST_F(EntityAllocationTest, AModelFileReadLeavesEveryPartWithItsParentAndOutOfThePool)
+{
+    WholeModel file;
+    TopologyRecords& topology = file.Topology();
+    std::vector<TopologyRecords::Record*> corners{&topology.Vertex({0, 0, 0}), &topology.Vertex({1, 0, 0}),
+                                                  &topology.Vertex({1, 1, 0}), &topology.Vertex({0, 1, 0})};
+    auto& loop = topology.Loop(true);
+    std::vector<const CObject*> listed;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        auto& edge = topology.Edge(*corners[i], *corners[(i + 1) % corners.size()]);
+        listed.push_back(&edge);
+        loop.uses.push_back(&topology.EdgeUse(edge, false, loop));
+    }
+    listed.insert(listed.begin(), &file.Faces().Face({0, 0, 1, 0}, {&loop}));
+    auto& root = file.Components().Component();
+    root.entities = listed;
+    file.root = &root;
+    const Bytes bytes = file.Write();
+
+    CZephyronModel model;
+    {
+        CMemFile memory(bytes.data(), bytes.size());
+        CArchive ar(&memory, CArchive::load);
+        model.Serialize(ar);
+    }
+    ASSERT_EQ(model.GetStatus(), kModelRead);
+    CComponent* component = model.GetRoot();
+    ASSERT_EQ(component->GetCount(), 5);
+    auto* face = dynamic_cast<CFace*>(component->GetAt(0));
+    ASSERT_NE(face, nullptr);
+    CLoop* outer = face->GetOuterLoop();
+    ASSERT_NE(outer, nullptr);
+    std::vector<CEntity*> parts{face, outer};
+    for (CEdgeUse* use : outer->GetEdgeUses()) {
+        parts.push_back(use);
+        parts.push_back(use->GetEdge());
+        parts.push_back(use->GetEdge()->GetStart());
+    }
+    ASSERT_EQ(parts.size(), 14u);
+    std::set<int32_t> ids;
+    for (CEntity* part : parts) {
+        SCOPED_TRACE(part->GetClassName().GetString());
+        EXPECT_EQ(part->GetParent(), component);
+        EXPECT_FALSE(model.GetDroppedObjects().Contains(part));
+        EXPECT_GT(part->GetId(), 0);
+        ids.insert(part->GetId());
+        EXPECT_EQ(FromSlab(part), CEntitySlabs::AreSlabsUsedForEntities());
+    }
+    EXPECT_EQ(ids.size(), parts.size());
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(component->GetAt(i)->GetParent(), component);
 }

@@ -73,6 +73,44 @@ TEST_F(EntityTest, NewEntitiesTakeConsecutiveIdsAndCopiesTakeNone)
     Commit();
 }
 
+TEST_F(EntityTest, PastTheLargestIdTheCounterStartsAgainAtOne)
+{
+    CSuspendUndo noUndo;
+    CEntity::SetNextId(CEntity::kMaxId - 1);
+    TestEntity belowLast;
+    TestEntity last;
+    TestEntity wrapped;
+    TestEntity after;
+    EXPECT_EQ(belowLast.GetId(), CEntity::kMaxId - 1);
+    EXPECT_EQ(last.GetId(), CEntity::kMaxId);
+    EXPECT_EQ(wrapped.GetId(), 1) << "never 0, a copy's, nor negative, an erased entity's";
+    EXPECT_EQ(after.GetId(), 2);
+    // The largest id keeps its size when an erase inside an operation negates it.
+    EXPECT_EQ(last.NegateId(), -CEntity::kMaxId);
+    EXPECT_EQ(last.GetId(), -CEntity::kMaxId);
+    EXPECT_EQ(last.NegateId(), CEntity::kMaxId);
+
+    // A counter set out of range starts at 1.
+    for (const int32_t next : {0, -5, CEntity::kMaxId + 1}) {
+        CEntity::SetNextId(next);
+        EXPECT_EQ(TestEntity().GetId(), 1) << next;
+    }
+    CEntity::ResetIdCounter();
+}
+
+TEST_F(EntityTest, TheIdSharesItsWordWithTheClassBitsAndAttributeMark)
+{
+    CSuspendUndo noUndo;
+    CEntity::SetNextId(CEntity::kMaxId);
+    TestEntity entity;
+    entity.AddAttributeDictionary(new CAttributeNamed(L"tags"));
+    EXPECT_EQ(entity.GetId(), CEntity::kMaxId);
+    EXPECT_EQ(entity.NegateId(), -CEntity::kMaxId);
+    ASSERT_NE(entity.GetAttributeContainer(), nullptr) << "the sign did not spill into the mark";
+    EXPECT_EQ(entity.GetAttributeContainer()->GetCount(), 1);
+    CEntity::ResetIdCounter();
+}
+
 TEST_F(EntityTest, TypeNameDropsOnlyALeadingC)
 {
     EXPECT_EQ(CAttributeNamed().GetTypeName(), CString(L"AttributeNamed"));
