@@ -41,7 +41,6 @@ bool CDroppedObjectPool::Holds(const CEntity* entity) const
     return place != 0 && place <= m_order.size() && m_order[place - 1] == entity;
 }
 
-
 bool CDroppedObjectPool::Contains(const CObject* object) const
 {
     if (auto* entity = dynamic_cast<const CEntity*>(object))
@@ -167,8 +166,8 @@ void CDroppedObjectPool::Free()
         CObject* object = m_order[i];
         auto* entity = dynamic_cast<CEntity*>(object);
         if (entity && entity->GetDroppedPlace() != i + 1) {
-            // It left without the pool's knowing; it may be kept again further
-            // on, and is freed there, or not at all.
+            // It left without the pool's knowing; it may be kept again further on, and is
+            // freed there, or not at all.
             m_order[i] = nullptr;
             --m_count;
             continue;
