@@ -164,7 +164,7 @@ TEST(EntityLayoutTest, TheHotClassesStayCompactWhereEntitiesComeFromSlabs)
     };
     for (const Case& c : {Case{"CVertex", sizeof(CVertex), 56}, Case{"CEdge", sizeof(CEdge), 48},
                           Case{"CEdgeUse", sizeof(CEdgeUse), 48}, Case{"CLoop", sizeof(CLoop), 32},
-                          Case{"CFace", sizeof(CFace), 112}})
+                          Case{"CFace", sizeof(CFace), 80}})
         EXPECT_LE(c.size, c.most) << c.name;
 }
 
