@@ -103,11 +103,6 @@ EdgeStyle StyleOf(IModelView* view)
     return ReadStyle(options);
 }
 
-const CFace* FaceOfUse(const CEdgeUse* use)
-{
-    return AsFace(use->GetFace());
-}
-
 // The view's stipple and line width, put back when an edge has drawn.
 class LineStateScope {
 public:
@@ -488,7 +483,7 @@ bool CEdge::IsSilhouetteFor(const CVector3d& direction) const
     const CEdgeUse* use = first;
     // A bounded walk: a broken partner ring must not loop forever.
     for (int guard = 0; use && guard < 65536; ++guard) {
-        const CFace* face = FaceOfUse(use);
+        const CFace* face = AsFace(use->GetFace());
         if (face) {
             const double facing = direction.Dot(face->GetPlane().GetNormal());
             if (facing * facing >= limit) {

@@ -57,7 +57,7 @@ bool SamePlane(const CPlane3d& a, const CPlane3d& b)
 
 CFace* FaceOfUse(const CEdgeUse* use)
 {
-    return use ? dynamic_cast<CFace*>(use->GetFace()) : nullptr;
+    return use ? AsFace(use->GetFace()) : nullptr;
 }
 
 }  // namespace
@@ -166,7 +166,7 @@ bool CFaceFinder::SplitExistingFace()
     CEnumLoopVertex loops(p);
     CLoop* loop = nullptr;
     while (loops.Next(loop)) {
-        auto* face = dynamic_cast<CFace*>(loop ? loop->GetFace() : nullptr);
+        CFace* face = AsFace(loop ? loop->GetFace() : nullptr);
         if (!face)
             continue;
         CEdgeUse* useAtQ = q->FindEdgeUseInFace(face);
