@@ -17,7 +17,7 @@
 #include "geometry/UnitVector3d.h"
 #include "support/ArchiveOperators.h"
 #include "topology/EntityExportVisitor.h"
-#include "topology/IFace.h"
+#include "topology/Face.h"
 
 using orbisk::geometry::CLine3d;
 using orbisk::geometry::CPlane3d;
@@ -424,7 +424,7 @@ int CComponentInstance::CheckGlue(int level, int result)
     CEntity* driver = nullptr;
     if (!GetGluePlane(gluePlane, driver))
         return result;
-    const IFace* face = AsFace(driver);
+    const CFace* face = AsFace(driver);
     if (!face)
         return result;
     const CPlane3d& facePlane = face->GetPlane();

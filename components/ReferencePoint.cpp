@@ -22,7 +22,6 @@
 #include "topology/Edge.h"
 #include "topology/Face.h"
 #include "topology/FacePointClassifier.h"
-#include "topology/IFace.h"
 #include "topology/LineProvider.h"
 #include "topology/Loop.h"
 #include "topology/SectionPlane.h"
@@ -48,7 +47,7 @@ bool IsInstanceType(int type)
 
 const CLoop* GetOuterLoop(const CEntity* face)
 {
-    const IFace* asFace = AsFace(face);
+    const CFace* asFace = AsFace(face);
     if (!asFace || asFace->GetLoops().GetCount() == 0)
         return nullptr;
     return dynamic_cast<const CLoop*>(asFace->GetLoops().GetAt(0));
@@ -174,7 +173,7 @@ void CollectPathChain(CEntitySet& set, CEntity* entity, const CReferencePoint::P
 
 bool GetPlaneOfEntity(const CEntity* entity, CPlane3d& plane)
 {
-    if (const IFace* face = AsFace(entity)) {
+    if (const CFace* face = AsFace(entity)) {
         plane = face->GetPlane();
         return true;
     }

@@ -29,7 +29,6 @@
 #include "support/ArchiveOperators.h"
 #include "topology/EntityExportVisitor.h"
 #include "topology/Face.h"
-#include "topology/IFace.h"
 #include "topology/SectionPlaneStack.h"
 
 IMPLEMENT_SERIAL(CText, CDrawingElement, VERSIONABLE_SCHEMA | 9)
@@ -350,11 +349,11 @@ void CText::OnReferencedEntityEvent(int kind, CEntity* entity, void* data)
         return;
     }
     // The face held before may be gone once the anchor has handled the event.
-    const IFace* faceBefore = AsFace(m_anchor.GetEntity());
+    const CFace* faceBefore = AsFace(m_anchor.GetEntity());
     const CVector3d normalBefore = faceBefore ? CVector3d(faceBefore->GetPlane().GetNormal()) : CVector3d();
     if (!m_anchor.HandleEntityEvent(this, kind, entity, data) || !faceBefore)
         return;
-    const IFace* faceAfter = AsFace(m_anchor.GetEntity());
+    const CFace* faceAfter = AsFace(m_anchor.GetEntity());
     if (faceAfter && normalBefore.Dot(CVector3d(faceAfter->GetPlane().GetNormal())) < 0.0) {
         MarkChanged();
         m_frontSide = !m_frontSide;

@@ -15,7 +15,7 @@
 #include "topology/Curve.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
-#include "topology/IFace.h"
+#include "topology/Face.h"
 #include "topology/Vertex.h"
 #include "topology/ZphCS.h"
 
@@ -278,7 +278,7 @@ EdgeFacing EdgeFacing::Of(const CEdge* edge)
     }
     int faces = 0;
     for (const CEdgeUse* use : {first, second}) {
-        const IFace* face = AsFace(use->GetFace());
+        const CFace* face = AsFace(use->GetFace());
         if (!face)
             continue;
         const auto& n = face->GetPlane().GetNormal();

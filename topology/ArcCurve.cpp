@@ -11,7 +11,7 @@
 #include "platform/mfc/Archive.h"
 #include "support/ArchiveOperators.h"
 #include "topology/Edge.h"
-#include "topology/IFace.h"
+#include "topology/Face.h"
 #include "topology/TopologyEnumerators.h"
 #include "topology/Vertex.h"
 
@@ -190,7 +190,7 @@ bool CArcCurve::IsCoplanarWithFaces()
     for (const CEdge* edge : edges) {
         CEnumFaceEdge faces(edge);
         for (CEntity* face = nullptr; faces.Next(face);) {
-            const IFace* asFace = AsFace(face);
+            const CFace* asFace = AsFace(face);
             if (asFace && !CUnitVector3d(asFace->GetPlane().GetNormal()).IsParallelTo(normal))
                 return false;
         }

@@ -15,8 +15,8 @@
 #include "topology/CurveFixupList.h"
 #include "topology/EdgeUse.h"
 #include "topology/EntityExportVisitor.h"
+#include "topology/Face.h"
 #include "topology/IEdgeDisplayOptions.h"
-#include "topology/IFace.h"
 #include "topology/Loop.h"
 #include "topology/TopologyEnumerators.h"
 #include "topology/Vertex.h"
@@ -318,13 +318,7 @@ void CEdge::AddScreenBounds(CBoundingBox3d& box, IModelView* view) const
     }
 }
 
-void CEdge::Transform(const orbisk::geometry::CTransform3d&)
-{
-    for (CEdgeUse* use : UsesOf(*this)) {
-        if (IFace* face = AsFace(use->GetFace()))
-            face->InvalidateBounds();
-    }
-}
+void CEdge::Transform(const orbisk::geometry::CTransform3d&) {}
 
 void CEdge::GetLine(CRay3d& ray) const
 {

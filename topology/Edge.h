@@ -69,7 +69,7 @@ public:
     void Serialize(CArchive& ar) override;
     void Erase() override;
     bool CollectWithDependents(CEntitySet& set) override;
-    // The positions belong to the vertices; the faces of the edge forget their bounds.
+    // Nothing: the positions belong to the vertices, and faces find their bounds when asked.
     void Transform(const orbisk::geometry::CTransform3d& transform) override;
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <typeinfo>
 #include <vector>
 
 #include "database/IInstancePath.h"
@@ -25,7 +24,6 @@
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
 #include "topology/IEdgeDisplayOptions.h"
-#include "topology/IFace.h"
 #include "topology/SectionPlaneStack.h"
 #include "topology/Vertex.h"
 
@@ -103,18 +101,6 @@ EdgeStyle StyleOf(IModelView* view)
     if (const ScopedOptions* scoped = ScopedFor(view, options))
         return scoped->style;
     return ReadStyle(options);
-}
-
-// The face of a use as the face interface. Faces are nearly always CFace, which needs no
-// run-time cast; anything else that says it is a face goes through AsFace.
-const IFace* FaceOfUse(const CEdgeUse* use)
-{
-    const CEntity* entity = use->GetFace();
-    if (!entity)
-        return nullptr;
-    if (typeid(*entity) == typeid(CFace))
-        return static_cast<const CFace*>(entity);
-    return AsFace(entity);
 }
 
 // The view's stipple and line width, put back when an edge has drawn.
@@ -497,7 +483,7 @@ bool CEdge::IsSilhouetteFor(const CVector3d& direction) const
     const CEdgeUse* use = first;
     // A bounded walk: a broken partner ring must not loop forever.
     for (int guard = 0; use && guard < 65536; ++guard) {
-        const IFace* face = FaceOfUse(use);
+        const CFace* face = AsFace(use->GetFace());
         if (face) {
             const double facing = direction.Dot(face->GetPlane().GetNormal());
             if (facing * facing >= limit) {

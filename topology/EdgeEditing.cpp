@@ -215,10 +215,6 @@ bool CEdge::MergeWith(CEdge* other, CVertex* vertex, CEntity* component, bool di
     }
     InheritMaterial(other);
     InheritLayer(other);
-    for (CEdgeUse* use : EdgeUsesOf(this)) {
-        if (IFace* face = AsFace(use->GetFace()))
-            face->InvalidateBounds();
-    }
     CVertex* farEnd = other->GetOtherVertex(vertex);
     MarkChanged();
     ReplaceVertex(vertex, farEnd, true);

@@ -13,7 +13,7 @@
 #include "settings/ShadowInfo.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
-#include "topology/IFace.h"
+#include "topology/Face.h"
 #include "topology/IEdgeDisplayOptions.h"
 #include "topology/SectionPlaneStack.h"
 #include "topology/ShadowVolumeBuilder.h"
@@ -30,13 +30,12 @@ namespace {
 constexpr uint32_t kShadowClassShift = 10;
 constexpr uint32_t kShadowClassMask = 0x7;
 
-const IFace* ShadowFaceOf(const CEdgeUse* use)
+const CFace* ShadowFaceOf(const CEdgeUse* use)
 {
-    const CEntity* entity = use->GetFace();
-    const auto* element = dynamic_cast<const CDrawingElement*>(entity);
-    if (!element || ((element->GetFlags() >> kShadowClassShift) & kShadowClassMask) == 0)
+    const CFace* face = AsFace(use->GetFace());
+    if (!face || ((face->GetFlags() >> kShadowClassShift) & kShadowClassMask) == 0)
         return nullptr;
-    return AsFace(entity);
+    return face;
 }
 
 // Calls f(use, face) for every use whose face casts shadows; a broken ring ends the walk.
@@ -46,7 +45,7 @@ void ForEachShadowUse(const CEdge& edge, F f)
     const CEdgeUse* first = edge.GetFirstUse();
     const CEdgeUse* use = first;
     for (int guard = 0; use && guard < 65536; ++guard) {
-        if (const IFace* face = ShadowFaceOf(use))
+        if (const CFace* face = ShadowFaceOf(use))
             f(use, face);
         use = use->GetPartner();
         if (use == first)
@@ -57,11 +56,11 @@ void ForEachShadowUse(const CEdge& edge, F f)
 bool HasShadowFace(const CEdge& edge)
 {
     bool found = false;
-    ForEachShadowUse(edge, [&](const CEdgeUse*, const IFace*) { found = true; });
+    ForEachShadowUse(edge, [&](const CEdgeUse*, const CFace*) { found = true; });
     return found;
 }
 
-CVector3d FaceNormal(const IFace* face)
+CVector3d FaceNormal(const CFace* face)
 {
     return face->GetPlane().GetNormal();
 }
@@ -140,7 +139,7 @@ void CEdge::AddShadowVolume(IModelView* view, CShadowVolumeBuilder* builder)
 
     bool anyFace = false;
     int count = 0;
-    ForEachShadowUse(*this, [&](const CEdgeUse* use, const IFace* face) {
+    ForEachShadowUse(*this, [&](const CEdgeUse* use, const CFace* face) {
         anyFace = true;
         const CVector3d g = use->IsReversed() ? -e : e;
         count += FaceNormal(face).Cross(g).Dot(plane.GetNormal()) > 0.0 ? 1 : -1;
@@ -193,7 +192,7 @@ void CEdge::AddShadowVolumeDirect(IModelView* view, CShadowVolumeBuilder* builde
 
     bool anyFace = false;
     int count = 0;
-    ForEachShadowUse(*this, [&](const CEdgeUse* use, const IFace* face) {
+    ForEachShadowUse(*this, [&](const CEdgeUse* use, const CFace* face) {
         anyFace = true;
         const CVector3d g = use->IsReversed() ? -e : e;
         const double t = FaceNormal(face).Cross(g).Dot(p);

@@ -9,7 +9,7 @@
 #include "database/EntitySet.h"
 #include "platform/mfc/Archive.h"
 #include "topology/Edge.h"
-#include "topology/IFace.h"
+#include "topology/Face.h"
 #include "topology/Loop.h"
 #include "topology/TopologyEnumerators.h"
 #include "topology/Vertex.h"
@@ -303,7 +303,7 @@ CEdgeUse* CEdgeUse::AddSplitEdge(CEdge* newEdge)
     // A reversed use runs the new edge first.
     auto* use = m_reversed ? new CEdgeUse(newEdge, true, m_previous, m_loop)
                            : new CEdgeUse(newEdge, false, this, m_loop);
-    if (const IFace* face = AsFace(m_loop ? m_loop->GetFace() : nullptr))
+    if (const CFace* face = AsFace(m_loop ? m_loop->GetFace() : nullptr))
         m_loop->UpdateConvexity(face->GetPlane().GetNormal(), false);
     return use;
 }

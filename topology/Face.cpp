@@ -68,24 +68,17 @@ bool IsTransparentMaterial(const CMaterial* material)
 
 }  // namespace
 
-CFace::CFace()
-{
-    ClearCachedBounds();
-}
+CFace::CFace() = default;
 
 CFace::CFace(const CFace& other)
     : CDrawingElement(other),
-      IFace(),
+      m_backMaterial(other.m_backMaterial),
       m_plane(other.m_plane),
-      m_loops(other.m_loops),
-      m_backMaterial(other.m_backMaterial)
-{
-    ClearCachedBounds();
-}
+      m_loops(other.m_loops)
+{}
 
 CFace::CFace(const CPlane3d& plane, CLoop* loop) : m_plane(plane)
 {
-    ClearCachedBounds();
     if (!loop)
         return;
     m_loops.Append(loop);
@@ -96,7 +89,6 @@ CFace::CFace(const CPlane3d& plane, CLoop* loop) : m_plane(plane)
 
 CFace::CFace(int count, CEdge* const* edges, const CPlane3d& plane) : m_plane(plane)
 {
-    ClearCachedBounds();
     m_loops.Append(new CLoop(count, edges, this));
 }
 
@@ -141,7 +133,6 @@ void CFace::ReadRecord(CArchive& ar)
     double d = 0.0;
     ar >> a >> b >> c >> d;
     m_plane.Set(a, b, c, d);
-    ClearCachedBounds();
     ReadLoops(ar);
     ReadMaterials(ar, schema);
     if (IsWrittenBefore71(CurrentFileVersion()))
@@ -274,7 +265,6 @@ void CFace::Transform(const CTransform3d& transform)
                 loop->Reverse();
         }
     }
-    ClearCachedBounds();
 }
 
 CEntity* CFace::CreateCopy() const
@@ -284,12 +274,10 @@ CEntity* CFace::CreateCopy() const
 
 void CFace::SwapContents(CEntity& other)
 {
-    auto* face = dynamic_cast<CFace*>(&other);
+    CFace* face = AsFace(&other);
     if (!face)
         return;
     CDrawingElement::SwapContents(other);
-    ClearCachedBounds();
-    face->ClearCachedBounds();
     std::swap(m_plane, face->m_plane);
     m_loops.Swap(face->m_loops);
     std::swap(m_backMaterial, face->m_backMaterial);
@@ -431,7 +419,6 @@ bool CFace::AddLoop(CLoop* loop)
         loop->Reverse();
     loop->SetOuter(false);
     m_loops.Append(loop);
-    ClearCachedBounds();
     if (other) {
         other->CopyDisplayProperties(*this);
         TransferOpenings(other);
@@ -444,7 +431,6 @@ void CFace::RemoveLoop(CLoop* loop, bool erase)
     MarkChanged();
     if (!m_loops.Remove(loop) || !loop)
         return;
-    ClearCachedBounds();
     if (erase)
         loop->Erase();
     else
@@ -504,18 +490,12 @@ void CFace::SetPlane(const CPlane3d& plane)
 {
     MarkChanged();
     m_plane = plane;
-    ClearCachedBounds();
 }
 
 void CFace::ReversePlane()
 {
     MarkChanged();
     m_plane.Reverse();
-}
-
-void CFace::InvalidateBounds()
-{
-    ClearCachedBounds();
 }
 
 void CFace::Reverse()
@@ -571,27 +551,15 @@ CBoundingBox3d CFace::GetCachedBounds() const
 {
     CBoundingBox3d box;
     box.SetEmpty();
-    if (m_bounds[0] > m_bounds[3]) {
-        const CLoop* outer = GetOuterLoop();
-        if (!outer)
-            return box;
-        CAccumulateExtents visitor(box, nullptr, nullptr);
-        outer->ForEachVertexPoint(visitor);
-        if (box.IsEmpty())
-            return box;
-        const double lows[] = {box.x.min, box.y.min, box.z.min};
-        const double highs[] = {box.x.max, box.y.max, box.z.max};
-        for (int i = 0; i < 3; ++i) {
-            m_bounds[i] = RoundedDown(lows[i]);
-            m_bounds[i + 3] = RoundedUp(highs[i]);
-        }
-    }
-    box.x.min = m_bounds[0];
-    box.y.min = m_bounds[1];
-    box.z.min = m_bounds[2];
-    box.x.max = m_bounds[3];
-    box.y.max = m_bounds[4];
-    box.z.max = m_bounds[5];
+    AddBounds(box);
+    if (box.IsEmpty())
+        return box;
+    box.x.min = RoundedDown(box.x.min);
+    box.y.min = RoundedDown(box.y.min);
+    box.z.min = RoundedDown(box.z.min);
+    box.x.max = RoundedUp(box.x.max);
+    box.y.max = RoundedUp(box.y.max);
+    box.z.max = RoundedUp(box.z.max);
     return box;
 }
 

@@ -2,7 +2,7 @@
 // CFace: a planar region of a component bounded by loops of edge uses (entity type 18). It
 // holds its plane, whose unit normal points to the front side, its loops (loop 0 the outer
 // boundary, the others holes; the face owns them), a back material beside the front material
-// of every drawing element, and the cached box of its outer loop.
+// of every drawing element.
 //
 // Record: the drawing element part, the plane, the loop count and the loops; schema 1 adds the
 // front material; schema 3 and later the back material. Older schemas take the back material
@@ -22,7 +22,6 @@
 #include "geometry/Line3d.h"
 #include "geometry/Plane3d.h"
 #include "topology/CompactPtrArray.h"
-#include "topology/IFace.h"
 #include "topology/TopologyEnumerators.h"
 
 class CAverageNormalCache;
@@ -37,7 +36,7 @@ class CLoop;
 class CMaterial;
 class CVertex;
 
-class CFace : public CDrawingElement, public IFace {
+class CFace : public CDrawingElement {
     DECLARE_SERIAL(CFace)
 public:
     // Every CFace, however made (read, built, copied for undo), comes from the current model's
@@ -94,15 +93,17 @@ public:
     void AddBounds(CBoundingBox3d& box) const override;
     // The view's geometry filter's box test on the bounds; true without a view or filter.
     bool PassesCulling(IModelView* view) override;
-    // The box of the outer loop, kept rounded outward to single precision: the culling and
-    // shadow tests it serves need no more, and a model holds millions of faces.
+    // The box of the outer loop, rounded outward to single precision as the culling and
+    // shadow tests it serves have always seen it. Computed when asked: a model holds millions
+    // of faces, and a box kept in each would go stale whenever a vertex moved.
     CBoundingBox3d GetCachedBounds() const;
 
-    // IFace.
-    const CPlane3d& GetPlane() const override { return m_plane; }
-    void ReversePlane() override;
-    const CCompactPtrArray& GetLoops() const override { return m_loops; }
-    void InvalidateBounds() override;
+    // The plane, whose normal orients the loops.
+    const CPlane3d& GetPlane() const { return m_plane; }
+    // Reverses the plane (and so which loop direction counts as outer).
+    void ReversePlane();
+    // The loops, the outer loop first.
+    const CCompactPtrArray& GetLoops() const { return m_loops; }
 
     int GetLoopCount() const { return m_loops.GetCount(); }
     // Null for an index outside the array.
@@ -118,8 +119,7 @@ public:
     // The start of the outer loop's first use; the origin when there is none.
     CPoint3d GetFirstPoint() const;
 
-    // Topology editing (FaceEditing.cpp). Every face and loop touched is recorded first, and
-    // the cached box is emptied whenever the loops change.
+    // Topology editing (FaceEditing.cpp). Every face and loop touched is recorded first.
     // The first edge that a loop of this face and a loop of the other face both use.
     CEdge* FindSharedEdge(const CFace* other) const;
     // The two uses' loops (one edge, one face) become one; the outer one survives (returned).
@@ -327,14 +327,23 @@ private:
     CMaterial* GetSideColorAndMaterial(IModelView* view, bool front, CColor& color, int& kind,
                                        bool halfXRay) const;
 
+    // The 4-byte link first, where it fills the tail of the drawing element's fields rather
+    // than leaving padding after the loop array.
+    CSlabRef<CMaterial> m_backMaterial;
     CPlane3d m_plane{0.0, 0.0, 1.0, 0.0};
     CCompactPtrArray m_loops;
-    // Minimum x, y, z, then maximum x, y, z; empty (a minimum above its maximum) until asked.
-    mutable float m_bounds[6] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
-    CSlabRef<CMaterial> m_backMaterial;
-
-    void ClearCachedBounds() const { m_bounds[0] = 1.0f, m_bounds[3] = 0.0f; }
 };
+
+// The face behind an entity of type 18, or null for any other entity.
+inline CFace* AsFace(CEntity* entity)
+{
+    return entity && entity->GetEntityType() == kEntityFace ? static_cast<CFace*>(entity) : nullptr;
+}
+
+inline const CFace* AsFace(const CEntity* entity)
+{
+    return entity && entity->GetEntityType() == kEntityFace ? static_cast<const CFace*>(entity) : nullptr;
+}
 
 // Grows a box by the points visited: projected to window coordinates with a view (points the
 // view cannot project are skipped), else transformed when a transformation is given.

@@ -265,7 +265,6 @@ bool CFace::FitPlaneToOuterLoop(CPlane3d* plane, bool apply)
             SetPlane(fitted);
         if (!outer->IsCounterClockwise(m_plane.GetNormal()))
             ReversePlane();
-        InvalidateBounds();
     }
     if (plane)
         *plane = fitted;
@@ -286,7 +285,6 @@ CFace* CFace::SplitAlong(int count, CEdge* const* edges, CLoop* loop)
     TransferOpenings(face);
     face->CopyDisplayProperties(*this);
     NotifyReferencers(kEventFaceSplit, face);
-    InvalidateBounds();
     return face;
 }
 
@@ -304,7 +302,6 @@ CLoop* CFace::SplitAtEdge(CEdge* edge)
     TransferStrayLoops(face);
     TransferOpenings(face);
     face->CopyDisplayProperties(*this);
-    InvalidateBounds();
     return cut;
 }
 
@@ -445,14 +442,12 @@ bool CFace::RemoveSpikes(CEntity* component)
         if (!spike)
             break;
         RemoveLoopSpike(spike, component);
-        InvalidateBounds();
     }
     return outer->GetEdgeUseCount() > 2;
 }
 
 void CFace::RemoveLoopSpike(CEdgeUse* use, CEntity* component)
 {
-    InvalidateBounds();
     CEdgeUse* previous = use->GetPrevious();
     CVertex* tip = use->GetStartVertex();
     if (!previous || previous == use || !tip)

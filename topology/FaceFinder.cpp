@@ -18,6 +18,7 @@
 #include "topology/Loop.h"
 #include "topology/Vertex.h"
 
+using orbisk::geometry::CBoundingBox3d;
 using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CUnitVector3d;
@@ -56,7 +57,7 @@ bool SamePlane(const CPlane3d& a, const CPlane3d& b)
 
 CFace* FaceOfUse(const CEdgeUse* use)
 {
-    return use ? dynamic_cast<CFace*>(use->GetFace()) : nullptr;
+    return use ? AsFace(use->GetFace()) : nullptr;
 }
 
 }  // namespace
@@ -165,7 +166,7 @@ bool CFaceFinder::SplitExistingFace()
     CEnumLoopVertex loops(p);
     CLoop* loop = nullptr;
     while (loops.Next(loop)) {
-        auto* face = dynamic_cast<CFace*>(loop ? loop->GetFace() : nullptr);
+        CFace* face = AsFace(loop ? loop->GetFace() : nullptr);
         if (!face)
             continue;
         CEdgeUse* useAtQ = q->FindEdgeUseInFace(face);
@@ -642,13 +643,14 @@ int CFaceFinder::NestFace(CFace* face, IEntityIterator* faces)
     std::vector<CFace*> inner;
     std::vector<CFace*> outer;
     CFacePointClassifier self(face);
+    const CBoundingBox3d bounds = face->GetCachedBounds();
     faces->Reset();
     CEntity* entity = nullptr;
     while (faces->Next(entity)) {
-        auto* other = dynamic_cast<CFace*>(entity);
+        CFace* other = AsFace(entity);
         if (!other || other == face || !other->GetOuterLoop() || other->GetOuterLoop()->GetEdgeUseCount() == 0)
             continue;
-        if (!face->GetCachedBounds().IntersectsWithin(other->GetCachedBounds(), kGeomTolerance))
+        if (!bounds.IntersectsWithin(other->GetCachedBounds(), kGeomTolerance))
             continue;
         if (!SamePlane(other->GetPlane(), face->GetPlane()) || face->FindSharedEdge(other))
             continue;

@@ -17,7 +17,7 @@
 #include "topology/CompactPtrArray.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
-#include "topology/IFace.h"
+#include "topology/Face.h"
 #include "topology/TopologyEnumerators.h"
 #include "topology/Vertex.h"
 
@@ -49,7 +49,7 @@ int EntityCountOf(CEntity* entity)
     return component ? component->GetEntities().GetCount() : -1;
 }
 
-const IFace* FaceOf(const CEdgeUse* use)
+const CFace* FaceOf(const CEdgeUse* use)
 {
     return AsFace(use ? use->GetFace() : nullptr);
 }
@@ -111,7 +111,7 @@ CLoop::CLoop(int count, CEdge* const* edges, const CVector3d& normal)
 
 CLoop::CLoop(int count, CEdge* const* edges, CEntity* face) : m_face(face)
 {
-    const IFace* asFace = AsFace(face);
+    const CFace* asFace = AsFace(face);
     const CVector3d normal = asFace ? asFace->GetPlane().GetNormal() : CVector3d(0.0, 0.0, 1.0);
     BuildFromEdges(count, edges, normal);
     if (GetArea(normal) <= 0.0)
@@ -685,7 +685,7 @@ void CLoop::GetPolygon2d(const CPlane3d& plane, CPolygon2d& polygon, const CTran
 
 const CPlane3d* CLoop::GetFacePlane() const
 {
-    const IFace* face = AsFace(m_face);
+    const CFace* face = AsFace(m_face);
     return face ? &face->GetPlane() : nullptr;
 }
 
@@ -696,7 +696,7 @@ CEntity* CLoop::FindFaceCoveringLoop() const
     if (!reference || uses.empty())
         return nullptr;
     auto liesOnPlane = [&](const CEdgeUse* use) {
-        const IFace* face = FaceOf(use);
+        const CFace* face = FaceOf(use);
         return face && use->GetLoop()->IsOuter() &&
                face->GetPlane().IsEqual(*reference, false, kGeomTolerance);
     };
@@ -717,7 +717,7 @@ CEntity* CLoop::FindFaceCoveringLoop() const
 
 orbisk::geometry::CTransform3d GetFaceFrame(const CEntity* face)
 {
-    const IFace* asFace = AsFace(face);
+    const CFace* asFace = AsFace(face);
     if (!asFace || asFace->GetLoops().IsEmpty())
         return orbisk::geometry::CTransform3d();
     const auto* outer = static_cast<const CLoop*>(asFace->GetLoops().GetAt(0));
@@ -896,7 +896,7 @@ int CLoop::CheckShape(int level, CCheckedObjectMap* map, int result)
         AppendValidityMessage("%s for %s is not closed\n", name.GetString(), faceName.GetString());
         return 2;
     }
-    IFace* face = AsFace(m_face);
+    CFace* face = AsFace(m_face);
     if (level != kValidityCheckIgnoringIds && face) {
         double area = 0.0;
         if (!HasArea(face->GetPlane().GetNormal(), &area)) {

@@ -16,7 +16,7 @@
 #include "geometry/Tolerance.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
-#include "topology/IFace.h"
+#include "topology/Face.h"
 #include "topology/Loop.h"
 #include "topology/TopologyEnumerators.h"
 #include "topology/Vertex.h"
@@ -39,7 +39,7 @@ bool OnSameEdge(const CEdgeUse* a, const CEdgeUse* b)
 // The normal loops turn about: their face's, else +z for a loop not yet on a face.
 CVector3d NormalOfLoop(const CLoop* loop)
 {
-    const IFace* face = AsFace(loop->GetFace());
+    const CFace* face = AsFace(loop->GetFace());
     return face ? face->GetPlane().GetNormal() : CVector3d(0.0, 0.0, 1.0);
 }
 
@@ -451,7 +451,5 @@ bool CLoop::ReplaceRun(CEdgeUse* a, CEdgeUse* p, CEdgeUse* q, CEdgeUse* r)
     CEdgeUse* previous = before;
     for (const CEdgeUse* use : copied)
         previous = new CEdgeUse(use->GetEdge(), !use->IsReversed(), previous, this);
-    if (IFace* face = AsFace(GetFace()))
-        face->InvalidateBounds();
     return UpdateConvexity(NormalOfLoop(this), false);
 }

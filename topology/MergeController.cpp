@@ -634,7 +634,6 @@ void CMergeController::RepairLoops(const std::vector<CLoop*>& loops)
         CFace* face = AsFaceClass(loop->GetFace());
         if (!face || IsGone(face))
             continue;
-        face->InvalidateBounds();
         if (loop->GetEdgeUseCount() > 2)
             continue;
         if (loop == face->GetOuterLoop()) {
@@ -831,7 +830,6 @@ int CMergeController::MergeOverlappingFaces(CEdgeUse* firstUse, CEdgeUse* second
     if (loopB && offRunInside(runA, lastA, b)) {
         loopB->ReplaceRun(runB, lastB, runA->GetPrevious(), lastA->GetNext());
         a->SetMergeMarks(marks);
-        b->InvalidateBounds();
         if (reversed) {
             a->Reverse();
             b->Reverse();
@@ -841,7 +839,6 @@ int CMergeController::MergeOverlappingFaces(CEdgeUse* firstUse, CEdgeUse* second
     if (loopA && offRunInside(runB, lastB, a)) {
         loopA->ReplaceRun(runA, lastA, runB->GetPrevious(), lastB->GetNext());
         b->SetMergeMarks(marks);
-        a->InvalidateBounds();
         return 1;
     }
     if (reversed)

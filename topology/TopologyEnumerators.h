@@ -6,7 +6,7 @@
 // Next until it answers false and deletes it. A new enumerator stands before its first item;
 // Reset returns there. Enumerators own nothing they walk and do not notice changes during the
 // walk, except the array walks, which read the array's count at every step. Faces are entities
-// of type 18 (IFace).
+// of type 18 (CFace).
 //
 // Ring walks end on coming back to where they started. A loop's ring, which may come from a
 // file, is walked at most GetEdgeUseCount steps and ends at a use linked to itself or to

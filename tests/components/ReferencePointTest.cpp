@@ -118,7 +118,7 @@ TEST_F(ReferencePointTest, GuideLinePointLiesItsParameterAlongTheLine)
 
 TEST_F(ReferencePointTest, FacePointMadeAtAPointResolvesToThatPoint)
 {
-    TestFace* face = nullptr;
+    CFace* face = nullptr;
     NewFaceLoop(NewPolygon({{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}}), &face);
     CReferencePoint point(face, CPoint3d(1, 0.5, 0));
     ASSERT_EQ(point.GetKind(), CReferencePoint::kFacePoint);
@@ -130,7 +130,7 @@ TEST_F(ReferencePointTest, FacePointMadeAtAPointResolvesToThatPoint)
 
 TEST_F(ReferencePointTest, FaceParametersOfAFaceWithoutExtentAreZeroRatherThanInfinite)
 {
-    TestFace* face = nullptr;
+    CFace* face = nullptr;
     NewFaceLoop(NewPolygon({{0, 0, 0}, {4, 0, 0}, {8, 0, 0}}), &face);
     // Along the first edge a quarter of the way across the loop's extent of two first edges.
     const CPoint3d uv = GetFaceUV(face, {2, 0, 0});
@@ -140,9 +140,9 @@ TEST_F(ReferencePointTest, FaceParametersOfAFaceWithoutExtentAreZeroRatherThanIn
 
 TEST_F(ReferencePointTest, CrossingOfAnEdgeAndAFaceIsWhereTheEdgeLinePiercesTheFacePlane)
 {
-    TestFace* face = nullptr;
+    CFace* face = nullptr;
     NewFaceLoop(NewPolygon({{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}}), &face);
-    face->plane = CPlane3d(0, 0, 1, 0);
+    face->SetPlane(CPlane3d(0, 0, 1, 0));
     CEdge* edge = NewEdge(NewVertex({1, 1, 5}), NewVertex({1, 1, 6}));
     CReferencePoint point;
     point.Set(CReferencePoint::kIntersection, {}, edge, {}, face);

@@ -520,9 +520,9 @@ TEST_F(TextLeaderTest, TextInTheModelTurnsToStayReadable)
 
 TEST_F(TextLeaderTest, FrontSideFollowsItsFace)
 {
-    auto* face = new TestFace(CPlane3d(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1)));
-    auto* turned = new TestFace(CPlane3d(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, -1)));
-    auto* same = new TestFace(CPlane3d(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1)));
+    auto* face = new CFace(CPlane3d(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1)), nullptr);
+    auto* turned = new CFace(CPlane3d(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, -1)), nullptr);
+    auto* same = new CFace(CPlane3d(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1)), nullptr);
     TextPtr text(new CText);
     text->SetLeaderTypeRaw(CText::kViewLeader);
     CReferencePoint anchor;

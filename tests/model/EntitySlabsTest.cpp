@@ -168,7 +168,7 @@ TEST(EntityLayoutTest, TheHotClassesStayCompactWhereEntitiesComeFromSlabs)
     };
     for (const Case& c : {Case{"CEntity", sizeof(CEntity), 16}, Case{"CVertex", sizeof(CVertex), 48},
                           Case{"CEdge", sizeof(CEdge), 48}, Case{"CEdgeUse", sizeof(CEdgeUse), 40},
-                          Case{"CLoop", sizeof(CLoop), 32}, Case{"CFace", sizeof(CFace), 112}})
+                          Case{"CLoop", sizeof(CLoop), 32}, Case{"CFace", sizeof(CFace), 72}})
         EXPECT_LE(c.size, c.most) << c.name;
     EXPECT_EQ(sizeof(CEntity), 16u) << "the classes below lay out their fields from there";
 }

@@ -77,13 +77,19 @@ TEST_F(EdgeTest, AVertexOfAnotherClassFailsTheRecordAndLeavesNothing)
     EXPECT_EQ(ReadFailure(TopologyRecords::Archive({&edgeRecord})), CArchiveException::badClass);
 }
 
-TEST_F(EdgeTest, MovingItsVerticesMakesItsFacesForgetTheirBounds)
+TEST_F(EdgeTest, MovingItsVerticesMovesTheBoundsOfItsFaces)
 {
-    TestFace* face = nullptr;
+    CFace* face = nullptr;
     const std::vector<CEdge*> edges = NewPolygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     NewFaceLoop(edges, &face);
-    edges[0]->Transform(orbisk::geometry::CTransform3d());
-    EXPECT_EQ(face->boundsInvalidations, 1);
+    EXPECT_EQ(face->GetCachedBounds().GetMax(), CPoint3d(1, 1, 0));
+    orbisk::geometry::CTransform3d shift;
+    shift.SetTranslation({2, 0, 0});
+    for (CVertex* vertex : {edges[0]->GetStart(), edges[0]->GetEnd()})
+        vertex->Transform(shift);
+    edges[0]->Transform(shift);
+    EXPECT_EQ(face->GetCachedBounds().GetMin(), CPoint3d(0, 0, 0));
+    EXPECT_EQ(face->GetCachedBounds().GetMax(), CPoint3d(3, 1, 0));
 }
 
 TEST_F(EdgeTest, ErasingTheOnlyEdgeBetweenTwoVerticesErasesThem)
@@ -241,10 +247,8 @@ TEST_F(EdgeTest, RepairOfTwoEdgesBetweenTheSameVerticesKeepsOneWithEveryUse)
     CEdge* lower[] = {ba, NewEdge(a, d), NewEdge(d, b)};
     for (CEdge* edge : {upper[0], upper[1], upper[2], lower[1], lower[2], ba})
         component.Add(edge);
-    TestFace* top = NewFace();
-    TestFace* bottom = NewFace();
-    top->AddLoop(new CLoop(3, upper, top));
-    bottom->AddLoop(new CLoop(3, lower, bottom));
+    CFace* top = new CFace(3, upper, CPlane3d());
+    CFace* bottom = new CFace(3, lower, CPlane3d());
 
     CValidityCheckScope checking;
     CCheckedObjectMap map;

@@ -111,7 +111,7 @@ TEST_F(EnumeratorTest, AFaceWalkPausesAtALoopWithoutUses)
 {
     const std::vector<CEdge*> outerEdges = NewPolygon({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
     const std::vector<CEdge*> holeEdges = NewPolygon({{1, 1, 0}, {2, 1, 0}, {2, 2, 0}});
-    TestFace* face = nullptr;
+    CFace* face = nullptr;
     CLoop* outer = NewFaceLoop(outerEdges, &face);
     auto* empty = new CLoop;
     auto* hole = new CLoop(3, holeEdges.data(), CVector3d(0, 0, 1));

@@ -67,6 +67,21 @@ TEST_F(FaceQueryTest, BoundsAreThoseOfTheOuterLoopAndFollowThePlane)
     EXPECT_TRUE((new CFace)->GetCachedBounds().IsEmpty());
 }
 
+TEST_F(FaceQueryTest, AMovedVertexMovesTheBoundsAndWhatLiesInsideAtOnce)
+{
+    CFace* face = NewSquareFace({0, 0, 0}, 2);
+    const CPoint3d point(-2, -0.5, 0);
+    ASSERT_EQ(face->ClassifyPoint(point, 0.001, false), CFace::kOutside);
+    CVertex* corner = face->GetOuterLoop()->GetFirstEdgeUse()->GetStartVertex();
+    ASSERT_EQ(corner->GetPosition(), CPoint3d(0, 0, 0));
+
+    // Nothing but the vertex is told of the move.
+    corner->SetPosition({-3, -1, 0});
+    EXPECT_EQ(face->GetCachedBounds().GetMin(), CPoint3d(-3, -1, 0));
+    EXPECT_EQ(face->GetCachedBounds().GetMax(), CPoint3d(2, 2, 0));
+    EXPECT_EQ(face->ClassifyPoint(point, 0.001, false), CFace::kInside);
+}
+
 TEST_F(FaceQueryTest, TheBoundsHoldTheOuterLoopWhereSinglePrecisionCannotSayItsCoordinates)
 {
     const CPoint3d corner(0.1, -1234.567891, 1e-9);

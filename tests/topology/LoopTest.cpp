@@ -51,11 +51,11 @@ protected:
     };
 
     // Puts the face and the edges of its loops into the component, as a model holds them.
-    static void Own(TestComponent& component, TestFace* face)
+    static void Own(TestComponent& component, CFace* face)
     {
         component.Add(face);
-        for (int i = 0; i < face->loops.GetCount(); ++i) {
-            CEnumEdgeLoop edges(static_cast<CLoop*>(face->loops.GetAt(i)));
+        for (int i = 0; i < face->GetLoopCount(); ++i) {
+            CEnumEdgeLoop edges(face->GetLoop(i));
             for (CEdge* edge = nullptr; edges.Next(edge);)
                 component.Add(edge);
         }
@@ -81,8 +81,7 @@ TEST_F(LoopTest, AQuadFacesLoopReadFromAFileEndsAsLinkedRings)
         UseSchemas(file.records);
         CLoop* loop = ReadOne<CLoop>(TopologyRecords::Archive({file.loop}));
         ASSERT_NE(loop, nullptr);
-        TestFace* face = NewFace();
-        face->AddLoop(loop);
+        CFace* face = new CFace(CPlane3d(), loop);
 
         const std::vector<CEdgeUse*> ring = loop->GetEdgeUses();
         ASSERT_EQ(ring.size(), 4u) << "use schema " << schemas.edgeUse;
@@ -146,15 +145,15 @@ TEST_F(LoopTest, FindsTheFaceThatFillsAHole)
 {
     const std::vector<CEdge*> square = NewPolygon({{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}});
     auto* hole = new CLoop(4, square.data(), CVector3d(0, 0, 1));
-    TestFace* host = NewFace();
-    host->AddLoop(NewFaceLoop(NewPolygon({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}})));
+    CFace* host = nullptr;
+    NewFaceLoop(NewPolygon({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}), &host);
     host->AddLoop(hole);
-    TestFace* filler = nullptr;
+    CFace* filler = nullptr;
     NewFaceLoop(square, &filler);
     EXPECT_EQ(hole->FindFaceCoveringLoop(), filler);
 
     // A face on another plane does not cover it.
-    filler->plane = CPlane3d(0, 0, 1, -5);
+    filler->SetPlane(CPlane3d(0, 0, 1, -5));
     EXPECT_EQ(hole->FindFaceCoveringLoop(), nullptr);
 }
 
@@ -269,8 +268,7 @@ TEST_F(LoopTest, WalksEndAtALinkToItselfAndAfterTheBoundOnARho)
         ++given;
     EXPECT_EQ(given, bound + 1);
 
-    TestFace* face = NewFace();
-    face->AddLoop(loop);
+    new CFace(CPlane3d(), loop);
     {
         CValidityCheckScope checking;
         EXPECT_EQ(loop->CheckValidity(kValidityCheck, nullptr), 2);
@@ -364,7 +362,7 @@ TEST_F(LoopTest, RepairTakesOutAnEdgeThatGoesOutAndStraightBack)
 
 TEST_F(LoopTest, RepairTurnsALoopThatRunsTheWrongWay)
 {
-    TestFace* face = nullptr;
+    CFace* face = nullptr;
     CLoop* loop = NewFaceLoop(NewPolygon(kUnitSquare), &face);
     loop->Reverse();
     Own(component, face);
@@ -375,7 +373,8 @@ TEST_F(LoopTest, RepairTurnsALoopThatRunsTheWrongWay)
     map.clear();
     EXPECT_EQ(loop->CheckValidity(kValidityFix, &map), 0);
     // A face with one loop turns its plane instead.
-    EXPECT_EQ(face->planeReversals, 1);
+    EXPECT_EQ(face->GetPlane().GetNormal().z, -1.0);
+    EXPECT_TRUE(loop->IsCounterClockwise(face->GetPlane().GetNormal()));
 }
 
 TEST_F(LoopTest, ACopyRunsAlongTheSameEdges)

@@ -14,12 +14,6 @@
 #include "topology/Loop.h"
 #include "topology/Vertex.h"
 
-void TestFace::AddLoop(CLoop* loop)
-{
-    loops.Append(loop);
-    loop->SetFace(this);
-}
-
 CDrawingElement::CColor& AxisColorView::GetColorByAxis(CColor& out, CPoint3d start, CPoint3d end)
 {
     const CVector3d d = end - start;
@@ -180,19 +174,17 @@ std::vector<CEdge*> TopologyTest::NewPolygon(const std::vector<CPoint3d>& points
     return edges;
 }
 
-TestFace* TopologyTest::NewFace(const CPlane3d& plane)
+CFace* TopologyTest::NewFace(const CPlane3d& plane)
 {
-    return new TestFace(plane);
+    return new CFace(plane, nullptr);
 }
 
-CLoop* TopologyTest::NewFaceLoop(const std::vector<CEdge*>& edges, TestFace** face)
+CLoop* TopologyTest::NewFaceLoop(const std::vector<CEdge*>& edges, CFace** face)
 {
-    TestFace* owner = NewFace();
-    auto* loop = new CLoop(static_cast<int>(edges.size()), edges.data(), owner);
-    owner->loops.Append(loop);
+    auto* owner = new CFace(static_cast<int>(edges.size()), edges.data(), CPlane3d());
     if (face)
         *face = owner;
-    return loop;
+    return owner->GetOuterLoop();
 }
 
 void TopologyTest::UseSchemas(const TopologyRecords& records)

@@ -1,7 +1,7 @@
 #pragma once
-// The fixture of the topology tests and the doubles of what topology reaches above itself: a
-// face (entity type 18) with a plane and a loop list, display options with the edge settings,
-// a view that colours segments by axis, and an export visitor that records what it is sent.
+// The fixture of the topology tests and the doubles of what topology reaches above itself:
+// display options with the edge settings, a view that colours segments by axis, and an export
+// visitor that records what it is sent.
 //
 // Each test runs with a current test model and one open undo operation, which sees every
 // entity the test makes or reads: an entity erased in it is deleted at once (its address then
@@ -28,8 +28,8 @@
 #include "tests/support/TopologyRecords.h"
 #include "topology/CompactPtrArray.h"
 #include "topology/EntityExportVisitor.h"
+#include "topology/Face.h"
 #include "topology/IEdgeDisplayOptions.h"
-#include "topology/IFace.h"
 
 class CEdge;
 class CEdgeUse;
@@ -39,27 +39,6 @@ class CVertex;
 using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CVector3d;
-
-class TestFace : public CDrawingElement, public IFace {
-public:
-    explicit TestFace(const CPlane3d& plane_ = {}) : plane(plane_) {}
-    int GetEntityType() const override { return kEntityFace; }
-    const CPlane3d& GetPlane() const override { return plane; }
-    void ReversePlane() override
-    {
-        plane.Reverse();
-        ++planeReversals;
-    }
-    const CCompactPtrArray& GetLoops() const override { return loops; }
-    void InvalidateBounds() override { ++boundsInvalidations; }
-    // Appends the loop and makes this its face.
-    void AddLoop(CLoop* loop);
-
-    CPlane3d plane;
-    CCompactPtrArray loops;
-    int planeReversals = 0;
-    int boundsInvalidations = 0;
-};
 
 class TestEdgeOptions : public IRenderingOptions, public IEdgeDisplayOptions {
 public:
@@ -164,9 +143,10 @@ protected:
     CEdge* NewEdge(CVertex* start, CVertex* end);
     // A closed chain of new edges through new vertices at the points, in order.
     std::vector<CEdge*> NewPolygon(const std::vector<CPoint3d>& points);
-    TestFace* NewFace(const CPlane3d& plane = {});
+    // A face on the plane without loops.
+    CFace* NewFace(const CPlane3d& plane = {});
     // The outer loop of a new face (normal +z) on a closed chain of edges.
-    CLoop* NewFaceLoop(const std::vector<CEdge*>& edges, TestFace** face = nullptr);
+    CLoop* NewFaceLoop(const std::vector<CEdge*>& edges, CFace** face = nullptr);
 
     // Installs the version map of the records' schemas.
     static void UseSchemas(const TopologyRecords& records);
