@@ -76,13 +76,11 @@ void CEdgeUse::ReadRecord(CArchive& ar)
         m_next = next;
     }
     m_normalIndex = 0;
-    if (m_loop && m_loop->IsRingSettled()) {
-        // The loop's ring was final before this record: the use cannot be in it, and erasing the
-        // loop would leave it naming a freed one.
+    if (m_loop && !m_loop->NoteNamingUseRead()) {
+        // The loop's record is not being read: its ring was final before this record, so the use
+        // cannot be in it, and erasing the loop would leave it naming a freed one.
         m_loop = nullptr;
         m_previous = m_next = this;
-    } else if (m_loop) {
-        ++m_loop->m_namingUsesRead;
     }
     // A record may be the first to name its edge, its loop or (in old files) its neighbours;
     // until a loop or a component takes them over, the model being read holds them. The use
