@@ -93,9 +93,11 @@ void CEdgeUse::ReadRecord(CArchive& ar)
                 KeepUntilAdopted(neighbour);
         }
     }
-    // A use without an edge is left out of every partner ring for the check to report.
+    // A use without an edge is left out of every partner ring for the check to report. The
+    // edge and the uses already in its ring were made by this read: there is no change to
+    // record or announce.
     if (m_edge)
-        JoinPartnerRing();
+        LinkIntoPartnerRing(false);
 }
 
 void CEdgeUse::WriteRecord(CArchive& ar) const
@@ -171,12 +173,20 @@ void CEdgeUse::SetEdge(CEdge* edge, bool reversed)
 
 void CEdgeUse::JoinPartnerRing()
 {
+    LinkIntoPartnerRing(true);
+}
+
+void CEdgeUse::LinkIntoPartnerRing(bool announce)
+{
     if (!m_edge)
         return;
     CEdgeUse* first = m_edge->GetFirstUse();
     if (!first) {
         m_partner = this;
-        m_edge->SetFirstUse(this);
+        if (announce)
+            m_edge->SetFirstUse(this);
+        else
+            m_edge->m_firstUse = this;
         return;
     }
     // The last use of the ring, whose partner is the first.
@@ -185,7 +195,8 @@ void CEdgeUse::JoinPartnerRing()
     while (last->m_partner && last->m_partner != first && seen.insert(last).second)
         last = last->m_partner;
     m_partner = first;
-    last->MarkChanged();
+    if (announce)
+        last->MarkChanged();
     last->m_partner = this;
 }
 

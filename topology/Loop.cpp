@@ -359,12 +359,14 @@ void CLoop::ReadFurtherUses(CArchive& ar)
         // A use of another loop, or one listed twice, cannot make one ring.
         if (use->GetLoop() != this || !list(use))
             AfxThrowArchiveException(CArchiveException::genericException);
-        previous->SetNext(use);
-        use->SetPrevious(previous);
+        // A use naming this loop was read inside its record: linking it is part of making it,
+        // not a change to record or announce.
+        previous->m_next = use;
+        use->m_previous = previous;
         previous = use;
     }
-    previous->SetNext(m_firstUse);
-    m_firstUse->SetPrevious(previous);
+    previous->m_next = m_firstUse;
+    m_firstUse->m_previous = previous;
 }
 
 // The older records store each use's previous and next use. The ring is what the next links

@@ -162,8 +162,10 @@ TEST(EntityLayoutTest, TheHotClassesStayCompactWhereEntitiesComeFromSlabs)
         size_t size;
         size_t most;
     };
-    for (const Case& c : {Case{"CVertex", sizeof(CVertex), 56}, Case{"CEdge", sizeof(CEdge), 48},
-                          Case{"CEdgeUse", sizeof(CEdgeUse), 48}, Case{"CLoop", sizeof(CLoop), 32},
+    // An edge: the entity part, the drawing element's 12 bytes and three links (its curve lives
+    // beside it). A loop: the entity part and two links (face, first use).
+    for (const Case& c : {Case{"CVertex", sizeof(CVertex), 56}, Case{"CEdge", sizeof(CEdge), sizeof(CEntity) + 24},
+                          Case{"CEdgeUse", sizeof(CEdgeUse), 48}, Case{"CLoop", sizeof(CLoop), sizeof(CEntity) + 8},
                           Case{"CFace", sizeof(CFace), 112}})
         EXPECT_LE(c.size, c.most) << c.name;
 }
