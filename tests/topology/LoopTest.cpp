@@ -251,6 +251,43 @@ TEST_F(LoopTest, AUseNamingALoopWhoseRingLeavesItOutIsLeftWithoutALoop)
     }
 }
 
+TEST_F(LoopTest, AUseNamingALoopFromInsideAnotherLoopsRecordIsLeftWithoutALoop)
+{
+    // Old records: the square's first use links back to a use of a second loop, whose record is
+    // read there, inside the square's; the second loop's use links to one more use, which names
+    // the square while the second loop is the one being read.
+    QuadFile file({.edgeUse = 0, .loop = 0});
+    TopologyRecords& records = file.records;
+    auto& second = records.Loop();
+    auto edgeAt = [&](double x) -> auto& { return records.Edge(records.Vertex({x, 0, 0}), records.Vertex({x, 1, 0})); };
+    auto& linkedBack = records.EdgeUse(edgeAt(7), false, second);
+    auto& secondFirst = records.EdgeUse(edgeAt(8), false, second);
+    auto& stray = records.EdgeUse(edgeAt(9), false, *file.loop);
+    file.uses[0]->previous = &linkedBack;
+    second.uses = {&secondFirst};
+    secondFirst.previous = &stray;
+    secondFirst.next = &secondFirst;
+    UseSchemas(records);
+
+    const auto read = ReadObjects(TopologyRecords::Archive({file.loop, &stray, &second, &linkedBack}), 4);
+    auto* square = static_cast<CLoop*>(read[0]);
+    auto* cut = static_cast<CEdgeUse*>(read[1]);
+    auto* other = static_cast<CLoop*>(read[2]);
+    auto* late = static_cast<CEdgeUse*>(read[3]);
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->GetEdgeUseCount(), 4);
+    EXPECT_EQ(cut->GetLoop(), nullptr);
+    EXPECT_EQ(cut->GetNext(), cut);
+    EXPECT_EQ(other->GetEdgeUseCount(), 1);
+    EXPECT_EQ(late->GetLoop(), nullptr) << "its loop's ring was final before the use was";
+    EXPECT_EQ(late->GetNext(), late);
+
+    CEdge* cutEdge = cut->GetEdge();
+    square->Erase();
+    cutEdge->Erase();
+    EXPECT_TRUE(WasCreatedAndErased(cut));
+}
+
 TEST_F(LoopTest, WalksEndAtALinkToItselfAndAfterTheBoundOnARho)
 {
     std::vector<CEdgeUse*> uses;
