@@ -1,5 +1,7 @@
 #include "topology/Edge.h"
 
+#include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -76,6 +78,43 @@ std::vector<CEdgeUse*> UsesOf(const CEdge& edge)
     return uses;
 }
 
+// The curves of the edges that lie on one. Edges are used on one thread at a time, but readers on
+// other threads make and free edges of their own models meanwhile: the table itself is shared.
+class CEdgeCurveTable {
+public:
+    static CEdgeCurveTable& Get()
+    {
+        static CEdgeCurveTable table;
+        return table;
+    }
+
+    CCurve* Find(const CEdge* edge)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_curves.find(edge);
+        return found == m_curves.end() ? nullptr : found->second;
+    }
+
+    void Store(const CEdge* edge, CCurve* curve)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (curve)
+            m_curves.insert_or_assign(edge, curve);
+        else
+            m_curves.erase(edge);
+    }
+
+    size_t GetCount()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_curves.size();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<const CEdge*, CCurve*> m_curves;
+};
+
 }  // namespace
 
 CEdge::CEdge(CVertex* start, CVertex* end, bool splitCurve) : m_start(start), m_end(end)
@@ -90,10 +129,33 @@ CEdge::CEdge(const CEdge& other)
     : CDrawingElement(other),
       m_start(other.m_start),
       m_end(other.m_end),
-      m_firstUse(other.m_firstUse),
-      m_curve(other.m_curve)
+      m_firstUse(other.m_firstUse)
 {
+    StoreCurve(other.GetCurve());
     StoreCurveDirection(other.GetCachedCurveDirection());
+}
+
+CEdge::~CEdge()
+{
+    if (HasCurve())
+        CEdgeCurveTable::Get().Store(this, nullptr);
+}
+
+CCurve* CEdge::GetCurve() const
+{
+    return HasCurve() ? CEdgeCurveTable::Get().Find(this) : nullptr;
+}
+
+size_t CEdge::CountEdgesOnCurves()
+{
+    return CEdgeCurveTable::Get().GetCount();
+}
+
+void CEdge::StoreCurve(CCurve* curve)
+{
+    if (curve || HasCurve())
+        CEdgeCurveTable::Get().Store(this, curve);
+    SetCurveState(curve ? kCurveOfUnknownDirection : 0);
 }
 
 void CEdge::Serialize(CArchive& ar)
@@ -120,9 +182,8 @@ void CEdge::ReadRecord(CArchive& ar)
     if (schema >= 1) {
         CCurve* curve = nullptr;
         ar >> curve;
-        m_curve = curve;
+        StoreCurve(curve);
     }
-    StoreCurveDirection(kDirectionUnknown);
     // A vertex that cannot list one more edge fails the record before either vertex lists it.
     const int needed = m_start == m_end ? 2 : 1;
     for (const CVertex* vertex : {m_start, m_end}) {
@@ -134,14 +195,14 @@ void CEdge::ReadRecord(CArchive& ar)
         m_start->AddEdge(this, false);
     if (m_end)
         m_end->AddEdge(this, false);
-    if (m_curve)
+    if (HasCurve())
         CCurveFixupList::Add(this);
 }
 
 void CEdge::WriteRecord(CArchive& ar) const
 {
     ar << static_cast<const CObject*>(m_start) << static_cast<const CObject*>(m_end)
-       << static_cast<const CObject*>(m_curve);
+       << static_cast<const CObject*>(GetCurve());
 }
 
 CEntity* CEdge::CreateCopy() const
@@ -156,10 +217,12 @@ void CEdge::SwapContents(CEntity& other)
     std::swap(m_start, edge.m_start);
     std::swap(m_end, edge.m_end);
     std::swap(m_firstUse, edge.m_firstUse);
-    std::swap(m_curve, edge.m_curve);
-    const int direction = GetCachedCurveDirection();
-    StoreCurveDirection(edge.GetCachedCurveDirection());
-    edge.StoreCurveDirection(direction);
+    CCurve* curve = GetCurve();
+    const uint32_t state = GetCurveState();
+    StoreCurve(edge.GetCurve());
+    SetCurveState(edge.GetCurveState());
+    edge.StoreCurve(curve);
+    edge.SetCurveState(state);
 }
 
 void CEdge::CutLinks()
@@ -176,8 +239,7 @@ void CEdge::CutLinks()
     }
     m_start = m_end = nullptr;
     CCurveFixupList::Remove(this);
-    m_curve = nullptr;
-    StoreCurveDirection(kDirectionUnknown);
+    StoreCurve(nullptr);
     for (CEdgeUse* use : UsesOf(*this)) {
         use->m_edge = nullptr;
         use->m_partner = use;
@@ -237,8 +299,7 @@ void CEdge::SetCurve(CCurve* curve)
 {
     MarkChanged();
     NotifyReferencers(kEventCurveChanged, curve);
-    m_curve = curve;
-    StoreCurveDirection(kDirectionUnknown);
+    StoreCurve(curve);
     if (curve) {
         curve->AddReference();
         curve->SetParent(GetParent());
@@ -247,14 +308,16 @@ void CEdge::SetCurve(CCurve* curve)
 
 int CEdge::GetCurveDirection()
 {
-    if (GetCachedCurveDirection() == kDirectionUnknown && m_curve)
-        StoreCurveDirection(m_curve->GetEdgeDirection(this));
-    return m_curve ? GetCachedCurveDirection() : int{kDirectionUnknown};
+    if (GetCurveState() == kCurveOfUnknownDirection) {
+        if (CCurve* curve = GetCurve())
+            StoreCurveDirection(curve->GetEdgeDirection(this));
+    }
+    return GetCachedCurveDirection();
 }
 
 CArcCurve* CEdge::GetArcCurve() const
 {
-    return AsCircularArcCurve(m_curve);
+    return AsCircularArcCurve(GetCurve());
 }
 
 void CEdge::SetFirstUse(CEdgeUse* use)
@@ -438,20 +501,21 @@ bool CEdge::Accept(IEntityExportVisitor* visitor)
         return true;
     const CColor color = GetSolidColor(nullptr);
     CLayer* layer = GetLayer();
-    if (!m_curve) {
+    CCurve* curve = GetCurve();
+    if (!curve) {
         if (!m_start || !m_end)
             return false;
         return visitor->AddLine(m_start->GetPosition(), m_end->GetPosition(), color, layer);
     }
     // A curve is reported once, by its first edge.
-    if (m_curve->GetFirstEdge() != this)
+    if (curve->GetFirstEdge() != this)
         return true;
     if (const CArcCurve* arc = GetArcCurve()) {
         visitor->AddArc(arc->GetArc(), color, layer);
         return true;
     }
     std::vector<CVertex*> vertices;
-    m_curve->GetVerticesInOrder(vertices);
+    curve->GetVerticesInOrder(vertices);
     std::vector<CPoint3d> points;
     points.reserve(vertices.size());
     for (const CVertex* vertex : vertices)
@@ -467,15 +531,15 @@ bool CEdge::CollectWithDependents(CEntitySet& set)
         m_start->CollectWithDependents(set);
     if (m_end)
         m_end->CollectWithDependents(set);
-    if (m_curve)
-        m_curve->CollectWithDependents(set);
+    if (CCurve* curve = GetCurve())
+        curve->CollectWithDependents(set);
     return true;
 }
 
 void CEdge::Erase()
 {
     MarkChanged();
-    if (m_curve)
+    if (HasCurve())
         DetachFromCurve();
     LeaveVertex(m_start);
     LeaveVertex(m_end);
@@ -491,7 +555,7 @@ void CEdge::Erase()
 
 void CEdge::DetachFromCurve()
 {
-    CCurve* curve = m_curve;
+    CCurve* curve = GetCurve();
     if (!curve)
         return;
     curve->MarkChanged();
@@ -504,8 +568,7 @@ void CEdge::DetachFromCurve()
         auto* edge = static_cast<CEdge*>(entity);
         edge->MarkChanged();
         edge->NotifyReferencers(kEventCurveChanged, nullptr);
-        edge->m_curve = nullptr;
-        edge->StoreCurveDirection(kDirectionUnknown);
+        edge->StoreCurve(nullptr);
         if (curveAlive && curve->GetEdgeCount() > 0) {
             // The release of the last counted edge erases the curve.
             curveAlive = curve->GetEdgeCount() > 1;
@@ -517,11 +580,10 @@ void CEdge::DetachFromCurve()
 // Leaves the curve as an end edge leaves it: the curve keeps the rest of its chain.
 void CEdge::LeaveCurveQuietly()
 {
-    CCurve* curve = m_curve;
+    CCurve* curve = GetCurve();
     MarkChanged();
     NotifyReferencers(kEventCurveChanged, nullptr);
-    m_curve = nullptr;
-    StoreCurveDirection(kDirectionUnknown);
+    StoreCurve(nullptr);
     CEdge* otherEnd = curve->GetFirstEdge() == this ? curve->GetLastEdge() : curve->GetFirstEdge();
     const bool curveStays = curve->GetEdgeCount() > 1;
     curve->Release();
@@ -543,7 +605,7 @@ void CEdge::Absorb(CEdge* other, CEntity* component)
     if (other->GetSecondFlag())
         SetSecondFlag(true);
     MarkChanged();
-    if (CCurve* curve = other->m_curve; curve && curve == m_curve) {
+    if (CCurve* curve = other->GetCurve(); curve && curve == GetCurve()) {
         SetCurve(curve);
         if (curve->GetFirstEdge() == other)
             curve->SetFirstEdge(this);
@@ -551,11 +613,10 @@ void CEdge::Absorb(CEdge* other, CEntity* component)
             curve->SetLastEdge(this);
         other->MarkChanged();
         other->NotifyReferencers(kEventCurveChanged, nullptr);
-        other->m_curve = nullptr;
-        other->StoreCurveDirection(kDirectionUnknown);
+        other->StoreCurve(nullptr);
         curve->Release();
         curve->Release();
-    } else if (other->m_curve) {
+    } else if (other->HasCurve()) {
         other->DetachFromCurve();
     }
     for (CEdgeUse* use : UsesOf(*other))
@@ -593,17 +654,17 @@ int CEdge::CheckOwnValidity(int level, CCheckedObjectMap* map)
                 result = 1;
             }
         }
-        if (m_curve && !m_curve->IsKindOf(RUNTIME_CLASS(CCurve))) {
+        CCurve* curve = GetCurve();
+        if (curve && !curve->IsKindOf(RUNTIME_CLASS(CCurve))) {
             AppendValidityMessage("The curve pointer for %s is not valid", name.GetString());
             if (ShouldFix(level)) {
                 MarkChanged();
-                m_curve = nullptr;
-                StoreCurveDirection(kDirectionUnknown);
+                StoreCurve(nullptr);
             } else {
                 result = 1;
             }
-        } else if (m_curve && map) {
-            const int curveResult = m_curve->CheckValidity(level, nullptr);
+        } else if (curve && map) {
+            const int curveResult = curve->CheckValidity(level, nullptr);
             if (curveResult >= 2)
                 return curveResult;
             if (curveResult == 1)

@@ -65,6 +65,8 @@ public:
     // The drawing element copy and the same links; registers nowhere (undo copies).
     CEdge(const CEdge& other);
     CEdge& operator=(const CEdge&) = delete;
+    // Lets go of the edge's place in the table of curves, nothing else.
+    ~CEdge() override;
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
@@ -156,7 +158,10 @@ public:
     // origin without both.
     void GetLine(orbisk::geometry::CRay3d& ray) const;
     // With the curve's own class.
-    CCurve* GetCurve() const override { return m_curve.Get(); }
+    CCurve* GetCurve() const override;
+    // Edges on a curve, process-wide: each has a place in the table of curves until it leaves
+    // the curve or goes.
+    static size_t CountEdgesOnCurves();
 
     CVertex* GetStart() const { return m_start; }
     CVertex* GetEnd() const { return m_end; }
@@ -169,7 +174,11 @@ public:
     int GetCurveDirection();
     bool IsReversedOnCurve() { return GetCurveDirection() == kAgainstCurve; }
     // The cached direction as it is, without asking the curve.
-    int GetCachedCurveDirection() const { return static_cast<int>(GetClassBits() & kCurveDirectionBits) >> 1; }
+    int GetCachedCurveDirection() const
+    {
+        const uint32_t state = GetCurveState();
+        return state == kCurveOfUnknownDirection ? int{kDirectionUnknown} : static_cast<int>(state);
+    }
     void ClearCurveDirection() { StoreCurveDirection(kDirectionUnknown); }
     // The curve when it is a circular (not elliptical) arc curve.
     CArcCurve* GetArcCurve() const;
@@ -277,19 +286,28 @@ private:
     int CheckDuplicates(int level, int result);
     int CheckUses(int level, CCheckedObjectMap* map, int result);
 
-    // The cached CurveDirection: two of the entity's class bits (bit 0 is the drawing element's).
-    static constexpr uint32_t kCurveDirectionBits = kClassBit1 | kClassBit2;
+    // Few edges lie on a curve: the curve is kept in a process-wide table by edge, and two of the
+    // entity's class bits (bit 0 is the drawing element's) say whether there is one and the
+    // cached direction: 0 no curve, 1 along it, 2 against it, 3 on a curve, direction not known.
+    static constexpr uint32_t kCurveStateBits = kClassBit1 | kClassBit2;
+    static constexpr uint32_t kCurveOfUnknownDirection = 3;
+    uint32_t GetCurveState() const { return (GetClassBits() & kCurveStateBits) >> 1; }
+    void SetCurveState(uint32_t state) { SetClassBits(state << 1, kCurveStateBits); }
+    bool HasCurve() const { return GetCurveState() != 0; }
+    // Without a curve the direction stays unknown.
     void StoreCurveDirection(int direction)
     {
-        SetClassBits(static_cast<uint32_t>(direction) << 1, kCurveDirectionBits);
+        if (HasCurve())
+            SetCurveState(direction == kDirectionUnknown ? kCurveOfUnknownDirection : static_cast<uint32_t>(direction));
     }
+    // The curve (or none) in the table, its direction not known yet.
+    void StoreCurve(CCurve* curve);
 
-    // 32-bit links: a model has millions of edges. The silhouette count and the curve direction
-    // live in the words of the classes above.
+    // 32-bit links: a model has millions of edges. The silhouette count and the curve state live
+    // in the words of the classes above, the curve itself in the table.
     CSlabRef<CVertex> m_start;
     CSlabRef<CVertex> m_end;
     CSlabRef<CEdgeUse> m_firstUse;
-    CSlabRef<CCurve> m_curve;
 };
 
 // Whether one plane fits the vertices of both faces' outer loops.

@@ -315,8 +315,8 @@ void CEdge::DrawPlainLine(const CPoint3d& start, const CPoint3d& end, double wid
         if (drawingMode == kStrokeDrawing && style == kSolidLine) {
             // Every edge of a curve draws the whole chain, so the stroke runs unbroken.
             std::vector<CVertex*> vertices;
-            if (m_curve)
-                m_curve->GetVerticesInOrder(vertices);
+            if (CCurve* curve = GetCurve())
+                curve->GetVerticesInOrder(vertices);
             else
                 vertices = {m_start, m_end};
             std::vector<CEntity*> chain(vertices.begin(), vertices.end());
@@ -377,15 +377,16 @@ void CEdge::DrawDecoratedLine(const CPoint3d& start, const CPoint3d& end, double
     CVector3d direction = end - start;
     const double third = direction.Length() / 3.0;
     direction.Normalize();
-    if (m_curve && m_curve->IsClosed(true))
+    CCurve* curve = GetCurve();
+    if (curve && curve->IsClosed(true))
         return;
-    if (!m_curve || m_curve->GetFirstEdge() == this) {
+    if (!curve || curve->GetFirstEdge() == this) {
         CVector3d mark = PixelStep(view, style.endpointLength, start, direction);
         if (mark.Length() > third)
             mark.SetLength(third);
         drawPiece(start, start + mark, width);
     }
-    if (!m_curve || m_curve->GetLastEdge() == this) {
+    if (!curve || curve->GetLastEdge() == this) {
         CVector3d mark = PixelStep(view, style.endpointLength, end, direction);
         if (mark.Length() > third)
             mark.SetLength(third);
@@ -446,13 +447,14 @@ void CEdge::DrawExtensions(CPoint3d& start, CPoint3d& end, IModelView* view)
     if (length < 2.0 * pixels * view->PixelsToModel(1, start))
         return;
     const double half = length / 2.0;
+    CCurve* curve = GetCurve();
     // A corner: another edge at the vertex, off this edge's curve and not nearly collinear.
     auto cornerAt = [&](const CVertex* vertex) {
         for (int i = 0; i < vertex->GetEdgeCount(); ++i) {
             const CEdge* other = vertex->GetEdge(i);
             if (!other || other == this || !other->m_start || !other->m_end)
                 continue;
-            if (m_curve && other->m_curve == m_curve)
+            if (curve && other->GetCurve() == curve)
                 continue;
             CVector3d direction = other->m_end->GetPosition() - other->m_start->GetPosition();
             if (direction.Normalize() && std::abs(direction.Dot(along)) < kNearlyParallel)
@@ -460,13 +462,13 @@ void CEdge::DrawExtensions(CPoint3d& start, CPoint3d& end, IModelView* view)
         }
         return false;
     };
-    if (m_start->GetEdgeCount() > 1 && (!m_curve || m_curve->GetFirstEdge() == this) && cornerAt(m_start)) {
+    if (m_start->GetEdgeCount() > 1 && (!curve || curve->GetFirstEdge() == this) && cornerAt(m_start)) {
         const CVector3d step = PixelStep(view, pixels, start, along);
         if (step.Length() > half)
             return;
         start -= step;
     }
-    if (m_end->GetEdgeCount() >= 2 && (!m_curve || m_curve->GetLastEdge() == this) && cornerAt(m_end)) {
+    if (m_end->GetEdgeCount() >= 2 && (!curve || curve->GetLastEdge() == this) && cornerAt(m_end)) {
         const CVector3d step = PixelStep(view, pixels, end, along);
         if (step.Length() <= half)
             end += step;

@@ -76,13 +76,11 @@ void CEdgeUse::ReadRecord(CArchive& ar)
         m_next = next;
     }
     m_normalIndex = 0;
-    if (m_loop && m_loop->IsRingSettled()) {
-        // The loop's ring was final before this record: the use cannot be in it, and erasing the
-        // loop would leave it naming a freed one.
+    if (m_loop && !m_loop->NoteNamingUseRead()) {
+        // The loop's record is not being read: its ring was final before this record, so the use
+        // cannot be in it, and erasing the loop would leave it naming a freed one.
         m_loop = nullptr;
         m_previous = m_next = this;
-    } else if (m_loop) {
-        ++m_loop->m_namingUsesRead;
     }
     // A record may be the first to name its edge, its loop or (in old files) its neighbours;
     // until a loop or a component takes them over, the model being read holds them. The use
@@ -95,9 +93,11 @@ void CEdgeUse::ReadRecord(CArchive& ar)
                 KeepUntilAdopted(neighbour);
         }
     }
-    // A use without an edge is left out of every partner ring for the check to report.
+    // A use without an edge is left out of every partner ring for the check to report. The
+    // edge and the uses already in its ring were made by this read: there is no change to
+    // record or announce.
     if (m_edge)
-        JoinPartnerRing();
+        LinkIntoPartnerRing(false);
 }
 
 void CEdgeUse::WriteRecord(CArchive& ar) const
@@ -173,12 +173,20 @@ void CEdgeUse::SetEdge(CEdge* edge, bool reversed)
 
 void CEdgeUse::JoinPartnerRing()
 {
+    LinkIntoPartnerRing(true);
+}
+
+void CEdgeUse::LinkIntoPartnerRing(bool announce)
+{
     if (!m_edge)
         return;
     CEdgeUse* first = m_edge->GetFirstUse();
     if (!first) {
         m_partner = this;
-        m_edge->SetFirstUse(this);
+        if (announce)
+            m_edge->SetFirstUse(this);
+        else
+            m_edge->m_firstUse = this;
         return;
     }
     // The last use of the ring, whose partner is the first.
@@ -187,7 +195,8 @@ void CEdgeUse::JoinPartnerRing()
     while (last->m_partner && last->m_partner != first && seen.insert(last).second)
         last = last->m_partner;
     m_partner = first;
-    last->MarkChanged();
+    if (announce)
+        last->MarkChanged();
     last->m_partner = this;
 }
 

@@ -92,6 +92,8 @@ private:
 
     void ReadRecord(CArchive& ar);
     void WriteRecord(CArchive& ar) const;
+    // JoinPartnerRing, telling the edge and the use before of their change when announce is set.
+    void LinkIntoPartnerRing(bool announce);
     // The use whose partner is this one; null when none is found on the way round.
     CEdgeUse* FindPartnerBefore() const;
     int CheckOwnValidity(int level, CCheckedObjectMap* map);

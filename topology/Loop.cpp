@@ -24,6 +24,8 @@
 IMPLEMENT_SERIAL(CLoop, CEntity, VERSIONABLE_SCHEMA | 1)
 
 using orbisk::geometry::CPlane3d;
+using orbisk::geometry::CPoint3d;
+using orbisk::geometry::CVector3d;
 using orbisk::geometry::CPolygon2d;
 using orbisk::geometry::kGeomTolerance;
 using orbisk::geometry::kGeomToleranceSquared;
@@ -78,7 +80,119 @@ int CheckEdgeOfUse(const CEdgeUse* use, int index, const CString& loopName, int 
     return edge->CheckValidity(level, map);
 }
 
+// The loops whose records are being read on this thread, innermost last, each with the number of
+// uses read so far that name it. Only the loop's own record needs that count, so the loop does
+// not carry it.
+struct LoopBeingRead {
+    const CLoop* loop;
+    uint32_t namingUses;
+};
+thread_local std::vector<LoopBeingRead> t_loopsBeingRead;
+
+// Whether every corner of a ring turns the same way about a normal, from the ring's points in
+// order, without keeping them: each corner is judged as soon as the point after it arrives, and
+// the last two corners (at the last and at the first point) when the ring closes. The corners
+// are judged in ring order from the second point, so the first turn is the reference.
+class CCornerTurns {
+public:
+    CCornerTurns(const CVector3d& normal, bool allowCollinear) : m_normal(normal), m_allowCollinear(allowCollinear) {}
+
+    bool IsConvex() const { return m_convex; }
+
+    void AddCorner(const CPoint3d& point)
+    {
+        if (m_count < 2) {
+            (m_count == 0 ? m_first : m_second) = point;
+            m_beforeLast = m_last;
+            m_last = point;
+            ++m_count;
+            return;
+        }
+        Judge(m_beforeLast, m_last, point);
+        m_beforeLast = m_last;
+        m_last = point;
+        ++m_count;
+    }
+
+    // The verdict once the ring is closed; convex with fewer than two points.
+    bool Finish()
+    {
+        if (m_count < 2 || !m_convex)
+            return m_convex;
+        Judge(m_beforeLast, m_last, m_first);
+        Judge(m_last, m_first, m_second);
+        return m_convex;
+    }
+
+private:
+    void Judge(const CPoint3d& previous, const CPoint3d& corner, const CPoint3d& next)
+    {
+        if (!m_convex)
+            return;
+        const CVector3d incoming = corner - previous;
+        const CVector3d outgoing = next - corner;
+        const double turn = incoming.Cross(outgoing).Dot(m_normal);
+        if (std::abs(turn) < kGeomTolerance) {
+            // Straight on, or turning back on itself.
+            if (incoming.Dot(outgoing) <= -kGeomTolerance || !m_allowCollinear)
+                m_convex = false;
+        } else if (!m_haveTurn) {
+            m_haveTurn = true;
+            m_referenceTurn = turn;
+        } else if (!orbisk::geometry::SameSign(turn, m_referenceTurn)) {
+            m_convex = false;
+        }
+    }
+
+    CVector3d m_normal;
+    bool m_allowCollinear;
+    bool m_convex = true;
+    bool m_haveTurn = false;
+    double m_referenceTurn = 0.0;
+    size_t m_count = 0;
+    CPoint3d m_first;
+    CPoint3d m_second;
+    CPoint3d m_beforeLast;
+    CPoint3d m_last;
+};
+
 }  // namespace
+
+// From the start of the loop's record to its end, however it ends: the loop is on the stack of
+// loops being read and its ring is not final.
+class CLoop::ReadingScope {
+public:
+    explicit ReadingScope(CLoop& loop) : m_loop(loop)
+    {
+        t_loopsBeingRead.push_back({&loop, 0});
+        loop.SetRingSettled(false);
+    }
+    ~ReadingScope()
+    {
+        // Records nested inside this one have popped their own entries, even when they failed.
+        t_loopsBeingRead.pop_back();
+        m_loop.SetRingSettled(true);
+    }
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+
+    uint32_t GetNamingUsesRead() const { return t_loopsBeingRead.back().namingUses; }
+
+private:
+    CLoop& m_loop;
+};
+
+bool CLoop::NoteNamingUseRead() const
+{
+    // The innermost record is nearly always the loop's own; a damaged file may name an outer one.
+    for (auto entry = t_loopsBeingRead.rbegin(); entry != t_loopsBeingRead.rend(); ++entry) {
+        if (entry->loop == this) {
+            ++entry->namingUses;
+            return true;
+        }
+    }
+    return false;
+}
 
 CLoop::CLoop() = default;
 
@@ -156,8 +270,7 @@ void CLoop::Serialize(CArchive& ar)
 void CLoop::ReadRecord(CArchive& ar)
 {
     const uint32_t firstNested = ar.GetLoadCount();
-    SetRingSettled(false);
-    m_namingUsesRead = 0;
+    const ReadingScope reading(*this);
     const int32_t schema = GetClassVersion(RUNTIME_CLASS(CLoop));
     bool outer = false;
     bool convex = false;
@@ -173,21 +286,20 @@ void CLoop::ReadRecord(CArchive& ar)
         ReadFurtherUses(ar);
     else if (first)
         RelinkStoredRing();
-    DisownUsesOutsideRing(ar, firstNested);
-    SetRingSettled(true);
+    DisownUsesOutsideRing(ar, firstNested, reading.GetNamingUsesRead());
 }
 
 // A use read inside this record (through its edge, say) may name this loop without the ring
 // holding it. Erasing the loop erases its ring only, so such a use would keep naming a freed
 // loop: it is left without one, alone, as an older record's stray is.
-void CLoop::DisownUsesOutsideRing(CArchive& ar, uint32_t firstNested)
+void CLoop::DisownUsesOutsideRing(CArchive& ar, uint32_t firstNested, uint32_t namingUsesRead)
 {
     // Nearly always every use that named the loop is in its ring: counted up to their number,
     // without gathering the ring.
-    if (RingHoldsAtLeast(m_namingUsesRead))
+    if (RingHoldsAtLeast(namingUsesRead))
         return;
     const std::vector<CEdgeUse*> ring = GetEdgeUses();
-    if (m_namingUsesRead <= ring.size())
+    if (namingUsesRead <= ring.size())
         return;
     const std::unordered_set<const CEdgeUse*> inRing(ring.begin(), ring.end());
     for (uint32_t number = firstNested; number < ar.GetLoadCount(); ++number) {
@@ -247,12 +359,14 @@ void CLoop::ReadFurtherUses(CArchive& ar)
         // A use of another loop, or one listed twice, cannot make one ring.
         if (use->GetLoop() != this || !list(use))
             AfxThrowArchiveException(CArchiveException::genericException);
-        previous->SetNext(use);
-        use->SetPrevious(previous);
+        // A use naming this loop was read inside its record: linking it is part of making it,
+        // not a change to record or announce.
+        previous->m_next = use;
+        use->m_previous = previous;
         previous = use;
     }
-    previous->SetNext(m_firstUse);
-    m_firstUse->SetPrevious(previous);
+    previous->m_next = m_firstUse;
+    m_firstUse->m_previous = previous;
 }
 
 // The older records store each use's previous and next use. The ring is what the next links
@@ -484,50 +598,24 @@ bool CLoop::HasArea(const CVector3d& normal, double* area) const
 
 bool CLoop::UpdateConvexity(const CVector3d& normal, bool allowCollinear)
 {
-    MarkChanged();
-    StoreConvex(true);
-    // Loops are read by the million and most have a few corners: those stay on the stack.
-    constexpr size_t kFewCorners = 8;
-    std::array<CPoint3d, kFewCorners> few;
-    std::vector<CPoint3d> many;
+    CCornerTurns turns(normal, allowCollinear);
     size_t useCount = 0;
-    size_t n = 0;
     VisitRing([&](const CEdgeUse* use) {
         ++useCount;
-        const CVertex* vertex = use->GetStartVertex();
-        if (!vertex)
+        // Once a corner has turned the other way the rest of the ring cannot make it convex.
+        if (!turns.IsConvex())
             return;
-        if (n < kFewCorners) {
-            few[n++] = vertex->GetPosition();
-            return;
-        }
-        if (many.empty())
-            many.assign(few.begin(), few.end());
-        many.push_back(vertex->GetPosition());
-        ++n;
+        if (const CVertex* vertex = use->GetStartVertex())
+            turns.AddCorner(vertex->GetPosition());
     });
-    if (useCount < 2 || n < 2)
-        return IsConvex();
-    const CPoint3d* points = many.empty() ? few.data() : many.data();
-    bool haveTurn = false;
-    double referenceTurn = 0.0;
-    for (size_t j = 1; j <= n && IsConvex(); ++j) {
-        const CPoint3d& corner = points[j % n];
-        const CVector3d incoming = corner - points[j - 1];
-        const CVector3d outgoing = points[(j + 1) % n] - corner;
-        const double turn = incoming.Cross(outgoing).Dot(normal);
-        if (std::abs(turn) < kGeomTolerance) {
-            // Straight on, or turning back on itself.
-            if (incoming.Dot(outgoing) <= -kGeomTolerance || !allowCollinear)
-                StoreConvex(false);
-        } else if (!haveTurn) {
-            haveTurn = true;
-            referenceTurn = turn;
-        } else if (!orbisk::geometry::SameSign(turn, referenceTurn)) {
-            StoreConvex(false);
-        }
+    const bool convex = useCount < 2 || turns.Finish();
+    // Faces recompute the flag of every loop they take, nearly always finding the value read or
+    // built: only a real change is one for undo and the change notices.
+    if (convex != IsConvex()) {
+        MarkChanged();
+        StoreConvex(convex);
     }
-    return IsConvex();
+    return convex;
 }
 
 bool CLoop::UsesEdge(const CEdge* edge) const

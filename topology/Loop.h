@@ -173,7 +173,11 @@ private:
     void WriteRecord(CArchive& ar) const;
     void ReadFurtherUses(CArchive& ar);
     void RelinkStoredRing();
-    void DisownUsesOutsideRing(CArchive& ar, uint32_t firstNested);
+    void DisownUsesOutsideRing(CArchive& ar, uint32_t firstNested, uint32_t namingUsesRead);
+    class ReadingScope;
+    // A use read names this loop: counted when the loop's record is being read (true); false
+    // when it is not, and the use cannot be in its ring.
+    bool NoteNamingUseRead() const;
     // Calls visit with each use of the ring from the first, as far as GetEdgeUses goes.
     template <class Visit>
     void VisitRing(Visit visit) const;
@@ -199,9 +203,6 @@ private:
     // 32-bit links: a file holds millions of loops.
     CSlabRef<CEntity> m_face;
     CSlabRef<CEdgeUse> m_firstUse;
-    // The uses read while the ring was not final that name this loop. More of them than the ring
-    // holds means a damaged record named the loop from a use outside it.
-    uint32_t m_namingUsesRead = 0;
 };
 
 // a and b are uses of one edge in two loops: the run of consecutive edges the loops share

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "database/ArchiveSchema.h"
 #include "database/EntitySet.h"
 #include "database/UndoManager.h"
 #include "database/Validity.h"
@@ -239,4 +240,65 @@ TEST_F(CurveTest, AnEdgesCachedDirectionLeavesTheFieldsBesideItAlone)
     EXPECT_EQ(edge->GetCachedCurveDirection(), CEdge::kAgainstCurve);
     EXPECT_EQ(copied.GetCachedCurveDirection(), CEdge::kDirectionUnknown);
     EXPECT_TRUE(edge->GetSecondFlag());
+}
+
+TEST_F(CurveTest, AnEdgesCurveFollowsItsCopiesAndSwapsAndLeavesTheTableWithIt)
+{
+    const size_t before = CEdge::CountEdgesOnCurves();
+    std::vector<CEdge*> chain = OpenChain({{0, 0, 0}, {1, 0, 0}, {2, 1, 0}});
+    CCurve* curve = CurveOver(chain);
+    EXPECT_EQ(CEdge::CountEdgesOnCurves(), before + 2);
+    EXPECT_EQ(chain[1]->GetCurveDirection(), CEdge::kAlongCurve);
+
+    // An undo copy names the curve too, until it goes.
+    auto* copy = static_cast<CEdge*>(chain[1]->CreateCopy());
+    EXPECT_EQ(copy->GetCurve(), curve);
+    EXPECT_EQ(copy->GetCachedCurveDirection(), CEdge::kAlongCurve);
+    EXPECT_EQ(CEdge::CountEdgesOnCurves(), before + 3);
+    delete copy;
+    EXPECT_EQ(CEdge::CountEdgesOnCurves(), before + 2);
+
+    // Swapping with an edge off every curve moves the curve and its direction across and back.
+    CEdge* plain = NewEdge(NewVertex({5, 0, 0}), NewVertex({6, 0, 0}));
+    plain->SwapContents(*chain[1]);
+    EXPECT_EQ(plain->GetCurve(), curve);
+    EXPECT_EQ(plain->GetCachedCurveDirection(), CEdge::kAlongCurve);
+    EXPECT_EQ(chain[1]->GetCurve(), nullptr);
+    EXPECT_EQ(chain[1]->GetCurveDirection(), CEdge::kDirectionUnknown);
+    EXPECT_EQ(CEdge::CountEdgesOnCurves(), before + 2);
+    plain->SwapContents(*chain[1]);
+    EXPECT_EQ(chain[1]->GetCurve(), curve);
+    EXPECT_EQ(plain->GetCurve(), nullptr);
+
+    // Erasing an edge of the curve takes the whole chain off it.
+    chain[0]->Erase();
+    EXPECT_EQ(chain[1]->GetCurve(), nullptr);
+    EXPECT_EQ(CEdge::CountEdgesOnCurves(), before);
+}
+
+TEST_F(CurveTest, AnEdgeCutFromItsLinksLeavesTheTable)
+{
+    const size_t before = CEdge::CountEdgesOnCurves();
+    CEdge* cut = OpenChain({{0, 0, 0}, {1, 0, 0}}).front();
+    cut->SetCurve(new CCurve);
+    EXPECT_EQ(CEdge::CountEdgesOnCurves(), before + 1);
+    cut->CutLinks();
+    EXPECT_EQ(cut->GetCurve(), nullptr);
+    EXPECT_EQ(cut->GetCurveDirection(), CEdge::kDirectionUnknown);
+    EXPECT_EQ(CEdge::CountEdgesOnCurves(), before);
+}
+
+TEST_F(CurveTest, AnEdgesCurveIsWrittenAndReadBack)
+{
+    std::vector<CEdge*> chain = OpenChain({{0, 0, 0}, {1, 0, 0}, {2, 1, 0}});
+    CurveOver(chain);
+    const Bytes bytes = WrittenBy([&](CArchive& ar) { ar << static_cast<const CObject*>(chain[0]); });
+    SetCurrentVersionMap(nullptr);
+    const size_t before = CEdge::CountEdgesOnCurves();
+    auto* read = ReadOne<CEdge>(bytes);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->GetCurve(), nullptr);
+    EXPECT_NE(read->GetCurve(), chain[0]->GetCurve());
+    EXPECT_GE(CEdge::CountEdgesOnCurves(), before + 1);
+    EXPECT_FALSE(CCurveFixupList::IsEmpty());
 }

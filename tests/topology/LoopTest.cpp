@@ -10,6 +10,7 @@
 #include "database/Validity.h"
 #include "platform/mfc/ArchiveException.h"
 #include "tests/model/doubles/EntityDoubles.h"
+#include "tests/topology/ContentsTestSupport.h"
 #include "tests/topology/TopologyTestSupport.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
@@ -249,6 +250,43 @@ TEST_F(LoopTest, AUseNamingALoopWhoseRingLeavesItOutIsLeftWithoutALoop)
     }
 }
 
+TEST_F(LoopTest, AUseNamingALoopFromInsideAnotherLoopsRecordIsLeftWithoutALoop)
+{
+    // Old records: the square's first use links back to a use of a second loop, whose record is
+    // read there, inside the square's; the second loop's use links to one more use, which names
+    // the square while the second loop is the one being read.
+    QuadFile file({.edgeUse = 0, .loop = 0});
+    TopologyRecords& records = file.records;
+    auto& second = records.Loop();
+    auto edgeAt = [&](double x) -> auto& { return records.Edge(records.Vertex({x, 0, 0}), records.Vertex({x, 1, 0})); };
+    auto& linkedBack = records.EdgeUse(edgeAt(7), false, second);
+    auto& secondFirst = records.EdgeUse(edgeAt(8), false, second);
+    auto& stray = records.EdgeUse(edgeAt(9), false, *file.loop);
+    file.uses[0]->previous = &linkedBack;
+    second.uses = {&secondFirst};
+    secondFirst.previous = &stray;
+    secondFirst.next = &secondFirst;
+    UseSchemas(records);
+
+    const auto read = ReadObjects(TopologyRecords::Archive({file.loop, &stray, &second, &linkedBack}), 4);
+    auto* square = static_cast<CLoop*>(read[0]);
+    auto* cut = static_cast<CEdgeUse*>(read[1]);
+    auto* other = static_cast<CLoop*>(read[2]);
+    auto* late = static_cast<CEdgeUse*>(read[3]);
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->GetEdgeUseCount(), 4);
+    EXPECT_EQ(cut->GetLoop(), nullptr);
+    EXPECT_EQ(cut->GetNext(), cut);
+    EXPECT_EQ(other->GetEdgeUseCount(), 1);
+    EXPECT_EQ(late->GetLoop(), nullptr) << "its loop's ring was final before the use was";
+    EXPECT_EQ(late->GetNext(), late);
+
+    CEdge* cutEdge = cut->GetEdge();
+    square->Erase();
+    cutEdge->Erase();
+    EXPECT_TRUE(WasCreatedAndErased(cut));
+}
+
 TEST_F(LoopTest, WalksEndAtALinkToItselfAndAfterTheBoundOnARho)
 {
     std::vector<CEdgeUse*> uses;
@@ -425,4 +463,52 @@ TEST_F(LoopTest, ItsFlagsAreSetAndCopiedEachOnItsOwn)
         EXPECT_EQ(static_cast<CLoop&>(*copy).IsOuter(), c.outer);
         EXPECT_EQ(static_cast<CLoop&>(*copy).IsConvex(), c.convex);
     }
+}
+
+TEST_F(LoopTest, TrianglesAndQuadsAreConvexOnlyWhenEveryCornerTurnsTheSameWay)
+{
+    struct Case {
+        const char* name;
+        std::vector<CPoint3d> points;
+        bool convexWithoutStraightCorners;
+        bool convexWithStraightCorners;
+    };
+    const Case cases[] = {
+        {"counter-clockwise triangle", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true, true},
+        {"clockwise triangle", {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, true, true},
+        {"collinear triangle", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, false, false},
+        {"triangle with two corners at one point", {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}, false, false},
+        // Every corner turns by less than the tolerance and none turns back.
+        {"triangle too small to turn", {{0, 0, 0}, {0.01, 0, 0}, {0, 0.01, 0}}, false, true},
+        {"square", kUnitSquare, true, true},
+        {"dart", {{0, 0, 0}, {2, 1, 0}, {0, 2, 0}, {1, 1, 0}}, false, false},
+        {"triangle with a corner on a side", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 2, 0}}, false, true},
+    };
+    for (const Case& c : cases) {
+        CLoop* loop = NewFaceLoop(NewPolygon(c.points));
+        for (const bool allowCollinear : {false, true}) {
+            const bool expected = allowCollinear ? c.convexWithStraightCorners : c.convexWithoutStraightCorners;
+            EXPECT_EQ(loop->UpdateConvexity({0, 0, 1}, allowCollinear), expected)
+                << c.name << (allowCollinear ? ", straight corners allowed" : "");
+            EXPECT_EQ(loop->IsConvex(), expected) << c.name;
+            // Reversed, every turn changes sign together.
+            loop->Reverse();
+            EXPECT_EQ(loop->UpdateConvexity({0, 0, 1}, allowCollinear), expected) << c.name << " reversed";
+            loop->Reverse();
+        }
+    }
+}
+
+TEST_F(LoopTest, RecomputingConvexityChangesTheLoopOnlyWhenTheFlagChanges)
+{
+    CLoop* loop = NewFaceLoop(NewPolygon({{0, 0, 0}, {2, 1, 0}, {0, 2, 0}, {1, 1, 0}}));
+    ASSERT_FALSE(loop->IsConvex());
+    ChangeCounter notices(loop);
+    EXPECT_FALSE(loop->UpdateConvexity({0, 0, 1}, false));
+    EXPECT_EQ(notices.changes, 0) << "the flag was already clear";
+    loop->SetConvex(true);
+    const int afterSet = notices.changes;
+    EXPECT_FALSE(loop->UpdateConvexity({0, 0, 1}, false));
+    EXPECT_FALSE(loop->IsConvex());
+    EXPECT_EQ(notices.changes, afterSet + 1);
 }
