@@ -172,7 +172,7 @@ void CComponent::FreeDefinitions()
 
 void CComponent::FreeEntities()
 {
-    std::vector<CDrawingElement*> entities = std::exchange(m_entities, {});
+    const CSlabRefList<CDrawingElement> entities = std::exchange(m_entities, {});
     m_annotations.clear();
     m_sectionPlanes.clear();
     std::unordered_set<const CEntity*> freed;
@@ -215,7 +215,7 @@ void CComponent::ReadRecord(CArchive& ar)
     }
     RemoveAll();
     CRecordAdoptions adopted(*this, [this](CEntity* entity) {
-        EraseLast(m_entities, entity);
+        m_entities.EraseLast(AsElement(entity));
         EraseLast(m_annotations, entity);
     });
     if (schema >= 9)
@@ -236,7 +236,7 @@ void CComponent::ReadManagersBeforeEntities(CArchive& ar, int32_t)
 void CComponent::ReadEntityList(CArchive& ar)
 {
     CRecordAdoptions adopted(*this, [this](CEntity* entity) {
-        EraseLast(m_entities, entity);
+        m_entities.EraseLast(AsElement(entity));
         EraseLast(m_annotations, entity);
     });
     ReadEntities(ar, adopted);
@@ -268,7 +268,7 @@ void CComponent::ReadEntities(CArchive& ar, CRecordAdoptions& adopted)
         // become its own ancestor.
         if (element == this || HasAncestor(element) || ar.IsStillReading(element))
             AfxThrowArchiveException(CArchiveException::badClass);
-        PrepareAhead(m_entities, prepared);
+        m_entities.PrepareAhead(prepared);
         AppendEntity(element);
         element->SetParent(this);
         adopted.Note(element, madeHere);
@@ -369,7 +369,7 @@ void CComponent::AppendEntity(CDrawingElement* element)
 bool CComponent::Contains(const CEntity* entity) const
 {
     return entity && entity->IsDrawingElement() &&
-           std::find(m_entities.begin(), m_entities.end(), entity) != m_entities.end();
+           m_entities.Contains(static_cast<const CDrawingElement*>(entity));
 }
 
 void CComponent::Add(CEntity* entity)
@@ -396,7 +396,7 @@ bool CComponent::Remove(CEntity* entity)
     if (!element)
         return false;
     element->NotifyChanged();
-    const auto found = std::find(m_entities.begin(), m_entities.end(), element);
+    const auto found = m_entities.Find(element);
     if (found == m_entities.end())
         return false;
     if (IsAnnotationType(element->GetEntityType()))
@@ -532,7 +532,7 @@ void CComponent::EraseContents()
 void CComponent::Reset()
 {
     MarkChanged();
-    const std::vector<CDrawingElement*> entities = std::exchange(m_entities, {});
+    const CSlabRefList<CDrawingElement> entities = std::exchange(m_entities, {});
     m_annotations.clear();
     for (CDrawingElement* entity : entities) {
         if (entity && entity->GetParent() == this)
@@ -578,7 +578,7 @@ void CComponent::Erase()
     MarkChanged();
     if (m_normalCache)
         m_normalCache->Invalidate();
-    const std::vector<CDrawingElement*> entities = m_entities;
+    const std::vector<CDrawingElement*> entities = m_entities.ToVector();
     // Gone entities leave the list in one pass at the end: one search of the list for each
     // would make erasing a large component quadratic. A sorted vector of them costs a large
     // model's teardown far less than a hash set of millions of nodes.
@@ -589,7 +589,7 @@ void CComponent::Erase()
             gone.push_back(entity);
     }
     std::sort(gone.begin(), gone.end());
-    std::erase_if(m_entities, [&gone](const CDrawingElement* entity) {
+    m_entities.EraseIf([&gone](const CDrawingElement* entity) {
         return !entity || std::binary_search(gone.begin(), gone.end(), entity);
     });
     m_annotations.clear();
@@ -1239,12 +1239,12 @@ int CComponent::CheckOwnValidity(int level, CCheckedObjectMap* map)
         }
     }
     // Repairs erase from the list: the passes walk a snapshot and skip entries gone meanwhile.
-    const std::vector<CDrawingElement*> snapshot = m_entities;
+    const std::vector<CDrawingElement*> snapshot = m_entities.ToVector();
     const auto passes = {0, 1, 2};
     for (const int pass : passes) {
         for (CDrawingElement* element : snapshot) {
             // By address only: an entry a repair erased is freed already.
-            if (std::find(m_entities.begin(), m_entities.end(), element) == m_entities.end())
+            if (!m_entities.Contains(element))
                 continue;
             const int type = element->GetEntityType();
             const int entityPass = type == kEntityEdge ? 0 : type == kEntityFace ? 1 : 2;

@@ -20,6 +20,7 @@
 #include "database/IComponent.h"
 #include "database/ISectionPlaneHolder.h"
 #include "database/OwnedPart.h"
+#include "database/SlabRefList.h"
 #include "geometry/BoundingBox3d.h"
 #include "geometry/Line3d.h"
 #include "geometry/Transform3d.h"
@@ -116,7 +117,7 @@ public:
     virtual void AddEntityBounds(const CDrawingElement* entity);
     virtual void AddPointToBounds(const orbisk::geometry::CPoint3d& point);
     void GetEntityVector(std::vector<CEntity*>& entities) const;
-    const std::vector<CDrawingElement*>& GetEntityList() const { return m_entities; }
+    const CSlabRefList<CDrawingElement>& GetEntityList() const { return m_entities; }
     const std::vector<CDrawingElement*>& GetAnnotations() const { return m_annotations; }
 
     // Bounds.
@@ -265,7 +266,8 @@ private:
     bool PickEntityWithLine(CDrawingElement* entity, const orbisk::geometry::CLine3d& line, double scale,
                             orbisk::geometry::CPoint3d& point, CInstancePath& path, bool skipHidden);
 
-    std::vector<CDrawingElement*> m_entities;
+    // Edges and faces by the million: 32-bit links.
+    CSlabRefList<CDrawingElement> m_entities;
     std::vector<CDrawingElement*> m_annotations;
     orbisk::geometry::CTransform3d m_legacyTransform;
     COwnedPart<CRelationshipMap> m_relationships;

@@ -391,7 +391,7 @@ bool CComponentDefinition::Accept(IEntityExportVisitor* visitor)
     bool result = false;
     if (visitor->BeginComponent(GetName(), GetLayer())) {
         // By index: the list is read afresh at each step, whatever a visit does.
-        const std::vector<CDrawingElement*>& entities = GetEntityList();
+        const CSlabRefList<CDrawingElement>& entities = GetEntityList();
         for (size_t i = 0; i < entities.size(); ++i) {
             if (entities[i])
                 entities[i]->Accept(visitor);
@@ -579,7 +579,7 @@ int CComponentDefinition::CheckInstances(int level, CCheckedObjectMap* map, int 
 // every walk through the tree endless.
 int CComponentDefinition::CheckCycles(int level, int result)
 {
-    const std::vector<CDrawingElement*> snapshot = GetEntityList();
+    const std::vector<CDrawingElement*> snapshot = GetEntityList().ToVector();
     for (CDrawingElement* entity : snapshot) {
         CComponentInstance* instance = AsInstanceClass(entity);
         const CComponentDefinition* definition = instance ? instance->GetDefinition() : nullptr;

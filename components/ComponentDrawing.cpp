@@ -435,7 +435,7 @@ void CComponent::DrawTransparent(IModelView* view)
     }
 
     DrawFaces(view, true, sorter.get());
-    const std::vector<CDrawingElement*> entities = m_entities;
+    const CSlabRefList<CDrawingElement> entities = m_entities;
     for (CDrawingElement* entity : entities) {
         if (IsCancelled(view))
             break;
@@ -589,7 +589,7 @@ void CComponent::DrawFacesWithChildren(IModelView* view)
 {
     SectionClipScope clip(view, GetActiveSectionPlane(OptionsOf(view)), true);
     DrawFaces(view, false, nullptr);
-    for (CDrawingElement* entity : std::vector<CDrawingElement*>(m_entities)) {
+    for (CDrawingElement* entity : CSlabRefList<CDrawingElement>(m_entities)) {
         if (IsCancelled(view))
             break;
         if (IsInstanceEntity(entity->GetEntityType()))
@@ -663,7 +663,7 @@ void CComponent::DrawEdgesWithChildren(IModelView* view)
 {
     SectionClipScope clip(view, GetActiveSectionPlane(OptionsOf(view)), true);
     DrawEdges(view);
-    for (CDrawingElement* entity : std::vector<CDrawingElement*>(m_entities)) {
+    for (CDrawingElement* entity : CSlabRefList<CDrawingElement>(m_entities)) {
         if (IsCancelled(view))
             break;
         if (HasDrawnEdges(entity->GetEntityType()))
@@ -698,7 +698,7 @@ void CComponent::DrawBackEdges(IModelView* view)
         edge->DrawSegment(view, CEdge::kDrawPlain);
     }
     view->EndPrimitive();
-    for (CDrawingElement* entity : std::vector<CDrawingElement*>(m_entities)) {
+    for (CDrawingElement* entity : CSlabRefList<CDrawingElement>(m_entities)) {
         if (IsCancelled(view))
             break;
         if (HasDrawnEdges(entity->GetEntityType()))
@@ -710,7 +710,7 @@ void CComponent::DrawEdgesItemBuffer(IModelView* view)
 {
     SectionClipScope clip(view, GetActiveSectionPlane(OptionsOf(view)), true);
     const CEdge::OptionsScope edgeOptions(view);
-    for (CDrawingElement* entity : std::vector<CDrawingElement*>(m_entities)) {
+    for (CDrawingElement* entity : CSlabRefList<CDrawingElement>(m_entities)) {
         if (IsCancelled(view))
             break;
         const int type = entity->GetEntityType();
@@ -750,7 +750,7 @@ void CComponent::DrawEdgesNPR(IModelView* view)
     const bool selectedPath = IsPathSelected(view);
     const bool locked = (GetFlags() & kLockedBit) != 0 || HasFlaggedInstanceOnPath(view);
     const CEdge::OptionsScope edgeOptions(view);
-    for (CDrawingElement* entity : std::vector<CDrawingElement*>(m_entities)) {
+    for (CDrawingElement* entity : CSlabRefList<CDrawingElement>(m_entities)) {
         if (IsCancelled(view))
             break;
         const int type = entity->GetEntityType();
@@ -822,7 +822,7 @@ int CComponent::PickInside(IPickHelper* picker)
     bool hit = false;
     {
         SectionClipScope clip(picker, GetActiveSectionPlane(options), false);
-        for (CDrawingElement* entity : std::vector<CDrawingElement*>(m_entities)) {
+        for (CDrawingElement* entity : CSlabRefList<CDrawingElement>(m_entities)) {
             if (!entity || entity->GetEntityType() == kEntitySectionPlane || !picker->IsEntityVisible(entity))
                 continue;
             if (picker->GetPickMode() != IPickHelper::kExtentsWalk && view && !entity->PassesCulling(view)) {

@@ -59,9 +59,9 @@ CRecordAdoptions::CRecordAdoptions(const CEntity& container, Remove remove)
 
 CRecordAdoptions::~CRecordAdoptions()
 {
-    for (auto it = m_adopted.rbegin(); it != m_adopted.rend(); ++it) {
-        auto* entity = reinterpret_cast<CEntity*>(*it & ~kMadeHere);
-        const bool madeHere = (*it & kMadeHere) != 0;
+    for (size_t i = m_adopted.size(); i-- > 0;) {
+        CEntity* entity = m_adopted[i];
+        const bool madeHere = m_madeHere[i];
         m_remove(entity);
         if (entity->GetParent() == &m_container)
             entity->SetParent(nullptr);

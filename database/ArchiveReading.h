@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/SlabRefList.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/FreshPages.h"
 
@@ -104,21 +105,29 @@ public:
     CRecordAdoptions& operator=(const CRecordAdoptions&) = delete;
 
     // Room for that many more notes; callers pass counts checked against the bytes left.
-    void Reserve(size_t count) { m_adopted.reserve(m_adopted.size() + count); }
+    void Reserve(size_t count)
+    {
+        m_adopted.reserve(m_adopted.size() + count);
+        m_madeHere.reserve(m_madeHere.size() + count);
+    }
     void Note(CEntity* entity, bool madeHere)
     {
-        PrepareAhead(m_adopted, m_prepared);
-        m_adopted.push_back(reinterpret_cast<uintptr_t>(entity) | (madeHere ? kMadeHere : 0));
+        m_adopted.PrepareAhead(m_prepared);
+        m_adopted.push_back(entity);
+        m_madeHere.push_back(madeHere);
     }
-    void Keep() { m_adopted.clear(); }
+    void Keep()
+    {
+        m_adopted.clear();
+        m_madeHere.clear();
+    }
 
 private:
-    // A note is the entity's pointer with the low bit saying it was made in the record
-    // (entities are aligned): a record may adopt millions.
-    static constexpr uintptr_t kMadeHere = 1;
-
     const CEntity& m_container;
     Remove m_remove;
-    std::vector<uintptr_t> m_adopted;
+    // A record may adopt millions: 32-bit links, and whether each was made in the record in a
+    // bit of its own.
+    CSlabRefList<CEntity> m_adopted;
+    std::vector<bool> m_madeHere;
     size_t m_prepared = 0;
 };

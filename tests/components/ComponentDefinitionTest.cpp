@@ -334,7 +334,7 @@ TEST_F(DefinitionTest, TheRepairErasesEachBrokenInstanceInTurn)
     CValidityCheckScope checks;
     CCheckedObjectMap map;
     root->CheckValidity(kValidityFix, &map);
-    EXPECT_EQ(root->GetEntityList(), std::vector<CDrawingElement*>{sound});
+    EXPECT_EQ(root->GetEntityList().ToVector(), std::vector<CDrawingElement*>{sound});
     EXPECT_EQ(definition->GetInstances(), std::vector<CComponentInstance*>{sound});
 }
 

@@ -487,7 +487,7 @@ TEST_F(DrawingElementTest, ErasingFromAComponentTellsWhetherItWasThere)
     root.Add(driven);
     root.GetRelationshipMap().Add(new CRelationship(element, driven));
     EXPECT_TRUE(element->EraseFrom(&root));
-    EXPECT_EQ(root.GetEntityList(), std::vector<CDrawingElement*>{driven});
+    EXPECT_EQ(root.GetEntityList().ToVector(), std::vector<CDrawingElement*>{driven});
     EXPECT_TRUE(root.GetRelationshipMap().IsEmpty()) << "its relationships went with it";
 }
 
