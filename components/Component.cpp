@@ -187,14 +187,48 @@ void CComponent::FreeEntities()
 // ---------------------------------------------------------------------------------------------
 // The record.
 
+namespace {
+
+// How many component records this thread is reading, one inside another: the definitions of a
+// component are read inside its record. Readers on other threads read models of their own.
+thread_local int t_componentRecordsBeingRead = 0;
+
+class CComponentRecordScope {
+public:
+    CComponentRecordScope() { ++t_componentRecordsBeingRead; }
+    ~CComponentRecordScope() { --t_componentRecordsBeingRead; }
+    CComponentRecordScope(const CComponentRecordScope&) = delete;
+    CComponentRecordScope& operator=(const CComponentRecordScope&) = delete;
+};
+
+// Calls visit on the component and on every definition its definition list reaches, each once.
+template <class Visit>
+void VisitWithDefinitions(CComponent& component, std::unordered_set<const CComponent*>& visited, Visit& visit)
+{
+    if (!visited.insert(&component).second)
+        return;
+    visit(component);
+    const CDefinitionList* definitions = component.GetDefinitionList();
+    if (!definitions)
+        return;
+    for (int i = 0; i < definitions->GetCount(); ++i) {
+        if (CComponentDefinition* definition = AsDefinitionClass(definitions->GetAt(i)))
+            VisitWithDefinitions(*definition, visited, visit);
+    }
+}
+
+}  // namespace
+
 void CComponent::Serialize(CArchive& ar)
 {
     SerializeGuarded(ar, [&] {
         CDrawingElement::Serialize(ar);
-        if (ar.IsLoading())
+        if (ar.IsLoading()) {
+            CComponentRecordScope reading;
             ReadRecord(ar);
-        else
+        } else {
             WriteRecord(ar);
+        }
     });
 }
 
@@ -335,9 +369,17 @@ void CComponent::AfterReading()
         part->SetParent(this);
     InvalidateBounds();
     RemoveDuplicateDictionaries();
-    {
+    // The uses are counted once, by the outermost component record read: it reaches the
+    // definitions read inside it, which would otherwise count their entities twice (and the
+    // materials of their own managers, which it does not clear, twice over).
+    if (t_componentRecordsBeingRead <= 1) {
         CSuspendUndo suspend;
-        m_materials->ClearUseCounts();
+        auto clear = [](CComponent& component) {
+            if (CMaterialManager* materials = component.GetMaterialManager())
+                materials->ClearUseCounts();
+        };
+        std::unordered_set<const CComponent*> cleared;
+        VisitWithDefinitions(*this, cleared, clear);
         RecountMaterialUses();
     }
     if (GetEntityType() == kEntityComponent)
@@ -946,10 +988,7 @@ const std::vector<CDrawingElement*>& CComponent::GetSectionPlanes() const
 
 void CComponent::RecountMaterialUses()
 {
-    std::unordered_set<const CComponent*> counted;
-    auto count = [&](auto& self, CComponent& component) -> void {
-        if (!counted.insert(&component).second)
-            return;
+    auto count = [](CComponent& component) {
         if (CMaterial* material = component.GetMaterial())
             material->AddUse(false);
         for (CDrawingElement* entity : component.m_entities) {
@@ -962,14 +1001,9 @@ void CComponent::RecountMaterialUses()
             if (CMaterial* back = static_cast<CFace*>(entity)->GetBackMaterial())
                 back->AddUse(false);
         }
-        if (!component.m_definitions)
-            return;
-        for (int i = 0; i < component.m_definitions->GetCount(); ++i) {
-            if (CComponentDefinition* definition = AsDefinitionClass(component.m_definitions->GetAt(i)))
-                self(self, *definition);
-        }
     };
-    count(count, *this);
+    std::unordered_set<const CComponent*> counted;
+    VisitWithDefinitions(*this, counted, count);
 }
 
 void CComponent::ApplyLegacyTransforms()

@@ -236,10 +236,10 @@ void CDimensionStyle::Read(CArchive& ar)
     if (v >= 4)
         ar >> textPosition;
 
-    if (font != m_font) {
+    // No GL resource to release: this record is read with the model's file, whose texts and
+    // dimensions are made by the same read and have not been drawn yet.
+    if (font != m_font)
         ReplaceCountedFont(m_font, font);
-        ReleaseRootGLResources();
-    }
     if (m_font)
         m_font->SetRenderType(m_fontType);
     m_alignedText = aligned != 0;

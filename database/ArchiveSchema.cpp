@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "platform/mfc/RuntimeClass.h"
 
@@ -77,11 +78,10 @@ std::array<std::unique_ptr<CVersionMap>, kClassVersionRegistryCount>& Registries
     return registries;
 }
 
-std::unique_ptr<CVersionMap>& CurrentVersionMap()
-{
-    static std::unique_ptr<CVersionMap> map;
-    return map;
-}
+// A plain pointer, constant-initialised and never destroyed: static initialisers and
+// destructors may read or install maps in any order, and every record's GetClassVersion reaches
+// it without a guard.
+CVersionMap* g_currentVersionMap = nullptr;
 
 int g_saveFormat = 8000;
 
@@ -134,22 +134,22 @@ void FreeClassVersionRegistries()
 
 void SetCurrentVersionMap(CVersionMap* map)
 {
-    CurrentVersionMap().reset(map);
+    delete std::exchange(g_currentVersionMap, map);
 }
 
 CVersionMap* GetCurrentVersionMap()
 {
-    return CurrentVersionMap().get();
+    return g_currentVersionMap;
 }
 
 CVersionMap* TakeCurrentVersionMap()
 {
-    return CurrentVersionMap().release();
+    return std::exchange(g_currentVersionMap, nullptr);
 }
 
 int32_t GetClassVersion(const CRuntimeClass* runtimeClass)
 {
-    if (const CVersionMap* map = GetCurrentVersionMap())
+    if (const CVersionMap* map = g_currentVersionMap)
         return map->GetVersion(runtimeClass);
     return static_cast<int32_t>(runtimeClass->GetSchemaNumber());
 }

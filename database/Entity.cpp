@@ -238,6 +238,9 @@ void CEntity::Serialize(CArchive& ar)
 
 void CEntity::ReadAttributeContainer(CArchive& ar)
 {
+    // Most entities have no container: none is read, so none needs the marks below.
+    if (ar.ReadNullObject())
+        return;
     const uint32_t objectsBefore = ar.GetLoadCount();
     CAttributeContainer* container = nullptr;
     {
@@ -497,10 +500,12 @@ void CEntity::MarkChanged(bool keepCopy)
 
 void CEntity::NotifyChanged()
 {
-    if (AreCurrentModelNotificationsSuspended())
+    // Delivery is off while a model is read, so the one cheap test comes first and the
+    // model is not asked for each entity read.
+    orbisk::utils::CNotificationCenter& centre = orbisk::utils::CNotificationCenter::GetInstance();
+    if (!centre.IsEnabled() || AreCurrentModelNotificationsSuspended())
         return;
-    orbisk::utils::CNotificationCenter::GetInstance().PostNotification("EntityChanged",
-                                                                       static_cast<CEntity*>(this));
+    centre.PostNotification("EntityChanged", static_cast<CEntity*>(this));
 }
 
 namespace {

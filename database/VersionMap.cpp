@@ -21,13 +21,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kRenamedC
 
 constexpr size_t kFirstResolvedSlots = 64;
 
-size_t SlotOf(const CRuntimeClass* runtimeClass, size_t mask)
-{
-    // Class records are static objects a few dozen bytes apart: the low bits say little.
-    const auto key = reinterpret_cast<uintptr_t>(runtimeClass);
-    return static_cast<size_t>((key >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
-}
-
 std::string_view CurrentClassName(std::string_view name)
 {
     for (const auto& [legacy, current] : kRenamedClasses) {
@@ -61,7 +54,7 @@ void CVersionMap::Set(std::string_view className, int32_t number)
     m_resolvedCount = 0;
 }
 
-int32_t CVersionMap::GetVersion(const CRuntimeClass* runtimeClass) const
+int32_t CVersionMap::FindVersion(const CRuntimeClass* runtimeClass) const
 {
     if (!m_resolved.empty()) {
         const size_t mask = m_resolved.size() - 1;

@@ -28,7 +28,16 @@ public:
     void Set(std::string_view className, int32_t number);
     // The number stored for the record's class, 0 when the class is absent. Every record of a
     // file asks it, so the answer is kept by class and the name looked up once per class.
-    int32_t GetVersion(const CRuntimeClass* runtimeClass) const;
+    int32_t GetVersion(const CRuntimeClass* runtimeClass) const
+    {
+        // Inline for the class found in its first slot, as nearly every class is.
+        if (!m_resolved.empty()) {
+            const ResolvedClass& first = m_resolved[SlotOf(runtimeClass, m_resolved.size() - 1)];
+            if (first.runtimeClass == runtimeClass)
+                return first.number;
+        }
+        return FindVersion(runtimeClass);
+    }
     bool Lookup(std::string_view className, int32_t& number) const;
 
     bool IsEmpty() const { return m_entries.empty(); }
@@ -39,6 +48,13 @@ private:
         const CRuntimeClass* runtimeClass;  // null for a free slot
         int32_t number;
     };
+    static size_t SlotOf(const CRuntimeClass* runtimeClass, size_t mask)
+    {
+        // Class records are static objects a few dozen bytes apart: the low bits say little.
+        const auto key = reinterpret_cast<uintptr_t>(runtimeClass);
+        return static_cast<size_t>((key >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+    }
+    int32_t FindVersion(const CRuntimeClass* runtimeClass) const;
     int32_t Resolve(const CRuntimeClass* runtimeClass) const;
     void Remember(const ResolvedClass& resolved) const;
 

@@ -6,12 +6,6 @@
 
 namespace orbisk::utils {
 
-CNotificationCenter& CNotificationCenter::GetInstance()
-{
-    static CNotificationCenter instance;
-    return instance;
-}
-
 void CNotificationCenter::AddObserver(const char* name, IObserver* observer)
 {
     if (!name || !observer)

@@ -19,8 +19,13 @@ namespace orbisk::utils {
 
 class CNotificationCenter {
 public:
-    // Built on first use with delivery on; lives until the process exits.
-    static CNotificationCenter& GetInstance();
+    // Built on first use with delivery on; lives until the process exits. Inline, since
+    // posters ask IsEnabled for every change while a file is read.
+    static CNotificationCenter& GetInstance()
+    {
+        static CNotificationCenter instance;
+        return instance;
+    }
 
     CNotificationCenter(const CNotificationCenter&) = delete;
     CNotificationCenter& operator=(const CNotificationCenter&) = delete;

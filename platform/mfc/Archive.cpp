@@ -428,7 +428,7 @@ const CArchive::LoadedClassEntry& CArchive::ReadNewClass()
     if (!runtimeClass->IsVersionable() && schema != runtimeClass->GetSchemaNumber())
         ThrowException(CArchiveException::badSchema);
     AppendLoadEntry((uintptr_t{m_loadedClasses.size()} << 1) | kClassEntryBit);
-    m_loadedClasses.push_back({runtimeClass, schema});
+    m_loadedClasses.push_back({runtimeClass, runtimeClass->IsVersionable() ? schema : kNoSchema});
     return m_loadedClasses.back();
 }
 
@@ -458,12 +458,13 @@ CObject* CArchive::LoadNewObject(const LoadedClassEntry& classEntry)
 {
     if (StackIsRunningOut())
         ThrowException(CArchiveException::genericException);
-    std::unique_ptr<CObject> object(classEntry.runtimeClass->CreateObject());
+    // The maker was checked when the class was read.
+    std::unique_ptr<CObject> object(classEntry.runtimeClass->m_pfnCreateObject());
     if (!object)
         ThrowException(CArchiveException::badClass);
     size_t number = m_loadArray.size();
     AppendLoadEntry(reinterpret_cast<uintptr_t>(object.get()));
-    m_objectSchema = classEntry.runtimeClass->IsVersionable() ? classEntry.schema : kNoSchema;
+    m_objectSchema = classEntry.objectSchema;
     m_objectsBeingRead.push_back(object.get());
     try {
         object->Serialize(*this);

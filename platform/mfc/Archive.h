@@ -147,6 +147,16 @@ public:
     void MapObject(const CObject* object);
     // The schema in the file of the versionable object being read, once; then kNoSchema.
     uint32_t GetObjectSchema();
+    // Loading: consumes a null object reference when one comes next and says whether it did;
+    // otherwise leaves the archive as it was (ReadObject then reads whatever comes). Lets a
+    // reader of an optional object skip its set-up in the common case of none.
+    bool ReadNullObject()
+    {
+        if (m_readEnd - m_readPos < 2 || m_readPos[0] != 0 || m_readPos[1] != 0)
+            return false;
+        m_readPos += 2;
+        return true;
+    }
     // How many loaded objects to make room for at once; the table grows in blocks of its own.
     void SetLoadParams(uint32_t growBy);
 
@@ -168,7 +178,9 @@ private:
     // A class read from the file: the numbers of the load table name it by its place here.
     struct LoadedClassEntry {
         const CRuntimeClass* runtimeClass;
-        uint32_t schema;  // the class's schema in the file
+        // Settled when the class is read, so that each of its objects only copies it: the
+        // file's schema for a versionable class, else kNoSchema.
+        uint32_t objectSchema;
         // The class last expected of a new object of this class and found to be a base of it:
         // a file makes most of its objects where the same class is expected.
         mutable const CRuntimeClass* accepted = nullptr;

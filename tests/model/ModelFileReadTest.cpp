@@ -20,12 +20,14 @@
 #include "database/MaterialManager.h"
 #include "database/Texture.h"
 #include "database/UndoManager.h"
+#include "database/UndoOperation.h"
 #include "database/VersionInfo.h"
 #include "model/ZephyronModel.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/ArchiveException.h"
 #include "platform/mfc/MemFile.h"
 #include "platform/mfc/MessageBox.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/support/ModelFiles.h"
 #include "tests/support/TempFolder.h"
 #include "topology/CurveFixupList.h"
@@ -290,6 +292,71 @@ TEST_F(ModelFileReadTest, ThePreviewReadsTheThumbnailAndDescription)
         EXPECT_EQ(thumbnail, nullptr);
         EXPECT_EQ(GetCurrentVersionMap(), nullptr);
     }
+}
+
+// Reading makes and changes every entity of the file without a notice or an undo record; once
+// read, the model's entities announce and record their changes as any others do.
+TEST_F(ModelFileReadTest, ChangesAfterAReadAreAnnouncedAndRecordedThoughTheReadItselfIsSilent)
+{
+    NotificationRecorder changes("EntityChanged");
+    WholeModel file;
+    file.materials = {&file.Material({.name = L"Brick", .color = {150, 60, 40, 255}})};
+    Read(model, file.Write());
+    EXPECT_TRUE(changes.payloads.empty());
+    ASSERT_EQ(model.GetMaterialManager()->GetCount(), 1);
+    CMaterial* brick = model.GetMaterialManager()->GetMaterialAt(0);
+
+    CCurrentModelScope current(&model);
+    CUndoOperation* operation = model.GetUndoManager()->StartOperation(0, L"Paint", false, false);
+    ASSERT_NE(operation, nullptr);
+    brick->SetColor(CColor(10, 20, 30, 255));
+    EXPECT_EQ(changes.CountFor(static_cast<CEntity*>(brick)), 1);
+    EXPECT_NE(operation->FindRecord(brick), nullptr);
+    model.GetUndoManager()->CommitOperation(0, 0, true);
+}
+
+namespace {
+
+// A triangle of the model's records whose face shows the materials given.
+const CObject& Triangle(WholeModel& file, double x, const CObject* front, const CObject* back)
+{
+    TopologyRecords& topology = file.Topology();
+    const auto& a = topology.Vertex({x, 0, 0});
+    const auto& b = topology.Vertex({x + 1, 0, 0});
+    const auto& c = topology.Vertex({x, 1, 0});
+    auto& loop = topology.Loop();
+    for (const auto* edge : {&topology.Edge(a, b), &topology.Edge(b, c), &topology.Edge(c, a)})
+        loop.uses.push_back(&topology.EdgeUse(*edge, false, loop));
+    auto& face = file.Faces().Face({0, 0, 1, 0}, {&loop});
+    face.frontMaterial = front;
+    face.backMaterial = back;
+    return face;
+}
+
+}  // namespace
+
+// After a read a material counts one use per face side showing it, in the root and in the
+// definitions read inside it alike, whatever count its own record carried.
+TEST_F(ModelFileReadTest, EveryMaterialCountsOneUsePerReferenceAfterARead)
+{
+    WholeModel file;
+    const CObject& brick = file.Material({.name = L"Brick"});
+    const CObject& glass = file.Material({.name = L"Glass"});
+    file.materials = {&brick, &glass};
+    ComponentRecords& components = file.Components();
+    auto& tile = components.Definition(L"Tile");
+    tile.entities = {&Triangle(file, 0, &brick, nullptr), &Triangle(file, 2, &glass, &glass)};
+    auto& root = components.Component();
+    root.entities = {&Triangle(file, 4, &brick, &brick), &components.Instance(tile),
+                     &components.Instance(tile)};
+    root.definitions = {&tile};
+    file.root = &root;
+    Read(model, file.Write());
+    ASSERT_EQ(model.GetStatus(), kModelRead);
+    CMaterialManager* materials = model.GetMaterialManager();
+    ASSERT_NE(materials->FindMaterialByName(L"Brick"), nullptr);
+    EXPECT_EQ(materials->FindMaterialByName(L"Brick")->GetUseCount(), 3);
+    EXPECT_EQ(materials->FindMaterialByName(L"Glass")->GetUseCount(), 2);
 }
 
 TEST_F(ModelFileReadTest, LoadFromFileReadsAFileAndClearsTheModelWhenItFails)

@@ -302,4 +302,51 @@ TEST(ArchiveObject, VersionableClassesReadAnySchemaAndSeeItOnce)
     });
 }
 
+// A reader of an optional object takes the common null reference on a short path; anything
+// else is left for ReadObject, which also reads a null reference the short path could not see
+// whole. Each record is followed by the 32-bit value 7.
+TEST(ArchiveObject, ANullReferenceIsTakenOnlyWhenItComesNext)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int bufferSize;
+        uint32_t skipped;  // bytes read before the reference
+        bool taken;
+        int32_t objectValue;  // of the object ReadObject then reads, 0 for none
+    };
+    const Bytes seven{0x07, 0x00, 0x00, 0x00};
+    const Case cases[] = {
+        {"a null reference", seven + Bytes{0x00, 0x00} + seven, 4096, 4, true, 0},
+        {"a new class and its object", seven + kValueClass + Bytes{0x2A, 0x00, 0x00, 0x00} + seven, 4096, 4,
+         false, 42},
+        {"a null reference before anything is buffered", Bytes{0x00, 0x00} + seven, 4096, 0, false, 0},
+        {"a null reference split across the buffer's end",
+         Repeat(Bytes{0x11}, 15) + Bytes{0x00, 0x00} + seven, 16, 15, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadFrom(
+            c.bytes,
+            [&](CArchive& ar) {
+                Bytes skipped(c.skipped);
+                ar.Read(skipped.data(), c.skipped);
+                EXPECT_EQ(ar.ReadNullObject(), c.taken);
+                if (!c.taken) {
+                    auto object = ReadOwned(ar);
+                    EXPECT_EQ(object ? ValueOf(object.get()) : 0, c.objectValue);
+                }
+                int32_t value = 0;
+                ar >> value;
+                EXPECT_EQ(value, 7);
+                EXPECT_TRUE(IsAtEnd(ar));
+            },
+            c.bufferSize);
+    }
+    EXPECT_EQ(CTestObject::LiveCount(), 0);
+    CMemFile file;
+    CArchive storing(&file, CArchive::store);
+    EXPECT_FALSE(storing.ReadNullObject()) << "a storing archive has nothing to read";
+}
+
 }  // namespace
