@@ -37,12 +37,6 @@ std::vector<CEdgeUse*> EdgeUsesOf(const CEdge* edge)
     return uses;
 }
 
-CFace* FaceOfUse(const CEdgeUse* use)
-{
-    CEntity* face = use ? use->GetFace() : nullptr;
-    return IsEntityOfType(face, kEntityFace) ? dynamic_cast<CFace*>(face) : nullptr;
-}
-
 CComponent* ComponentOf(CEntity* entity)
 {
     return AsComponent(entity) ? dynamic_cast<CComponent*>(entity) : nullptr;

@@ -68,6 +68,11 @@ bool IsTransparentMaterial(const CMaterial* material)
 
 }  // namespace
 
+CFace* FaceOfUse(const CEdgeUse* use)
+{
+    return use ? AsFace(use->GetFace()) : nullptr;
+}
+
 CFace::CFace() = default;
 
 CFace::CFace(const CFace& other)

@@ -345,6 +345,9 @@ inline const CFace* AsFace(const CEntity* entity)
     return entity && entity->GetEntityType() == kEntityFace ? static_cast<const CFace*>(entity) : nullptr;
 }
 
+// The face whose loop holds the use, or null (no use, no loop, or a loop without a face).
+CFace* FaceOfUse(const CEdgeUse* use);
+
 // Grows a box by the points visited: projected to window coordinates with a view (points the
 // view cannot project are skipped), else transformed when a transformation is given.
 class CAccumulateExtents : public CPointProc {

@@ -55,11 +55,6 @@ bool SamePlane(const CPlane3d& a, const CPlane3d& b)
     return a.IsEqual(b, false, kGeomTolerance);
 }
 
-CFace* FaceOfUse(const CEdgeUse* use)
-{
-    return use ? AsFace(use->GetFace()) : nullptr;
-}
-
 }  // namespace
 
 CVertex* CFaceFinder::WalkNode::Start() const

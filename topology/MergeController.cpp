@@ -44,11 +44,6 @@ CEdge* AsEdge(CEntity* entity)
     return IsEntityOfType(entity, kEntityEdge) ? static_cast<CEdge*>(entity) : nullptr;
 }
 
-CFace* AsFaceClass(CEntity* entity)
-{
-    return IsEntityOfType(entity, kEntityFace) ? dynamic_cast<CFace*>(entity) : nullptr;
-}
-
 CBoundingBox3d WidenedBounds(const CDrawingElement* element)
 {
     CBoundingBox3d box = element->GetBounds();
@@ -70,7 +65,7 @@ std::vector<CFace*> FacesAtVertex(const CVertex* vertex)
     std::vector<CFace*> faces;
     std::unique_ptr<CEnumFace> walk(vertex->NewFaceEnumerator());
     for (CEntity* face = nullptr; walk && walk->Next(face);) {
-        if (CFace* asFace = AsFaceClass(face); asFace && std::find(faces.begin(), faces.end(), asFace) == faces.end())
+        if (CFace* asFace = AsFace(face); asFace && std::find(faces.begin(), faces.end(), asFace) == faces.end())
             faces.push_back(asFace);
     }
     return faces;
@@ -291,7 +286,7 @@ void CMergeController::CollectNewBounds()
             continue;
         if (entity->IsDrawingElement())
             static_cast<CDrawingElement*>(entity)->AddBounds(m_newBounds);
-        if (CFace* face = AsFaceClass(entity)) {
+        if (CFace* face = AsFace(entity)) {
             for (CVertex* vertex : VerticesOfFace(face)) {
                 for (int i = 0; i < vertex->GetEdgeCount(); ++i) {
                     CEdge* edge = vertex->GetEdge(i);
@@ -601,7 +596,7 @@ void CMergeController::MergeDuplicate(CEdge* edge)
         if (!loop || std::find(loops.begin(), loops.end(), loop) != loops.end())
             continue;
         loops.push_back(loop);
-        faces.push_back(AsFaceClass(loop->GetFace()));
+        faces.push_back(AsFace(loop->GetFace()));
     }
     m_loopsBeingRepaired = &loops;
     m_facesBeingRepaired = &faces;
@@ -631,7 +626,7 @@ void CMergeController::RepairLoops(const std::vector<CLoop*>& loops)
     for (CLoop* loop : loops) {
         if (!loop || IsGone(loop) || !done.insert(loop).second)
             continue;
-        CFace* face = AsFaceClass(loop->GetFace());
+        CFace* face = AsFace(loop->GetFace());
         if (!face || IsGone(face))
             continue;
         if (loop->GetEdgeUseCount() > 2)
@@ -750,8 +745,8 @@ void CMergeController::MergeFacesAcrossEdge(CEdge* edge)
                 break;
             if (!uses[j] || IsGone(uses[j]))
                 continue;
-            CFace* first = AsFaceClass(uses[i]->GetFace());
-            CFace* second = AsFaceClass(uses[j]->GetFace());
+            CFace* first = AsFace(uses[i]->GetFace());
+            CFace* second = AsFace(uses[j]->GetFace());
             if (!first || !second || first == second || IsGone(first) || IsGone(second))
                 continue;
             if (!first->GetPlane().IsEqual(second->GetPlane(), false, kGeomTolerance))
@@ -776,8 +771,8 @@ void CMergeController::MergeFacesAcrossEdge(CEdge* edge)
 
 int CMergeController::MergeOverlappingFaces(CEdgeUse* firstUse, CEdgeUse* secondUse)
 {
-    CFace* a = AsFaceClass(firstUse->GetFace());
-    CFace* b = AsFaceClass(secondUse->GetFace());
+    CFace* a = AsFace(firstUse->GetFace());
+    CFace* b = AsFace(secondUse->GetFace());
     if (!a || !b)
         return 0;
     const uint32_t marks =
@@ -854,19 +849,19 @@ void CMergeController::CleanFaces()
             faces.push_back(face);
     };
     for (CEntity* entity : m_newEntities->GetMembers()) {
-        if (CFace* face = AsFaceClass(entity)) {
+        if (CFace* face = AsFace(entity)) {
             add(face);
             std::unique_ptr<CEnumEdge> edges(face->NewEdgeEnumerator());
             for (CEdge* edge = nullptr; edges && edges->Next(edge);) {
                 for (CEdgeUse* use : UsesOfEdge(edge)) {
-                    CFace* other = AsFaceClass(use->GetFace());
+                    CFace* other = AsFace(use->GetFace());
                     if (other && other != face && other->GetPlane().IsEqual(face->GetPlane(), false, kGeomTolerance))
                         add(other);
                 }
             }
         } else if (CEdge* edge = AsEdge(entity)) {
             for (CEdgeUse* use : UsesOfEdge(edge))
-                add(AsFaceClass(use->GetFace()));
+                add(AsFace(use->GetFace()));
         }
     }
     for (CFace* face : faces) {
@@ -934,7 +929,7 @@ bool CMergeController::FindFaces(bool keepNewFaces)
     std::vector<CEntity*> snapshot;
     m_newEntities->ToVector(snapshot);
     for (CEntity* entity : snapshot) {
-        CFace* face = AsFaceClass(entity);
+        CFace* face = AsFace(entity);
         if (!face || IsGone(face))
             continue;
         CSubmodelIterator nearby(m_nearby);
