@@ -135,6 +135,15 @@ CEdge::CEdge(const CEdge& other)
     StoreCurveDirection(other.GetCachedCurveDirection());
 }
 
+std::vector<CEdgeUse*> CEdge::GetEdgeUses() const
+{
+    std::vector<CEdgeUse*> uses;
+    CEnumEdgeUseEdge walk(this);
+    for (CEdgeUse* use = nullptr; walk.Next(use);)
+        uses.push_back(use);
+    return uses;
+}
+
 CEdge::~CEdge()
 {
     if (HasCurve())

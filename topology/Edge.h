@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "database/DrawingElement.h"
 #include "database/EntitySlabs.h"
@@ -184,6 +185,8 @@ public:
     CArcCurve* GetArcCurve() const;
     CEdgeUse* GetFirstUse() const { return m_firstUse; }
     void SetFirstUse(CEdgeUse* use);
+    // The uses of the edge, in its partner ring's order from the first.
+    std::vector<CEdgeUse*> GetEdgeUses() const;
     // Kept in the drawing element's narrow field.
     int16_t GetSilhouetteCount() const { return static_cast<int16_t>(m_elementField); }
     void SetSilhouetteCount(int16_t count) { m_elementField = static_cast<uint16_t>(count); }

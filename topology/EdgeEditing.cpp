@@ -28,15 +28,6 @@ using orbisk::geometry::kGeomTolerance;
 
 namespace {
 
-std::vector<CEdgeUse*> EdgeUsesOf(const CEdge* edge)
-{
-    std::vector<CEdgeUse*> uses;
-    CEnumEdgeUseEdge walk(edge);
-    for (CEdgeUse* use = nullptr; walk.Next(use);)
-        uses.push_back(use);
-    return uses;
-}
-
 CComponent* ComponentOf(CEntity* entity)
 {
     return AsComponent(entity) ? dynamic_cast<CComponent*>(entity) : nullptr;
@@ -127,7 +118,7 @@ CEdge* CEdge::SplitAt(CVertex* vertex)
         if (curve->GetLastEdge() == this && !against)
             curve->SetLastEdge(piece);
     }
-    for (CEdgeUse* use : EdgeUsesOf(this))
+    for (CEdgeUse* use : GetEdgeUses())
         use->AddSplitEdge(piece);
     piece->CopyDisplayProperties(*this);
     if (curve)
@@ -150,7 +141,7 @@ CEdge* CEdge::SplitAtAndMerge(CVertex* vertex)
     ReplaceVertex(end, vertex, true);
     auto* piece = new CEdge(vertex, end, true);
     AddToComponent(component, piece);
-    for (CEdgeUse* use : EdgeUsesOf(this))
+    for (CEdgeUse* use : GetEdgeUses())
         use->AddSplitEdge(piece);
     piece->CopyDisplayProperties(*this);
     CCurve* curve = GetCurve();
@@ -214,7 +205,7 @@ bool CEdge::MergeWith(CEdge* other, CVertex* vertex, CEntity* component, bool di
     ReplaceVertex(vertex, farEnd, true);
     other->MarkChanged();
     // Each loop keeps this edge's use, which now spans both parts.
-    for (CEdgeUse* use : EdgeUsesOf(other))
+    for (CEdgeUse* use : other->GetEdgeUses())
         use->Erase();
     other->EraseWithHealing(component, true, dissolve);
     return true;
@@ -246,7 +237,7 @@ void CEdge::RepairLoopsAfterAbsorb(CEntity* component)
     if (passes < 2)
         return;
     for (int pass = 0; pass < passes; ++pass) {
-        const std::vector<CEdgeUse*> uses = EdgeUsesOf(this);
+        const std::vector<CEdgeUse*> uses = GetEdgeUses();
         CEdgeUse* first = nullptr;
         CEdgeUse* second = nullptr;
         for (size_t i = 0; i < uses.size() && !first; ++i) {
@@ -290,7 +281,7 @@ void CEdge::RepairLoopsAfterAbsorb(CEntity* component)
 bool CEdge::FindHealableFacePair(CFace*& first, CFace*& second, bool requireConsistentFaces)
 {
     first = second = nullptr;
-    const std::vector<CEdgeUse*> uses = EdgeUsesOf(this);
+    const std::vector<CEdgeUse*> uses = GetEdgeUses();
     if (uses.size() < 2)
         return false;
     for (size_t i = 0; i < uses.size(); ++i) {
@@ -341,7 +332,7 @@ bool CEdge::FindHealableFacePair(CFace*& first, CFace*& second, bool requireCons
 
 CLoop* CEdge::FindInnerLoop() const
 {
-    for (const CEdgeUse* use : EdgeUsesOf(this)) {
+    for (const CEdgeUse* use : GetEdgeUses()) {
         CLoop* loop = use->GetLoop();
         if (loop && !loop->IsOuter())
             return loop;
@@ -386,7 +377,7 @@ bool CEdge::EraseWithHealing(CEntity* component, bool requireConsistentFaces, bo
     RemoveInnerLoops();
     // The faces left along the edge go with it, unless a hidden layer keeps them.
     std::set<CFace*> faces;
-    for (const CEdgeUse* use : EdgeUsesOf(this)) {
+    for (const CEdgeUse* use : GetEdgeUses()) {
         if (CFace* face = FaceOfUse(use))
             faces.insert(face);
     }

@@ -51,15 +51,6 @@ CBoundingBox3d WidenedBounds(const CDrawingElement* element)
     return box;
 }
 
-std::vector<CEdgeUse*> UsesOfEdge(const CEdge* edge)
-{
-    std::vector<CEdgeUse*> uses;
-    CEnumEdgeUseEdge walk(edge);
-    for (CEdgeUse* use = nullptr; walk.Next(use);)
-        uses.push_back(use);
-    return uses;
-}
-
 std::vector<CFace*> FacesAtVertex(const CVertex* vertex)
 {
     std::vector<CFace*> faces;
@@ -540,7 +531,7 @@ bool CMergeController::EraseIfDegenerate(CEdge* edge, std::vector<std::pair<CCur
     if (start != end && !start->GetPosition().IsEqual(end->GetPosition(), kGeomTolerance))
         return false;
     std::vector<CLoop*> loops;
-    for (CEdgeUse* use : UsesOfEdge(edge))
+    for (CEdgeUse* use : edge->GetEdgeUses())
         if (CLoop* loop = use->GetLoop(); loop && std::find(loops.begin(), loops.end(), loop) == loops.end())
             loops.push_back(loop);
     m_newEntities->Erase(edge);
@@ -591,7 +582,7 @@ void CMergeController::MergeDuplicate(CEdge* edge)
 
     std::vector<CLoop*> loops;
     std::vector<CFace*> faces;
-    for (CEdgeUse* use : UsesOfEdge(keeper)) {
+    for (CEdgeUse* use : keeper->GetEdgeUses()) {
         CLoop* loop = use->GetLoop();
         if (!loop || std::find(loops.begin(), loops.end(), loop) != loops.end())
             continue;
@@ -736,7 +727,7 @@ void CMergeController::MergeFacesAtEdges()
 
 void CMergeController::MergeFacesAcrossEdge(CEdge* edge)
 {
-    std::vector<CEdgeUse*> uses = UsesOfEdge(edge);
+    std::vector<CEdgeUse*> uses = edge->GetEdgeUses();
     if (uses.size() < 2)
         return;
     for (size_t i = 0; i < uses.size(); ++i) {
@@ -853,14 +844,14 @@ void CMergeController::CleanFaces()
             add(face);
             std::unique_ptr<CEnumEdge> edges(face->NewEdgeEnumerator());
             for (CEdge* edge = nullptr; edges && edges->Next(edge);) {
-                for (CEdgeUse* use : UsesOfEdge(edge)) {
+                for (CEdgeUse* use : edge->GetEdgeUses()) {
                     CFace* other = AsFace(use->GetFace());
                     if (other && other != face && other->GetPlane().IsEqual(face->GetPlane(), false, kGeomTolerance))
                         add(other);
                 }
             }
         } else if (CEdge* edge = AsEdge(entity)) {
-            for (CEdgeUse* use : UsesOfEdge(edge))
+            for (CEdgeUse* use : edge->GetEdgeUses())
                 add(AsFace(use->GetFace()));
         }
     }
