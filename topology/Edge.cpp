@@ -68,16 +68,6 @@ void ForEachUse(const CEdge& edge, Visit visit)
     }
 }
 
-std::vector<CEdgeUse*> UsesOf(const CEdge& edge)
-{
-    std::vector<CEdgeUse*> uses;
-    ForEachUse(edge, [&](CEdgeUse* use) {
-        uses.push_back(use);
-        return true;
-    });
-    return uses;
-}
-
 // The curves of the edges that lie on one. Edges are used on one thread at a time, but readers on
 // other threads make and free edges of their own models meanwhile: the table itself is shared.
 class CEdgeCurveTable {
@@ -138,9 +128,10 @@ CEdge::CEdge(const CEdge& other)
 std::vector<CEdgeUse*> CEdge::GetEdgeUses() const
 {
     std::vector<CEdgeUse*> uses;
-    CEnumEdgeUseEdge walk(this);
-    for (CEdgeUse* use = nullptr; walk.Next(use);)
+    ForEachUse(*this, [&](CEdgeUse* use) {
         uses.push_back(use);
+        return true;
+    });
     return uses;
 }
 
@@ -249,7 +240,7 @@ void CEdge::CutLinks()
     m_start = m_end = nullptr;
     CCurveFixupList::Remove(this);
     StoreCurve(nullptr);
-    for (CEdgeUse* use : UsesOf(*this)) {
+    for (CEdgeUse* use : GetEdgeUses()) {
         use->m_edge = nullptr;
         use->m_partner = use;
     }
@@ -628,7 +619,7 @@ void CEdge::Absorb(CEdge* other, CEntity* component)
     } else if (other->HasCurve()) {
         other->DetachFromCurve();
     }
-    for (CEdgeUse* use : UsesOf(*other))
+    for (CEdgeUse* use : other->GetEdgeUses())
         use->SetEdge(this, opposite ? !use->IsReversed() : use->IsReversed());
     RepairLoopsAfterAbsorb(component);
 }

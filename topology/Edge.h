@@ -185,7 +185,8 @@ public:
     CArcCurve* GetArcCurve() const;
     CEdgeUse* GetFirstUse() const { return m_firstUse; }
     void SetFirstUse(CEdgeUse* use);
-    // The uses of the edge, in its partner ring's order from the first.
+    // The uses of the edge, in its partner ring's order from the first; a damaged ring that does
+    // not come back to its first use ends where it would repeat.
     std::vector<CEdgeUse*> GetEdgeUses() const;
     // Kept in the drawing element's narrow field.
     int16_t GetSilhouetteCount() const { return static_cast<int16_t>(m_elementField); }
