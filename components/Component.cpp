@@ -1273,12 +1273,15 @@ int CComponent::CheckOwnValidity(int level, CCheckedObjectMap* map)
         }
     }
     // Repairs erase from the list: the passes walk a snapshot and skip entries gone meanwhile.
+    // Only repairs erase, so a check that repairs nothing asks no list search per entry (a
+    // component of millions of entities would take hours).
     const std::vector<CDrawingElement*> snapshot = m_entities.ToVector();
+    const bool repairing = level == kValidityFix;
     const auto passes = {0, 1, 2};
     for (const int pass : passes) {
         for (CDrawingElement* element : snapshot) {
             // By address only: an entry a repair erased is freed already.
-            if (!m_entities.Contains(element))
+            if (repairing && !m_entities.Contains(element))
                 continue;
             const int type = element->GetEntityType();
             const int entityPass = type == kEntityEdge ? 0 : type == kEntityFace ? 1 : 2;
