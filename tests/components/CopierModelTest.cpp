@@ -50,15 +50,7 @@ using Records = std::vector<const CObject*>;
 const CObject& SquareFace(WholeModel& file, double x0, double y0, double x1, double y1, Records& entities)
 {
     TopologyRecords& topology = file.Topology();
-    std::vector<TopologyRecords::Record*> corners{
-        &topology.Vertex({x0, y0, 0}), &topology.Vertex({x1, y0, 0}), &topology.Vertex({x1, y1, 0}),
-        &topology.Vertex({x0, y1, 0})};
-    auto& loop = topology.Loop(true);
-    for (size_t i = 0; i < corners.size(); ++i) {
-        auto& edge = topology.Edge(*corners[i], *corners[(i + 1) % corners.size()]);
-        entities.push_back(&edge);
-        loop.uses.push_back(&topology.EdgeUse(edge, false, loop));
-    }
+    auto& loop = topology.OutlineLoop({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, &entities);
     auto& face = file.Faces().Face({0, 0, 1, 0}, {&loop});
     entities.insert(entities.end() - 4, &face);
     return face;

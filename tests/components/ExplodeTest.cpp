@@ -331,14 +331,7 @@ TEST_F(ExplodeTest, ExplodingAGluedWindowReadFromAFileCutsItsOpening)
     TopologyRecords& topology = file.Topology();
     ComponentRecords& components = file.Components();
     auto square = [&](double x1, double y1, std::vector<const CObject*>& entities) -> const CObject& {
-        std::vector<TopologyRecords::Record*> corners{&topology.Vertex({0, 0, 0}), &topology.Vertex({x1, 0, 0}),
-                                                      &topology.Vertex({x1, y1, 0}), &topology.Vertex({0, y1, 0})};
-        auto& loop = topology.Loop(true);
-        for (size_t i = 0; i < corners.size(); ++i) {
-            auto& edge = topology.Edge(*corners[i], *corners[(i + 1) % corners.size()]);
-            entities.push_back(&edge);
-            loop.uses.push_back(&topology.EdgeUse(edge, false, loop));
-        }
+        auto& loop = topology.OutlineLoop({{0, 0, 0}, {x1, 0, 0}, {x1, y1, 0}, {0, y1, 0}}, &entities);
         auto& face = file.Faces().Face({0, 0, 1, 0}, {&loop});
         entities.push_back(&face);
         return face;

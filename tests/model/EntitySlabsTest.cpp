@@ -356,15 +356,8 @@ TEST_F(EntityAllocationTest, AModelFileReadLeavesEveryPartWithItsParentAndOutOfT
 {
     WholeModel file;
     TopologyRecords& topology = file.Topology();
-    std::vector<TopologyRecords::Record*> corners{&topology.Vertex({0, 0, 0}), &topology.Vertex({1, 0, 0}),
-                                                  &topology.Vertex({1, 1, 0}), &topology.Vertex({0, 1, 0})};
-    auto& loop = topology.Loop(true);
     std::vector<const CObject*> listed;
-    for (size_t i = 0; i < corners.size(); ++i) {
-        auto& edge = topology.Edge(*corners[i], *corners[(i + 1) % corners.size()]);
-        listed.push_back(&edge);
-        loop.uses.push_back(&topology.EdgeUse(edge, false, loop));
-    }
+    auto& loop = topology.OutlineLoop({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, &listed);
     listed.insert(listed.begin(), &file.Faces().Face({0, 0, 1, 0}, {&loop}));
     auto& root = file.Components().Component();
     root.entities = listed;

@@ -321,12 +321,7 @@ namespace {
 const CObject& Triangle(WholeModel& file, double x, const CObject* front, const CObject* back)
 {
     TopologyRecords& topology = file.Topology();
-    const auto& a = topology.Vertex({x, 0, 0});
-    const auto& b = topology.Vertex({x + 1, 0, 0});
-    const auto& c = topology.Vertex({x, 1, 0});
-    auto& loop = topology.Loop();
-    for (const auto* edge : {&topology.Edge(a, b), &topology.Edge(b, c), &topology.Edge(c, a)})
-        loop.uses.push_back(&topology.EdgeUse(*edge, false, loop));
+    auto& loop = topology.OutlineLoop({{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
     auto& face = file.Faces().Face({0, 0, 1, 0}, {&loop});
     face.frontMaterial = front;
     face.backMaterial = back;

@@ -55,6 +55,22 @@ TopologyRecords::LoopRecord& TopologyRecords::Loop(bool outer)
     return record;
 }
 
+TopologyRecords::LoopRecord& TopologyRecords::OutlineLoop(const std::vector<CPoint3d>& corners,
+                                                          std::vector<const CObject*>* edges)
+{
+    std::vector<VertexRecord*> vertices;
+    for (const CPoint3d& corner : corners)
+        vertices.push_back(&Vertex(corner));
+    auto& loop = Loop(true);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        auto& edge = Edge(*vertices[i], *vertices[(i + 1) % vertices.size()]);
+        if (edges)
+            edges->push_back(&edge);
+        loop.uses.push_back(&EdgeUse(edge, false, loop));
+    }
+    return loop;
+}
+
 TopologyRecords::CurveRecord& TopologyRecords::Curve()
 {
     return Add<CurveRecord>("CCurve", m_schemas.curve);

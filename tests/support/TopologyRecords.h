@@ -131,6 +131,10 @@ public:
     EdgeRecord& Edge(const Record& start, const Record& end, const Record* curve = nullptr);
     EdgeUseRecord& EdgeUse(const Record& edge, bool reversed, const Record& loop);
     LoopRecord& Loop(bool outer = true);
+    // An outer loop around the corners in order: a vertex at each, an edge from each to the next
+    // (the last to the first), each used forward by the loop. The edges are appended to the list
+    // when one is given.
+    LoopRecord& OutlineLoop(const std::vector<CPoint3d>& corners, std::vector<const CObject*>* edges = nullptr);
     CurveRecord& Curve();
     // A circle of the radius about the centre in the plane normal to z; angles 0 to 0.
     ArcCurveRecord& ArcCurve(const CPoint3d& center, double radius);

@@ -115,12 +115,7 @@ Bytes FaceWithUnlistedEdges()
 {
     WholeModel file;
     TopologyRecords& topology = file.Topology();
-    auto& a = topology.Vertex({0, 0, 0});
-    auto& b = topology.Vertex({1, 0, 0});
-    auto& c = topology.Vertex({0, 1, 0});
-    auto& loop = topology.Loop(true);
-    for (auto [from, to] : {std::pair{&a, &b}, std::pair{&b, &c}, std::pair{&c, &a}})
-        loop.uses.push_back(&topology.EdgeUse(topology.Edge(*from, *to), false, loop));
+    auto& loop = topology.OutlineLoop({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     auto& root = file.Components().Component();
     root.entities = {&file.Faces().Face({0, 0, 1, 0}, {&loop})};
     file.root = &root;
