@@ -1050,11 +1050,6 @@ void CComponent::ReleaseCurves()
 
 namespace {
 
-CEdge* AsEdge(CDrawingElement* entity)
-{
-    return entity && entity->GetEntityType() == kEntityEdge ? dynamic_cast<CEdge*>(entity) : nullptr;
-}
-
 // The edge and the edges at its two vertices.
 template <class Visit>
 void ForEdgeAndNeighbours(CEdge& edge, Visit visit)

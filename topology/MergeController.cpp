@@ -39,11 +39,6 @@ constexpr double kOnLineSquared = 1e-6;
 // in ways that would otherwise keep handing the same curve back.
 constexpr int kMaxCurveSplits = 100000;
 
-CEdge* AsEdge(CEntity* entity)
-{
-    return IsEntityOfType(entity, kEntityEdge) ? static_cast<CEdge*>(entity) : nullptr;
-}
-
 CBoundingBox3d WidenedBounds(const CDrawingElement* element)
 {
     CBoundingBox3d box = element->GetBounds();

@@ -234,15 +234,6 @@ bool CEnumFaceVertex::Next(CEntity*& face)
     return face != nullptr;
 }
 
-namespace {
-
-CEdge* AsEdge(CEntity* entity)
-{
-    return entity && entity->GetEntityType() == kEntityEdge ? dynamic_cast<CEdge*>(entity) : nullptr;
-}
-
-}  // namespace
-
 bool CEnumUnusedEdges::Next(CEdge*& edge)
 {
     while (m_index < m_entities.GetCount()) {
