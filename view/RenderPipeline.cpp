@@ -408,9 +408,10 @@ void RenderPipeline::UpdateScene()
     int width = 0;
     int height = 0;
     definition.GetViewport(x, y, width, height);
-    // Small definitions drop out while the view is degraded for speed.
-    const double detailFactor = m_view->IsFullDetail() ? 0.0 : 1.0;
-    const double pixelSize = 0.05 * std::min(width, height) * detailFactor;
+    // Once every feature is gone, slow frames go on raising the degradation level, and with
+    // it the size under which small definitions drop out; at level 0 nothing drops out.
+    const int level = m_view->GetDegradationLevel();
+    const double pixelSize = level != 0 ? 0.05 * std::min(width, height) * level : 0.0;
     scene->SetFrameState(static_cast<int32_t>(m_view->GetFeatures()), static_cast<float>(pixelSize));
 
     ViewRecord record;

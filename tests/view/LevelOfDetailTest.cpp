@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "model/ZephyronModel.h"
+#include "scenegraph/Scene.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "tests/view/ViewTestSupport.h"
+#include "view/MemoryGLContext.h"
+#include "view/RenderPipeline.h"
 #include "view/ZphView.h"
 
 namespace {
@@ -101,6 +104,59 @@ TEST_F(DetailFixture, DegradationCountsOnceEveryFeatureIsGone)
     for (int i = 0; i < 10; ++i)
         RunFrames({0.3, 0.3});
     EXPECT_EQ(detail.GetDegradationLevel(), LevelOfDetailHelper::kMaxDegradation);
+}
+
+TEST_F(DetailFixture, SceneDropsSmallObjectsOnlyOnceEveryFeatureIsGoneAndMoreWithEachLevel)
+{
+    // An 800 x 600 view drawing through its scene.
+    auto context = CreateMemoryGLContext(800, 600, 24, 8, 8, 32);
+    ASSERT_TRUE(context);
+    view.SetGLContext(context.release());
+    view.SetViewportRect(0, 0, 800, 600);
+    const bool sceneGraphBefore = IsSceneGraphEnabled();
+    SetSceneGraphEnabled(true);
+    view.PrepareFrame(false, 0);
+    zephyron::graphics::Scene* scene = view.GetScene();
+    ASSERT_NE(scene, nullptr);
+
+    LevelOfDetailHelper& detail = view.GetLevelOfDetail();
+    enum Reduction { kNone, kSomeFeatures, kEveryFeature };
+    struct Case {
+        const char* state;
+        Reduction reduction;
+        uint32_t level;
+        float pixelSize;
+    };
+    const Case cases[] = {
+        {"full detail", kNone, 0, 0.0f},
+        {"some features dropped", kSomeFeatures, 0, 0.0f},
+        {"every feature gone", kEveryFeature, 0, 0.0f},
+        {"level 1", kEveryFeature, 1, 30.0f},
+        {"level 3", kEveryFeature, 3, 90.0f},  // 0.05 x 600 x 3
+    };
+    // One slow frame: each frame adapts once, to the two frames before it.
+    auto slowFrame = [&] {
+        detail.BeginFrame();
+        frameClock.Advance(0.3);
+        detail.EndFrame();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        if (c.reduction == kSomeFeatures) {
+            while (detail.GetEffectiveFeatures() == lod::kFullDetail)
+                slowFrame();
+            ASSERT_NE(detail.GetEffectiveFeatures(), 1u);
+        } else if (c.reduction == kEveryFeature) {
+            for (int i = 0; i < 40 && (detail.GetEffectiveFeatures() != 1u || detail.GetDegradationLevel() < c.level);
+                 ++i)
+                slowFrame();
+            ASSERT_EQ(detail.GetEffectiveFeatures(), 1u);
+        }
+        ASSERT_EQ(detail.GetDegradationLevel(), c.level);
+        view.GetRenderPipeline().RunFrame();
+        EXPECT_FLOAT_EQ(scene->GetState().pixelSize, c.pixelSize);
+    }
+    SetSceneGraphEnabled(sceneGraphBefore);
 }
 
 TEST_F(DetailFixture, WithDetailControlOffOnlyForcedFeaturesChange)
