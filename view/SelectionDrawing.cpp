@@ -131,6 +131,12 @@ void CZphView::DrawSelection()
     if (m_drawingMode == 1 || !m_model || !options || m_model->GetSelection().IsEmpty())
         return;
     glDepthFunc(GL_LEQUAL);
+    // What hangs on the placements of the component being edited (openings, glued labels) may
+    // still show the component as it was before the edit.
+    auto* edited = dynamic_cast<CComponentInstance*>(m_model->GetActiveInstance());
+    CComponentDefinition* editedDefinition = edited ? edited->GetDefinition() : nullptr;
+    if (editedDefinition)
+        editedDefinition->UpdateDependents();
     CComponent* root = m_model->GetRoot();
     CSectionPlane* rootPlane =
         root && (options->GetSectionDisplay() & 2) ? dynamic_cast<CSectionPlane*>(root->GetActiveSectionPlane())
@@ -139,9 +145,8 @@ void CZphView::DrawSelection()
         PushSectionPlane(rootPlane, true);
 
     std::vector<CComponentInstance*> path;
-    auto* edited = dynamic_cast<CComponentInstance*>(m_model->GetActiveInstance());
-    if (edited && edited->GetDefinition())
-        DrawSelectionInPlacements(*this, *m_model, *edited->GetDefinition(), path);
+    if (editedDefinition)
+        DrawSelectionInPlacements(*this, *m_model, *editedDefinition, path);
     else
         DrawSelectionForPath(*this, *m_model, path);
 

@@ -1,10 +1,22 @@
 // The selection drawn on its own over a frame (as it is when a background photo hides the
-// model): selected edges in the selection colour, nothing for an empty selection.
+// model): selected edges in the selection colour, nothing for an empty selection, a selection
+// inside the component being edited in every placement of it, with what hangs on those
+// placements brought up to date first.
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "components/Component.h"
+#include "components/ComponentDefinition.h"
+#include "components/ComponentInstance.h"
+#include "components/Text.h"
+#include "components/TextRasterizer.h"
+#include "components/ZpFont.h"
+#include "database/DefinitionList.h"
+#include "database/FontManager.h"
+#include "database/Relationship.h"
+#include "database/RelationshipMap.h"
+#include "database/UndoManager.h"
 #include "database/SelectionSet.h"
 #include "model/ZephyronModel.h"
 #include "settings/Camera.h"
@@ -15,6 +27,7 @@
 #include "view/ZphView.h"
 
 using orbisk::geometry::CPoint3d;
+using orbisk::geometry::CTransform3d;
 using orbisk::geometry::CVector3d;
 using orbisk::utils::CColor;
 
@@ -103,4 +116,80 @@ TEST_F(SelectionDrawingTest, HidingHiddenGeometryTakesHiddenElementsOutOfTheSele
     EXPECT_FALSE(options.IsHiddenGeometryShown());
     EXPECT_TRUE(model->GetSelection().IsEmpty());
     EXPECT_FALSE(face->IsSelected());
+}
+
+// A component placed three times, its second placement open for editing, one of its edges
+// selected; a label glued to the placement being edited.
+class EditedSelectionTest : public SelectionDrawingTest {
+protected:
+    void SetUp() override
+    {
+        SelectionDrawingTest::SetUp();
+        auto* definition = new CComponentDefinition;
+        model->GetRoot()->GetDefinitionList()->Add(definition);
+        // The square's bottom edge runs from (-1, 3) to (1, 3).
+        AddSquareFace(*definition, 0, 4, 1);
+        for (double x : kPlacements) {
+            auto* instance = new CComponentInstance;
+            definition->AddInstance(instance);
+            model->GetRoot()->AddEntity(instance);
+            CTransform3d shift;
+            shift.SetTranslation(CVector3d(x, 0, 0));
+            instance->SetTransform(shift);
+            placements.push_back(instance);
+        }
+        model->GetActivePath().PushBack(placements[1]);
+        for (CDrawingElement* entity : definition->GetEntityList())
+            if (auto* edge = dynamic_cast<CEdge*>(entity);
+                edge && edge->GetMidpoint().y < 3.5 && edge->GetMidpoint().y > 2.5)
+                selected = edge;
+        ASSERT_TRUE(selected);
+        model->GetSelection().Insert(selected);
+        model->GetSelection().MarkSelected(true);
+    }
+
+    static constexpr double kPlacements[3] = {-4, 0, 4};
+    CSuspendUndo unrecorded;
+    std::vector<CComponentInstance*> placements;
+    CEdge* selected = nullptr;
+};
+
+TEST_F(EditedSelectionTest, ASelectionInsideTheEditedComponentIsDrawnInEveryPlacement)
+{
+    // The placement being edited in the selection colour, the others faded as their contents
+    // are.
+    CRenderingOptions& options = *model->GetOptions();
+    CColor faded;
+    CColor::Lerp(faded, options.GetSelectedColor(), options.GetBackgroundColor(), options.GetInstanceFade());
+    for (double x : kPlacements) {
+        SCOPED_TRACE(x);
+        const CColor expected = x == 0 ? options.GetSelectedColor() : faded;
+        EXPECT_TRUE(PixelNear(SelectionAt(CPoint3d(x, 3, 0)), GLPixel{expected.red, expected.green, expected.blue, 255},
+                              3));
+    }
+    // Between the placements nothing is drawn.
+    EXPECT_TRUE(PixelNear(SelectionAt(CPoint3d(-2, 3, 0)), kWhitePixel, 2));
+    EXPECT_TRUE(PixelNear(SelectionAt(CPoint3d(2, 3, 0)), kWhitePixel, 2));
+}
+
+TEST_F(EditedSelectionTest, WhatHangsOnThePlacementsOfTheEditedComponentIsRedrawnAfterTheEdit)
+{
+    InstallTextRasterizer();
+    auto* label = new CText();
+    model->GetRoot()->AddEntity(label);
+    label->SetFont(dynamic_cast<CZpFont*>(model->GetFontManager()->GetFont(L"Arial", 0, 0, 12, nullptr, 0, 1.0)),
+                   false);
+    label->SetText(L"Door");
+    model->GetRoot()->GetRelationshipMap().Add(new CRelationship(label, placements[2]));
+    SetSceneGraphEnabled(false);
+    view.PrepareFrame(false, 0);
+    label->Draw(&view);
+    IGLTextCache* cache = label->GetTextCache();
+    ASSERT_NE(cache, nullptr);
+    ASSERT_GT(cache->GetWidth(), 0);
+
+    view.DrawSelection();
+    // Dropped, so that the next drawing lays the label out again.
+    EXPECT_EQ(cache->GetWidth(), 0);
+    EXPECT_TRUE(cache->GetText().IsEmpty());
 }
