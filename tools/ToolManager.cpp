@@ -374,6 +374,14 @@ bool CToolManager::OnSetCursor(int hitTest, int message, IZphView* view)
     return m_activeTool && m_activeTool->OnSetCursor(hitTest, message, view);
 }
 
+bool CToolManager::GetActiveToolFeatures(unsigned& features)
+{
+    if (!m_activeTool)
+        return false;
+    features = static_cast<unsigned>(m_activeTool->GetDetailLevel());
+    return true;
+}
+
 void CToolManager::DrawToolOverlay(IZphView* view)
 {
     if (!m_activeTool || !view || view->SuppressesToolDrawing())

@@ -15,6 +15,7 @@
 #include "database/DBListener.h"
 #include "database/SelectionSet.h"
 #include "platform/mfc/String.h"
+#include "view/IFrameTools.h"
 
 class CTool;
 class CZephyronModel;
@@ -28,7 +29,7 @@ struct ToolNotification {
 };
 inline constexpr char kToolNotification[] = "Tool Notification";
 
-class CToolManager : public CDBListener, public ISSListener {
+class CToolManager : public CDBListener, public ISSListener, public IFrameTools {
 public:
     // The model the manager's tools work on when they have no view (the document's).
     explicit CToolManager(CZephyronModel* model = nullptr);
@@ -84,10 +85,12 @@ public:
     void OnReturn(IZphView* view);
     bool OnSetCursor(int hitTest, int message, IZphView* view);
 
-    // Called by the frame after the model is drawn.
-    void DrawToolOverlay(IZphView* view);
-    void DrawXorOverlay(IZphView* view);
-    bool UseXorOverlay();
+    // IFrameTools: the frame of a view the manager's tools work in. The overlay is drawn after
+    // the model, into the frame or, while frames are slow, into the front buffer afterwards.
+    bool GetActiveToolFeatures(unsigned& features) override;
+    void DrawToolOverlay(IZphView* view) override;
+    void DrawXorOverlay(IZphView* view) override;
+    bool UseXorOverlay() override;
     // The active tool's context menu, else the application's; true when one handled it.
     bool ShowContextMenu(int flags, int x, int y, IZphView* view);
 

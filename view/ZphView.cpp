@@ -35,6 +35,7 @@
 #include "view/GLContext.h"
 #include "view/ItemBuffer.h"
 #include "view/IAnimation.h"
+#include "view/IFrameTools.h"
 #include "view/PageTransition.h"
 #include "view/RenderPipeline.h"
 #include "view/SectionSlice.h"
@@ -608,9 +609,15 @@ void CZphView::BeginDetailFrame()
         m_detail->ResetToFullDetail();
         m_delegate->ClearSettingsChanged();
     }
-    if (m_redrawFeatures == lod::kFullDetail)
+    // Features a dialog or the restore timer asked for come first; otherwise the active tool
+    // keeps the ones it needs to be usable (nothing is forced without either).
+    unsigned forced = m_redrawFeatures;
+    if (forced == lod::kFullDetail)
         m_detail->ResetToFullDetail();
-    m_detail->PushFeatures(m_redrawFeatures);
+    if (forced == 0)
+        if (IFrameTools* tools = GetFrameTools())
+            tools->GetActiveToolFeatures(forced);
+    m_detail->PushFeatures(forced);
     m_detail->BeginFrame();
 }
 

@@ -49,6 +49,7 @@ class CZephyronPage;
 class CWatermark;
 class CZphTimerCallback;
 class CZphViewDelegate;
+class IFrameTools;
 class IGLContext;
 namespace zephyron::graphics {
 class CVisualContextHolder;
@@ -366,8 +367,9 @@ public:
     CSlideshow* PlayScenes(bool start);
     // The tools of a window view's document; a plain model view has none.
     virtual CToolManager* GetToolManager() { return nullptr; }
-    // The frame's last drawing before the swap: the active tool's overlay, in window views.
-    virtual void DrawToolOverlay() {}
+    // The tools working in the view, whose active tool's wanted features and overlay the frame
+    // takes: the document's in window views; a plain model view has none.
+    virtual IFrameTools* GetFrameTools() { return nullptr; }
     void CreateTextFont();
     void ReleaseTextFont();
     void EmptyHookD() {}
@@ -536,9 +538,9 @@ private:
     CPoint3d ToModel(const CPoint3d& local);
     void DrawClippedToDepthRange(const CPoint3d& from, const CPoint3d& to);
     static void ApplyPolygonOffset(const PolygonOffsetState& state);
-    // The model drawn by a view of its own into an offscreen context of that size, read back
-    // top row first (BGRA); false when no context can be made or the read fails.
-    bool RenderOffscreen(int width, int height, double lineWidthFactor, int overrideFlags, ImageRep& image);
+    // The tools whose overlay the frame draws: none while the view suppresses tool drawing or
+    // the display settings hide tool overlays.
+    IFrameTools* GetOverlayTools();
     CLayer* GetDefaultLayer();
 
     std::unique_ptr<LODTimerCallback> m_detailTimer;

@@ -1,12 +1,13 @@
 // The frame of the model view: from the window's request to draw, through camera, lights, fog
 // and clearing, to the chain of draw stages or the immediate frame routine, the view name and
-// the foreground watermarks; the drawing steps both of them share; the model's thumbnails and
-// the view saved as an image, both drawn by a second view into an offscreen context; the
-// bracket in which tools draw into the view between frames.
+// the foreground watermarks; the drawing steps both of them share; where the active tool's
+// wanted features and overlay come in; the model's thumbnails and the view saved as an image,
+// both drawn by an offscreen bitmap view; the bracket in which tools draw into the view between
+// frames.
 //
 // Not here: the shadow passes (ShadowDrawing.cpp), the selection, drawing through the scene
 // graph (the frame makes the view's scene while the switch is on, but draws the model
-// immediately), the stroking of edges (ZphViewStrokes.cpp) and the tools' overlays.
+// immediately), the stroking of edges (ZphViewStrokes.cpp) and what the tools' overlays draw.
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "components/Component.h"
 #include "components/ComponentInstance.h"
@@ -37,10 +39,10 @@
 #include "topology/ZphCS.h"
 #include "view/GLContext.h"
 #include "view/IAnimation.h"
+#include "view/IFrameTools.h"
 #include "view/PageTransition.h"
 #include "view/Slideshow.h"
 #include "view/LevelOfDetailHelper.h"
-#include "view/MemoryGLContext.h"
 #include "view/RenderBitmapView.h"
 #include "view/RenderPipeline.h"
 #include "view/ZphView.h"
@@ -92,6 +94,14 @@ zephyron::graphics::RenderPipeline& CZphView::GetRenderPipeline()
     return *m_pipeline;
 }
 
+IFrameTools* CZphView::GetOverlayTools()
+{
+    CRenderingOptions* options = GetRenderingOptions();
+    if (SuppressesToolDrawing() || !options || !options->GetShowToolOverlay())
+        return nullptr;
+    return GetFrameTools();
+}
+
 CLayer* CZphView::GetDefaultLayer()
 {
     CLayerManager* layers = m_model ? m_model->GetLayerManager() : nullptr;
@@ -121,6 +131,9 @@ CZephyronModel* CZphView::PrepareFrame(int swapBuffers, int extra)
         m_drawingMode = 0;
     m_itemColorCounter = 0;
     EndDetailFrame();
+    // A tool that draws into the front buffer does so over the finished frame.
+    if (IFrameTools* tools = GetOverlayTools(); tools && tools->UseXorOverlay())
+        tools->DrawXorOverlay(this);
     CNotificationCenter::GetInstance().PostNotification("ViewRefreshNotification",
                                                         static_cast<IZphView*>(this));
     return model;
@@ -194,6 +207,8 @@ void CZphView::DrawFrame(int swapBuffers, int)
     if (options->GetShowViewName())
         DrawViewName();
     SetupFog(false);
+    if (IFrameTools* tools = GetOverlayTools(); tools && !tools->UseXorOverlay())
+        tools->DrawToolOverlay(this);
     EndPrimitive();
     if (stencilTest)
         glDisable(GL_STENCIL_TEST);
@@ -201,7 +216,6 @@ void CZphView::DrawFrame(int swapBuffers, int)
     m_strokeSettings.Detach();
     if (ShowsWatermarks(false))
         DrawWatermarks(false);
-    DrawToolOverlay();
     if (swapBuffers)
         SwapBuffers();
     if (m_animation && !m_animationPaused)
@@ -502,35 +516,6 @@ void CZphView::DrawViewName()
 // ----------------------------------------------------------------------------------------------
 // Offscreen images.
 
-bool CZphView::RenderOffscreen(int width, int height, double lineWidthFactor, int overrideFlags,
-                               ImageRep& image)
-{
-    if (!m_model || width <= 0 || height <= 0)
-        return false;
-    std::unique_ptr<CGLWinMemoryContext> context = CreateMemoryGLContext(width, height, 24, 8, 8, 32);
-    if (!context)
-        return false;
-    bool ok = false;
-    {
-        CZphView offscreen;
-        offscreen.SetGLContext(context.release());
-        offscreen.SetDetailControlEnabled(false);
-        offscreen.SetModel(m_model);
-        offscreen.SetViewportRect(0, 0, width, height);
-        offscreen.SetCamera(m_viewDefinition.GetCamera(), 0.0);
-        offscreen.SetLineWidthScale(lineWidthFactor);
-        {
-            CDisplayOverride override(overrideFlags ? &offscreen : nullptr, overrideFlags);
-            offscreen.PrepareFrame(false, 0);
-        }
-        glFinish();
-        ok = offscreen.ReadPixels(image);
-        // The names the model's entities made belong to this context, which goes now.
-        offscreen.ResetOpenGL();
-    }
-    return ok;
-}
-
 void CZphView::RenderModelThumbnails(int size, int flags)
 {
     if (!m_model || size <= 0)
@@ -551,15 +536,24 @@ void CZphView::RenderModelThumbnails(int size, int flags)
     }
     const bool slow = GetAverageFrameTime() > 2.0;
 
-    // Drawn four times larger each way and reduced, for smooth edges.
+    // Drawn four times larger each way and reduced, for smooth edges, by an offscreen view that
+    // tries smaller tiles by itself when its context cannot take the first ones.
+    const int bigWidth = 4 * width;
+    const int bigHeight = 4 * height;
     auto render = [&](int overrideFlags) -> CDib* {
         ResetOpenGL();
-        ImageRep image;
-        image.Create(4 * width, 4 * height, orbisk::imageutils::kFormatRGBA, 0, nullptr);
-        if (!HasPixels(image) || !RenderOffscreen(4 * width, 4 * height, 3.0, overrideFlags, image))
+        std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(bigWidth) * size_t(bigHeight) * 4]);
+        if (!pixels)
             return nullptr;
+        {
+            CRenderBitmapView offscreen(this, 24, 8);
+            if (offscreen.RenderWithTileRetry(bigWidth, bigHeight, 4, bigWidth * 4, CRenderBitmapView::kModeNormal,
+                                              GL_BGRA_EXT, GL_UNSIGNED_BYTE, false, 72.0f, 3.0f, pixels.get(),
+                                              overrideFlags) != 0)
+                return nullptr;
+        }
         auto* dib = new CDib();
-        if (!dib->CreateFromPixels(4 * width, 4 * height, 32, image.GetPixels(), 0.25)) {
+        if (!dib->CreateFromPixels(bigWidth, bigHeight, 32, pixels.get(), 0.25)) {
             // Counted: the release that reaches 0 frees it.
             dib->AddRef();
             dib->Release();

@@ -236,10 +236,9 @@ CToolManager* CViewerView::GetToolManager()
     return document ? &document->GetToolManager() : nullptr;
 }
 
-void CViewerView::DrawToolOverlay()
+IFrameTools* CViewerView::GetFrameTools()
 {
-    if (CToolManager* manager = GetToolManager())
-        manager->DrawToolOverlay(this);
+    return GetToolManager();
 }
 
 void CViewerView::ReleaseMouseCapture()

@@ -67,7 +67,7 @@ public:
 
     // The tool manager of the view's document; null when the document has none.
     CToolManager* GetToolManager() override;
-    void DrawToolOverlay() override;
+    IFrameTools* GetFrameTools() override;
 
     // The window's messages in the tools' terms: flags are the mouse-key flags of CTool (Alt
     // included), points are client pixels. Each reaches the active tool through the manager.
