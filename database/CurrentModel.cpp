@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "database/IModelContext.h"
+#include "database/IZphView.h"
 #include "database/UndoManager.h"
 
 namespace {
@@ -37,4 +38,30 @@ ICurrentViewSource* GetCurrentViewSource()
 IModelView* GetCurrentView()
 {
     return g_currentViewSource ? g_currentViewSource->GetCurrentView() : nullptr;
+}
+
+CCurrentViewScope::CCurrentViewScope(IZphView* view) : m_view(view), m_source(g_currentViewSource)
+{
+    if (m_source)
+        m_previousOverride = m_source->SetCurrentViewOverride(view);
+    else
+        g_currentViewSource = this;
+}
+
+CCurrentViewScope::~CCurrentViewScope()
+{
+    if (m_source)
+        m_source->SetCurrentViewOverride(m_previousOverride);
+    else if (g_currentViewSource == this)
+        g_currentViewSource = nullptr;
+}
+
+IModelView* CCurrentViewScope::GetCurrentView()
+{
+    return m_view;
+}
+
+IZphView* CCurrentViewScope::SetCurrentViewOverride(IZphView* view)
+{
+    return std::exchange(m_view, view);
 }

@@ -9,6 +9,7 @@
 
 class IModelContext;
 class IModelView;
+class IZphView;
 
 IModelContext* GetCurrentModel();
 // Returns the model that was current before.
@@ -34,6 +35,9 @@ public:
     virtual ~ICurrentViewSource() = default;
     // Null when there is none.
     virtual IModelView* GetCurrentView() = 0;
+    // Makes the view the current one, whatever the source would choose, until the override is
+    // cleared (null); answers the override it replaces.
+    virtual IZphView* SetCurrentViewOverride(IZphView* view) = 0;
 };
 
 // Null uninstalls; returns the previous source. The caller keeps the source alive while it is
@@ -42,3 +46,24 @@ ICurrentViewSource* SetCurrentViewSource(ICurrentViewSource* source);
 ICurrentViewSource* GetCurrentViewSource();
 // The installed source's view, else null.
 IModelView* GetCurrentView();
+
+// For its lifetime the view is the current one: the installed source's override while there
+// is a source, else the scope itself is installed as the source. The previous state comes back
+// at the end.
+class CCurrentViewScope : public ICurrentViewSource {
+public:
+    explicit CCurrentViewScope(IZphView* view);
+    ~CCurrentViewScope() override;
+    CCurrentViewScope(const CCurrentViewScope&) = delete;
+    CCurrentViewScope& operator=(const CCurrentViewScope&) = delete;
+
+    IModelView* GetCurrentView() override;
+    IZphView* SetCurrentViewOverride(IZphView* view) override;
+
+private:
+    IZphView* m_view;
+    // The source that was installed, whose override the scope set; null when the scope is the
+    // source.
+    ICurrentViewSource* m_source;
+    IZphView* m_previousOverride = nullptr;
+};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "database/CurrentModel.h"
 #include "database/UndoManager.h"
@@ -22,21 +23,6 @@ namespace {
 
 // The smallest tiles a retry goes down to.
 constexpr int kSmallestTile = 256;
-
-// While a render runs, the view being drawn is the one that entity code outside drawing asks
-// for (texts bound their labels in it).
-class CurrentViewScope : public ICurrentViewSource {
-public:
-    explicit CurrentViewScope(IModelView* view) : m_view(view), m_previous(SetCurrentViewSource(this)) {}
-    ~CurrentViewScope() override { SetCurrentViewSource(m_previous); }
-    CurrentViewScope(const CurrentViewScope&) = delete;
-    CurrentViewScope& operator=(const CurrentViewScope&) = delete;
-    IModelView* GetCurrentView() override { return m_view; }
-
-private:
-    IModelView* m_view;
-    ICurrentViewSource* m_previous;
-};
 
 }  // namespace
 
@@ -153,6 +139,16 @@ bool CRenderBitmapView::NeedsWholeImagePass()
 void CRenderBitmapView::PrepareWholeImage()
 {
     PrepareItemBuffer();
+    // Every tile strokes against this one buffer: its frames must neither make a buffer of
+    // their own tile nor drop the one made here.
+    SetDrawingModeFixed(true);
+    m_wholeImagePrepared = true;
+}
+
+void CRenderBitmapView::FinishWholeImage()
+{
+    if (std::exchange(m_wholeImagePrepared, false))
+        SetDrawingModeFixed(false);
 }
 
 bool CRenderBitmapView::RenderFrame(bool)
@@ -218,7 +214,9 @@ int CRenderBitmapView::RenderToBitmap(int width, int height, int bytesPerPixel, 
     if (!context || !GetModel() || !pixels || width <= 0 || height <= 0 || bytesPerPixel <= 0)
         return E_FAIL;
 
-    CurrentViewScope current(this);
+    // While a render runs, the view being drawn is the current one for everything that asks
+    // outside drawing: the tools and the entities (texts bound their labels in it).
+    CCurrentViewScope current(this);
     if (!context->MakeCurrent())
         return E_FAIL;
 

@@ -49,9 +49,11 @@ public:
     // What the tile renderer drives.
     void SetTiling(bool on) { m_tiling = on; }
     bool IsTiling() const { return m_tiling; }
-    // Stroke edges need the item buffer of the whole image before the first tile.
+    // Stroke edges need the item buffer of the whole image before the first tile; it holds,
+    // with the drawing mode fixed, until FinishWholeImage after the last tile.
     bool NeedsWholeImagePass();
     void PrepareWholeImage();
+    void FinishWholeImage();
     // Draws one frame (of the current tile) into the memory context.
     bool RenderFrame(bool immediate);
 
@@ -88,6 +90,7 @@ private:
     bool m_fitScale = true;
     bool m_border = true;
     bool m_tiling = false;
+    bool m_wholeImagePrepared = false;
     int m_imageWidth = 0;
     int m_imageHeight = 0;
     double m_imageFrustum[4] = {0.0, 0.0, 0.0, 0.0};

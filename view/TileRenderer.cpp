@@ -291,6 +291,7 @@ bool CTileRenderer::Render(int bytesPerPixel, int, uint8_t*, int mode, unsigned 
         m_receiver->End(this);
     }
     m_column = m_row = 0;
+    m_view->FinishWholeImage();
     m_view->SetTiling(false);
     definition->SetViewport(savedX, savedY, savedWidth, savedHeight);
     definition->SetFrustumWindow(savedExplicit, L, R, B, T);

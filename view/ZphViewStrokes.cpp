@@ -170,7 +170,12 @@ void CZphView::DrawStrokePolyline(const std::vector<CEntity*>& points, bool widt
         return;
 
     const double step = m_strokeQuality ? kCoarseStep : kFineStep;
-    const double diagonal = std::hypot(static_cast<double>(width), static_cast<double>(height));
+    // Lengths are measured against the whole image, so that a tiled image drops out and fades
+    // the same strokes as one drawn in one piece.
+    int imageWidth = 0;
+    int imageHeight = 0;
+    GetImageSize(imageWidth, imageHeight);
+    const double diagonal = std::hypot(static_cast<double>(imageWidth), static_cast<double>(imageHeight));
     const double minLength = diagonal * strokes->GetDropoutLength();
     const double fadeLength = diagonal * (strokes->GetFadeFactor() * strokes->GetDropoutLength());
     const int minSamples = std::max(2, static_cast<int>(std::trunc(minLength / step)));
@@ -222,7 +227,13 @@ void CZphView::DrawStrokePolyline(const std::vector<CEntity*>& points, bool widt
         for (int j = 0; j < n; ++j) {
             const double t = (j + 0.5) / n;
             const StrokePoint sample = Lerp(a, b, t);
-            const bool visible = !buffer || buffer->ContainsItemNear(sample.x, sample.y, id);
+            bool visible = true;
+            if (buffer) {
+                // The buffer covers the whole image; a tile's pixels lie inside it.
+                CPoint2d inImage;
+                TilePixelToImagePixel(inImage, CPoint2d(sample.x, sample.y));
+                visible = buffer->ContainsItemNear(inImage.x, inImage.y, id);
+            }
             if (visible) {
                 if (!open) {
                     const bool polylineStart = k == 1 && j == 0;

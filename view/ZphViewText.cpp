@@ -37,8 +37,11 @@ void CZphView::DrawScreenText(int x, int y, const wchar_t* text)
     glPushMatrix();
     glLoadIdentity();
     glOrtho(0, width, 0, height, 0, 1);
-    // (x, y) counts from the window's top-left corner and is the text's top-left corner.
-    glTranslated(x, height - y - m_textCache.GetHeight(), 0);
+    // (x, y) counts from the top-left corner of the whole image, which a tile of it may not
+    // hold, and is the text's top-left corner.
+    CPoint2d at;
+    ImagePixelToTilePixel(at, CPoint2d(x, y));
+    glTranslated(at.x, height - at.y - m_textCache.GetHeight(), 0);
     // Labels lie over everything; the caller's depth test is left as it was.
     const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
     glDisable(GL_DEPTH_TEST);

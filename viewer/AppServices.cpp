@@ -50,6 +50,13 @@ IModelView* CViewerToolHost::GetCurrentView()
     return ::GetCurrentZphView();
 }
 
+IZphView* CViewerToolHost::SetCurrentViewOverride(IZphView* view)
+{
+    IZphView* previous = GetCurrentZphViewOverride();
+    ::SetCurrentZphView(view);
+    return previous;
+}
+
 // ----------------------------------------------------------------------------------------------
 // The status bar.
 

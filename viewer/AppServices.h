@@ -38,6 +38,8 @@ public:
     bool GetCursorPos(POINT& point) override;
     IZphView* GetCurrentZphView() override;
     IModelView* GetCurrentView() override;
+    // The application's override of the current view (SetCurrentZphView).
+    IZphView* SetCurrentViewOverride(IZphView* view) override;
 };
 
 // The status bar of the main frame (CViewerStatusBar). Without a main frame or without a

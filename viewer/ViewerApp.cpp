@@ -342,6 +342,11 @@ IZphView* SetCurrentZphView(IZphView* view)
     return view;
 }
 
+IZphView* GetCurrentZphViewOverride()
+{
+    return g_currentViewOverride;
+}
+
 CZphView* GetActivPlumoraView()
 {
     if (!dynamic_cast<CMainFrame*>(AfxGetMainWnd()))

@@ -90,6 +90,8 @@ OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser);
 IZphView* GetCurrentZphView();
 // Sets, or with null clears, the override; returns the view given.
 IZphView* SetCurrentZphView(IZphView* view);
+// The override alone; null when none is set.
+IZphView* GetCurrentZphViewOverride();
 // The main frame's active model view, whatever the override.
 CZphView* GetActivPlumoraView();
 // Redraws every view of the active document.

@@ -21,6 +21,7 @@ public:
     explicit TextViewSource(IModelView* view) : m_view(view), m_previous(SetCurrentViewSource(this)) {}
     ~TextViewSource() override { SetCurrentViewSource(m_previous); }
     IModelView* GetCurrentView() override { return m_view; }
+    IZphView* SetCurrentViewOverride(IZphView*) override { return nullptr; }
 
 private:
     IModelView* m_view;

@@ -79,3 +79,40 @@ GLPixel ReadGLPixel(int x, int y)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << problems.str();
 }
+
+namespace {
+
+// Whether the pixel at (x, y) of one image is within 2 per channel of a pixel at most one
+// pixel away in the other.
+bool MatchesNearby(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width, int height,
+                   int x, int y)
+{
+    const std::uint8_t* p = &a[(size_t(y) * width + x) * 4];
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx;
+            const int ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                continue;
+            const std::uint8_t* q = &b[(size_t(ny) * width + nx) * 4];
+            if (std::abs(p[0] - q[0]) <= 2 && std::abs(p[1] - q[1]) <= 2 && std::abs(p[2] - q[2]) <= 2)
+                return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+int CountUnmatchedPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                         int height)
+{
+    int unmatched = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t i = (size_t(y) * width + x) * 4;
+            if (std::abs(a[i] - b[i]) <= 1 && std::abs(a[i + 1] - b[i + 1]) <= 1 && std::abs(a[i + 2] - b[i + 2]) <= 1)
+                continue;
+            unmatched += !MatchesNearby(b, a, width, height, x, y) || !MatchesNearby(a, b, width, height, x, y);
+        }
+    return unmatched;
+}

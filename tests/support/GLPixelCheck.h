@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 // One RGBA pixel as 8-bit channels.
 struct GLPixel {
@@ -43,3 +44,10 @@ GLPixel ReadGLPixel(int x, int y);
 // No GL error pending, and the attribute, client-attribute, matrix and name stacks back at
 // their initial depths: what every drawing routine must leave behind.
 ::testing::AssertionResult GLStateIsClean();
+
+// The pixels of two images of one size (four bytes a pixel, rows packed) that differ by more
+// than 1 in a colour channel and whose colour is found within 2 per channel at most one pixel
+// away in the other image neither one way nor the other: the same picture drawn with another
+// frustum may step an edge a pixel aside, nothing more.
+int CountUnmatchedPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                         int height);

@@ -1,9 +1,11 @@
 // Stroke edges drawn whole: a model whose style "Pencils" carries a stroke set, read from a file
 // the test writes, drawn on both frame roads with edges as strokes. An edge whose middle is
 // hidden by a quad gives two strokes that stop short of the quad; the stroke set's width shows;
-// short polylines drop out and short strokes fade.
+// short polylines drop out and short strokes fade; an offscreen image drawn in tiles strokes
+// exactly as one drawn in one piece.
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +29,7 @@
 #include "tests/support/ModelFiles.h"
 #include "tests/support/TempFolder.h"
 #include "view/MemoryGLContext.h"
+#include "view/RenderBitmapView.h"
 #include "view/ZphView.h"
 
 using orbisk::geometry::CPoint3d;
@@ -360,4 +363,37 @@ TEST(StrokeWidth, DepthCueWidensNearStrokesAndThinsFarOnes)
         EXPECT_NEAR(CZphView::StrokeWidthFactor(depthFactor, c.depthCue, c.widthFloor), c.factor, 1e-12)
             << c.distance << " " << c.depthCue << " " << c.widthFloor;
     }
+}
+
+TEST_F(StrokeEdgesTest, AnImageDrawnInTilesStrokesAsTheImageDrawnInOnePiece)
+{
+    Open(200);
+    AddHiddenOutlineQuad(1.0, 1.0);
+    Strokes().SetUseHalo(true);
+    view.GetModel()->GetOptions()->SetShowViewName(false);
+    constexpr int kImage = 240;
+    // Tiles of 64 pixels cut the strokes and the quad's gap several times.
+    auto render = [&](int maxTile) {
+        std::vector<uint8_t> pixels(size_t(kImage) * kImage * 4, 7);
+        CRenderBitmapView bitmap(&view, 24, 8);
+        if (maxTile)
+            bitmap.SetMaxTileSize(maxTile, maxTile);
+        EXPECT_EQ(bitmap.RenderWithTileRetry(kImage, kImage, 4, 0, CRenderBitmapView::kModeNormal, GL_BGRA_EXT,
+                                             GL_UNSIGNED_BYTE, false, 72.0f, 1.0f, pixels.data(), 0),
+                  0);
+        return pixels;
+    };
+    const bool offscreenBefore = IsOffscreenSceneGraphEnabled();
+    for (const bool sceneGraph : {false, true}) {
+        SCOPED_TRACE(sceneGraph ? "scene graph" : "immediate");
+        SetOffscreenSceneGraphEnabled(sceneGraph);
+        const std::vector<uint8_t> whole = render(0);
+        const std::vector<uint8_t> tiled = render(64);
+        int dark = 0;
+        for (size_t i = 0; i < whole.size(); i += 4)
+            dark += whole[i] < 60 && whole[i + 1] < 60 && whole[i + 2] < 60;
+        EXPECT_GT(dark, 6 * 100) << "two strokes of the set's width";
+        EXPECT_EQ(CountUnmatchedPixels(whole, tiled, kImage, kImage), 0);
+    }
+    SetOffscreenSceneGraphEnabled(offscreenBefore);
 }

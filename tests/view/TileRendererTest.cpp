@@ -16,6 +16,7 @@
 #include "platform/win32/WinTypes.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
+#include "tests/support/GLPixelCheck.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderBitmapView.h"
 #include "view/TileRenderer.h"
@@ -149,24 +150,6 @@ TEST_F(TileRendererTest, ImageSizeIsCheckedWithoutOverflow)
     }
 }
 
-// Whether the pixel at (x, y) of one image is within 2 per channel of a pixel at most one
-// pixel away in the other: edges may step a pixel aside where another frustum rounds otherwise.
-bool MatchesNearby(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width, int height, int x, int y)
-{
-    const uint8_t* p = &a[(size_t(y) * width + x) * 4];
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = x + dx;
-            const int ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-                continue;
-            const uint8_t* q = &b[(size_t(ny) * width + nx) * 4];
-            if (std::abs(p[0] - q[0]) <= 2 && std::abs(p[1] - q[1]) <= 2 && std::abs(p[2] - q[2]) <= 2)
-                return true;
-        }
-    return false;
-}
-
 TEST_F(TileRendererTest, TiledRenderEqualsTheRenderInOnePiece)
 {
     ASSERT_TRUE(OpenHouse(300, 200));
@@ -187,19 +170,10 @@ TEST_F(TileRendererTest, TiledRenderEqualsTheRenderInOnePiece)
         const std::vector<uint8_t> tiled = Render(kWidth, kHeight, 1024);
         ASSERT_EQ(result, 0);
         SetOffscreenSceneGraphEnabled(saved);
-        int unmatched = 0;
         int drawn = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const size_t i = (size_t(y) * kWidth + x) * 4;
-                drawn += whole[i] != whole[0] || whole[i + 1] != whole[1] || whole[i + 2] != whole[2];
-                if (std::abs(whole[i] - tiled[i]) <= 1 && std::abs(whole[i + 1] - tiled[i + 1]) <= 1 &&
-                    std::abs(whole[i + 2] - tiled[i + 2]) <= 1)
-                    continue;
-                unmatched += !MatchesNearby(tiled, whole, kWidth, kHeight, x, y) ||
-                             !MatchesNearby(whole, tiled, kWidth, kHeight, x, y);
-            }
-        EXPECT_EQ(unmatched, 0);
+        for (size_t i = 0; i < whole.size(); i += 4)
+            drawn += whole[i] != whole[0] || whole[i + 1] != whole[1] || whole[i + 2] != whole[2];
+        EXPECT_EQ(CountUnmatchedPixels(whole, tiled, kWidth, kHeight), 0);
         EXPECT_GT(drawn, kWidth * kHeight / 10) << "the house is in the picture";
     }
 }
