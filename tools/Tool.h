@@ -134,7 +134,7 @@ public:
     virtual bool CanBeInterrupted() { return true; }
     virtual void OnSuspend();
     virtual void OnResume();
-    // The level of detail the view keeps while this tool is active.
+    // The level-of-detail features the view keeps on for its frames while this tool is active.
     virtual int GetDetailLevel() { return 3; }
     virtual bool RefusesDuringOperation() { return true; }
     virtual bool CanBeReplacedBy(CTool* tool);

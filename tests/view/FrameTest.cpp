@@ -611,6 +611,30 @@ TEST_F(FrameTest, ThumbnailsFollowTheViewportsShape)
     EXPECT_EQ(model.GetSecondImage()->GetHeight(), 128);
 }
 
+TEST_F(FrameTest, TheFirstThumbnailIsPlainOnWhiteAndTheSecondKeepsTheBackground)
+{
+    ASSERT_TRUE(Open(160, 120, new CZephyronModel()));
+    ShowBackdrop(false, false);
+    Options().SetBackgroundColor(CColor(200, 100, 50, 255));
+    Options().SetShowViewName(false);
+    LookAt(CPoint3d(0, 0, 100), CPoint3d(0, 0, 0), false);
+    view.RenderModelThumbnails(64, 0);
+    CZephyronModel& model = *view.GetModel();
+    ASSERT_NE(model.GetThumbnail(), nullptr);
+    ASSERT_NE(model.GetSecondImage(), nullptr);
+    const CColor plain = model.GetThumbnail()->GetAverageColor();
+    EXPECT_NEAR(plain.red, 255, 2);
+    EXPECT_NEAR(plain.green, 255, 2);
+    EXPECT_NEAR(plain.blue, 255, 2);
+    const CColor kept = model.GetSecondImage()->GetAverageColor();
+    EXPECT_NEAR(kept.red, 200, 2);
+    EXPECT_NEAR(kept.green, 100, 2);
+    EXPECT_NEAR(kept.blue, 50, 2);
+    // The view's own context is current again and still draws.
+    Frame();
+    EXPECT_TRUE(PixelNear(At(80, 60), GLPixel{200, 100, 50, 255}));
+}
+
 TEST_F(FrameTest, AFrameLeavesTheGLStateAndTheViewAsItFoundThem)
 {
     ASSERT_TRUE(Open(160, 120, ReadHouse()));
