@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "components/TextRasterizer.h"
 #include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
 #include "platform/win32/WinTypes.h"
@@ -176,6 +177,45 @@ TEST_F(TileRendererTest, TiledRenderEqualsTheRenderInOnePiece)
         EXPECT_EQ(CountUnmatchedPixels(whole, tiled, kWidth, kHeight), 0);
         EXPECT_GT(drawn, kWidth * kHeight / 10) << "the house is in the picture";
     }
+}
+
+TEST_F(TileRendererTest, TheViewNameIsWrittenOnceAtTheTopLeftOfATiledImage)
+{
+    InstallTextRasterizer();
+    auto context = CreateMemoryGLContext(120, 120, 24, 8, 8, 32);
+    ASSERT_TRUE(context);
+    source.SetGLContext(context.release());
+    auto* model = new CZephyronModel();
+    source.SetModel(model);
+    model->Release();
+    source.SetViewportRect(0, 0, 120, 120);
+    CRenderingOptions& options = *model->GetOptions();
+    options.SetAxesShown(false);
+    options.SetDrawSky(false);
+    options.SetDrawGround(false);
+    options.SetBackgroundColor(CColor(255, 255, 255, 255));
+    options.SetShowViewName(true);
+    // Straight down: "Top".
+    CCamera camera;
+    camera.SetEyeTargetUp(CPoint3d(0, 0, 100), CPoint3d(0, 0, 0), CVector3d(0, 1, 0));
+    source.SetCamera(camera, 0.0);
+
+    constexpr int kImage = 240;
+    const std::vector<uint8_t> whole = Render(kImage, kImage, 0);
+    ASSERT_EQ(result, 0);
+    const std::vector<uint8_t> tiled = Render(kImage, kImage, 64);
+    ASSERT_EQ(result, 0);
+    int inCorner = 0;
+    int elsewhere = 0;
+    for (int y = 0; y < kImage; ++y)
+        for (int x = 0; x < kImage; ++x) {
+            const uint8_t* p = &tiled[(size_t(y) * kImage + x) * 4];
+            const bool ink = p[0] < 128 && p[1] < 128 && p[2] < 128;
+            (x < 64 && y < 40 ? inCorner : elsewhere) += ink;
+        }
+    EXPECT_GT(inCorner, 5);
+    EXPECT_EQ(elsewhere, 0) << "no tile writes the name again";
+    EXPECT_EQ(CountUnmatchedPixels(whole, tiled, kImage, kImage), 0);
 }
 
 TEST_F(TileRendererTest, PixelsComeInTheAskedOrderOpaqueAndFlippedOnRequest)
