@@ -18,6 +18,7 @@
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
 #include "tests/support/GLPixelCheck.h"
+#include "tests/support/TopViewSetup.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderBitmapView.h"
 #include "view/TileRenderer.h"
@@ -182,23 +183,14 @@ TEST_F(TileRendererTest, TiledRenderEqualsTheRenderInOnePiece)
 TEST_F(TileRendererTest, TheViewNameIsWrittenOnceAtTheTopLeftOfATiledImage)
 {
     InstallTextRasterizer();
-    auto context = CreateMemoryGLContext(120, 120, 24, 8, 8, 32);
-    ASSERT_TRUE(context);
-    source.SetGLContext(context.release());
-    auto* model = new CZephyronModel();
-    source.SetModel(model);
-    model->Release();
-    source.SetViewportRect(0, 0, 120, 120);
-    CRenderingOptions& options = *model->GetOptions();
+    // Straight down: "Top".
+    ASSERT_TRUE(SetUpTopView(source, 120));
+    CRenderingOptions& options = *source.GetModel()->GetOptions();
     options.SetAxesShown(false);
     options.SetDrawSky(false);
     options.SetDrawGround(false);
     options.SetBackgroundColor(CColor(255, 255, 255, 255));
     options.SetShowViewName(true);
-    // Straight down: "Top".
-    CCamera camera;
-    camera.SetEyeTargetUp(CPoint3d(0, 0, 100), CPoint3d(0, 0, 0), CVector3d(0, 1, 0));
-    source.SetCamera(camera, 0.0);
 
     constexpr int kImage = 240;
     const std::vector<uint8_t> whole = Render(kImage, kImage, 0);

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "database/CurrentModel.h"
-#include "model/ZephyronModel.h"
 #include "support/NotificationCenter.h"
 #include "tools/Tool.h"
-#include "view/MemoryGLContext.h"
+#include "tests/support/TopViewSetup.h"
 #include "view/RenderBitmapView.h"
 #include "viewer/AppServices.h"
 #include "viewer/ViewerApp.h"
@@ -49,21 +48,15 @@ TEST(OffscreenCurrentView, TheBitmapViewIsCurrentWhileItDrawsAndTheOverrideBefor
     IToolHost* previousHost = SetToolHost(&host);
 
     CZphView source;
-    auto context = CreateMemoryGLContext(64, 48, 24, 8, 8, 32);
-    ASSERT_TRUE(context);
-    source.SetGLContext(context.release());
-    auto* model = new CZephyronModel();
-    source.SetModel(model);
-    model->Release();
-    source.SetViewportRect(0, 0, 64, 48);
+    ASSERT_TRUE(SetUpTopView(source, 64));
     // The view a command made current before the image is drawn.
     SetCurrentZphView(&source);
 
     CurrentViewProbe probe;
     {
         CRenderBitmapView bitmap(&source, 24, 8);
-        std::vector<uint8_t> pixels(64 * 48 * 4);
-        ASSERT_EQ(bitmap.RenderWithTileRetry(64, 48, 4, 0, CRenderBitmapView::kModeNormal, GL_BGRA_EXT,
+        std::vector<uint8_t> pixels(64 * 64 * 4);
+        ASSERT_EQ(bitmap.RenderWithTileRetry(64, 64, 4, 0, CRenderBitmapView::kModeNormal, GL_BGRA_EXT,
                                              GL_UNSIGNED_BYTE, false, 72.0f, 1.0f, pixels.data(), 0),
                   0);
         ASSERT_FALSE(probe.seen.empty());
