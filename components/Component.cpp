@@ -23,6 +23,7 @@
 #include "database/IFaceTextureMapping.h"
 #include "database/ILinePick.h"
 #include "database/IModelContext.h"
+#include "database/IRenderingOptions.h"
 #include "database/Layer.h"
 #include "database/LayerManager.h"
 #include "database/Material.h"
@@ -834,6 +835,54 @@ void CComponent::AddScreenBounds(CBoundingBox3d& box, IModelView* view) const
         if (entity && !(entity->GetFlags() & kHidden))
             entity->AddScreenBounds(box, view);
     }
+}
+
+CDrawingElement::CBoundingBox3d CComponent::GetVisibleBounds(const CTransform3d& transform,
+                                                             const IRenderingOptions* options) const
+{
+    CBoundingBox3d box;
+    box.SetEmpty();
+    if (m_computingBounds)
+        return box;
+    m_computingBounds = true;
+    const bool hiddenShown = options && options->IsHiddenGeometryShown();
+    // Only the root's own entities answer to the default layer; a definition's follow the
+    // instance that places them, which was tested itself.
+    const IModelContext* model = GetModel();
+    const CLayerManager* layers =
+        model && model->GetRootComponent() == this ? model->GetLayerManager() : nullptr;
+    const CLayer* defaultLayer = layers ? layers->GetDefaultLayer() : nullptr;
+    const bool defaultHidden = defaultLayer && defaultLayer->IsHidden();
+    const auto shown = [&](const CDrawingElement* entity) {
+        if ((entity->GetFlags() & kHidden) && !hiddenShown)
+            return false;
+        const CLayer* layer = entity->GetLayer();
+        return CLayer::IsDefaultLayer(layer) ? !defaultHidden : !layer->IsHidden();
+    };
+    bool planes = false;
+    for (const CDrawingElement* entity : m_entities) {
+        if (!entity || !shown(entity))
+            continue;
+        if (IsSectionPlane(entity)) {
+            planes = true;
+            continue;
+        }
+        if (const CComponentInstance* instance = AsInstanceClass(entity)) {
+            if (const CComponentDefinition* definition = instance->GetDefinition())
+                box.AddBox(definition->GetVisibleBounds(transform * instance->GetTransform(), options));
+            continue;
+        }
+        entity->AddBoundsTransformed(transform, box);
+    }
+    // A plane bounds the point of it nearest the centre of what the others made.
+    if (planes) {
+        for (const CDrawingElement* entity : m_entities) {
+            if (entity && IsSectionPlane(entity) && shown(entity))
+                entity->AddBoundsTransformed(transform, box);
+        }
+    }
+    m_computingBounds = false;
+    return box;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -78,6 +78,12 @@ public:
     void AddBounds(CBoundingBox3d& box) const override;
     // The cached box (recomputed when not valid).
     CBoundingBox3d GetBounds() const override;
+    // The box of what the options show, carried by the transformation: hidden entities only
+    // while hidden geometry shows, nothing on a hidden layer (entities of definitions on the
+    // default layer follow their instance), instances by their definitions' visible bounds, and
+    // section planes last, around what the rest made.
+    CBoundingBox3d GetVisibleBounds(const orbisk::geometry::CTransform3d& transform,
+                                    const IRenderingOptions* options) const;
 
     // IEntityContainer. Add keeps duplicates; Remove takes the first occurrence; RemoveAll
     // empties the lists without erasing the entities.

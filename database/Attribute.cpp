@@ -39,6 +39,14 @@ int CAttribute::CheckValidity(int level, CCheckedObjectMap* map)
         RUNTIME_CLASS(CAttribute), map, [&] { return CEntity::CheckValidity(level, map); }, [] { return 0; });
 }
 
+void CAttribute::SetValueWord(uint32_t value)
+{
+    if (value == m_value)
+        return;
+    MarkChanged();
+    m_value = value;
+}
+
 int CAttribute::AddRef()
 {
     MarkChanged();

@@ -32,8 +32,11 @@ public:
     virtual bool IsPersistent() const { return true; }
     virtual bool HasName(const CString&) const { return false; }
 
-    // Stored and copied, not interpreted.
+    // Stored and copied; its meaning belongs to the owner of the attribute (the contributor
+    // dictionary keeps a flag word of 1 here).
     uint32_t GetValueWord() const { return m_value; }
+    // Records a change only when the word differs.
+    void SetValueWord(uint32_t value);
 
 private:
     uint32_t m_value = 0;

@@ -22,6 +22,8 @@ constexpr wchar_t kVersionKey[] = L"VersionKey";
 constexpr wchar_t kLastModifiedByKey[] = L"LastModifiedByKey";
 constexpr wchar_t kContributorsProperty[] = L"Contributors";
 constexpr int32_t kDictionaryVersion = 1000;
+// The attribute's own word, which every save format stores: the dictionary is marked with 1.
+constexpr uint32_t kDictionaryFlags = 1;
 // Files of earlier versions kept no last modifier.
 constexpr int32_t kFirstVersionWithLastModifier = 7;
 
@@ -73,6 +75,7 @@ CAttributeNamed* CContributorManager::GetOrCreateDictionary()
     if (!root)
         return nullptr;
     auto* dictionary = new CAttributeNamed(kDictionaryName);
+    dictionary->SetValueWord(kDictionaryFlags);
     dictionary->SetValue(kVersionKey, CTypedValue(kDictionaryVersion));
     root->AddAttributeDictionary(dictionary);
     return dictionary;
@@ -184,6 +187,8 @@ void CContributorManager::OnModelLoaded()
     if (m_model && m_model->GetVersion().major < kFirstVersionWithLastModifier &&
         GetLastModifiedBy().IsEmpty())
         SetLastModifiedBy(CString());
+    if (CAttributeNamed* dictionary = FindDictionary())
+        dictionary->SetValueWord(kDictionaryFlags);
     m_unsavedOperations = 0;
 }
 

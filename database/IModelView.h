@@ -195,6 +195,10 @@ public:
     // 0 none, 1 X-ray, 2 transparency.
     virtual int GetTransparencyMode() = 0;
     virtual bool IsDrawingModeFixed() = 0;
+    // Non-zero while drawing must reach GL whatever it already holds (a display list being
+    // recorded, a single element drawn on its own): state setters send unchanged values again,
+    // and elements draw without asking whether they are visible.
+    virtual int IsForcedDrawing() = 0;
     virtual void SetDrawingModeFixed(bool fixed) = 0;
     virtual bool CanUseItemBuffer() = 0;
     virtual bool PrepareItemBuffer() = 0;

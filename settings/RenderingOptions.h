@@ -359,8 +359,8 @@ public:
     void SetShowToolOverlay(bool show) { m_showToolOverlay = show; }
     bool GetHideCameraBars() const { return m_hideCameraBars; }
     void SetHideCameraBars(bool hide) { m_hideCameraBars = hide; }
-    // The translucent fill of section-plane symbols as the scene graph draws them.
-    CColor GetSectionPlaneFillColor() const { return m_sectionPlaneFillColor; }
+    // The translucent fill of section-plane symbols.
+    CColor GetSectionPlaneFillColor() const override { return m_sectionPlaneFillColor; }
     void SetSectionPlaneFillColor(CColor color) { m_sectionPlaneFillColor = color; }
 
 private:
@@ -460,5 +460,5 @@ private:
     bool m_showEditingContext = true;
     bool m_showToolOverlay = true;
     bool m_hideCameraBars = false;
-    CColor m_sectionPlaneFillColor{204, 204, 204, 51};
+    CColor m_sectionPlaneFillColor = kDefaultPlaneFillColor;
 };

@@ -231,7 +231,7 @@ void CEdge::DrawSegment(IModelView* view, int mode)
         return;
     if (StyleOf(view).edgeDisplay == 2 && m_firstUse)
         return;
-    if (!IsVisible(view))
+    if (!view->IsForcedDrawing() && !IsVisible(view))
         return;
     DrawEdgeLine(view, m_start->GetPosition(), m_end->GetPosition(), mode);
 }

@@ -32,6 +32,7 @@ class CEdge;
 class CEdgeUse;
 class CEnumOpeningLoop;
 class CFaceTextureProjection;
+class CInstancePath;
 class CLoop;
 class CMaterial;
 class CVertex;
@@ -246,8 +247,10 @@ public:
     void DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builder);
     void DrawShadowVolumeQuads(IModelView* view, CShadowVolumeBuilder* builder);
 
-    // Whether the viewer sees the front side; zero counts as the back.
-    bool IsFrontFacing(IModelView* view) const;
+    // Whether the viewer sees the front side; zero counts as the back. With a path, the face is
+    // taken as its instances place it (the view then has no transformation of its own pushed
+    // for them).
+    bool IsFrontFacing(IModelView* view, const CInstancePath* path = nullptr) const;
     // Null for none; kind may be null.
     CMaterial* GetSideMaterial(IModelView* view, bool front, int* kind) const;
     CMaterial* GetDrawColor(IModelView* view, bool front, CColor& color, int& kind) const;

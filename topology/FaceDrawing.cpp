@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "components/Component.h"
+#include "components/InstancePath.h"
 #include "database/IModelView.h"
 #include "database/Layer.h"
 #include "database/Material.h"
@@ -148,17 +149,21 @@ bool CFace::IsVisible(IModelView* view)
     return ModeOf(OptionsOf(view)) != CRenderingOptions::kWireframe || IsSelected();
 }
 
-bool CFace::IsFrontFacing(IModelView* view) const
+bool CFace::IsFrontFacing(IModelView* view, const CInstancePath* path) const
 {
     const CViewDefinition* definition = view ? view->GetViewDefinition() : nullptr;
     if (!definition)
         return true;
+    // The path's instances compose innermost first, as the drawing walk would push them.
+    CPlane3d plane = m_plane;
+    if (path && !path->IsEmpty())
+        path->GetTransform().TransformPlane(plane);
     const CCamera& camera = definition->GetCamera();
     if (camera.IsPerspective())
-        return m_plane.SignedDistance(view->GetEyePoint()) > 0.0;
+        return plane.SignedDistance(view->GetEyePoint()) > 0.0;
     CVector3d direction = camera.GetTarget() - camera.GetEye();
     view->GetInverseTransform().TransformVector(direction);
-    return direction.Dot(m_plane.GetNormal()) < 0.0;
+    return direction.Dot(plane.GetNormal()) < 0.0;
 }
 
 CMaterial* CFace::GetSideMaterial(IModelView* view, bool front, int* kind) const
@@ -373,7 +378,7 @@ void CFace::Draw(IModelView* view)
 
 void CFace::DrawFill(IModelView* view, bool front)
 {
-    if (!IsVisible(view) || GetLoopCount() == 0)
+    if (!view || (!view->IsForcedDrawing() && !IsVisible(view)) || GetLoopCount() == 0)
         return;
     if (CSectionPlaneStack* stack = view->GetSectionPlaneStack();
         stack && stack->GetCoplanarMask(m_plane) != 0)

@@ -3,8 +3,9 @@
 // following the part of a face they lie in, and spikes leaving an outer loop.
 //
 // The loop surgery itself is the loops' (LoopEditing.cpp); here the faces decide which loop
-// survives, which loops move, and which faces come and go. Glued elements follow the centre of
-// their bounds: whether an opening could be cut for them is not asked.
+// survives, which loops move, and which faces come and go. A glued window follows the opening
+// it cuts, which is where it stands even when its frame reaches far beside it; elements that cut
+// nothing follow the centre of their bounds.
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "components/Component.h"
+#include "components/ComponentDefinition.h"
+#include "components/Opening.h"
 #include "database/Layer.h"
 #include "database/Relationship.h"
 #include "database/Validity.h"
@@ -338,13 +341,43 @@ void CFace::TransferOpenings(CFace* target)
 {
     if (!target)
         return;
-    for (CRelationship* relationship : RelationshipsDrivenBy(this)) {
+    const std::vector<CRelationship*> relationships = RelationshipsDrivenBy(this);
+    if (relationships.empty())
+        return;
+    // Both outlines in this face's plane, where the openings' loops are laid out too.
+    const CLoop* outer = GetOuterLoop();
+    const CLoop* targetOuter = target->GetOuterLoop();
+    CPolygon2d own, other;
+    if (outer)
+        outer->GetPolygon2d(m_plane, own);
+    if (targetOuter)
+        targetOuter->GetPolygon2d(m_plane, other);
+    // A target inside this face (a hole of it being filled) takes the openings that lie in it,
+    // although they lie in this face's outline too.
+    const bool targetInside = own.Contains(other, true);
+    const auto inTarget = [&](const CPoint3d& point) {
+        return other.Classify(m_plane.ProjectTo2d(point)) == orbisk::geometry::kInsidePolygon;
+    };
+    for (CRelationship* relationship : relationships) {
+        COpening opening;
+        if (opening.SetFromRelationship(relationship, nullptr)) {
+            const bool inOwn = opening.IsInside(own);
+            if (inOwn && !targetInside)
+                continue;
+            if (opening.IsInside(other)) {
+                relationship->SetDriving(target);
+                continue;
+            }
+            // Straddling both outlines: where the window's box has its centre.
+            const CComponentDefinition* definition = opening.GetDefinition();
+            const orbisk::geometry::CBoundingBox3d box =
+                definition ? definition->GetBounds() : orbisk::geometry::CBoundingBox3d();
+            if (!inOwn && !box.IsEmpty() && inTarget(opening.GetTransform().MultiplyPoint(box.GetCenter())))
+                relationship->SetDriving(target);
+            continue;
+        }
         CPoint3d centre;
-        if (!GluedCentreOn(relationship->GetDriven(), m_plane, centre))
-            continue;
-        if (ClassifyPoint(centre, kGeomTolerance, true) != kOutside)
-            continue;
-        if (target->ClassifyPoint(centre, kGeomTolerance, true) == kInside)
+        if (GluedCentreOn(relationship->GetDriven(), m_plane, centre) && inTarget(centre))
             relationship->SetDriving(target);
     }
 }

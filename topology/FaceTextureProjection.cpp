@@ -1,11 +1,17 @@
 #include "topology/FaceTextureProjection.h"
 
+#include "components/Component.h"
+#include "components/IEditingContext.h"
+#include "components/InstancePath.h"
+#include "database/IModelContext.h"
 #include "geometry/UnitVector3d.h"
 #include "geometry/Vector3d.h"
 #include "topology/Face.h"
 #include "topology/FaceTextureCoords.h"
 
+using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
+using orbisk::geometry::CTransform3d;
 using orbisk::geometry::CUnitVector3d;
 using orbisk::geometry::CVector3d;
 
@@ -14,6 +20,38 @@ namespace {
 double PlaneValue(const double (&plane)[4], const CPoint3d& p)
 {
     return plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3];
+}
+
+void StorePlane(const CPlane3d& plane, double (&out)[4])
+{
+    out[0] = plane.a;
+    out[1] = plane.b;
+    out[2] = plane.c;
+    out[3] = plane.d;
+}
+
+// The generation planes through the origin along two axes across the direction.
+void StoreAxesAcross(const CVector3d& direction, CFaceTextureProjection& out)
+{
+    CUnitVector3d u;
+    CUnitVector3d v;
+    CUnitVector3d(direction).GetArbitraryAxes(u, v);
+    StorePlane(CPlane3d(u.x, u.y, u.z, 0.0), out.sPlane);
+    StorePlane(CPlane3d(v.x, v.y, v.z, 0.0), out.tPlane);
+}
+
+// From the coordinates of the component open for editing into the model's, when the face lies
+// in that component and an instance of it is open; false otherwise.
+bool GetEditedPlacement(const CFace& face, CTransform3d& editedToModel)
+{
+    auto* editing = dynamic_cast<IEditingContext*>(face.GetModel());
+    if (!editing || !editing->GetActiveInstance())
+        return false;
+    const CComponent* edited = editing->GetActiveComponent();
+    if (!edited || face.GetParent() != static_cast<const CEntity*>(edited))
+        return false;
+    editedToModel = editing->GetActivePath().GetTransform();
+    return true;
 }
 
 }  // namespace
@@ -35,17 +73,24 @@ void CFace::GetTextureProjection(bool front, CFaceTextureProjection& out) const
     CVector3d direction = m_plane.GetNormal();
     if (mapped && side->projection.IsNonZero() && (side->flags & CFaceTextureMapping::kProjected) != 0)
         direction = side->projection;
-    CUnitVector3d u;
-    CUnitVector3d v;
-    CUnitVector3d(direction).GetArbitraryAxes(u, v);
-    out.sPlane[0] = u.x;
-    out.sPlane[1] = u.y;
-    out.sPlane[2] = u.z;
-    out.sPlane[3] = 0.0;
-    out.tPlane[0] = v.x;
-    out.tPlane[1] = v.y;
-    out.tPlane[2] = v.z;
-    out.tPlane[3] = 0.0;
+    StoreAxesAcross(direction, out);
+    // An unmapped side of a face being edited keeps the texture where the model shows it: the
+    // axes are those of the face as it lies in the model, carried back into the component.
+    CTransform3d editedToModel;
+    if (!mapped && GetEditedPlacement(*this, editedToModel)) {
+        CPlane3d placed = m_plane;
+        editedToModel.TransformPlane(placed);
+        StoreAxesAcross(placed.GetNormal(), out);
+        const CTransform3d modelToEdited = editedToModel.Inverse();
+        const auto carry = [&](double(&plane)[4]) {
+            CPlane3d generation(plane[0], plane[1], plane[2], plane[3]);
+            // Not renormalised: a scaled instance scales the texture with it.
+            modelToEdited.TransformPlaneNoNormalize(generation);
+            StorePlane(generation, plane);
+        };
+        carry(out.sPlane);
+        carry(out.tPlane);
+    }
 
     out.hasTransform = mapped ? 1 : 0;
     out.projective = 0;

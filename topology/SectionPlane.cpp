@@ -105,8 +105,6 @@ bool IsInQuad(const CPoint3d& point, const CPoint3d (&corners)[4], const CPlane3
     return true;
 }
 
-// The symbol's translucent fill; the options hold no colour for it.
-const CColor kFillColor(204, 204, 204, 51);
 // A hidden plane's lines, as hidden guides and polylines draw.
 constexpr unsigned short kHiddenStipple = 0x3333;
 constexpr double kSymbolLineWidth = 2.0;
@@ -471,7 +469,8 @@ void CSectionPlane::DrawSymbol(IModelView* view)
     // do in a frame of one pass.
     if (!IsTransparentPass(options)) {
         view->PushDrawMode(0);
-        view->SetColor(kFillColor);
+        view->SetColor(section ? section->GetSectionPlaneFillColor()
+                               : ISectionPlaneDisplayOptions::kDefaultPlaneFillColor);
         const bool blendWasOn = glIsEnabled(GL_BLEND) == GL_TRUE;
         GLint blendSource = GL_ONE;
         GLint blendDestination = GL_ZERO;

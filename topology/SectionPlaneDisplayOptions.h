@@ -12,6 +12,8 @@ class ISectionPlaneDisplayOptions {
 public:
     // Bits of GetSectionDisplay.
     enum : int32_t { kPlanesShown = 1, kCutsShown = 2 };
+    // Light grey at a fifth opacity: the fill of options that set none.
+    static constexpr orbisk::utils::CColor kDefaultPlaneFillColor{204, 204, 204, 51};
 
     virtual ~ISectionPlaneDisplayOptions() = default;
 
@@ -24,6 +26,8 @@ public:
     virtual orbisk::utils::CColor GetSectionCutColor() const = 0;
     // Pixels.
     virtual int32_t GetSectionCutWidth() const = 0;
+    // The translucent fill of every plane's symbol, with its alpha.
+    virtual orbisk::utils::CColor GetSectionPlaneFillColor() const = 0;
 };
 
 // The section settings of the options, or null when they have none (or there are no options).

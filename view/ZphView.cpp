@@ -790,7 +790,7 @@ void CZphView::SetLineWidth(double pixels)
     const double applied = m_drawingMode == 1 ? 1.0 : std::max(1.0, pixels * m_lineWidthScale);
     // The stored width is what GL has (nothing else sets it behind the view), so an unchanged
     // width keeps the open primitive and consecutive lines of one width stay one batch.
-    if (applied == m_lineWidth)
+    if (applied == m_lineWidth && !m_forcedDrawing)
         return;
     EndPrimitive();
     glLineWidth(static_cast<GLfloat>(applied));
@@ -799,11 +799,11 @@ void CZphView::SetLineWidth(double pixels)
 
 void CZphView::SetLineStipple(unsigned short pattern)
 {
-    if (pattern == m_stipple && !m_batchDrawing)
+    if (pattern == m_stipple && !m_batchDrawing && !m_forcedDrawing)
         return;
     EndPrimitive();
     if (pattern != 0) {
-        if (m_stipple == 0)
+        if (m_stipple == 0 || m_forcedDrawing)
             glEnable(GL_LINE_STIPPLE);
         glLineStipple(1, pattern);
     } else {
@@ -875,7 +875,7 @@ bool CZphView::SetMaterialColor(CMaterial*, const CColor& color, unsigned int fa
         // it take in what was drawn before (much cheaper than a glFlush per face), and a back
         // material GL already holds is not sent again.
         EndPrimitive();
-        if (face == GL_BACK && BackMaterialIs(rgba))
+        if (face == GL_BACK && !m_forcedDrawing && BackMaterialIs(rgba))
             return true;
     }
     glMaterialfv(face, GL_AMBIENT_AND_DIFFUSE, rgba);

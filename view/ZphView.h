@@ -234,6 +234,7 @@ public:
     int GetTransparencyMode() override { return m_transparencyMode; }
     bool IsDrawingModeFixed() override { return m_drawingModeFixed; }
     void SetDrawingModeFixed(bool fixed) override;
+    int IsForcedDrawing() override { return m_forcedDrawing; }
     bool CanUseItemBuffer() override;
     bool PrepareItemBuffer() override;
 
@@ -444,6 +445,13 @@ public:
 
     // Drawing mode: 0 normal, 1 item-buffer drawing, 2 item buffer ready.
     void SetDrawingMode(int mode) { m_drawingMode = mode; }
+    // Forced drawing (IsForcedDrawing); returns the previous value.
+    int SetForcedDrawing(int forced)
+    {
+        const int previous = m_forcedDrawing;
+        m_forcedDrawing = forced;
+        return previous;
+    }
     int GetFrameCount() const { return m_frameCount; }
     LevelOfDetailHelper& GetLevelOfDetail() { return *m_detail; }
     LODTimerCallback& GetDetailTimer() { return *m_detailTimer; }
@@ -593,6 +601,7 @@ private:
     int m_shadowListBuilds = 0;
     bool m_strokeQuality = true;
     bool m_drawingModeFixed = false;
+    int m_forcedDrawing = 0;
     int m_transparencyMode = 0;
     int m_toolOverlayState = 0;
     std::unique_ptr<zephyron::graphics::RenderPipeline> m_pipeline;

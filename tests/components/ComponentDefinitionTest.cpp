@@ -8,14 +8,21 @@
 #include "components/Group.h"
 #include "components/InstancePath.h"
 #include "database/DefinitionList.h"
+#include "database/Layer.h"
+#include "database/LayerManager.h"
 #include "database/Validity.h"
+#include "settings/RenderingOptions.h"
 #include "tests/components/ComponentTestSupport.h"
 #include "tests/model/doubles/DatabaseDoubles.h"
+#include "topology/Edge.h"
+#include "topology/SectionPlane.h"
+#include "topology/Vertex.h"
 
 using orbisk::geometry::CLine3d;
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CRay3d;
 using orbisk::geometry::CTransform3d;
+using orbisk::geometry::CUnitVector3d;
 using orbisk::geometry::CVector3d;
 using Transform = ComponentRecords::Transform;
 
@@ -336,6 +343,68 @@ TEST_F(DefinitionTest, TheRepairErasesEachBrokenInstanceInTurn)
     root->CheckValidity(kValidityFix, &map);
     EXPECT_EQ(root->GetEntityList().ToVector(), std::vector<CDrawingElement*>{sound});
     EXPECT_EQ(definition->GetInstances(), std::vector<CComponentInstance*>{sound});
+}
+
+// The model's root with an edge on the default layer, a hidden edge, an instance on a layer of
+// its own placing a definition with an edge on the default layer and one on a hidden layer, and
+// a section plane at z = -3: which of them the visible bounds take, under which options.
+TEST_F(DefinitionTest, VisibleBoundsTakeWhatTheOptionsShow)
+{
+    CComponent* root = m_model.GetRoot();
+    CLayerManager* layers = m_model.GetLayerManager();
+    CLayer* walls = layers->AddLayer(L"Walls");
+    CLayer* hiddenLayer = layers->AddLayer(L"Stored");
+    hiddenLayer->SetHidden(true);
+    const auto edge = [](CComponent& into, const CPoint3d& a, const CPoint3d& b) {
+        auto* made = new CEdge(new CVertex(a), new CVertex(b), false);
+        into.AddEntity(made);
+        return made;
+    };
+    edge(*root, {-5, -5, 0}, {-4, -4, 0});
+    edge(*root, {50, 50, 50}, {51, 51, 51})->SetHidden(true);
+    CComponentDefinition* definition = NewDefinition(*root, L"Box");
+    edge(*definition, {0, 0, 0}, {1, 1, 1});
+    edge(*definition, {0, 0, 0}, {-40, 0, 0})->SetLayer(hiddenLayer);
+    CComponentInstance* instance = Place(*root, *definition);
+    CTransform3d moved;
+    moved.SetTranslation(CVector3d(10, 0, 0));
+    instance->SetTransform(moved);
+    instance->SetLayer(walls);
+    auto* plane = new CSectionPlane;
+    plane->SetPlane({0, 0, 1, 3});
+    plane->SetLayer(walls);
+    root->AddEntity(plane);
+
+    struct Case {
+        const char* name;
+        bool hiddenShown, defaultHidden;
+        CTransform3d transform;
+        CPoint3d low, high;
+    };
+    const CTransform3d quarterTurn(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1), M_PI / 2);
+    const Case cases[] = {
+        {"everything shown but the hidden", false, false, CTransform3d(), {-5, -5, -3}, {11, 1, 1}},
+        {"hidden geometry shown", true, false, CTransform3d(), {-5, -5, -3}, {51, 51, 51}},
+        // The plane bounds the point below the centre of the instance alone.
+        {"default layer hidden", false, true, CTransform3d(), {10, 0, -3}, {11, 1, 1}},
+        // The instance's placement first, then the turn: the box lands at y 10..11.
+        {"turned a quarter about z", false, true, quarterTurn, {-1, 10, -3}, {0, 11, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRenderingOptions options;
+        options.SetShowHiddenGeometry(c.hiddenShown);
+        layers->GetDefaultLayer()->SetHidden(c.defaultHidden);
+        const orbisk::geometry::CBoundingBox3d box = root->GetVisibleBounds(c.transform, &options);
+        for (const auto& [got, want] : {std::pair{box.x.min, c.low.x},
+                                        {box.y.min, c.low.y},
+                                        {box.z.min, c.low.z},
+                                        {box.x.max, c.high.x},
+                                        {box.y.max, c.high.y},
+                                        {box.z.max, c.high.z}})
+            EXPECT_NEAR(got, want, 1e-9);
+    }
+    layers->GetDefaultLayer()->SetHidden(false);
 }
 
 }  // namespace

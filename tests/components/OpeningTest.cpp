@@ -125,6 +125,15 @@ protected:
         return instance;
     }
 
+    // The face the instance is glued to, when it is glued once.
+    static CEntity* DriverOf(CComponent& component, CComponentInstance* instance)
+    {
+        std::vector<CEntity*> found;
+        if (component.GetRelationshipMap().GetRelationshipsAsDriven(instance, found) != 1)
+            return nullptr;
+        return static_cast<CRelationship*>(found[0])->GetDriving();
+    }
+
     std::unique_ptr<CEnumOpeningLoopFace> Openings(CFace* face)
     {
         return std::unique_ptr<CEnumOpeningLoopFace>(CEnumOpeningLoopFace::Create(face, nullptr));
@@ -277,6 +286,72 @@ TEST_F(OpeningTest, AnOpeningIsInsideAPolygonThatHoldsAllItsLoops)
     quarter->GetOuterLoop()->GetPolygon2d(wall->GetPlane(), corner);
     EXPECT_TRUE(opening.IsInside(whole));
     EXPECT_FALSE(opening.IsInside(corner));
+}
+
+// Two windows whose frames reach far to one side, so that the centre of each one's box lies
+// beyond the edge between the two halves of the wall while its opening does not.
+TEST_F(OpeningTest, AWindowFollowsItsOpeningWhenItsWallIsMergedAndSplitAgain)
+{
+    const auto framed = [&](const wchar_t* name, double reach) {
+        CComponentDefinition* definition = NewCuttingDefinition(name, 1.0);
+        auto* frame =
+            new CEdge(new CVertex(CPoint3d(0.5, 0, 0)), new CVertex(CPoint3d(0.5 + reach, 0, 0)), false);
+        definition->AddEntity(frame);
+        return definition;
+    };
+    CComponent& side = *NewRoot();
+    // Left half x 0..10, right half x 10..20, sharing the edge at x = 10.
+    CVertex* v[6] = {new CVertex(CPoint3d(0, 0, 0)),   new CVertex(CPoint3d(10, 0, 0)),
+                     new CVertex(CPoint3d(20, 0, 0)),  new CVertex(CPoint3d(20, 10, 0)),
+                     new CVertex(CPoint3d(10, 10, 0)), new CVertex(CPoint3d(0, 10, 0))};
+    const auto edge = [&](int a, int b) {
+        auto* made = new CEdge(v[a], v[b], false);
+        side.AddEntity(made);
+        return made;
+    };
+    CEdge* middle = edge(1, 4);
+    CEdge* leftEdges[4] = {edge(0, 1), middle, edge(4, 5), edge(5, 0)};
+    CEdge* rightEdges[4] = {edge(1, 2), edge(2, 3), edge(3, 4), middle};
+    const CPlane3d up(0, 0, 1, 0);
+    auto* left = new CFace(4, leftEdges, up);
+    auto* right = new CFace(4, rightEdges, up);
+    side.AddEntity(left);
+    side.AddEntity(right);
+
+    // The left window's frame reaches right and the right one's left, past the middle edge.
+    CComponentInstance* inLeft = Glue(side, *framed(L"Reaching right", 12.0), Moved(7, 4), left);
+    CComponentInstance* inRight = Glue(side, *framed(L"Reaching left", -12.0), Moved(12, 4), right);
+    ASSERT_GT(inLeft->GetBounds().GetCenter().x, 10.0);
+    ASSERT_LT(inRight->GetBounds().GetCenter().x, 10.0);
+
+    left->MergeWith(right, middle);
+    side.EraseEntity(right);
+    ASSERT_EQ(DriverOf(side, inRight), left);
+
+    CFace* split = left->SplitAlong(1, &middle, left->GetOuterLoop());
+    ASSERT_NE(split, nullptr);
+    side.AddEntity(split);
+    // Whichever half keeps the old face, each window stays with the half its opening is cut in.
+    const auto faceAt = [&](double x) {
+        return left->ClassifyPoint(CPoint3d(x, 4.5, 0), 0.001, true) == 1 ? static_cast<CFace*>(left) : split;
+    };
+    ASSERT_NE(faceAt(7.5), faceAt(12.5));
+    EXPECT_EQ(DriverOf(side, inLeft), faceAt(7.5));
+    EXPECT_EQ(DriverOf(side, inRight), faceAt(12.5));
+    side.GetRelationshipMap().EraseRelationships(true);
+}
+
+TEST_F(OpeningTest, AWindowInAFaceThatBecomesAHoleGoesWithThatFace)
+{
+    // The wall takes the outline of a face lying on it as a hole; the window glued to the wall
+    // inside that outline goes to the face, the one outside it stays.
+    CFace* inner = AddOutlineFace(*root, {{4, 4, 0}, {8, 4, 0}, {8, 8, 0}, {4, 8, 0}});
+    CComponentInstance* inside = Glue(*root, *window, Moved(5, 5), wall);
+    CComponentInstance* outside = Glue(*root, *window, Moved(1, 1), wall);
+    ASSERT_TRUE(wall->AddLoop(inner->GetOuterLoop()));
+    ASSERT_EQ(wall->GetLoopCount(), 2);
+    EXPECT_EQ(DriverOf(*root, inside), inner);
+    EXPECT_EQ(DriverOf(*root, outside), wall);
 }
 
 TEST_F(OpeningTest, TheFacesTessellationLeavesTheWindowsOpen)

@@ -204,6 +204,20 @@ TEST_F(AttributeTest, ADictionaryStoresRemovesAndAlwaysAnnouncesValues)
     EXPECT_FALSE(dictionary.HasName(L"Info"));
 }
 
+TEST_F(AttributeTest, TheValueWordIsAChangeOnlyWhenItDiffers)
+{
+    NotificationRecorder changes("EntityChanged");
+    CAttribute attribute;
+    attribute.SetValueWord(0);
+    EXPECT_EQ(changes.CountFor(static_cast<CEntity*>(&attribute)), 0);
+    attribute.SetValueWord(1);
+    attribute.SetValueWord(1);
+    EXPECT_EQ(changes.CountFor(static_cast<CEntity*>(&attribute)), 1);
+    EXPECT_EQ(attribute.GetValueWord(), 1u);
+    const std::unique_ptr<CAttribute> copy(attribute.Clone());
+    EXPECT_EQ(copy->GetValueWord(), 1u);
+}
+
 TEST_F(AttributeTest, KeysAreOrderedByUtf16CodeUnits)
 {
     CAttributeNamed dictionary;

@@ -110,6 +110,8 @@ TEST_F(ContributorManagerTest, TheLastModifierLivesInTheRootComponentsDictionary
     EXPECT_EQ(dictionary->GetName(), CString(L"QZP_ContributorsInfo"));
     EXPECT_EQ(dictionary->GetParent(), model.GetRoot()->GetAttributeContainer());
     EXPECT_EQ(dictionary->GetValue(L"VersionKey").GetInt(), 1000);
+    EXPECT_EQ(dictionary->GetValueWord(), 1u) << "the dictionary is made with its flag word set";
+    EXPECT_EQ(dictionary->GetSecondValue(), 0u);
     EXPECT_EQ(contributors.GetLastModifiedBy(), CString(L"ada"));
     contributors.RemoveLastModifiedBy(true);
     contributors.RemoveLastModifiedBy(false);
@@ -172,8 +174,13 @@ TEST_F(ContributorManagerTest, FilesOfOlderVersionsGetAnEmptyLastModifier)
     ReadFileOfVersion(6, 2, 100);
     ASSERT_EQ(model.GetStatus(), kModelRead);
     contributors.OnModelLoaded();
-    const CAttributeNamed* dictionary = contributors.GetOrCreateDictionary();
+    CAttributeNamed* dictionary = contributors.GetOrCreateDictionary();
     EXPECT_EQ(dictionary->GetValue(L"LastModifiedByKey").GetType(), orbisk::utils::kTypeString);
+
+    // A dictionary that came with the file under another flag word is marked again.
+    dictionary->SetValueWord(0);
+    contributors.OnModelLoaded();
+    EXPECT_EQ(dictionary->GetValueWord(), 1u);
 }
 
 TEST_F(ContributorManagerTest, DefinitionsCarryNicknamesOfTheirOwn)

@@ -315,6 +315,25 @@ TEST_F(EdgeDrawingTest, EdgeDisplayOfLooseEdgesOnlySkipsTheEdgesOfFaces)
     }
 }
 
+// Forced drawing draws an edge that is not visible: a hidden one while hidden geometry is off.
+TEST_F(EdgeDrawingTest, ForcedDrawingDrawsAHiddenEdge)
+{
+    CEdge* edge = AddEdge(CPoint3d(0, -2, 0), CPoint3d(0, 2, 0));
+    edge->SetHidden(true);
+    for (const int forced : {0, 1}) {
+        SCOPED_TRACE(forced);
+        view.SetForcedDrawing(forced);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view.lines.clear();
+        edge->Draw(&view);
+        view.EndPrimitive();
+        EXPECT_EQ(view.lines.empty(), forced == 0);
+        EXPECT_EQ(static_cast<bool>(PixelNear(PixelAt(CPoint3d(0, 0, 0)), GLPixel{0, 0, 0, 255})),
+                  forced != 0);
+    }
+    view.SetForcedDrawing(0);
+}
+
 TEST_F(EdgeDrawingTest, TheDepthCueTableGivesThinnerLinesFurtherAway)
 {
     struct Case {

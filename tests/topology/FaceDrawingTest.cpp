@@ -5,10 +5,15 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "components/Component.h"
+#include "components/ComponentDefinition.h"
+#include "components/ComponentInstance.h"
+#include "components/InstancePath.h"
+#include "database/DefinitionList.h"
 #include "database/Material.h"
 #include "model/ZephyronModel.h"
 #include "settings/RenderingOptions.h"
@@ -25,6 +30,8 @@
 
 using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
+using orbisk::geometry::CTransform3d;
+using orbisk::geometry::CUnitVector3d;
 using orbisk::geometry::CVector3d;
 using orbisk::utils::CColor;
 
@@ -72,26 +79,41 @@ protected:
 
     // A face on the outline at z = 0, its loop counter-clockwise about the normal +z; with
     // a hole when one is given.
-    CFace* AddFace(const std::vector<CPoint3d>& outline, bool facingUp = true)
+    // In the root component unless another is given.
+    CFace* AddFace(const std::vector<CPoint3d>& outline, bool facingUp = true,
+                   CComponent* component = nullptr)
     {
+        CComponent& into = component ? *component : *model->GetRoot();
         std::vector<CVertex*> vertices;
         for (const CPoint3d& p : outline)
             vertices.push_back(new CVertex(p));
         std::vector<CEdge*> edges;
         for (size_t i = 0; i < vertices.size(); ++i) {
             auto* edge = new CEdge(vertices[i], vertices[(i + 1) % vertices.size()], false);
-            model->GetRoot()->AddEntity(edge);
+            into.AddEntity(edge);
             edges.push_back(edge);
         }
         auto* face = new CFace(static_cast<int>(edges.size()), edges.data(), CPlane3d(0, 0, 1, 0));
         if (!facingUp)
             face->Reverse();
-        model->GetRoot()->AddEntity(face);
+        into.AddEntity(face);
         return face;
     }
-    CFace* AddSquare(double half, bool facingUp = true)
+    CFace* AddSquare(double half, bool facingUp = true, CComponent* component = nullptr)
     {
-        return AddFace({{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}}, facingUp);
+        return AddFace({{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}}, facingUp,
+                       component);
+    }
+    // An instance in the root of a new definition, placed by the transformation.
+    CComponentInstance* AddInstance(const CTransform3d& placement)
+    {
+        auto* definition = new CComponentDefinition;
+        model->GetRoot()->GetDefinitionList()->Add(definition);
+        auto* instance = new CComponentInstance;
+        definition->AddInstance(instance);
+        instance->SetTransform(placement);
+        model->GetRoot()->AddEntity(instance);
+        return instance;
     }
 
     // Pixels of the 32 x 32 block in the middle of the window that are not the clear colour:
@@ -333,6 +355,40 @@ TEST_F(FaceDrawingTest, TheViewerSeesTheSideTheNormalPointsTo)
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
 }
 
+// A face inside an instance, asked with the instance's path and no transformation pushed, faces
+// the viewer as the instance places it: turned over, or lifted above the eye.
+TEST_F(FaceDrawingTest, AFaceOnAPathFacesTheViewerAsItsInstancesPlaceIt)
+{
+    CTransform3d lifted;
+    lifted.SetTranslation(CVector3d(0, 0, 20));
+    struct Case {
+        const char* name;
+        bool perspective;
+        CTransform3d placement;
+        bool front;
+    };
+    const Case cases[] = {
+        {"parallel, in place", false, CTransform3d(), true},
+        {"parallel, turned over", false, CTransform3d(CPoint3d(0, 0, 0), CUnitVector3d(1, 0, 0), M_PI),
+         false},
+        {"parallel, lifted", false, lifted, true},
+        {"perspective, in place", true, CTransform3d(), true},
+        {"perspective, lifted above the eye", true, lifted, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCamera camera = view.GetViewDefinition()->GetCamera();
+        camera.SetPerspective(c.perspective);
+        view.SetCamera(camera, 0.0);
+        CComponentInstance* instance = AddInstance(c.placement);
+        CFace* face = AddSquare(1, true, instance->GetDefinition());
+        CInstancePath path;
+        path.PushBack(instance);
+        EXPECT_TRUE(face->IsFrontFacing(&view)) << "without the path the face lies as defined";
+        EXPECT_EQ(face->IsFrontFacing(&view, &path), c.front);
+    }
+}
+
 // Back faces drawn right after front faces, as the faces of a box cut open come: the back face
 // is lit in the back colour just as when it is drawn alone. (Some GL drivers keep the vertices
 // of earlier faces waiting and mixed a back material set in between into them, lighting the
@@ -489,6 +545,78 @@ TEST_F(FaceDrawingTest, ATextureProjectsAlongTheNormalThroughTheSidesMapping)
         EXPECT_NEAR(uvq.y, c.uvq.y, 1e-12);
         EXPECT_NEAR(uvq.z, c.uvq.z, 1e-12);
     }
+}
+
+// Forced drawing fills a face that is not visible: a hidden face while hidden geometry is off,
+// and an unselected face in wireframe.
+TEST_F(FaceDrawingTest, ForcedDrawingFillsAFaceThatIsNotVisible)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"hidden face, shaded", CRenderingOptions::kShaded, true},
+        {"plain face in wireframe", CRenderingOptions::kWireframe, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options().SetRenderingMode(c.mode);
+        CFace* face = AddSquare(4);
+        face->SetHidden(c.hidden);
+        for (const int forced : {0, 1}) {
+            view.SetForcedDrawing(forced);
+            glClear(GL_COLOR_BUFFER_BIT);
+            face->Draw(&view);
+            view.EndPrimitive();
+            EXPECT_EQ(CoveredPixelsInBlock() > 0, forced != 0) << "forced " << forced;
+        }
+        view.SetForcedDrawing(0);
+        model->GetRoot()->EraseEntity(face);
+    }
+}
+
+// While an instance of its component is open for editing, an unmapped side lays the texture out
+// as the face lies in the model, carried back into the component; a mapped side keeps its own
+// mapping, and faces of other components keep theirs.
+TEST_F(FaceDrawingTest, AFaceBeingEditedProjectsItsTextureAsItLiesInTheModel)
+{
+    // Stood up a quarter turn about a line along x through (5, 6, 7).
+    const CTransform3d placement(CPoint3d(5, 6, 7), CUnitVector3d(1, 0, 0), M_PI / 2);
+    CComponentInstance* instance = AddInstance(placement);
+    CFace* face = AddSquare(1, true, instance->GetDefinition());
+    auto* coords = new CFaceTextureCoords;
+    coords->SetFrontMapping(orbisk::geometry::CTransform2d(2.0, 2.0));
+    face->AddAttributeDictionary(coords);
+    CFace* outside = AddSquare(1);
+
+    const CPoint3d local(0.5, -0.25, 0);
+    const auto uv = [&](const CFace* of, bool front) {
+        CFaceTextureProjection projection;
+        of->GetTextureProjection(front, projection);
+        return projection.GetUVQ(local);
+    };
+    const auto expectNear = [](const CPoint3d& got, double u, double v) {
+        EXPECT_NEAR(got.x, u, 1e-9);
+        EXPECT_NEAR(got.y, v, 1e-9);
+        EXPECT_NEAR(got.z, 1.0, 1e-9);
+    };
+    // Not edited: the definition's own frame.
+    expectNear(uv(face, false), 0.5, -0.25);
+    expectNear(uv(face, true), 0.25, -0.125);
+
+    model->GetActivePath().PushBack(instance);
+    CVector3d normal(0, 0, 1);
+    placement.TransformVector(normal);
+    CUnitVector3d u, v;
+    CUnitVector3d(normal).GetArbitraryAxes(u, v);
+    const CVector3d placed = placement.MultiplyPoint(local) - CPoint3d(0, 0, 0);
+    SCOPED_TRACE("edited");
+    expectNear(uv(face, false), placed.Dot(u), placed.Dot(v));
+    expectNear(uv(face, true), 0.25, -0.125);
+    expectNear(uv(outside, false), 0.5, -0.25);
+    model->GetActivePath().Clear();
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ public:
     CColor GetActiveSectionColor() const override { return {2, 2, 2}; }
     CColor GetSectionCutColor() const override { return kCutColor; }
     int32_t GetSectionCutWidth() const override { return 3; }
+    CColor GetSectionPlaneFillColor() const override { return {3, 3, 3, 3}; }
     int display = kPlanesShown | kCutsShown;
 };
 

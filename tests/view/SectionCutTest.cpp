@@ -339,6 +339,17 @@ TEST_F(SectionCutTest, TheSymbolDrawsInTheColourOfThePlanesRole)
     EXPECT_EQ(At(-2, -3.6), kWhitePixel);
 }
 
+// The fill takes the options' colour, alpha and all: half-opaque red over white.
+TEST_F(SectionCutTest, TheFillIsTheOptionsFillColour)
+{
+    AddEdge(*root, {-3, -3, 0}, {3, 3, 0});
+    CSectionPlane* section = AddPlane(*root, CPlane3d(0, 0, 1, 0));
+    Options().SetSectionPlaneFillColor(CColor(255, 0, 0, 128));
+    Clear();
+    section->Draw(&view);
+    EXPECT_TRUE(PixelNear(At(0.5, 0.5), GLPixel(255, 127, 127, 191), 3));
+}
+
 // A frame with transparency draws its model twice, the opaque faces and then the transparent
 // ones; the symbol's translucent fill is blended in the opaque pass only, so it veils what lies
 // behind the plane as much as in a frame of one pass.

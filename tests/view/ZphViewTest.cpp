@@ -185,6 +185,29 @@ TEST_F(ViewGLTest, StippleAndLightingFollowTheShadowCopy)
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
 }
 
+// The view keeps what it sent and skips a setter that would send the same again; while drawing
+// is forced it sends it anyway, so that GL changed behind its back (or a display list being
+// recorded) gets it.
+TEST_F(ViewGLTest, ForcedDrawingSendsUnchangedStateAgain)
+{
+    view.SetLineWidth(2);
+    view.SetLineStipple(0x00FF);
+    for (const int forced : {0, 1}) {
+        SCOPED_TRACE(forced);
+        view.SetForcedDrawing(forced);
+        glLineWidth(5);
+        glDisable(GL_LINE_STIPPLE);
+        view.SetLineWidth(2);
+        view.SetLineStipple(0x00FF);
+        GLfloat width = 0;
+        glGetFloatv(GL_LINE_WIDTH, &width);
+        EXPECT_EQ(width, forced ? 2.0f : 5.0f);
+        EXPECT_EQ(glIsEnabled(GL_LINE_STIPPLE) == GL_TRUE, forced != 0);
+    }
+    EXPECT_EQ(view.SetForcedDrawing(0), 1);
+    EXPECT_EQ(view.IsForcedDrawing(), 0);
+}
+
 TEST_F(ViewGLTest, BatchedLinesShareOnePrimitive)
 {
     view.SetBatchDrawing(true);

@@ -149,6 +149,7 @@ public:
     CItemBuffer* GetItemBuffer() override { return nullptr; }
     int GetTransparencyMode() override { return {}; }
     bool IsDrawingModeFixed() override { return {}; }
+    int IsForcedDrawing() override { return {}; }
     void SetDrawingModeFixed(bool) override {}
     bool CanUseItemBuffer() override { return {}; }
     bool PrepareItemBuffer() override { return {}; }
