@@ -315,6 +315,9 @@ void CMainFrame::OnClose()
     CWindowPlacement placement;
     placement.LoadFromProfile(kPlacementSection);
     placement.Save(kPlacementSection, *this);
+    // The panels are the frame's children: they go first, while they can still note their place.
+    if (CViewerApp* app = GetViewerApp())
+        app->DestroyPanels();
     CFrameWnd::OnClose();
 }
 
@@ -446,7 +449,7 @@ bool CMainFrame::OnUpdateApplicationCommand(CCmdUI& ui)
     if (id == kModelInfo || id == kShadowSettings || id == kDisplaySettings) {
         const CViewerApp* app = GetViewerApp();
         ui.Enable(app != nullptr);
-        const bool shown = app && (id == kModelInfo         ? app->IsModelInfoVisible()
+        const bool shown = app && (id == kModelInfo        ? app->IsModelInfoVisible()
                                    : id == kShadowSettings ? app->IsShadowPanelVisible()
                                                            : app->IsDisplaySettingsPanelVisible());
         ui.SetCheck(shown ? 1 : 0);
