@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <filesystem>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -57,9 +58,9 @@ constexpr char kModelFilter[] = "Zephyron Models (*.zph)|*.zph|All Files (*.*)|*
 IZphView* g_currentViewOverride = nullptr;
 OpenFileChooser g_openFileChooser;
 
-CString ChooseModelFile()
+CString ChooseModelFile(const CString& folder)
 {
-    CModelPreviewDialog dialog(CString(), CString(), orbisk::utils::TranslateString(kModelFilter),
+    CModelPreviewDialog dialog(folder, CString(), orbisk::utils::TranslateString(kModelFilter),
                                AfxGetMainWnd());
     if (dialog.DoModal() != wxID_OK)
         return CString();
@@ -295,9 +296,25 @@ CDocument* CViewerApp::OpenDocumentFile(const wchar_t* pathName)
     return document;
 }
 
+CString CViewerApp::GetOpenFileFolder()
+{
+    CString file;
+    if (CFrameWnd* frame = AfxGetMainWnd(); frame && frame->GetActiveDocument())
+        file = frame->GetActiveDocument()->GetPathName();
+    if (CRecentFileList* recent = GetRecentFileList(); file.IsEmpty() && recent && recent->GetSize() > 0)
+        file = (*recent)[0];
+    if (file.IsEmpty())
+        return CString();
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(file.GetString()).parent_path();
+    if (folder.empty() || !std::filesystem::is_directory(folder, error))
+        return CString();
+    return CString((folder.wstring() + L"/").c_str());
+}
+
 void CViewerApp::OnFileOpen()
 {
-    const CString path = g_openFileChooser ? g_openFileChooser() : ChooseModelFile();
+    const CString path = g_openFileChooser ? g_openFileChooser() : ChooseModelFile(GetOpenFileFolder());
     if (path.IsEmpty())
         return;
     OpenDocumentFile(path);

@@ -41,6 +41,9 @@ public:
     CDocument* OpenDocumentFile(const wchar_t* pathName) override;
     // Asks for a model file and opens it; nothing happens when the user cancels.
     void OnFileOpen();
+    // Where File > Open starts: the current model's folder, else the folder of the file opened
+    // last, with a closing separator; empty when there is neither.
+    CString GetOpenFileFolder();
     // Opens the recent file of the command (57616 onwards); an entry that no longer opens is
     // removed. False for a command outside the list.
     bool OnOpenRecentFile(unsigned commandId);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/filectrl.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
@@ -22,12 +23,14 @@
 #include "tests/viewer/RunningViewerTest.h"
 #include "ui/DisplaySettingsDlg.h"
 #include "ui/FilePP.h"
+#include "ui/FilePreviewDialog.h"
 #include "ui/ModelInfoDlg.h"
 #include "ui/ShadowPS.h"
 #include "ui/ShadowToolBar.h"
 #include "ui/StickyDragManager.h"
 #include "ui/ViewerSystemPrefs.h"
 #include "viewer/ButtonImageST.h"
+#include "viewer/CommandIds.h"
 #include "viewer/DTPicker.h"
 #include "viewer/TimeSliderCtrl.h"
 
@@ -237,4 +240,22 @@ TEST_F(PanelsApp, PanelsShownAtExitComeBackWhereTheyWereAndStackedAsTheyWere)
     ASSERT_TRUE(StartWithHouse());
     EXPECT_FALSE(m_app->IsDisplaySettingsPanelVisible());
     EXPECT_FALSE(m_app->IsShadowPanelVisible());
+}
+
+TEST_F(PanelsApp, FileOpenStartsInTheFolderOfTheModelShown)
+{
+    const std::filesystem::path folder = ExampleHousePath().parent_path();
+    EXPECT_EQ(m_app->GetOpenFileFolder(), CString((folder.wstring() + L"/").c_str()));
+    CModelPreviewDialog dialog(m_app->GetOpenFileFolder(), CString(), L"Zephyron Models (*.zph)|*.zph||",
+                               Frame());
+    // The toolkit opens the folder while the dialog starts.
+    EXPECT_TRUE(
+        PumpEventsUntil([&] { return dialog.GetFileList()->GetDirectory() == ToWxString(folder.wstring()); },
+                        std::chrono::seconds(5)))
+        << dialog.GetFileList()->GetDirectory();
+
+    // Without a model shown, the folder of the file opened last.
+    SendCommand(ViewerCommand::kFileNew);
+    ASSERT_TRUE(Document()->GetPathName().IsEmpty());
+    EXPECT_EQ(m_app->GetOpenFileFolder(), CString((folder.wstring() + L"/").c_str()));
 }
