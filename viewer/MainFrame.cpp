@@ -524,11 +524,22 @@ void CMainFrame::OnUpdateCommandUI(wxUpdateUIEvent& event)
         }
         checkable = item->IsCheckable();
     } else if (auto* bar = dynamic_cast<CToolBarEx*>(event.GetEventObject())) {
-        const wxAuiToolBarItem* item = bar->FindTool(event.GetId());
+        wxAuiToolBarItem* item = bar->FindTool(event.GetId());
         if (!item || item->GetKind() == wxITEM_SEPARATOR) {
             event.Skip();
             return;
         }
+        CCmdUI ui(CommandIdFromWxId(event.GetId()));
+        if (!RouteUpdate(ui))
+            ui.Enable(false);
+        // A button whose command is checked (the current tool, the face style) shows pressed: the
+        // toolbar draws that state only for check buttons.
+        if (ui.WasCheckSet() && item->GetKind() == wxITEM_NORMAL) {
+            item->SetKind(wxITEM_CHECK);
+            bar->Refresh(false);
+        }
+        ui.ApplyTo(event, item->GetKind() == wxITEM_CHECK);
+        return;
     } else {
         event.Skip();
         return;

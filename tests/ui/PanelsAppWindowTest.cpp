@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mfc/Menu.h"
 #include "platform/mfc/WxText.h"
 #include "platform/wgl/GLCanvas.h"
 #include "platform/win32/Registry.h"
@@ -31,6 +32,7 @@
 #include "ui/ViewerSystemPrefs.h"
 #include "viewer/ButtonImageST.h"
 #include "viewer/CommandIds.h"
+#include "viewer/ToolBarCustom.h"
 #include "viewer/DTPicker.h"
 #include "viewer/TimeSliderCtrl.h"
 
@@ -258,4 +260,28 @@ TEST_F(PanelsApp, FileOpenStartsInTheFolderOfTheModelShown)
     SendCommand(ViewerCommand::kFileNew);
     ASSERT_TRUE(Document()->GetPathName().IsEmpty());
     EXPECT_EQ(m_app->GetOpenFileFolder(), CString((folder.wstring() + L"/").c_str()));
+}
+
+TEST_F(PanelsApp, TheToolbarsShowTheCurrentToolAndFaceStylePressed)
+{
+    CToolBarCustom* camera = Frame()->GetToolBar(CMainFrame::kCameraBarId);
+    CToolBarCustom* styles = Frame()->GetToolBar(CMainFrame::kStylesBarId);
+    ASSERT_TRUE(camera && styles);
+    const auto pressed = [](CToolBarCustom* bar, int command) {
+        const wxAuiToolBarItem* item = bar->FindTool(WxIdFromCommandId(command));
+        return item && (item->GetState() & wxAUI_BUTTON_STATE_CHECKED) != 0;
+    };
+    // The toolbars update their buttons when the program is idle.
+    const auto shows = [&](CToolBarCustom* bar, int down, int up) {
+        return PumpEventsUntil([&] { return pressed(bar, down) && !pressed(bar, up); }, std::chrono::seconds(3));
+    };
+    SendCommand(ViewerCommand::kPan);
+    EXPECT_TRUE(shows(camera, ViewerCommand::kPan, ViewerCommand::kOrbit));
+    SendCommand(ViewerCommand::kOrbit);
+    EXPECT_TRUE(shows(camera, ViewerCommand::kOrbit, ViewerCommand::kPan));
+
+    SendCommand(ViewerCommand::kWireframeButton);
+    EXPECT_TRUE(shows(styles, ViewerCommand::kWireframeButton, ViewerCommand::kShadedButton));
+    SendCommand(ViewerCommand::kShadedButton);
+    EXPECT_TRUE(shows(styles, ViewerCommand::kShadedButton, ViewerCommand::kWireframeButton));
 }
