@@ -32,9 +32,10 @@
 #include "ui/ViewerSystemPrefs.h"
 #include "viewer/ButtonImageST.h"
 #include "viewer/CommandIds.h"
-#include "viewer/ToolBarCustom.h"
 #include "viewer/DTPicker.h"
+#include "viewer/PlayAnimation.h"
 #include "viewer/TimeSliderCtrl.h"
+#include "viewer/ToolBarCustom.h"
 
 namespace {
 
@@ -273,7 +274,8 @@ TEST_F(PanelsApp, TheToolbarsShowTheCurrentToolAndFaceStylePressed)
     };
     // The toolbars update their buttons when the program is idle.
     const auto shows = [&](CToolBarCustom* bar, int down, int up) {
-        return PumpEventsUntil([&] { return pressed(bar, down) && !pressed(bar, up); }, std::chrono::seconds(3));
+        return PumpEventsUntil([&] { return pressed(bar, down) && !pressed(bar, up); },
+                               std::chrono::seconds(3));
     };
     SendCommand(ViewerCommand::kPan);
     EXPECT_TRUE(shows(camera, ViewerCommand::kPan, ViewerCommand::kOrbit));
@@ -284,4 +286,16 @@ TEST_F(PanelsApp, TheToolbarsShowTheCurrentToolAndFaceStylePressed)
     EXPECT_TRUE(shows(styles, ViewerCommand::kWireframeButton, ViewerCommand::kShadedButton));
     SendCommand(ViewerCommand::kShadedButton);
     EXPECT_TRUE(shows(styles, ViewerCommand::kShadedButton, ViewerCommand::kWireframeButton));
+}
+
+TEST_F(PanelsApp, ThePlayControlIsABareToolWindowAtTheMainWindowsCorner)
+{
+    SendCommand(ViewerCommand::kPlay);
+    CPlayAnimation* control = CPlayAnimation::GetOpen();
+    ASSERT_TRUE(control);
+    ASSERT_TRUE(PumpEventsUntil([control] { return control->IsShownOnScreen(); }));
+    EXPECT_EQ(control->GetWindowStyleFlag() & (wxCAPTION | wxMAXIMIZE_BOX | wxRESIZE_BORDER | wxSYSTEM_MENU),
+              0);
+    EXPECT_EQ(control->GetScreenPosition(), Frame()->GetScreenPosition());
+    SendCommand(ViewerCommand::kPlay);
 }
