@@ -10,6 +10,7 @@
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WxText.h"
+#include "platform/wgl/GLCanvas.h"
 #include "settings/ZephyronPage.h"
 #include "support/StringTable.h"
 #include "ui/ShadowToolBar.h"
@@ -319,6 +320,15 @@ void CMainFrame::OnClose()
     if (CViewerApp* app = GetViewerApp())
         app->DestroyPanels();
     CFrameWnd::OnClose();
+}
+
+void CMainFrame::SetFocus()
+{
+    if (auto* view = dynamic_cast<CBaseGLView*>(m_pActiveView); view && view->GetWindow()) {
+        view->GetWindow()->SetFocus();
+        return;
+    }
+    CFrameWnd::SetFocus();
 }
 
 CToolBarCustom* CMainFrame::GetToolBar(int barId) const

@@ -7,6 +7,7 @@
 #include <wx/filectrl.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 
@@ -17,11 +18,13 @@
 #include "platform/mfc/WxText.h"
 #include "platform/wgl/GLCanvas.h"
 #include "platform/win32/Registry.h"
+#include "settings/Camera.h"
 #include "settings/ShadowInfo.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
 #include "tests/viewer/RunningViewerTest.h"
+#include "tools/ToolManager.h"
 #include "ui/DisplaySettingsDlg.h"
 #include "ui/FilePP.h"
 #include "ui/FilePreviewDialog.h"
@@ -298,4 +301,22 @@ TEST_F(PanelsApp, ThePlayControlIsABareToolWindowAtTheMainWindowsCorner)
               0);
     EXPECT_EQ(control->GetScreenPosition(), Frame()->GetScreenPosition());
     SendCommand(ViewerCommand::kPlay);
+}
+
+TEST_F(PanelsApp, TheArrowKeysWalkOnceWalkIsChosen)
+{
+    ASSERT_TRUE(WaitForAPicture());
+    // Chosen from the menu: the keyboard stays where the start left it.
+    SendCommand(ViewerCommand::kWalk);
+    ASSERT_EQ(CToolManager::GetActiveToolId(View()->GetToolManager()), ViewerCommand::kWalk);
+    wxUIActionSimulator input;
+    const orbisk::geometry::CPoint3d before = View()->GetViewDefinition()->GetCamera().GetEye();
+
+    // The user holds the up arrow a moment.
+    input.KeyDown(WXK_UP);
+    PumpEventsUntil([&] { return View()->GetViewDefinition()->GetCamera().GetEye() != before; },
+                    std::chrono::seconds(3));
+    input.KeyUp(WXK_UP);
+    PumpEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_NE(View()->GetViewDefinition()->GetCamera().GetEye(), before) << "the walk moved the eye";
 }
