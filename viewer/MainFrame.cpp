@@ -459,7 +459,7 @@ bool CMainFrame::OnUpdateApplicationCommand(CCmdUI& ui)
     if (id == kModelInfo || id == kShadowSettings || id == kDisplaySettings) {
         const CViewerApp* app = GetViewerApp();
         ui.Enable(app != nullptr);
-        const bool shown = app && (id == kModelInfo        ? app->IsModelInfoVisible()
+        const bool shown = app && (id == kModelInfo         ? app->IsModelInfoVisible()
                                    : id == kShadowSettings ? app->IsShadowPanelVisible()
                                                            : app->IsDisplaySettingsPanelVisible());
         ui.SetCheck(shown ? 1 : 0);
