@@ -305,6 +305,47 @@ def draw_pause(c, w):
     c.rect(0.58, 0.15, 0.78, 0.85, BLUE)
 
 
+def sun(c, w, cx, cy, r):
+    c.ellipse(cx, cy, r, r, YELLOW)
+    for i in range(8):
+        a = i * math.pi / 4
+        c.line(cx + math.cos(a) * r * 1.35, cy + math.sin(a) * r * 1.35,
+               cx + math.cos(a) * r * 1.9, cy + math.sin(a) * r * 1.9, w, (220, 150, 30))
+
+
+def draw_shadows(c, w):
+    # A block on the ground and the shadow the sun above it casts.
+    c.polygon([(0.42, 0.88), (0.62, 0.62), (0.97, 0.62), (0.8, 0.88)], GREY, 0.9)
+    c.rect(0.12, 0.46, 0.46, 0.88, WOOD)
+    c.polygon([(0.12, 0.46), (0.26, 0.34), (0.6, 0.34), (0.46, 0.46)], (230, 190, 130))
+    c.polygon([(0.46, 0.46), (0.6, 0.34), (0.6, 0.76), (0.46, 0.88)], (160, 110, 60))
+    edges(c, [((0.12, 0.46), (0.46, 0.46)), ((0.46, 0.46), (0.46, 0.88)), ((0.12, 0.46), (0.12, 0.88)),
+              ((0.12, 0.88), (0.46, 0.88))], w, INK)
+    sun(c, w, 0.2, 0.17, 0.1)
+
+
+def draw_shadow_panel(c, w):
+    # The settings panel: a window with a caption, a sun and two sliders.
+    c.rect(0.06, 0.1, 0.94, 0.9, WHITE)
+    c.rect(0.06, 0.1, 0.94, 0.26, BLUE)
+    edges(c, [((0.06, 0.1), (0.94, 0.1)), ((0.94, 0.1), (0.94, 0.9)), ((0.94, 0.9), (0.06, 0.9)),
+              ((0.06, 0.9), (0.06, 0.1))], w, INK)
+    sun(c, w, 0.28, 0.5, 0.09)
+    for y in (0.48, 0.72):
+        c.line(0.46, y, 0.86, y, w, GREY)
+    c.rect(0.58, 0.42, 0.64, 0.54, INK)
+    c.rect(0.7, 0.66, 0.76, 0.78, INK)
+
+
+def chevrons(up):
+    def draw(c, w):
+        for top in (0.2, 0.5):
+            tip, ends = (top, top + 0.26) if up else (top + 0.26, top)
+            c.line(0.2, ends, 0.5, tip, 2.2 * w, INK)
+            c.line(0.5, tip, 0.8, ends, 2.2 * w, INK)
+    return draw
+
+
 # (small id, large id, drawing); a single id is one picture of 16 pixels.
 PICTURES = [
     (439, 438, draw_open), (442, 440, draw_print), (444, 443, draw_info),
@@ -316,6 +357,10 @@ PICTURES = [
     (450, 449, draw_iso), (456, 455, view(TOP)), (448, 447, view(FRONT_LEFT)), (454, 452, view(FRONT_RIGHT)),
     (446, 445, view(BACK_RIGHT, hidden=True)), (453, 451, view(BACK_LEFT, hidden=True)),
     (327, None, draw_play), (329, None, draw_stop), (330, None, draw_pause),
+    (459, 460, draw_shadows), (461, 462, draw_shadow_panel),
+    # The details buttons: "Hide Details" while expanded, "Show Details" while reduced.
+    (463, None, chevrons(up=True)), (464, None, chevrons(up=False)),
+    (523, None, chevrons(up=True)), (522, None, chevrons(up=False)),
 ]
 
 

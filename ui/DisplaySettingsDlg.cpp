@@ -33,7 +33,6 @@ constexpr int kContentsHeight = 276;
 constexpr int kButtonSize = 26;
 constexpr int kCheckLeft = 8;
 constexpr int kBoxLeft = 150;
-constexpr int kLineRow = 170;
 
 wxString Translated(const char* text)
 {
@@ -114,41 +113,61 @@ void CDisplaySettingsDlg::CreateControls()
     m_detailsButton->Create(area, kDetailsId, wxEmptyString, wxPoint(kContentsWidth - kButtonSize - 2, 4),
                             wxSize(kButtonSize, kButtonSize));
 
-    m_edgesBox = new wxCheckBox(area, kEdgesId, Translated("Edges"), wxPoint(kCheckLeft, 38));
+    // The rows take the height their boxes and lists need at the user's font and theme.
+    int y = 4 + kButtonSize + 8;
+    m_edgesBox = new wxCheckBox(area, kEdgesId, Translated("Edges"), wxPoint(kCheckLeft, y));
+    m_jitterBox = new wxCheckBox(area, kJitterId, Translated("&Jitter"), wxPoint(kBoxLeft, y));
+    y += RowHeight({m_edgesBox, m_jitterBox}, 0) + 2;
     struct EdgeRow {
         wxCheckBox** check;
         int id;
         const char* title;
         NumberBox box;
-        int row;
     };
     const EdgeRow rows[] = {
-        {&m_profilesBox, kProfilesId, "&Profiles", kProfileWidthBox, 60},
-        {&m_depthCueBox, kDepthCueId, "&Depth cue", kDepthCueWidthBox, 86},
-        {&m_extensionBox, kExtensionId, "&Extension", kExtensionLengthBox, 112},
-        {&m_endpointsBox, kEndpointsId, "Endpoints", kEndpointLengthBox, 138},
+        {&m_profilesBox, kProfilesId, "&Profiles", kProfileWidthBox},
+        {&m_depthCueBox, kDepthCueId, "&Depth cue", kDepthCueWidthBox},
+        {&m_extensionBox, kExtensionId, "&Extension", kExtensionLengthBox},
+        {&m_endpointsBox, kEndpointsId, "Endpoints", kEndpointLengthBox},
     };
     for (const EdgeRow& row : rows) {
-        *row.check =
-            new wxCheckBox(area, row.id, Translated(row.title), wxPoint(kCheckLeft + 12, row.row + 4));
-        m_boxes[row.box] = new wxTextCtrl(area, kBoxes[row.box].id, wxEmptyString, wxPoint(kBoxLeft, row.row),
-                                          wxSize(50, 24), wxTE_PROCESS_ENTER);
+        *row.check = new wxCheckBox(area, row.id, Translated(row.title));
+        m_boxes[row.box] = new wxTextCtrl(area, kBoxes[row.box].id, wxEmptyString, wxDefaultPosition,
+                                          wxSize(50, -1), wxTE_PROCESS_ENTER);
+        const int height = RowHeight({*row.check, m_boxes[row.box]}, 0);
+        PlaceInRow(*row.check, kCheckLeft + 12, y, height);
+        PlaceInRow(m_boxes[row.box], kBoxLeft, y, height);
+        y += height;
     }
-    m_jitterBox = new wxCheckBox(area, kJitterId, Translated("&Jitter"), wxPoint(kBoxLeft, 38));
-    m_line = new wxStaticLine(area, kReducedLineId, wxPoint(4, kLineRow), wxSize(kContentsWidth - 8, 2));
+    y += 6;
+    m_line = new wxStaticLine(area, kReducedLineId, wxPoint(4, y), wxSize(kContentsWidth - 8, 2));
+    y += 2 + 6;
 
-    new wxStaticText(area, wxID_ANY, Translated("Edge Color:"), wxPoint(kCheckLeft, kLineRow + 12));
-    m_edgeColorList = new wxChoice(area, kEdgeColorId, wxPoint(100, kLineRow + 8), wxSize(124, -1));
-    for (const char* item : {"All same", "By material", "By axis"})
-        m_edgeColorList->Append(Translated(item));
-    m_sunShadingBox = new wxCheckBox(area, kSunShadingId, Translated("Use sun for shading"),
-                                     wxPoint(kCheckLeft, kLineRow + 42));
-    m_transparencyBox = new wxCheckBox(area, kTransparencyId, Translated("Enable transparency"),
-                                       wxPoint(kCheckLeft, kLineRow + 66));
-    new wxStaticText(area, wxID_ANY, Translated("Quality:"), wxPoint(kCheckLeft, kLineRow + 98));
-    m_qualityList = new wxChoice(area, kQualityId, wxPoint(100, kLineRow + 94), wxSize(124, -1));
-    for (const char* item : {"Faster", "Medium", "Nicer"})
-        m_qualityList->Append(Translated(item));
+    struct ListRow {
+        wxChoice** list;
+        int id;
+        const char* title;
+        std::initializer_list<const char*> items;
+    };
+    const auto addList = [&](const ListRow& row) {
+        auto* title = new wxStaticText(area, wxID_ANY, Translated(row.title));
+        *row.list = new wxChoice(area, row.id, wxDefaultPosition, wxSize(124, -1));
+        for (const char* item : row.items)
+            (*row.list)->Append(Translated(item));
+        const int height = RowHeight({title, *row.list}, 0);
+        PlaceInRow(title, kCheckLeft, y, height);
+        PlaceInRow(*row.list, 100, y, height);
+        y += height + 4;
+    };
+    addList({&m_edgeColorList, kEdgeColorId, "Edge Color:", {"All same", "By material", "By axis"}});
+    m_sunShadingBox =
+        new wxCheckBox(area, kSunShadingId, Translated("Use sun for shading"), wxPoint(kCheckLeft, y));
+    y += m_sunShadingBox->GetSize().y + 4;
+    m_transparencyBox =
+        new wxCheckBox(area, kTransparencyId, Translated("Enable transparency"), wxPoint(kCheckLeft, y));
+    y += m_transparencyBox->GetSize().y + 6;
+    addList({&m_qualityList, kQualityId, "Quality:", {"Faster", "Medium", "Nicer"}});
+    FitContentsToControls(4);
 }
 
 bool CDisplaySettingsDlg::OnInitDialog()

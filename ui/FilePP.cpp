@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "database/CurrentModel.h"
@@ -62,9 +63,11 @@ bool CFilePP::OnInitDialog()
     const int boxX = 90;
     const int boxWidth = 262;
     new wxStaticText(this, wxID_ANY, Translated("Location:"), wxPoint(labelX, 26));
-    m_pLocation = new wxTextCtrl(this, kLocationId, wxString(), wxPoint(boxX, 22), wxSize(boxWidth, -1), wxTE_READONLY);
+    m_pLocation =
+        new wxTextCtrl(this, kLocationId, wxString(), wxPoint(boxX, 22), wxSize(boxWidth, -1), wxTE_READONLY);
     new wxStaticText(this, wxID_ANY, Translated("Version:"), wxPoint(labelX, 54));
-    m_pVersion = new wxTextCtrl(this, kVersionId, wxString(), wxPoint(boxX, 50), wxSize(100, -1), wxTE_READONLY);
+    m_pVersion =
+        new wxTextCtrl(this, kVersionId, wxString(), wxPoint(boxX, 50), wxSize(100, -1), wxTE_READONLY);
     new wxStaticText(this, wxID_ANY, Translated("Size:"), wxPoint(labelX, 82));
     m_pSize = new wxTextCtrl(this, kSizeId, wxString(), wxPoint(boxX, 78), wxSize(160, -1), wxTE_READONLY);
     // The id row is not used by this program.
@@ -78,8 +81,8 @@ bool CFilePP::OnInitDialog()
     m_pThumbnail = new CImagePreview;
     m_pThumbnail->Create(this, kThumbnailId, wxString(), wxPoint(258, 106), wxSize(94, 70));
     m_pThumbnailText = new wxStaticText(this, kThumbnailTextId, Translated("Thumbnail"), wxPoint(280, 134));
-    m_pRedefineThumbnail =
-        new wxCheckBox(this, kRedefineThumbnailId, Translated("Redefine thumbnail on save"), wxPoint(boxX, 182));
+    m_pRedefineThumbnail = new wxCheckBox(this, kRedefineThumbnailId,
+                                          Translated("Redefine thumbnail on save"), wxPoint(boxX, 182));
 
     BoldLabel(this, kAlignmentLabelId, "Alignment", wxPoint(6, 206));
     new wxStaticText(this, wxID_ANY, Translated("Glue to:"), wxPoint(labelX, 232));
@@ -88,8 +91,12 @@ bool CFilePP::OnInitDialog()
         kinds.Add(Translated(kind));
     m_pGlueTo = new wxChoice(this, kGlueToId, wxPoint(boxX, 228), wxSize(110, -1), kinds);
     m_pCutOpening = new wxCheckBox(this, kCutOpeningId, Translated("Cut opening"), wxPoint(210, 232));
-    m_pAlwaysFaceCamera = new wxCheckBox(this, kAlwaysFaceCameraId, Translated("Always face camera"), wxPoint(boxX, 260));
-    m_pShadowsFaceSun = new wxCheckBox(this, kShadowsFaceSunId, Translated("Shadows face sun"), wxPoint(230, 260));
+    // Both check boxes keep their whole text on the page's last row.
+    m_pAlwaysFaceCamera =
+        new wxCheckBox(this, kAlwaysFaceCameraId, Translated("Always face camera"), wxPoint(labelX, 260));
+    m_pShadowsFaceSun =
+        new wxCheckBox(this, kShadowsFaceSunId, Translated("Shadows face sun"),
+                       wxPoint(std::max(210, m_pAlwaysFaceCamera->GetRect().GetRight() + 12), 260));
 
     if (m_bThumbnailPending)
         SetThumbnail(m_pendingThumbnail.Get());
@@ -104,8 +111,9 @@ void CFilePP::Refresh(CZephyronModel* model)
     if (!m_pLocation)
         return;
     WriteValuesToControls();
-    for (wxWindow* control : std::initializer_list<wxWindow*>{m_pGlueTo, m_pCutOpening, m_pRedefineThumbnail,
-                                                              m_pDescription, m_pAlwaysFaceCamera, m_pShadowsFaceSun})
+    for (wxWindow* control :
+         std::initializer_list<wxWindow*>{m_pGlueTo, m_pCutOpening, m_pRedefineThumbnail, m_pDescription,
+                                          m_pAlwaysFaceCamera, m_pShadowsFaceSun})
         control->Disable();
     wxPanel::Refresh();
 }

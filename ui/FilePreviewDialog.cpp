@@ -1,11 +1,13 @@
 #include "ui/FilePreviewDialog.h"
 
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/filectrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -29,6 +31,7 @@ namespace {
 constexpr int kPreviewBoxWidth = 158;
 constexpr int kPreviewBoxHeight = 161;
 constexpr int kDescriptionWidth = 158;
+constexpr int kDescriptionLines = 5;
 
 wxString Translated(const char* english)
 {
@@ -66,15 +69,15 @@ private:
 
 }  // namespace
 
-CFilePreviewDialog::CFilePreviewDialog(const CString& defaultName, const CString& title, const CString& filter,
-                                       wxWindow* parent)
+CFilePreviewDialog::CFilePreviewDialog(const CString& defaultName, const CString& title,
+                                       const CString& filter, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, title.IsEmpty() ? Translated("Open") : ToWxString(title.GetString()),
                wxDefaultPosition, wxSize(760, 480), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     // The open dialog's reading of the initial name (folder and file) and of the filter.
     const CFileDialogEx names(true, nullptr, defaultName.GetString(),
-                              CFileDialogEx::kFlagFileMustExist | CFileDialogEx::kFlagHideReadOnly, filter.GetString(),
-                              parent);
+                              CFileDialogEx::kFlagFileMustExist | CFileDialogEx::kFlagHideReadOnly,
+                              filter.GetString(), parent);
     m_pFileList = new wxFileCtrl(this, wxID_ANY, ToWxString(names.GetDialogFolder().GetString()),
                                  ToWxString(names.GetFileName().GetString()),
                                  ToWxString(names.GetWildcard().GetString()), wxFC_OPEN, wxDefaultPosition,
@@ -84,7 +87,13 @@ CFilePreviewDialog::CFilePreviewDialog(const CString& defaultName, const CString
     m_pNotAvailable = new wxStaticText(m_pPreviewBox, wxID_ANY, Translated("Not Available"));
     const wxSize text = m_pNotAvailable->GetBestSize();
     m_pNotAvailable->Move((kPreviewBoxWidth - text.x) / 2, (kPreviewBoxHeight - text.y) / 2);
-    m_pDescription = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(kDescriptionWidth, -1));
+    // The description has a box of its own under the preview: a long one is wrapped and cut to
+    // it, so that it never runs over the buttons.
+    m_pDescription =
+        new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+    m_pDescription->SetMinSize(
+        wxSize(kDescriptionWidth, kDescriptionLines * m_pDescription->GetCharHeight()));
+    m_pDescription->SetMaxSize(m_pDescription->GetMinSize());
 
     auto* previewColumn = new wxBoxSizer(wxVERTICAL);
     previewColumn->AddSpacer(30);
@@ -133,9 +142,26 @@ void CFilePreviewDialog::SetPreview(std::unique_ptr<CWinBmp> bitmap, const CStri
     m_pPreview = std::move(bitmap);
     m_strDescription = description;
     m_pNotAvailable->Show(!m_pPreview);
-    m_pDescription->SetLabel(ToWxString(description.GetString()));
-    m_pDescription->Wrap(kDescriptionWidth);
+    ShowDescription(ToWxString(description.GetString()));
     m_pPreviewBox->Refresh(false);
+}
+
+void CFilePreviewDialog::ShowDescription(const wxString& text)
+{
+    // Wrapped at the box's width, as many lines as it holds, the last one ending in "..." when
+    // more would follow.
+    m_pDescription->SetLabel(text);
+    m_pDescription->Wrap(kDescriptionWidth);
+    wxArrayString lines = wxSplit(m_pDescription->GetLabel(), '\n', 0);
+    if (static_cast<int>(lines.size()) <= kDescriptionLines)
+        return;
+    lines.resize(kDescriptionLines);
+    wxString& last = lines.back();
+    const wxString ellipsis = wxString::FromUTF8("\u2026");
+    while (!last.empty() && m_pDescription->GetTextExtent(last + ellipsis).x > kDescriptionWidth)
+        last.RemoveLast();
+    last += ellipsis;
+    m_pDescription->SetLabel(wxJoin(lines, '\n', 0));
 }
 
 void CFilePreviewDialog::PaintPreview(wxDC& dc)
@@ -162,11 +188,16 @@ void CFilePreviewDialog::PaintPreview(wxDC& dc)
     dc.DrawRectangle(inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top);
     if (!m_pPreview)
         return;
+    // The picture grows (never shrinks: a large one was made to fit before) to the target that
+    // keeps its proportions at the square's size, so a small thumbnail fills the square.
     const IntRect target = FitPreviewRect(inner, m_pPreview->GetWidth(), m_pPreview->GetHeight());
+    const double factor =
+        std::max(1.0, std::min(double(target.right - target.left) / m_pPreview->GetWidth(),
+                               double(target.bottom - target.top) / m_pPreview->GetHeight()));
+    const int width = static_cast<int>(m_pPreview->GetWidth() * factor);
+    const int height = static_cast<int>(m_pPreview->GetHeight() * factor);
     CDC cdc(dc);
-    m_pPreview->Draw(cdc, {target.left, target.top, target.left + m_pPreview->GetWidth(),
-                           target.top + m_pPreview->GetHeight()},
-                     false);
+    m_pPreview->Draw(cdc, {target.left, target.top, target.left + width, target.top + height}, true);
 }
 
 void CFilePreviewDialog::OnSelectionChanged(wxFileCtrlEvent& event)
@@ -203,13 +234,14 @@ CString CFilePreviewDialog::ChosenFile() const
     if (IsFile(path))
         return CString(path.c_str());
     const std::wstring withExtension = path + L"." + m_strDefaultExtension.GetString();
-    if (!m_strDefaultExtension.IsEmpty() && std::filesystem::path(path).extension().empty() && IsFile(withExtension))
+    if (!m_strDefaultExtension.IsEmpty() && std::filesystem::path(path).extension().empty() &&
+        IsFile(withExtension))
         return CString(withExtension.c_str());
     return CString();
 }
 
-CModelPreviewDialog::CModelPreviewDialog(const CString& defaultName, const CString& title, const CString& filter,
-                                         wxWindow* parent)
+CModelPreviewDialog::CModelPreviewDialog(const CString& defaultName, const CString& title,
+                                         const CString& filter, wxWindow* parent)
     : CFilePreviewDialog(defaultName, title, filter, parent)
 {
     m_strDefaultExtension = L"zph";

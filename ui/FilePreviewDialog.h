@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include <wx/stattext.h>
+
 #include "platform/mfc/String.h"
 
 class wxStaticText;
@@ -27,7 +29,8 @@ public:
     // filter: "text|patterns|text|patterns||" pairs, as file dialogs take them; an empty title
     // keeps "Open". The folder part of defaultName (up to its last separator) is where the list
     // opens, the rest the name preselected.
-    CFilePreviewDialog(const CString& defaultName, const CString& title, const CString& filter, wxWindow* parent);
+    CFilePreviewDialog(const CString& defaultName, const CString& title, const CString& filter,
+                       wxWindow* parent);
     ~CFilePreviewDialog() override;
 
     // wxID_OK with a file chosen, else wxID_CANCEL.
@@ -45,6 +48,7 @@ public:
     void PaintPreview(wxDC& dc);
     wxWindow* GetPreviewBox() const { return m_pPreviewBox; }
     wxFileCtrl* GetFileList() const { return m_pFileList; }
+    wxWindow* GetDescriptionBox() const { return m_pDescription; }
 
 protected:
     // The selection changed: GetPathName gives the new one.
@@ -61,6 +65,7 @@ private:
     void OnOK(wxCommandEvent& event);
     // The file OK would open now, empty when there is none.
     CString ChosenFile() const;
+    void ShowDescription(const wxString& text);
 
     wxFileCtrl* m_pFileList = nullptr;
     wxWindow* m_pPreviewBox = nullptr;
@@ -74,7 +79,8 @@ private:
 
 class CModelPreviewDialog : public CFilePreviewDialog {
 public:
-    CModelPreviewDialog(const CString& defaultName, const CString& title, const CString& filter, wxWindow* parent);
+    CModelPreviewDialog(const CString& defaultName, const CString& title, const CString& filter,
+                        wxWindow* parent);
 
 protected:
     void OnFileNameChange() override { LoadThumbnail(); }

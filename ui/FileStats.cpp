@@ -1,5 +1,7 @@
 #include "ui/FileStats.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -51,8 +53,12 @@ bool CFileStats::OnInitDialog()
     wxArrayString views;
     views.Add(Translated("Entire model"));
     views.Add(Translated("Only components"));
-    m_pViewChoice = new wxChoice(this, kViewChoiceId, wxPoint(6, 6), wxSize(170, -1), views);
-    m_pShowNested = new wxCheckBox(this, kShowNestedId, Translated("Show nested components"), wxPoint(190, 10));
+    // The check box keeps its whole text at the right edge; the list takes the room left of it.
+    m_pShowNested = new wxCheckBox(this, kShowNestedId, Translated("Show nested components"));
+    const int nestedLeft = GetClientSize().x - 6 - m_pShowNested->GetSize().x;
+    m_pViewChoice =
+        new wxChoice(this, kViewChoiceId, wxPoint(6, 6), wxSize(std::min(170, nestedLeft - 18), -1), views);
+    m_pShowNested->Move(nestedLeft, 6 + (m_pViewChoice->GetSize().y - m_pShowNested->GetSize().y) / 2);
     m_pShowNested->SetValue(m_bShowNested);
     const wxPoint viewAt(6, 44);
     const wxSize viewSize(351, 200);

@@ -100,7 +100,8 @@ void CPrintDlg::WritePrintedSize()
         return;
     const CLengthFormatter formatter;
     const int precision = CLengthFormatter::GetDefaultPrecision() + 4;
-    app->WriteProfileString(kSection, L"printWidth", formatter.FormatTrimmed(m_printedWidth, 0, precision, 0, false));
+    app->WriteProfileString(kSection, L"printWidth",
+                            formatter.FormatTrimmed(m_printedWidth, 0, precision, 0, false));
     app->WriteProfileString(kSection, L"printHeight",
                             formatter.FormatTrimmed(m_printedHeight, 0, precision, 0, false));
 }
@@ -131,7 +132,8 @@ void CPrintDlg::InitFromView()
         return;
     const orbisk::geometry::CUnitVector3d direction = definition->GetCamera().GetDirection();
     if (auto* plane = dynamic_cast<CSectionPlane*>(section)) {
-        const orbisk::geometry::CUnitVector3d normal(plane->GetPlane().a, plane->GetPlane().b, plane->GetPlane().c);
+        const orbisk::geometry::CUnitVector3d normal(plane->GetPlane().a, plane->GetPlane().b,
+                                                     plane->GetPlane().c);
         m_sectionFacing = direction.IsParallelTo(normal);
     }
     constexpr double t = 0.000001;
@@ -148,7 +150,9 @@ void CPrintDlg::InitFromView()
 void CPrintDlg::BuildControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto text = [this](int id) { return new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(90, -1)); };
+    auto text = [this](int id) {
+        return new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(90, -1));
+    };
     auto units = [this](int id) {
         auto* list = new wxChoice(this, id);
         for (int i = 0; i < 5; ++i)
@@ -158,8 +162,8 @@ void CPrintDlg::BuildControls()
     auto label = [this](int id, const char* caption) { return new wxStaticText(this, id, Tr(caption)); };
 
     auto* sceneBox = new wxStaticBoxSizer(wxHORIZONTAL, this, Tr("Tabbed Scene Print Range"));
-    m_currentView = new wxRadioButton(this, kCurrentView, Tr("Current view"), wxDefaultPosition, wxDefaultSize,
-                                      wxRB_GROUP);
+    m_currentView = new wxRadioButton(this, kCurrentView, Tr("Current view"), wxDefaultPosition,
+                                      wxDefaultSize, wxRB_GROUP);
     m_scenes = new wxRadioButton(this, kScenes, Tr("Scenes"));
     m_sceneFromText = text(kSceneFrom);
     m_sceneToText = text(kSceneTo);
@@ -207,7 +211,8 @@ void CPrintDlg::BuildControls()
     top->Add(sizeBox, 0, wxEXPAND | wxALL, 6);
 
     auto* sheetBox = new wxStaticBoxSizer(wxHORIZONTAL, this, Tr("Tiled Sheet Print Range"));
-    m_allSheets = new wxRadioButton(this, kAllSheets, Tr("&All"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_allSheets =
+        new wxRadioButton(this, kAllSheets, Tr("&All"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_sheetRange = new wxRadioButton(this, kSheetRange, Tr("Pa&ges"));
     m_sheetFromText = text(kSheetFrom);
     m_sheetToText = text(kSheetTo);
@@ -252,7 +257,8 @@ void CPrintDlg::BuildControls()
                                              {kQuality, &CPrintDlg::OnQuality}};
     for (const auto& list : lists) {
         const Handler handler = list.second;
-        Bind(wxEVT_CHOICE, [this, handler](wxCommandEvent&) { (this->*handler)(); }, list.first);
+        Bind(
+            wxEVT_CHOICE, [this, handler](wxCommandEvent&) { (this->*handler)(); }, list.first);
     }
     const std::pair<int, Handler> boxes[] = {{kVectorMode, &CPrintDlg::OnVectorMode},
                                              {kModelExtents, &CPrintDlg::OnModelExtents},
@@ -260,16 +266,22 @@ void CPrintDlg::BuildControls()
                                              {kSectionSlice, &CPrintDlg::OnSectionSlice}};
     for (const auto& box : boxes) {
         const Handler handler = box.second;
-        Bind(wxEVT_CHECKBOX, [this, handler](wxCommandEvent&) { (this->*handler)(); }, box.first);
+        Bind(
+            wxEVT_CHECKBOX, [this, handler](wxCommandEvent&) { (this->*handler)(); }, box.first);
     }
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnCurrentView(); }, kCurrentView);
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnScenes(); }, kScenes);
+    Bind(
+        wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnCurrentView(); }, kCurrentView);
+    Bind(
+        wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnScenes(); }, kScenes);
 }
 
 void CPrintDlg::InitDialog()
 {
     m_vectorMode->Hide();
     m_sectionSlice->Hide();
+    // The dialog closes up round what is left, leaving no empty strip under its buttons.
+    if (wxSizer* sizer = GetSizer())
+        sizer->SetSizeHints(this);
     SetTitle(Tr(m_preview ? "Print Preview" : "Print"));
     m_widthUnitList->SetSelection(m_widthUnits);
     m_heightUnitList->SetSelection(m_heightUnits);
@@ -327,7 +339,8 @@ void CPrintDlg::ShowLength(int id, int unit, double inches)
         return;
     const CLengthFormatter formatter;
     field->ChangeValue(
-        ToWxString(formatter.FormatTrimmed(inches, 0, CLengthFormatter::GetDefaultPrecision(), unit, false).GetString()));
+        ToWxString(formatter.FormatTrimmed(inches, 0, CLengthFormatter::GetDefaultPrecision(), unit, false)
+                       .GetString()));
 }
 
 bool CPrintDlg::ReadLength(int id, int unit, double& inches)
@@ -370,7 +383,8 @@ void CPrintDlg::UpdateControls()
         }
         CPrintOptions::SetSizeInPrint(1.0f);
         if (m_printedWidth > 0)
-            CPrintOptions::SetSizeInModel(static_cast<float>(CPrintOptions::GetScaleAdjustment() * w / m_printedWidth));
+            CPrintOptions::SetSizeInModel(
+                static_cast<float>(CPrintOptions::GetScaleAdjustment() * w / m_printedWidth));
     }
     ShowLength(kInPrint, m_drawingUnits, CPrintOptions::GetSizeInPrint());
     ShowLength(kInModel, m_modelUnits, CPrintOptions::GetSizeInModel());
@@ -388,7 +402,8 @@ void CPrintDlg::UpdateControls()
     for (int id : {kAllSheets, kSheetRange, kSheetFrom, kSheetTo})
         Enable(id, !m_scenesChosen && !fit);
     const bool scale = !fit && (m_scaleEligible || (CPrintOptions::GetSectionSlice() && m_sectionFacing));
-    for (int id : {kInPrint, kInPrintUnits, kInModel, kInModelUnits, kScaleLabel, kInPrintLabel, kInModelLabel})
+    for (int id :
+         {kInPrint, kInPrintUnits, kInModel, kInModelUnits, kScaleLabel, kInPrintLabel, kInModelLabel})
         Enable(id, scale);
     for (int id : {kWidth, kWidthUnits, kHeight, kHeightUnits, kPageSizeLabel, kWidthLabel, kHeightLabel})
         Enable(id, !fit);
@@ -454,7 +469,8 @@ void CPrintDlg::ScaleFromPrintedWidth()
     if (m_view)
         m_view->GetModelWindowSize(&w, &h);
     CPrintOptions::SetSizeInPrint(1.0f);
-    CPrintOptions::SetSizeInModel(static_cast<float>(w / (m_printedWidth / CPrintOptions::GetScaleAdjustment())));
+    CPrintOptions::SetSizeInModel(
+        static_cast<float>(w / (m_printedWidth / CPrintOptions::GetScaleAdjustment())));
 }
 
 void CPrintDlg::OnKillFocusWidth()
@@ -577,10 +593,11 @@ bool CPrintDlg::TransferDataFromWindow()
     long from = 0;
     long to = 0;
     if (m_printRange == 1) {
-        if (!m_sceneFromText->GetValue().ToLong(&from) || !m_sceneToText->GetValue().ToLong(&to) || from < 1 ||
-            from > m_sceneCount || to < from || to > m_sceneCount) {
+        if (!m_sceneFromText->GetValue().ToLong(&from) || !m_sceneToText->GetValue().ToLong(&to) ||
+            from < 1 || from > m_sceneCount || to < from || to > m_sceneCount) {
             CString message;
-            message.Format(orbisk::utils::TranslateString("Invalid Scene Page Range.\nValid range %d to %d.").GetString(),
+            message.Format(orbisk::utils::TranslateString("Invalid Scene Page Range.\nValid range %d to %d.")
+                               .GetString(),
                            1, m_sceneCount);
             AfxMessageBox(message, MB_OK);
             return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -47,20 +48,15 @@ const char* const kTimeZoneNames[CShadowInfo::kTimeZoneCount] = {
     "UTC+11:30", "UTC+12:00",  "UTC+12:30", "UTC+12:45", "UTC+13:00", "UTC+13:45", "UTC+14:00", "UTC+15:00",
 };
 
-// The panel's contents, laid out in pixels (151 x 126 dialog units).
+// The panel's contents, laid out in pixels (151 x 126 dialog units at the least): the rows
+// take the height their controls need at the user's font and theme.
 constexpr int kContentsWidth = 232;
 constexpr int kContentsHeight = 214;
 constexpr int kButtonSize = 24;
 constexpr int kSliderWidth = 150;
 constexpr int kSliderHeight = 24;
-constexpr int kPickerLeft = 158;
-constexpr int kPickerWidth = 70;
-constexpr int kTimeRow = 32;
-constexpr int kDateRow = 64;
-constexpr int kLineRow = 98;
-constexpr int kLightRow = 106;
-constexpr int kDarkRow = 136;
-constexpr int kChecksRow = 168;
+constexpr int kMargin = 4;
+constexpr int kRowGap = 4;
 
 wxString Translated(const char* text)
 {
@@ -89,57 +85,91 @@ void CShadowPS::CreateControls()
 {
     wxWindow* area = GetClientArea();
     m_showButton = new CButtonImageST;
-    m_showButton->Create(area, kShowButtonId, wxEmptyString, wxPoint(4, 4), wxSize(kButtonSize, kButtonSize));
-    m_timeZone = new wxChoice(area, kTimeZoneId, wxPoint(32, 4), wxSize(kContentsWidth - 68, -1));
+    m_showButton->Create(area, kShowButtonId, wxEmptyString, wxDefaultPosition,
+                         wxSize(kButtonSize, kButtonSize));
+    m_timeZone = new wxChoice(area, kTimeZoneId);
     for (const char* name : kTimeZoneNames)
         m_timeZone->Append(wxString::FromUTF8(name));
     m_moreButton = new CButtonImageST;
-    m_moreButton->Create(area, kMoreButtonId, Translated("More >>"), wxPoint(kContentsWidth - 28, 4),
+    m_moreButton->Create(area, kMoreButtonId, Translated("More >>"), wxDefaultPosition,
                          wxSize(kButtonSize, kButtonSize));
 
     m_timeSlider = new CTimeSliderCtrl;
-    m_timeSlider->Create(area, kTimeSliderId, wxPoint(4, kTimeRow), wxSize(kSliderWidth, kSliderHeight));
+    m_timeSlider->Create(area, kTimeSliderId, wxDefaultPosition, wxSize(kSliderWidth, kSliderHeight));
+    // The pickers take the size their fields need.
     m_timePicker = new CDTPicker;
-    m_timePicker->Create(CDTPicker::Kind::Time, area, kTimePickerId, wxPoint(kPickerLeft, kTimeRow),
-                         wxSize(kPickerWidth, 28));
+    m_timePicker->Create(CDTPicker::Kind::Time, area, kTimePickerId);
     m_dateSlider = new CDateSliderCtrl;
-    m_dateSlider->Create(area, kDateSliderId, wxPoint(4, kDateRow), wxSize(kSliderWidth, kSliderHeight));
+    m_dateSlider->Create(area, kDateSliderId, wxDefaultPosition, wxSize(kSliderWidth, kSliderHeight));
     m_datePicker = new CDTPicker;
-    m_datePicker->Create(CDTPicker::Kind::Date, area, kDatePickerId, wxPoint(kPickerLeft, kDateRow),
-                         wxSize(kPickerWidth, 28));
-    m_line = new wxStaticLine(area, kReducedLineId, wxPoint(4, kLineRow), wxSize(kContentsWidth - 8, 2));
+    m_datePicker->Create(CDTPicker::Kind::Date, area, kDatePickerId);
+    const int pickerLeft = kMargin + kSliderWidth + kRowGap;
+    const int pickerWidth = std::max(m_timePicker->GetSize().x, m_datePicker->GetSize().x);
+    m_timePicker->SetSize(pickerWidth, -1);
+    m_datePicker->SetSize(pickerWidth, -1);
+    int contentsWidth = std::max(kContentsWidth, pickerLeft + pickerWidth + kMargin);
+
+    int y = kMargin;
+    int row = RowHeight({m_timeZone}, kSliderHeight);
+    PlaceInRow(m_showButton, kMargin, y, row);
+    m_timeZone->SetSize(kMargin + kButtonSize + kRowGap, y + (row - m_timeZone->GetSize().y) / 2,
+                        contentsWidth - 2 * (kMargin + kButtonSize + kRowGap), -1);
+    PlaceInRow(m_moreButton, contentsWidth - kMargin - kButtonSize, y, row);
+    y += row + kRowGap;
+    // The sliders draw their labels below the channel, inside their own height.
+    row = RowHeight({m_timePicker}, kSliderHeight);
+    PlaceInRow(m_timeSlider, kMargin, y, row);
+    PlaceInRow(m_timePicker, pickerLeft, y, row);
+    y += row + kRowGap;
+    row = RowHeight({m_datePicker}, kSliderHeight);
+    PlaceInRow(m_dateSlider, kMargin, y, row);
+    PlaceInRow(m_datePicker, pickerLeft, y, row);
+    y += row + kRowGap;
+    m_line =
+        new wxStaticLine(area, kReducedLineId, wxPoint(kMargin, y), wxSize(contentsWidth - 2 * kMargin, 2));
+    y += 2 + kRowGap;
 
     struct IntensityRow {
         const char* title;
-        int row;
         int sliderId, boxId, spinId;
         CGradientSliderCtrl** slider;
         wxTextCtrl** box;
         wxSpinButton** spin;
     };
     const IntensityRow rows[] = {
-        {"Light", kLightRow, kLightSliderId, kLightBoxId, kLightSpinId, &m_lightSlider, &m_lightBox,
-         &m_lightSpin},
-        {"Dark", kDarkRow, kDarkSliderId, kDarkBoxId, kDarkSpinId, &m_darkSlider, &m_darkBox, &m_darkSpin},
+        {"Light", kLightSliderId, kLightBoxId, kLightSpinId, &m_lightSlider, &m_lightBox, &m_lightSpin},
+        {"Dark", kDarkSliderId, kDarkBoxId, kDarkSpinId, &m_darkSlider, &m_darkBox, &m_darkSpin},
     };
-    int contentsWidth = kContentsWidth;
     for (const IntensityRow& row : rows) {
-        new wxStaticText(area, wxID_ANY, Translated(row.title), wxPoint(4, row.row + 4), wxSize(40, -1));
+        auto* title = new wxStaticText(area, wxID_ANY, Translated(row.title));
         *row.slider = new CGradientSliderCtrl;
-        (*row.slider)->Create(area, row.sliderId, wxPoint(46, row.row), wxSize(110, kSliderHeight));
-        *row.box = new wxTextCtrl(area, row.boxId, wxEmptyString, wxPoint(160, row.row), wxSize(46, 26));
-        // The toolkit's spin buttons take the size they need.
-        *row.spin = new wxSpinButton(area, row.spinId, wxPoint(208, row.row), wxDefaultSize, wxSP_VERTICAL);
-        contentsWidth = std::max(contentsWidth, (*row.spin)->GetRect().GetRight() + 5);
+        (*row.slider)->Create(area, row.sliderId, wxDefaultPosition, wxSize(110, kSliderHeight));
+        // The box and the spin button take the height the toolkit needs for them.
+        *row.box = new wxTextCtrl(area, row.boxId, wxEmptyString, wxDefaultPosition, wxSize(52, -1));
+        *row.spin = new wxSpinButton(area, row.spinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
+        const int height = RowHeight({title, *row.box, *row.spin}, kSliderHeight);
+        const int sliderLeft = std::max(46, kMargin + title->GetSize().x + kRowGap);
+        PlaceInRow(title, kMargin, y, height);
+        PlaceInRow(*row.slider, sliderLeft, y, height);
+        PlaceInRow(*row.box, sliderLeft + 110 + kRowGap, y, height);
+        PlaceInRow(*row.spin, (*row.box)->GetRect().GetRight() + 1 + 2, y, height);
+        contentsWidth = std::max(contentsWidth, (*row.spin)->GetRect().GetRight() + 1 + kMargin);
+        y += height + kRowGap;
     }
-    m_onFacesBox = new wxCheckBox(area, kOnFacesId, Translated("On faces"), wxPoint(4, kChecksRow));
-    m_onGroundBox = new wxCheckBox(area, kOnGroundId, Translated("On ground"), wxPoint(118, kChecksRow));
-    m_fromEdgesBox =
-        new wxCheckBox(area, kFromEdgesId, Translated("From edges"), wxPoint(4, kChecksRow + 22));
-    m_useSunBox =
-        new wxCheckBox(area, kUseSunId, Translated("Use sun for shading"), wxPoint(118, kChecksRow + 22));
-    if (contentsWidth != kContentsWidth)
-        SetContentsSize(wxSize(contentsWidth, kContentsHeight));
+    m_onFacesBox = new wxCheckBox(area, kOnFacesId, Translated("On faces"));
+    m_onGroundBox = new wxCheckBox(area, kOnGroundId, Translated("On ground"));
+    m_fromEdgesBox = new wxCheckBox(area, kFromEdgesId, Translated("From edges"));
+    m_useSunBox = new wxCheckBox(area, kUseSunId, Translated("Use sun for shading"));
+    const int secondColumn = std::max(
+        118, kMargin + std::max(m_onFacesBox->GetSize().x, m_fromEdgesBox->GetSize().x) + 2 * kRowGap);
+    for (auto [left, right] :
+         {std::pair{m_onFacesBox, m_onGroundBox}, std::pair{m_fromEdgesBox, m_useSunBox}}) {
+        left->Move(kMargin, y);
+        right->Move(secondColumn, y);
+        contentsWidth = std::max(contentsWidth, right->GetRect().GetRight() + 1 + kMargin);
+        y += std::max(left->GetSize().y, right->GetSize().y) + 2;
+    }
+    SetContentsSize(wxSize(contentsWidth, std::max(kContentsHeight, y + kMargin)));
 
     area->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
         if (event.GetId() == kShowButtonId)

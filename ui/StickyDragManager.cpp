@@ -181,6 +181,24 @@ void CStickyDragManager::ReSnapStack()
     ApplyMoves();
 }
 
+void CStickyDragManager::RestoreStack(const std::vector<IStickyPanel*>& topFirst)
+{
+    std::vector<IStickyPanel*> members;
+    for (IStickyPanel* panel : topFirst)
+        if (IndexOfWindow(panel) >= 0 && IndexOf(members, panel) < 0)
+            members.push_back(panel);
+    if (members.size() < 2)
+        return;
+    for (IStickyPanel* panel : m_stack)
+        if (IndexOf(members, panel) < 0)
+            panel->SetStickyFlag(false);
+    m_stack = std::move(members);
+    for (IStickyPanel* panel : m_stack)
+        panel->SetStickyFlag(true);
+    ReSnapStack();
+    EqualizeWidths();
+}
+
 void CStickyDragManager::EqualizeWidths()
 {
     if (m_stack.empty())

@@ -81,6 +81,9 @@ public:
     void RestackBelow(IStickyPanel* panel, bool apply);
     // Puts every member in its place again, from the top, and moves them.
     void ReSnapStack();
+    // Makes the registered ones of these panels the stack again, top first, as they were
+    // stacked when the program last ended; fewer than two make no stack.
+    void RestoreStack(const std::vector<IStickyPanel*>& topFirst);
     // The members take the widest member's width, or, when none can change its width, the
     // top member's minimum width.
     void EqualizeWidths();

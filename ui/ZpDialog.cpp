@@ -187,8 +187,8 @@ private:
         proposed.right = point.x + m_offset.x;
         proposed.bottom = point.y + m_offset.y;
         m_panel.OnSizing(kSizeBottomRight, &proposed);
-        m_panel.SetSize(proposed.left, proposed.top, proposed.right - proposed.left, proposed.bottom - proposed.top,
-                        wxSIZE_ALLOW_MINUS_ONE);
+        m_panel.SetSize(proposed.left, proposed.top, proposed.right - proposed.left,
+                        proposed.bottom - proposed.top, wxSIZE_ALLOW_MINUS_ONE);
     }
 
     void OnLeftUp(wxMouseEvent&)
@@ -274,6 +274,33 @@ void CZpDialog::SetContentsSize(const wxSize& size)
         return;
     m_nCurHeight = m_nFullHeight = window.y;
     m_nInitWidth = window.x;
+}
+
+void CZpDialog::FitContentsToControls(int margin)
+{
+    if (!m_clientArea)
+        return;
+    wxSize needed = m_clientArea->GetClientSize();
+    for (const wxWindow* child : m_clientArea->GetChildren()) {
+        const wxRect rect = child->GetRect();
+        needed.x = std::max(needed.x, rect.GetRight() + 1 + margin);
+        needed.y = std::max(needed.y, rect.GetBottom() + 1 + margin);
+    }
+    if (needed != m_clientArea->GetClientSize())
+        SetContentsSize(needed);
+}
+
+int CZpDialog::RowHeight(std::initializer_list<const wxWindow*> controls, int atLeast)
+{
+    int height = atLeast;
+    for (const wxWindow* control : controls)
+        height = std::max(height, control->GetSize().y);
+    return height;
+}
+
+void CZpDialog::PlaceInRow(wxWindow* control, int x, int y, int rowHeight)
+{
+    control->Move(x, y + (rowHeight - control->GetSize().y) / 2);
 }
 
 bool CZpDialog::OnInitDialog()

@@ -26,6 +26,8 @@
 // events on X11, which sends no non-client or move-loop messages: the caption and the sizing
 // grip send them on the panel's behalf.
 
+#include <initializer_list>
+
 #include <wx/frame.h>
 
 #include "platform/mfc/String.h"
@@ -79,6 +81,14 @@ public:
     // Resizes the panel so that its contents get that size; during Create this also sets the
     // full height and the minimum width.
     void SetContentsSize(const wxSize& size);
+    // Grows the contents so that every control shows whole with a margin of that many pixels
+    // right and below: the toolkit's controls take the room their font and theme need, which
+    // a size fixed in advance may not give.
+    void FitContentsToControls(int margin = 6);
+    // Row layout of the panels' controls: the height a row of those controls needs (at least
+    // the given one), and a control put at x, centred in the row of that height starting at y.
+    static int RowHeight(std::initializer_list<const wxWindow*> controls, int atLeast);
+    static void PlaceInRow(wxWindow* control, int x, int y, int rowHeight);
 
     // Runs the close handling and destroys the window (the object is deleted later, by the
     // toolkit). Destroying writes the position and, for resizable panels, the size.

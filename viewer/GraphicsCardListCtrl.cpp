@@ -1,5 +1,7 @@
 #include "viewer/GraphicsCardListCtrl.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "platform/mfc/WxText.h"
@@ -62,9 +64,12 @@ void CGraphicsCardListCtrl::SetupColumns()
         int width;
     } columns[] = {{"Colors", w}, {"Precision", w + 6}, {"Shadows", w + 6}, {"Anti-Alias", w + 6}};
     int index = 1;
-    for (const auto& column : columns)
-        InsertColumn(index++, ToWxString(TranslateString(column.title).GetString()), wxLIST_FORMAT_LEFT,
-                     column.width);
+    for (const auto& column : columns) {
+        const wxString title = ToWxString(TranslateString(column.title).GetString());
+        // A heading shows whole, with the room the header draws around it.
+        InsertColumn(index++, title, wxLIST_FORMAT_LEFT,
+                     std::max(column.width, GetTextExtent(title).GetWidth() + 16));
+    }
 }
 
 std::vector<CString> CGraphicsCardListCtrl::GetRowTexts(const PixelFormatCandidate& format)

@@ -116,8 +116,30 @@ bool CLabel::Create(wxWindow* parent, wxWindowID id, const wxString& text, const
     m_logFont.weight = font.GetWeight() >= wxFONTWEIGHT_BOLD ? 700 : 400;
     m_logFont.italic = font.GetStyle() == wxFONTSTYLE_ITALIC;
     m_logFont.underline = font.GetUnderlined();
+    m_bSizeToText = size == wxDefaultSize;
     RecreateFont();
     return true;
+}
+
+wxSize CLabel::DoGetBestSize() const
+{
+    wxClientDC dc(const_cast<CLabel*>(this));
+    dc.SetFont(m_font.IsOk() ? m_font : GetFont());
+    wxString text = GetLabel();
+    text.Replace("\t", "    ");
+    wxCoord width = 0;
+    wxCoord height = 0;
+    dc.GetMultiLineTextExtent(text, &width, &height);
+    // Room for the raised copy and the borders some styles draw.
+    return wxSize(width + 2, std::max(height, dc.GetCharHeight()) + 2);
+}
+
+void CLabel::FitToText()
+{
+    if (!m_bSizeToText || !GetHandle())
+        return;
+    InvalidateBestSize();
+    SetSize(GetBestSize());
 }
 
 CLabel& CLabel::SetBackground(COLORREF colour, COLORREF gradientEnd, bool gradient)
@@ -143,6 +165,7 @@ CLabel& CLabel::SetForeground(COLORREF colour)
 CLabel& CLabel::SetLabelText(const CString& text)
 {
     SetLabel(ToWxString(text.GetString()));
+    FitToText();
     Repaint();
     return *this;
 }
@@ -331,8 +354,9 @@ void CLabel::StartBlinking(int kind)
 
 void CLabel::RecreateFont()
 {
-    wxFontInfo info = m_logFont.height != 0 ? wxFontInfo(wxSize(m_logFont.width, std::abs(m_logFont.height)))
-                                            : wxFontInfo(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize());
+    wxFontInfo info = m_logFont.height != 0
+                          ? wxFontInfo(wxSize(m_logFont.width, std::abs(m_logFont.height)))
+                          : wxFontInfo(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize());
     if (!m_logFont.faceName.empty())
         info.FaceName(ToWxString(m_logFont.faceName));
     info.Bold(m_logFont.weight >= 700).Italic(m_logFont.italic).Underlined(m_logFont.underline);
@@ -340,6 +364,7 @@ void CLabel::RecreateFont()
     m_font = wxFont(info);
     if (GetHandle())
         SetFont(m_font);
+    FitToText();
     Repaint();
 }
 
@@ -406,7 +431,8 @@ void CLabel::PaintText(wxDC& dc, const wxSize& size) const
         const double dx = width / 2.0 * std::cos(radians) + ascent * std::sin(radians);
         const double dy = -width / 2.0 * std::sin(radians) + ascent * std::cos(radians);
         dc.SetTextForeground(ToWxColour(colour));
-        dc.DrawRotatedText(text, static_cast<int>(size.x / 2.0 - dx), static_cast<int>(size.y / 2.0 - dy), angle);
+        dc.DrawRotatedText(text, static_cast<int>(size.x / 2.0 - dx), static_cast<int>(size.y / 2.0 - dy),
+                           angle);
         return;
     }
 

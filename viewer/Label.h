@@ -56,8 +56,9 @@ public:
     ~CLabel() override;
 
     // The label takes the parent's font.
-    bool Create(wxWindow* parent, wxWindowID id, const wxString& text, const wxPoint& position = wxDefaultPosition,
-                const wxSize& size = wxDefaultSize, long labelStyle = kStyleLeft);
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& text,
+                const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                long labelStyle = kStyleLeft);
 
     // Without gradient the background is the colour; with it, a run from the colour on the
     // left to the gradient end on the right.
@@ -101,8 +102,14 @@ public:
     // Paints the label as it is now into the device context at (0, 0).
     void DrawItem(wxDC& target);
 
+protected:
+    // The text's extent in the label's font: a label made without a size takes it, and keeps
+    // it when its font or text changes.
+    wxSize DoGetBestSize() const override;
+
 private:
     void RecreateFont();
+    void FitToText();
     void Repaint();
     void StopBlinking();
     void StartBlinking(int kind);
@@ -119,6 +126,7 @@ private:
     bool m_bBackgroundSet = false;
     LabelLogFont m_logFont;
     wxFont m_font;
+    bool m_bSizeToText = false;
     bool m_bBlinkPhase = false;
     bool m_bBlinkTimer = false;
     int m_nLinkKind = kLinkNone;

@@ -10,6 +10,7 @@
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WxText.h"
+#include "platform/wgl/GLCanvas.h"
 #include "settings/ZephyronPage.h"
 #include "support/StringTable.h"
 #include "ui/ShadowToolBar.h"
@@ -315,7 +316,19 @@ void CMainFrame::OnClose()
     CWindowPlacement placement;
     placement.LoadFromProfile(kPlacementSection);
     placement.Save(kPlacementSection, *this);
+    // The panels are the frame's children: they go first, while they can still note their place.
+    if (CViewerApp* app = GetViewerApp())
+        app->DestroyPanels();
     CFrameWnd::OnClose();
+}
+
+void CMainFrame::SetFocus()
+{
+    if (auto* view = dynamic_cast<CBaseGLView*>(m_pActiveView); view && view->GetWindow()) {
+        view->GetWindow()->SetFocus();
+        return;
+    }
+    CFrameWnd::SetFocus();
 }
 
 CToolBarCustom* CMainFrame::GetToolBar(int barId) const
@@ -521,11 +534,22 @@ void CMainFrame::OnUpdateCommandUI(wxUpdateUIEvent& event)
         }
         checkable = item->IsCheckable();
     } else if (auto* bar = dynamic_cast<CToolBarEx*>(event.GetEventObject())) {
-        const wxAuiToolBarItem* item = bar->FindTool(event.GetId());
+        wxAuiToolBarItem* item = bar->FindTool(event.GetId());
         if (!item || item->GetKind() == wxITEM_SEPARATOR) {
             event.Skip();
             return;
         }
+        CCmdUI ui(CommandIdFromWxId(event.GetId()));
+        if (!RouteUpdate(ui))
+            ui.Enable(false);
+        // A button whose command is checked (the current tool, the face style) shows pressed: the
+        // toolbar draws that state only for check buttons.
+        if (ui.WasCheckSet() && item->GetKind() == wxITEM_NORMAL) {
+            item->SetKind(wxITEM_CHECK);
+            bar->Refresh(false);
+        }
+        ui.ApplyTo(event, item->GetKind() == wxITEM_CHECK);
+        return;
     } else {
         event.Skip();
         return;

@@ -29,6 +29,10 @@ class wxUpdateUIEvent;
 class CMainFrame : public CFrameWnd, public ISceneTabs {
     DECLARE_DYNCREATE(CMainFrame)
 public:
+    // The keyboard goes to the active view, as to the frame's own client: keys the view's tools
+    // take (the arrows of Walk) must not land on a toolbar that happens to come first.
+    void SetFocus() override;
+
     static constexpr int kMinimumWidth = 630;
     static constexpr int kMinimumHeight = 440;
     // The bar ids of the toolbars.

@@ -27,7 +27,9 @@ CString Translated(const char* text)
 
 CPlayAnimation::CPlayAnimation(wxWindow* parent, IZphView* view, CSlideshow* slideshow)
     : wxDialog(parent, wxID_ANY, ToWxString(Translated(kPlay).GetString()), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxCLOSE_BOX | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT),
+               // A small tool window over the main window's corner: no caption, so the window
+               // manager adds no title bar and no maximise button over the view.
+               wxBORDER_SIMPLE | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT),
       m_view(view),
       m_slideshow(slideshow)
 {
@@ -68,9 +70,13 @@ CPlayAnimation* CPlayAnimation::Open(wxWindow* parent, IZphView* view, CSlidesho
         g_open->Stop();
     auto* control = new CPlayAnimation(parent, view, slideshow);
     g_open = control;
+    // At the main window's top-left corner; a window manager may place a new window itself on
+    // showing it, so the place is given again once shown.
     if (parent)
         control->Move(parent->GetScreenPosition());
     control->Show();
+    if (parent)
+        control->Move(parent->GetScreenPosition());
     control->StartOnView();
     return control;
 }

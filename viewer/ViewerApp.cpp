@@ -2,8 +2,12 @@
 
 #include <wx/event.h>
 
+#include <algorithm>
 #include <clocale>
+#include <filesystem>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "database/CurrentModel.h"
 #include "database/UndoManager.h"
@@ -19,10 +23,11 @@
 #include "support/LanguageSettings.h"
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
+#include "ui/DisplaySettingsDlg.h"
 #include "ui/FilePreviewDialog.h"
 #include "ui/ModelInfoDlg.h"
-#include "ui/DisplaySettingsDlg.h"
 #include "ui/ShadowPS.h"
+#include "ui/StickyDragManager.h"
 #include "ui/ViewerSystemPrefs.h"
 #include "view/ZphView.h"
 #include "viewer/Command.h"
@@ -53,9 +58,10 @@ constexpr char kModelFilter[] = "Zephyron Models (*.zph)|*.zph|All Files (*.*)|*
 IZphView* g_currentViewOverride = nullptr;
 OpenFileChooser g_openFileChooser;
 
-CString ChooseModelFile()
+CString ChooseModelFile(const CString& folder)
 {
-    CModelPreviewDialog dialog(CString(), CString(), orbisk::utils::TranslateString(kModelFilter), AfxGetMainWnd());
+    CModelPreviewDialog dialog(folder, CString(), orbisk::utils::TranslateString(kModelFilter),
+                               AfxGetMainWnd());
     if (dialog.DoModal() != wxID_OK)
         return CString();
     return dialog.GetPathName();
@@ -119,6 +125,7 @@ bool CViewerApp::InitInstance()
         CShadowNotification notification{CShadowNotification::kReplacedByModel, nullptr};
         CNotificationCenter::GetInstance().PostNotification(kShadowNotification, &notification);
     }
+    RestorePanels();
     frame->SetFocus();
     frame->Update();
     frame->DragAcceptFiles(true);
@@ -140,13 +147,7 @@ int CViewerApp::ExitInstance()
 {
     CSuspendUndo unrecorded;
     CNotificationCenter::GetInstance().PostNotification(kExitNotification, nullptr);
-    for (CZpDialog* panel : {static_cast<CZpDialog*>(m_pModelInfoDlg), static_cast<CZpDialog*>(m_pShadowPanel),
-                             static_cast<CZpDialog*>(m_pDisplaySettingsPanel)})
-        if (panel && panel->IsCreated())
-            panel->Destroy();
-    m_pModelInfoDlg = nullptr;
-    m_pShadowPanel = nullptr;
-    m_pDisplaySettingsPanel = nullptr;
+    DestroyPanels();
     // The window and the document go before the statics they draw and read with, and before the
     // hooks they call while they go.
     const int result = CWinApp::ExitInstance();
@@ -156,6 +157,51 @@ int CViewerApp::ExitInstance()
     ReleaseZephyronNamespaceMap();
     m_services.reset();
     return result;
+}
+
+void CViewerApp::DestroyPanels()
+{
+    for (CZpDialog* panel :
+         {static_cast<CZpDialog*>(m_pModelInfoDlg), static_cast<CZpDialog*>(m_pShadowPanel),
+          static_cast<CZpDialog*>(m_pDisplaySettingsPanel)})
+        if (panel && panel->IsCreated())
+            panel->Destroy();
+    m_pModelInfoDlg = nullptr;
+    m_pShadowPanel = nullptr;
+    m_pDisplaySettingsPanel = nullptr;
+}
+
+void CViewerApp::RestorePanels()
+{
+    struct Stored {
+        std::function<CZpDialog*()> panel;
+        bool sticky;
+        int y;
+    };
+    std::vector<Stored> shown;
+    const std::pair<const wchar_t*, std::function<CZpDialog*()>> panels[] = {
+        {L"ModelInfoDlg", [this] { return GetModelInfoPanel(); }},
+        {L"DovaviDisplaySettings", [this] { return GetDisplaySettingsPanel(); }},
+        {L"DovaviShadows", [this] { return GetShadowPanel(); }},
+    };
+    for (const auto& [section, panel] : panels) {
+        if (GetProfileInt(section, L"show", 0) != 0)
+            shown.push_back(
+                {panel, GetProfileInt(section, L"sticky", 0) != 0, GetProfileInt(section, L"y", -1)});
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const Stored& a, const Stored& b) { return a.y < b.y; });
+    std::vector<IStickyPanel*> stack;
+    for (const Stored& stored : shown) {
+        CZpDialog* panel = stored.panel();
+        if (!panel)
+            continue;
+        panel->ShowPanel(true);
+        if (stored.sticky)
+            stack.push_back(panel);
+    }
+    g_stickyDragManager.RestoreStack(stack);
+    if (CFrameWnd* frame = AfxGetMainWnd(); frame && !shown.empty())
+        frame->SetFocus();
 }
 
 namespace {
@@ -243,13 +289,35 @@ void CViewerApp::OnFileNew()
     PostResynchUI();
 }
 
+CDocument* CViewerApp::OpenDocumentFile(const wchar_t* pathName)
+{
+    CDocument* document = CWinApp::OpenDocumentFile(pathName);
+    PostResynchUI();
+    return document;
+}
+
+CString CViewerApp::GetOpenFileFolder()
+{
+    CString file;
+    if (CFrameWnd* frame = AfxGetMainWnd(); frame && frame->GetActiveDocument())
+        file = frame->GetActiveDocument()->GetPathName();
+    if (CRecentFileList* recent = GetRecentFileList(); file.IsEmpty() && recent && recent->GetSize() > 0)
+        file = (*recent)[0];
+    if (file.IsEmpty())
+        return CString();
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(file.GetString()).parent_path();
+    if (folder.empty() || !std::filesystem::is_directory(folder, error))
+        return CString();
+    return CString((folder.wstring() + L"/").c_str());
+}
+
 void CViewerApp::OnFileOpen()
 {
-    const CString path = g_openFileChooser ? g_openFileChooser() : ChooseModelFile();
+    const CString path = g_openFileChooser ? g_openFileChooser() : ChooseModelFile(GetOpenFileFolder());
     if (path.IsEmpty())
         return;
     OpenDocumentFile(path);
-    PostResynchUI();
 }
 
 bool CViewerApp::OnOpenRecentFile(unsigned commandId)

@@ -36,8 +36,14 @@ public:
 
     // New document, then "Resynch UI Notification" with the current model.
     void OnFileNew() override;
+    // Every open, from the menu, the recent files or a file dropped on the window, tells the
+    // panels that the document changed once the document knows its path.
+    CDocument* OpenDocumentFile(const wchar_t* pathName) override;
     // Asks for a model file and opens it; nothing happens when the user cancels.
     void OnFileOpen();
+    // Where File > Open starts: the current model's folder, else the folder of the file opened
+    // last, with a closing separator; empty when there is neither.
+    CString GetOpenFileFolder();
     // Opens the recent file of the command (57616 onwards); an entry that no longer opens is
     // removed. False for a command outside the list.
     bool OnOpenRecentFile(unsigned commandId);
@@ -68,7 +74,15 @@ public:
     // The Standard toolbar's Model Info button.
     void OnShowModelInfoDisplayPage();
 
+    // Destroys the panels while the main window still stands, so that each keeps its place and
+    // whether it was shown; the main window calls it as it closes.
+    void DestroyPanels();
+
 private:
+    // Shows again the panels shown when the program last ended, where they were, top first so
+    // that those stacked line up and stack again.
+    void RestorePanels();
+
     orbisk::utils::ResourceLoader m_resourceLoader;
     std::optional<CAppServices> m_services;
     // A window of the main window's: the toolkit deletes it once destroyed.

@@ -1,9 +1,12 @@
 #include "viewer/ViewerDoc.h"
 
+#include <tuple>
+
 #include "database/IZphView.h"
 #include "database/UndoManager.h"
 #include "database/VersionInfo.h"
 #include "platform/mfc/Archive.h"
+#include "platform/mfc/File.h"
 #include "platform/mfc/MessageBox.h"
 #include "settings/PageList.h"
 #include "settings/ZephyronPage.h"
@@ -23,6 +26,27 @@ constexpr char kNotAModelMessage[] = "This does not appear to be a Zephyron mode
 constexpr char kNewerVersionMessage[] =
     "The file was created in a newer version of Zephyron.\n\nYou have version %s.\nYou need version %s.\n\n"
     "Please visit the Zephyron web site to get the latest version.";
+// A file of this program's version or older whose list of class versions holds numbers this
+// program never wrote: the file is damaged, not newer.
+constexpr char kDamagedVersionsMessage[] =
+    "The file is damaged: it was written by version %s, which this program reads, but its list of "
+    "class versions holds entries that no version of Zephyron writes.";
+
+// The message about the file, headed by the file's path as the user chose it.
+CString AboutFile(const CArchive& ar, const CString& text)
+{
+    const CFile* file = ar.GetFile();
+    if (!file || file->GetFilePath().IsEmpty())
+        return text;
+    return file->GetFilePath() + L"\n\n" + text;
+}
+
+bool IsNewerThanThisProgram(const CVersionInfo& version)
+{
+    const CVersionInfo program;
+    return std::tie(version.major, version.minor, version.build) >
+           std::tie(program.major, program.minor, program.build);
+}
 constexpr char kResynchUINotification[] = "Resynch UI Notification";
 
 }  // namespace
@@ -41,14 +65,19 @@ void CViewerDoc::Serialize(CArchive& ar)
     switch (model.GetStatus()) {
         case kModelRead: return;
         case kNotAModelFile:
-            AfxMessageBox(TranslateString(kNotAModelMessage), MB_OK);
+            AfxMessageBox(AboutFile(ar, TranslateString(kNotAModelMessage)), MB_OK);
             AfxThrowUserException();
         case kNeedsNewerProgram:
         default: {
             CString message;
-            message.Format(TranslateString(kNewerVersionMessage).GetString(),
-                           CVersionInfo().ToString().GetString(), model.GetVersion().ToString().GetString());
-            AfxMessageBox(message, MB_OK);
+            if (IsNewerThanThisProgram(model.GetVersion()))
+                message.Format(TranslateString(kNewerVersionMessage).GetString(),
+                               CVersionInfo().ToString().GetString(),
+                               model.GetVersion().ToString().GetString());
+            else
+                message.Format(TranslateString(kDamagedVersionsMessage).GetString(),
+                               model.GetVersion().ToString().GetString());
+            AfxMessageBox(AboutFile(ar, message), MB_OK);
             AfxThrowUserException();
         }
     }

@@ -5,10 +5,12 @@
 
 #include <wx/dc.h>
 #include <wx/dcps.h>
+#include <wx/display.h>
 #include <wx/generic/printps.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "database/PrintOptions.h"
@@ -68,7 +70,8 @@ PrinterCaps FilePrinter()
 class CViewerPrintout : public wxPrintout {
 public:
     CViewerPrintout(CViewerView* view, std::unique_ptr<CPrintInfo> info)
-        : wxPrintout(ToWxString(orbisk::utils::TranslateString("Zephyron").GetString())), m_view(view),
+        : wxPrintout(ToWxString(orbisk::utils::TranslateString("Zephyron").GetString())),
+          m_view(view),
           m_info(std::move(info))
     {
         if (m_info->m_bPreview)
@@ -132,7 +135,8 @@ public:
             return false;
         const wxRect paper = GetLogicalPageRect();
         m_info->m_nCurPage = static_cast<unsigned>(page);
-        m_info->m_rectDraw = RECT{paper.GetLeft(), paper.GetTop(), paper.GetRight() + 1, paper.GetBottom() + 1};
+        m_info->m_rectDraw =
+            RECT{paper.GetLeft(), paper.GetTop(), paper.GetRight() + 1, paper.GetBottom() + 1};
         m_view->OnPrint(dc, m_info.get());
         return true;
     }
@@ -156,10 +160,70 @@ private:
     std::unique_ptr<CPrintInfo> m_info;
 };
 
+// Prints the job's sheets (all of them unless it names a range): into the print file when one
+// is set, else on the printer, asking the system's print dialog first when interactive.
+bool PrintSheets(CViewerView* view, std::unique_ptr<CPrintInfo> info, wxWindow* parent, bool interactive)
+{
+    CRenderPrintView* printView = view->GetPrintView();
+    int first = 1;
+    int last = printView ? printView->GetPageCount() : 1;
+    if (info->m_printRange == 1 || info->m_bPageNums) {
+        first = static_cast<int>(info->m_nFromPage);
+        last = static_cast<int>(info->m_nToPage);
+    }
+    CViewerPrintout printout(view, std::move(info));
+    wxPrintDialogData data(g_printFile.IsEmpty() ? SharedPrintData() : FilePrintData());
+    data.SetMinPage(first);
+    data.SetMaxPage(last);
+    data.SetFromPage(first);
+    data.SetToPage(last);
+    if (!g_printFile.IsEmpty()) {
+        wxPostScriptPrinter printer(&data);
+        return printer.Print(parent, &printout, false);
+    }
+    wxPrinter printer(&data);
+    if (!printer.Print(parent, &printout, interactive))
+        return false;
+    SharedPrintData() = printer.GetPrintDialogData().GetPrintData();
+    return true;
+}
+
+// The preview's Print button prints the sheets the preview shows, with the options chosen for
+// it, then ends the preview as the job is done.
+class CViewerPrintPreview : public wxPrintPreview {
+public:
+    // The preview's job, and the same sheets as a print job.
+    CViewerPrintPreview(CViewerView* view, std::unique_ptr<CPrintInfo> preview,
+                        std::unique_ptr<CPrintInfo> print, wxPrintDialogData* data)
+        : wxPrintPreview(new CViewerPrintout(view, std::move(preview)),
+                         // Only there for the toolkit to offer the Print button: printing goes
+                         // through Print below.
+                         new CViewerPrintout(nullptr, std::make_unique<CPrintInfo>()), data),
+          m_view(view),
+          m_printInfo(std::move(print))
+    {}
+
+    bool Print(bool interactive) override
+    {
+        if (!m_view || !m_printInfo)
+            return false;
+        wxWindow* frame = GetFrame();
+        const bool printed =
+            PrintSheets(m_view, std::make_unique<CPrintInfo>(*m_printInfo), frame, interactive);
+        if (printed && frame)
+            frame->Close(true);
+        return printed;
+    }
+
+private:
+    CViewerView* m_view;
+    std::unique_ptr<CPrintInfo> m_printInfo;
+};
+
 class CViewerPreviewFrame : public wxPreviewFrame {
 public:
     CViewerPreviewFrame(wxPrintPreview* preview, wxWindow* parent, const wxString& title)
-        : wxPreviewFrame(preview, parent, title, wxDefaultPosition, wxSize(800, 700))
+        : wxPreviewFrame(preview, parent, title, wxDefaultPosition, PreviewSize(parent))
     {
         g_openPreview = preview;
         g_openPreviewFrame = this;
@@ -168,6 +232,30 @@ public:
     {
         g_openPreview = nullptr;
         g_openPreviewFrame = nullptr;
+    }
+
+    // Over the middle of the main window's screen, whole inside its work area.
+    void PlaceOnScreen()
+    {
+        const wxRect area = WorkArea(GetParent());
+        wxRect rect = GetRect();
+        rect.SetSize(wxSize(std::min(rect.width, area.width), std::min(rect.height, area.height)));
+        rect = rect.CentreIn(area);
+        SetSize(rect);
+    }
+
+private:
+    static wxRect WorkArea(wxWindow* parent)
+    {
+        const int index = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
+        const wxRect area =
+            wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+        return area.IsEmpty() ? wxGetClientDisplayRect() : area;
+    }
+    static wxSize PreviewSize(wxWindow* parent)
+    {
+        const wxRect area = WorkArea(parent);
+        return wxSize(std::min(800, area.width * 9 / 10), std::min(700, area.height * 9 / 10));
     }
 };
 
@@ -265,8 +353,9 @@ void CViewerView::OnBeginPrinting(wxDC* dc, CPrintInfo*)
     // The sheets are bitmaps: a printer that cannot take them is named, and still used.
     if (dc && !dc->CanDrawBitmap()) {
         CString message;
-        message.Format(orbisk::utils::TranslateString("Printer '%s' does not support required functions.").GetString(),
-                       FromWxString(SharedPrintData().GetPrinterName()).c_str());
+        message.Format(
+            orbisk::utils::TranslateString("Printer '%s' does not support required functions.").GetString(),
+            FromWxString(SharedPrintData().GetPrinterName()).c_str());
         AfxMessageBox(message, MB_ICONERROR);
     }
     if (m_printView)
@@ -310,30 +399,9 @@ void CViewerView::OnSize(int width, int height)
 void CViewerView::OnFilePrint()
 {
     auto info = std::make_unique<CPrintInfo>();
-    CPrintInfo* job = info.get();
-    if (!OnPreparePrinting(job))
+    if (!OnPreparePrinting(info.get()))
         return;
-    // The sheets the print dialog chose (all of them unless a range was given).
-    int first = 1;
-    int last = m_printView ? m_printView->GetPageCount() : 1;
-    if (job->m_printRange == 1 || job->m_bPageNums) {
-        first = static_cast<int>(job->m_nFromPage);
-        last = static_cast<int>(job->m_nToPage);
-    }
-    CViewerPrintout printout(this, std::move(info));
-    wxPrintDialogData data(g_printFile.IsEmpty() ? SharedPrintData() : FilePrintData());
-    data.SetMinPage(first);
-    data.SetMaxPage(last);
-    data.SetFromPage(first);
-    data.SetToPage(last);
-    if (!g_printFile.IsEmpty()) {
-        wxPostScriptPrinter printer(&data);
-        printer.Print(AfxGetMainWnd(), &printout, false);
-        return;
-    }
-    wxPrinter printer(&data);
-    if (printer.Print(AfxGetMainWnd(), &printout, true))
-        SharedPrintData() = printer.GetPrintDialogData().GetPrintData();
+    PrintSheets(this, std::move(info), AfxGetMainWnd(), true);
 }
 
 void CViewerView::OnFilePrintPreview()
@@ -344,15 +412,18 @@ void CViewerView::OnFilePrintPreview()
     CPrintInfo* job = info.get();
     if (!OnPreparePrinting(job))
         return;
+    auto print = std::make_unique<CPrintInfo>(*job);
+    print->m_bPreview = false;
     wxPrintDialogData data(SharedPrintData());
-    auto* preview = new wxPrintPreview(new CViewerPrintout(this, std::move(info)), nullptr, &data);
+    auto* preview = new CViewerPrintPreview(this, std::move(info), std::move(print), &data);
     if (!preview->IsOk()) {
         delete preview;
         return;
     }
-    auto* frame = new CViewerPreviewFrame(preview, AfxGetMainWnd(),
-                                          ToWxString(orbisk::utils::TranslateString("Print Preview").GetString()));
+    auto* frame = new CViewerPreviewFrame(
+        preview, AfxGetMainWnd(), ToWxString(orbisk::utils::TranslateString("Print Preview").GetString()));
     frame->Initialize();
+    frame->PlaceOnScreen();
     frame->Show();
 }
 

@@ -60,6 +60,14 @@ bool CDocument::OnOpenDocument(const wchar_t* pathName)
         file.Abort();
         DeleteContents();
         return false;
+    } catch (const CArchiveException& e) {
+        file.Abort();
+        DeleteContents();
+        // Readers deep in the file raise without knowing its name: the message names it.
+        const CArchiveException named(e.m_cause,
+                                      e.m_strFileName.IsEmpty() ? CString(pathName) : e.m_strFileName);
+        AfxMessageBox(named.GetErrorMessage(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
     } catch (const CException& e) {
         file.Abort();
         DeleteContents();

@@ -58,6 +58,11 @@ int CFileException::ErrnoToCause(int error)
 
 CString CFileException::GetErrorMessage() const
 {
+    // A folder is refused like a file the user may not read; the user is told what it is.
+    if (m_lOsError == EISDIR) {
+        const wchar_t* const folder[] = {L"%s is a folder, not a file."};
+        return FormatCauseMessage(folder, 0, m_strFileName, L"The path");
+    }
     CString message = FormatCauseMessage(kCauseTexts, m_cause, m_strFileName, L"the file");
     if (m_lOsError != 0)
         message.AppendFormat(L" (%hs)", std::strerror(m_lOsError));

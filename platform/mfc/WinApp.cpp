@@ -402,6 +402,18 @@ CFrameWnd* AfxGetMainWnd()
     return theApp ? theApp->m_pMainWnd : nullptr;
 }
 
+CString GetMessageBoxTitle()
+{
+    // The program's name as its windows show it, rather than the profile's short title.
+    const CWinApp* app = AfxGetApp();
+    if (app && app->GetDocTemplate()) {
+        const CString title = app->GetDocTemplate()->GetDocString(0);
+        if (!title.IsEmpty())
+            return title;
+    }
+    return app ? app->GetAppName() : CString();
+}
+
 // ----------------------------------------------------------------------------------------------
 // The application over wxWidgets.
 
@@ -421,8 +433,8 @@ int ShowMessageBox(const CString& text, unsigned type)
     else if ((type & 0xF0) == MB_ICONERROR)
         style |= wxICON_ERROR;
     wxWindow* parent = AfxGetMainWnd();
-    switch (wxMessageBox(ToWxString(text.GetString()), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
-                         style, parent)) {
+    switch (wxMessageBox(ToWxString(text.GetString()), ToWxString(GetMessageBoxTitle().GetString()), style,
+                         parent)) {
         case wxYES: return IDYES;
         case wxNO: return IDNO;
         case wxCANCEL: return IDCANCEL;

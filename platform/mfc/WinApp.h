@@ -140,3 +140,6 @@ CWinApp* AfxGetApp();
 CFrameWnd* AfxGetMainWnd();
 // Runs the application object over wxWidgets with the program's arguments; the exit code.
 int AfxWinMain(int argc, char** argv);
+// The title of the application's message boxes: the program's name as its document template
+// gives it ("Zephyron Viewer"), else the application's name.
+CString GetMessageBoxTitle();

@@ -32,8 +32,8 @@ std::unique_ptr<CWinBmp> LoadPicture(const TempFolder& folder, int width, int he
 {
     const std::filesystem::path path = folder / "picture.bmp";
     const Bytes bytes = Picture(width, height);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     auto bitmap = std::make_unique<CWinBmp>();
     EXPECT_TRUE(bitmap->LoadFile(path.wstring()));
     return bitmap;
@@ -84,7 +84,8 @@ TEST(ImagePreviewWindowTest, ALargeBitmapShrinksOnceAndKeepsItsLookWhenDisabled)
 
 class OpenPreviewWindowTest : public ::testing::Test {
 protected:
-    CString SaveModel(const char* name, std::optional<std::pair<int, int>> thumbnail, const wchar_t* description)
+    CString SaveModel(const char* name, std::optional<std::pair<int, int>> thumbnail,
+                      const wchar_t* description)
     {
         WholeModel file;
         file.description = description;
@@ -102,8 +103,8 @@ protected:
 TEST_F(OpenPreviewWindowTest, TheSelectedModelsThumbnailIsDrawnInTheSquare)
 {
     const CString house = SaveModel("house.zph", std::make_pair(300, 200), L"Two rooms");
-    CModelPreviewDialog dialog(CString((folder.Wide() + L"/").c_str()), CString(), L"Zephyron Models (*.zph)|*.zph||",
-                               frame.Get());
+    CModelPreviewDialog dialog(CString((folder.Wide() + L"/").c_str()), CString(),
+                               L"Zephyron Models (*.zph)|*.zph||", frame.Get());
     dialog.Show();
     EXPECT_TRUE(dialog.IsNotAvailableShown());
 
@@ -153,5 +154,46 @@ TEST_F(OpenPreviewWindowTest, ChoosingAFileInTheListPreviewsIt)
     dialog.GetFileList()->SetPath(ToWxString(house.GetString()));
     EXPECT_TRUE(PumpEventsUntil([&dialog] { return dialog.GetPreviewBitmap() != nullptr; }));
     EXPECT_EQ(dialog.GetPathName(), house);
+    dialog.Hide();
+}
+
+TEST_F(OpenPreviewWindowTest, ASmallThumbnailGrowsToFillTheSquare)
+{
+    const CString tiny = SaveModel("tiny.zph", std::make_pair(8, 8), L"");
+    CModelPreviewDialog dialog(CString(), CString(), L"Zephyron Models (*.zph)|*.zph||", frame.Get());
+    dialog.Show();
+    dialog.SelectPath(tiny);
+    ASSERT_TRUE(dialog.GetPreviewBitmap());
+    const wxSize box = dialog.GetPreviewBox()->GetClientSize();
+    const wxImage image = PaintToImage(box, [&dialog](wxDC& dc) { dialog.PaintPreview(dc); });
+    const int squareTop = (15 + box.y - 3) / 2 - 64;
+    const int squareLeft = box.x / 2 - 64;
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, std::pair{127, 0}, std::pair{64, 64}, std::pair{0, 127}, std::pair{127, 127}})
+        EXPECT_TRUE(SameColour(PixelAt(image, squareLeft + x, squareTop + y), kBlueRef)) << x << "," << y;
+    EXPECT_TRUE(SameColour(PixelAt(image, squareLeft - 1, squareTop + 64), GetSysColor(COLOR_BTNFACE)));
+    dialog.Hide();
+}
+
+TEST_F(OpenPreviewWindowTest, ALongDescriptionIsWrappedAndCutInsideItsBox)
+{
+    std::wstring words;
+    for (int i = 0; i < 80; ++i)
+        words += L"Room with a view over the garden ";
+    const CString described = SaveModel("long.zph", std::make_pair(300, 200), words.c_str());
+    CModelPreviewDialog dialog(CString(), CString(), L"Zephyron Models (*.zph)|*.zph||", frame.Get());
+    dialog.Show();
+    const wxRect before = dialog.GetDescriptionBox()->GetRect();
+    dialog.SelectPath(described);
+    dialog.Layout();
+    const wxRect box = dialog.GetDescriptionBox()->GetRect();
+    EXPECT_EQ(box, before) << "the box keeps its place and size";
+    wxWindow* ok = dialog.FindWindow(wxID_OK);
+    ASSERT_TRUE(ok);
+    EXPECT_LT(box.GetBottom(), ok->GetRect().GetTop()) << "the description stays above the buttons";
+    const wxString shown = dialog.GetDescriptionBox()->GetLabel();
+    const int lines = static_cast<int>(wxSplit(shown, '\n', 0).size());
+    EXPECT_LE(lines * dialog.GetDescriptionBox()->GetCharHeight(), box.height);
+    EXPECT_TRUE(shown.EndsWith(wxString::FromUTF8("\u2026")));
     dialog.Hide();
 }

@@ -20,6 +20,7 @@
 #include "platform/mfc/WxText.h"
 #include "settings/Camera.h"
 #include "settings/PageList.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
 #include "view/MemoryGLContext.h"
@@ -84,6 +85,22 @@ protected:
     CZphView source;
     std::unique_ptr<CRenderPrintView> view;
 };
+
+TEST_F(PrintDlgTest, TheDialogEndsUnderItsButtonsAndShowsEveryControlWhole)
+{
+    std::unique_ptr<CPrintDlg> dialog = Open();
+    dialog->Show();
+    ASSERT_TRUE(PumpEventsUntil([&dialog] { return dialog->IsShownOnScreen(); }));
+    wxWindow* ok = dialog->FindWindow(wxID_OK);
+    ASSERT_TRUE(ok);
+    // The buttons' margin and no more: the options left out take no room.
+    EXPECT_LE(dialog->GetClientSize().y - ok->GetRect().GetBottom() - 1, 12);
+    std::string clipped;
+    for (const std::string& fault : FindClippedControls(*dialog))
+        clipped += fault + "\n";
+    EXPECT_EQ(clipped, "");
+    dialog->Hide();
+}
 
 TEST_F(PrintDlgTest, WindowAtFullSizeTakesTwoLetterSheets)
 {

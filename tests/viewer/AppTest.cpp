@@ -27,9 +27,9 @@
 #include "platform/win32/Cursor.h"
 #include "scenegraph/SceneGraphEngine.h"
 #include "scenegraph/VisualContextHolder.h"
+#include "settings/GLTextCache.h"
 #include "settings/PageList.h"
 #include "settings/ViewPage.h"
-#include "settings/GLTextCache.h"
 #include "support/LanguageSettings.h"
 #include "support/NotificationCenter.h"
 #include "tests/support/TempFolder.h"
@@ -50,7 +50,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
 
 CString Wide(const fs::path& path)
 {
@@ -384,7 +383,9 @@ TEST_F(AppTest, TextFileIsRefusedAndLeavesAnEmptyDocument)
     // From the command line the start ends.
     EXPECT_FALSE(Start({Wide(text)}));
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0], L"This does not appear to be a Zephyron model!");
+    const std::wstring refused =
+        (Wide(text) + L"\n\nThis does not appear to be a Zephyron model!").GetString();
+    EXPECT_EQ(m_messages[0], refused);
     Exit();
 
     // Into a running viewer that shows a model: the model is gone.
@@ -393,7 +394,8 @@ TEST_F(AppTest, TextFileIsRefusedAndLeavesAnEmptyDocument)
     ASSERT_GT(Document()->GetModel().GetRoot()->GetCount(), 0);
     EXPECT_EQ(m_app->OpenDocumentFile(Wide(text)), nullptr);
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0], L"This does not appear to be a Zephyron model!");
+    EXPECT_EQ(m_messages[0], refused);
+    EXPECT_EQ(GetMessageBoxTitle(), CString(L"Zephyron Viewer")) << "the program's name heads its messages";
     ASSERT_TRUE(Document());
     EXPECT_EQ(Document()->GetModel().GetRoot()->GetCount(), 0);
     EXPECT_EQ(Title(), L"Untitled - Zephyron Viewer");

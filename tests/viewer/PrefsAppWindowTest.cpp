@@ -20,6 +20,7 @@
 #include "platform/wgl/GLWindowDC.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
 #include "tests/viewer/RunningViewerTest.h"
 #include "tests/viewer/ScriptedPixelFormats.h"
@@ -73,6 +74,9 @@ protected:
         return count;
     }
 
+    // A profile of the test's own: panels another test left shown would come back at the start.
+    TempFolder m_folder;
+    ScopedEnvironment m_config{"XDG_CONFIG_HOME", m_folder.Path().c_str()};
 };
 
 TEST_F(PrefsAppTest, EachPanelIsMadeOnceAndItsCommandShowsAndHidesIt)

@@ -3,6 +3,7 @@
 // cancelled print dialog that leaves the print options as they were.
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/print.h>
 
 #include <fstream>
@@ -51,14 +52,16 @@ int CountPages(const std::filesystem::path& path)
     text << file.rdbuf();
     const std::string postscript = text.str();
     int pages = 0;
-    for (size_t at = postscript.find("%%Page:"); at != std::string::npos; at = postscript.find("%%Page:", at + 1))
+    for (size_t at = postscript.find("%%Page:"); at != std::string::npos;
+         at = postscript.find("%%Page:", at + 1))
         ++pages;
     return pages;
 }
 
 TEST_F(PrintingWindowTest, PrintCommandsAreOfferedWithAModel)
 {
-    for (int id : {ViewerCommand::kFilePrint, ViewerCommand::kFilePrintPreview, ViewerCommand::kFilePrintSetup}) {
+    for (int id :
+         {ViewerCommand::kFilePrint, ViewerCommand::kFilePrintPreview, ViewerCommand::kFilePrintSetup}) {
         CCmdUI ui(static_cast<UINT>(id));
         ASSERT_TRUE(Frame()->RouteUpdate(ui)) << id;
         EXPECT_TRUE(ui.WasEnableSet() && ui.IsEnabled()) << id;
@@ -107,6 +110,32 @@ TEST_F(PrintingWindowTest, PrintPreviewShowsTheHouse)
     ASSERT_TRUE(frame);
     frame->Close(true);
     ASSERT_TRUE(PumpEventsUntil([] { return GetOpenPrintPreview() == nullptr; }));
+    EXPECT_EQ(View()->GetPrintView(), nullptr);
+}
+
+TEST_F(PrintingWindowTest, ThePreviewShowsOnScreenAndItsPrintButtonPrintsWhatItShows)
+{
+    const std::filesystem::path path = m_folder.Path() / "previewed.ps";
+    SetPrintFile(CString(path.wstring().c_str()));
+    SetPrintDialogRunner([](CPrintDlg&) { return wxID_OK; });
+    SendCommand(ViewerCommand::kFilePrintPreview);
+    ASSERT_TRUE(PumpEventsUntil([] { return GetOpenPrintPreview() != nullptr; }));
+    wxPrintPreview* preview = GetOpenPrintPreview();
+    wxWindow* frame = preview->GetFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(PumpEventsUntil([frame] { return frame->IsShownOnScreen(); }));
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(screen.Contains(frame->GetScreenRect())) << "the preview lies on the screen";
+    const int sheets = View()->GetPrintView()->GetPageCount();
+
+    wxWindow* print = frame->FindWindow(wxID_PREVIEW_PRINT);
+    ASSERT_TRUE(print) << "the preview offers to print";
+    wxCommandEvent click(wxEVT_BUTTON, wxID_PREVIEW_PRINT);
+    click.SetEventObject(print);
+    print->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(CountPages(path), sheets);
+    ASSERT_TRUE(PumpEventsUntil([] { return GetOpenPrintPreview() == nullptr; }))
+        << "printing ends the preview";
     EXPECT_EQ(View()->GetPrintView(), nullptr);
 }
 

@@ -194,7 +194,7 @@ TEST_F(ViewerDocTest, OpeningAModelReadsItAndNamesItAfterTheFile)
     EXPECT_EQ(GetCurrentModel(), &doc.GetModel());
 }
 
-TEST_F(ViewerDocTest, RefusedFilesAreReportedOnceAndLeaveAnEmptyDocument)
+TEST_F(ViewerDocTest, RefusedFilesAreReportedOnceByNameAndCauseAndLeaveAnEmptyDocument)
 {
     WholeModel tooNew;
     tooNew.versionMap.emplace_back("CText", 10);
@@ -206,6 +206,16 @@ TEST_F(ViewerDocTest, RefusedFilesAreReportedOnceAndLeaveAnEmptyDocument)
                         "the latest version.")
             .GetString(),
         L"8.0.3669", L"8.0.4000");
+    // A file of this very version cannot need a newer program: its version list is damaged.
+    WholeModel negativeSchema;
+    negativeSchema.versionMap.emplace_back("CText", -1);
+    CString damagedMessage;
+    damagedMessage.Format(
+        TranslateString("The file is damaged: it was written by version %s, which this program "
+                        "reads, but its list of class versions holds entries that no version of "
+                        "Zephyron writes.")
+            .GetString(),
+        L"8.0.3669");
     struct Case {
         const char* what;
         std::wstring path;
@@ -215,6 +225,7 @@ TEST_F(ViewerDocTest, RefusedFilesAreReportedOnceAndLeaveAnEmptyDocument)
         {"a text file", SaveText("notes.zph", "Shopping list\nbread\n"),
          TranslateString("This does not appear to be a Zephyron model!")},
         {"a file of a newer program", Save(tooNew, "new.zph"), newerMessage},
+        {"a negative class version", Save(negativeSchema, "negative.zph"), damagedMessage},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(doc.OnOpenDocument(SaveDescribedModel(L"Previous").c_str())) << c.what;
@@ -223,10 +234,23 @@ TEST_F(ViewerDocTest, RefusedFilesAreReportedOnceAndLeaveAnEmptyDocument)
         EXPECT_FALSE(doc.OnOpenDocument(c.path.c_str())) << c.what;
 
         ASSERT_EQ(messages.size(), 1u) << c.what << ": one message, no second one from the framework";
-        EXPECT_EQ(messages[0], c.message) << c.what;
+        EXPECT_EQ(messages[0], CString(c.path.c_str()) + L"\n\n" + c.message) << c.what;
         EXPECT_TRUE(doc.GetModel().GetDescription().IsEmpty()) << c.what << ": the previous model is gone";
         EXPECT_TRUE(doc.GetModel().GetPath().IsEmpty()) << c.what << ": the old file name is gone too";
     }
+}
+
+TEST_F(ViewerDocTest, AFolderGivenAsTheFileIsNamedAsAFolder)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(SaveDescribedModel(L"Kept").c_str()));
+    const std::filesystem::path models = folder / "models.zph";
+    std::filesystem::create_directory(models);
+
+    EXPECT_FALSE(doc.OnOpenDocument(models.wstring().c_str()));
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], CString((L"\"" + models.wstring() + L"\" is a folder, not a file.").c_str()));
+    EXPECT_EQ(doc.GetModel().GetDescription(), CString(L"Kept"));
 }
 
 TEST_F(ViewerDocTest, AFileThatCannotBeOpenedKeepsTheModelAndIsReported)
@@ -464,7 +488,9 @@ TEST_F(ViewerDocTest, AChangeInsideADefinitionDropsTheKeptPerimetersOfItAndOfWha
     const Case cases[] = {
         {"an edge of the window softened", [&] { sill->SetSoft(!sill->IsSoft()); }},
         {"an edge added to the window",
-         [&] { window->AddEntity(new CEdge(new CVertex({0, 1, 0}), new CVertex({1, 1, 0}), false)); }},
+         [&] {
+             window->AddEntity(new CEdge(new CVertex({0, 1, 0}), new CVertex({1, 1, 0}), false));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
