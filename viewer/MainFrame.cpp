@@ -150,6 +150,7 @@ int CMainFrame::OnCreate(CCreateContext* context)
         return -1;
     }
     SetStatusBar(m_wndStatusBar);
+    DoGiveHelp(wxString(), false);
 
     m_wndPageTabs = new CPageTabs;
     if (!m_wndPageTabs->CreateBar(this)) {
@@ -350,6 +351,12 @@ void CMainFrame::UpdateRecentFileMenu()
     CWinApp* app = AfxGetApp();
     if (wxMenuBar* bar = GetMenuBar())
         ::UpdateRecentFileMenu(*bar, app ? app->GetRecentFileList() : nullptr);
+}
+
+void CMainFrame::DoGiveHelp(const wxString& text, bool show)
+{
+    if (m_wndStatusBar)
+        m_wndStatusBar->SetPromptText(show ? text : GetCommandPrompt(ViewerCommand::kIdleMessage));
 }
 
 bool CMainFrame::RouteCommand(int id)

@@ -351,6 +351,24 @@ TEST_F(MainFrameTest, ClickingATabOrPageDownGoesToTheScene)
     EXPECT_EQ(tabs->GetCurTab(), target);
 }
 
+TEST_F(MainFrameTest, StatusBarSaysReadyWhileNoItemIsHighlighted)
+{
+    ASSERT_TRUE(Start({}));
+    CViewerStatusBar* bar = Frame()->GetViewerStatusBar();
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, static_cast<int>(WxIdFromCommandId(kTop)));
+    Frame()->GetEventHandler()->ProcessEvent(highlight);
+    EXPECT_EQ(bar->GetPaneText(0), "Move the camera to the top view of the model.");
+    wxMenuEvent closed(wxEVT_MENU_CLOSE);
+    Frame()->GetEventHandler()->ProcessEvent(closed);
+    EXPECT_EQ(bar->GetPaneText(0), "Ready");
+
+    // A button's prompt goes the same way when the cursor leaves the bar.
+    Frame()->DoGiveHelp("Orbit the camera view about the model.", true);
+    EXPECT_EQ(bar->GetPaneText(0), "Orbit the camera view about the model.");
+    Frame()->DoGiveHelp(wxString(), false);
+    EXPECT_EQ(bar->GetPaneText(0), "Ready");
+}
+
 TEST_F(MainFrameTest, OnlyTheValuePaneTakesTheMeasurementBoxColour)
 {
     ASSERT_TRUE(Start({}));
