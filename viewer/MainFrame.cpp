@@ -433,6 +433,7 @@ bool CMainFrame::OnApplicationCommand(int id)
         case kShadowSettings: app->OnToggleShadowSettings(); return true;
         case kDisplaySettings: app->OnToggleDisplaySettings(); return true;
         case kPreferences: app->OnPreferences(); return true;
+        case kAppAbout: app->OnAppAbout(); return true;
         default:
             if (!app->OnOpenRecentFile(static_cast<unsigned>(id)))
                 return false;
@@ -446,7 +447,8 @@ bool CMainFrame::OnApplicationCommand(int id)
 bool CMainFrame::OnUpdateApplicationCommand(CCmdUI& ui)
 {
     const int id = static_cast<int>(ui.m_nID);
-    if (id == kFileNew || id == kFileOpen || id == kAppExit || id == kModelInfoButton || id == kPreferences) {
+    if (id == kFileNew || id == kFileOpen || id == kAppExit || id == kModelInfoButton || id == kPreferences ||
+        id == kAppAbout) {
         ui.Enable(true);
         return true;
     }

@@ -3,6 +3,7 @@
 #include "viewer/MainFrame.h"
 
 #include <gtest/gtest.h>
+#include <wx/stattext.h>
 #include <wx/aui/auibar.h>
 #include <wx/imagpng.h>
 #include <wx/log.h>
@@ -37,7 +38,9 @@
 #include "viewer/PageTabs.h"
 #include "viewer/PlayAnimation.h"
 #include "viewer/ToolBarCustom.h"
+#include "viewer/AboutDlg.h"
 #include "viewer/ViewerApp.h"
+#include "viewer/ViewerMenus.h"
 #include "viewer/ViewerDoc.h"
 #include "viewer/ViewerStatusBar.h"
 #include "viewer/ViewerView.h"
@@ -349,6 +352,35 @@ TEST_F(MainFrameTest, ClickingATabOrPageDownGoesToTheScene)
     input.Char(WXK_PAGEUP);
     ASSERT_TRUE(PumpEventsUntil([&] { return SelectedScene() == target; })) << "Page Up: back";
     EXPECT_EQ(tabs->GetCurTab(), target);
+}
+
+TEST_F(MainFrameTest, HelpAboutOpensTheAboutBoxWithTheVersionAndTheLicenceLink)
+{
+    ASSERT_TRUE(Start({}));
+    wxMenuItem* about = MenuItem("&Help", "&About Viewer...");
+    ASSERT_NE(about, nullptr);
+    std::wstring eula;
+    GetSupportValue(eula, L"EULA");
+    bool seen = false;
+    // The box is modal: it is looked at, and closed, from inside its own loop.
+    wxTheApp->CallAfter([&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* box = dynamic_cast<CAboutDlg*>(window);
+            if (!box || !box->IsModal())
+                continue;
+            seen = true;
+            EXPECT_EQ(std::wstring(box->GetVersionText().GetString()), L"Version: 8.0.3669 (Unicode)");
+            auto* version = dynamic_cast<wxStaticText*>(box->FindWindow(CAboutDlg::kVersionTextId));
+            ASSERT_NE(version, nullptr);
+            EXPECT_EQ(version->GetLabel(), "Version: 8.0.3669 (Unicode)");
+            EXPECT_EQ(box->FindWindow(CAboutDlg::kHyperlinkId), &box->GetHyperlink());
+            EXPECT_EQ(std::wstring(box->GetHyperlink().GetTarget().GetString()), eula);
+            box->EndModal(wxID_OK);
+        }
+    });
+    Choose(about);
+    EXPECT_TRUE(seen) << "Help > About opened the box";
+    EXPECT_FALSE(eula.empty()) << "the support file beside the program has the link";
 }
 
 TEST_F(MainFrameTest, StatusBarSaysReadyWhileNoItemIsHighlighted)
