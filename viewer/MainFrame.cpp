@@ -505,7 +505,7 @@ void CMainFrame::FitToolBarPane(CToolBarCustom* bar)
     wxAuiPaneInfo& pane = m_barManager.GetPane(bar);
     if (!pane.IsOk())
         return;
-    bar->Realize();
+    bar->RealizeBar();
     const wxSize best = bar->GetBestSize();
     pane.BestSize(best).MinSize(best);
 }

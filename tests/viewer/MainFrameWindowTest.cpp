@@ -288,6 +288,15 @@ TEST_F(MainFrameTest, WindowShowsTheToolbarsTheStatusBarAndOneTabPerSceneOfTheHo
     }
     EXPECT_EQ(frame->GetToolBar(CMainFrame::kStandardBarId)->FindTool(kFileOpen)->GetShortHelp(), "Open");
     EXPECT_EQ(frame->GetToolBar(CMainFrame::kViewsBarId)->FindTool(kIso)->GetShortHelp(), "Iso");
+    // The Camera bar down the left side stands two buttons wide: Orbit beside Pan.
+    CToolBarCustom* camera = frame->GetToolBar(CMainFrame::kCameraBarId);
+    const wxRect orbit = camera->FindTool(kOrbit)->GetSizerItem()->GetRect();
+    const wxRect pan = camera->FindTool(kPan)->GetSizerItem()->GetRect();
+    const wxRect zoom = camera->FindTool(kZoom)->GetSizerItem()->GetRect();
+    EXPECT_EQ(pan.y, orbit.y);
+    EXPECT_GT(pan.x, orbit.GetRight());
+    EXPECT_GT(zoom.y, orbit.GetBottom()) << "the third button starts the second row";
+    EXPECT_GE(camera->GetClientSize().x, pan.GetRight()) << "both columns show";
 
     ASSERT_NE(frame->GetViewerStatusBar(), nullptr);
     EXPECT_TRUE(frame->GetViewerStatusBar()->IsShownOnScreen());
