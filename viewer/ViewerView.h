@@ -61,9 +61,6 @@ public:
     // Null without a window.
     CTitleTip* GetMessageTip() const { return m_messageTip; }
     CTitleTip* GetHintTip() const { return m_hintTip; }
-    // A flag that callers keep on the view; the window view only stores it.
-    bool IsOffscreenFlag() override { return m_offscreenFlag; }
-    void SetOffscreenFlag(bool on) override { m_offscreenFlag = on; }
 
     // The animation timer: one shot after the animation's interval (at least 1 ms).
     void StartTimer();
@@ -255,5 +252,4 @@ private:
     // Windows of the view's window: they go with it.
     CTitleTip* m_messageTip = nullptr;
     CTitleTip* m_hintTip = nullptr;
-    bool m_offscreenFlag = false;
 };
