@@ -57,15 +57,21 @@ ResolvedFace Resolve(const CString& face, bool bold, bool italic)
 // The FreeType library and the faces opened so far, for the life of the process.
 class FaceStore {
 public:
-    ~FaceStore()
+    ~FaceStore() { Release(); }
+
+    void Release()
     {
         for (auto& entry : m_faces) {
             if (entry.second)
                 FT_Done_Face(entry.second);
         }
+        m_faces.clear();
         if (m_library)
             FT_Done_FreeType(m_library);
+        m_library = nullptr;
     }
+
+    int GetCount() const { return static_cast<int>(m_faces.size()); }
 
     static FaceStore& Get()
     {
@@ -177,6 +183,16 @@ int PointsToPixels(int pointSize)
 FT_FaceRec_* FindFontFace(const CString& face, bool bold, bool italic)
 {
     return FaceStore::Get().Find(face, bold, italic);
+}
+
+void ReleaseFontOutlineStatics()
+{
+    FaceStore::Get().Release();
+}
+
+int GetOpenFontFaceCount()
+{
+    return FaceStore::Get().GetCount();
 }
 
 std::string ResolveFontFile(const CString& face, bool bold, bool italic)

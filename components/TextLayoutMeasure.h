@@ -6,8 +6,8 @@
 // the widest line and one line height per line, the width raised to a multiple of 4 (and, for
 // italic text, widened by half the character height for the slant).
 //
-// Faces are opened once and kept for the life of the process; everything runs on the one
-// user-interface thread.
+// Faces are opened once and kept until ReleaseFontOutlineStatics (at exit); everything runs on
+// the one user-interface thread.
 
 #include <string>
 
@@ -32,6 +32,12 @@ std::string ResolveFontFamily(const CString& face, bool bold, bool italic);
 // shared by measuring and rasterising; null when no scalable face can be found.
 struct FT_FaceRec_;
 FT_FaceRec_* FindFontFace(const CString& face, bool bold, bool italic);
+
+// Closes every face and FreeType itself; the next use opens them again. The program calls it at
+// exit, when no glyph outline or text image is being made.
+void ReleaseFontOutlineStatics();
+// How many faces are open (a name that resolved to none counts too).
+int GetOpenFontFaceCount();
 
 // The character height (em size) in pixels that a size in points has on the screen.
 int PointsToPixels(int pointSize);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <forward_list>
+#include <iterator>
 #include <utility>
 
 #include "components/Component.h"
@@ -259,6 +260,12 @@ void FreeComponentOctrees()
             undo->RemoveListener(octrees.front().octree.get());
         octrees.pop_front();
     }
+}
+
+int GetComponentOctreeCount()
+{
+    const auto& octrees = ComponentOctrees();
+    return static_cast<int>(std::distance(octrees.begin(), octrees.end()));
 }
 
 // CBoxOctree --------------------------------------------------------------------------------------

@@ -78,6 +78,8 @@ private:
 COctree* GetComponentOctree(CComponent* component);
 // Unregisters and deletes every component's octree.
 void FreeComponentOctrees();
+// How many components have an octree.
+int GetComponentOctreeCount();
 
 class CBoxOctree {
 public:

@@ -224,8 +224,9 @@ public:
     void SetupFog(bool on) override;
     void ResetOpenGL() override;
     void GetDPI(int out[2]) override;
-    bool IsOffscreenFlag() override { return false; }
-    void SetOffscreenFlag(bool) override {}
+    // Kept for the callers that set it (the print view while it measures and renders a page).
+    bool IsOffscreenFlag() override { return m_offscreenFlag; }
+    void SetOffscreenFlag(bool on) override { m_offscreenFlag = on; }
     CZpFont* GetTextFont() override { return m_textFont; }
     int GetDrawingMode() override { return m_drawingMode; }
     orbisk::NPREdgeSettings* GetStrokeEdgeSettings() override;
@@ -586,6 +587,7 @@ private:
     IAnimation* m_autopanAnimation = nullptr;
     CMeasurementText m_measurement;
     bool m_viewFlag = false;
+    bool m_offscreenFlag = false;
     IAnimation* m_animation = nullptr;
     bool m_animationPaused = false;
     double m_frameDelay = 0.0;

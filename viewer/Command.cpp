@@ -25,7 +25,13 @@ CommandRegistry& Registry()
 
 CCommand::CCommand() : m_id(AllocateCommandId())
 {
-    Registry().commands[m_id] = this;
+    if (HasId())
+        Registry().commands[m_id] = this;
+}
+
+bool CCommand::HasId() const
+{
+    return IsDynamicCommandId(m_id);
 }
 
 CCommand::~CCommand()
@@ -63,6 +69,8 @@ int AllocateCommandId()
         registry.freeIds.pop_back();
         return id;
     }
+    if (registry.nextId > kLastCommandId)
+        return kNoCommandId;
     return registry.nextId++;
 }
 

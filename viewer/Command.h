@@ -1,8 +1,10 @@
 #pragma once
 // Commands of menus built at run time. Each item of such a menu carries a CCommand: a
 // reference-counted object that knows what to run and how its item looks. A process-wide
-// registry gives every command an id from kFirstCommandId on; the frame sends every command
-// and update request of the range kFirstCommandId..kLastCommandId to it.
+// registry gives every command an id of the range kFirstCommandId..kLastCommandId, the range
+// whose commands and update requests the frame sends to it. When all 1,001 ids are in use a new
+// command gets none (kNoCommandId): it is not registered, and menus refuse an item for it, since
+// the frame could never run it.
 //
 // A popup menu that goes away does not release its commands at once, since the command chosen
 // from it may still be waiting in the event queue: it queues them, and the queue is run at the
@@ -17,7 +19,8 @@ public:
     static constexpr int kGreyed = 0x1;
     static constexpr int kTicked = 0x8;
 
-    // Registered under a new id, with one reference: the creator's (normally a menu item).
+    // Registered under a new id, with one reference: the creator's (normally a menu item). With
+    // every id in use it has no id and is not registered.
     CCommand();
     CCommand(const CCommand&) = delete;
     CCommand& operator=(const CCommand&) = delete;
@@ -32,6 +35,7 @@ public:
     virtual int GetState() const { return GetStateFlags(); }
 
     int GetId() const { return m_id; }
+    bool HasId() const;
     int GetRefCount() const { return m_refCount; }
     void SetStateFlags(int flags) { m_stateFlags = flags; }
     int GetAcceleratorParameter() const { return m_acceleratorParameter; }
@@ -67,13 +71,16 @@ private:
 
 constexpr int kFirstCommandId = 50000;
 constexpr int kLastCommandId = 51000;
+constexpr int kCommandIdCount = kLastCommandId - kFirstCommandId + 1;
+// What a command gets when every id of the range is in use.
+constexpr int kNoCommandId = 0;
 inline bool IsDynamicCommandId(int id)
 {
     return id >= kFirstCommandId && id <= kLastCommandId;
 }
 
-// The next id: the last freed one, else one past the highest handed out. Ids past
-// kLastCommandId are still given but never reached by the frame's range handlers.
+// The next id: the last freed one, else one past the highest handed out; kNoCommandId when
+// every id of the range is in use.
 int AllocateCommandId();
 // The command registered under the id, retained once more for the caller; null when there is
 // none.

@@ -79,6 +79,8 @@ constexpr int kDisplaySettings = 10580;
 constexpr int kShadowSettings = 10533;
 constexpr int kPreferences = 10521;
 // The framework's file, edit, pane and application commands.
+// Not a command: the status bar's prompt while nothing is highlighted.
+constexpr int kIdleMessage = 57345;
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;
 constexpr int kFileSave = 57603;

@@ -79,6 +79,7 @@ const CommandString kCommandStrings[] = {
     {10605, "Jitter Edges\nJitter Edges"},
     {10619, "Display the model with back edges dashed\nBack Edges"},
     {21494, "Field of View\nField of View"},
+    {57345, "Ready"},
     {57600, "Start an empty model\nNew"},
     {57601, "Open a model\nOpen"},
     {57606, "Choose the printer and its settings\nPrint Setup"},

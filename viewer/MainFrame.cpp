@@ -151,6 +151,7 @@ int CMainFrame::OnCreate(CCreateContext* context)
         return -1;
     }
     SetStatusBar(m_wndStatusBar);
+    DoGiveHelp(wxString(), false);
 
     m_wndPageTabs = new CPageTabs;
     if (!m_wndPageTabs->CreateBar(this)) {
@@ -365,6 +366,12 @@ void CMainFrame::UpdateRecentFileMenu()
         ::UpdateRecentFileMenu(*bar, app ? app->GetRecentFileList() : nullptr);
 }
 
+void CMainFrame::DoGiveHelp(const wxString& text, bool show)
+{
+    if (m_wndStatusBar)
+        m_wndStatusBar->SetPromptText(show ? text : GetCommandPrompt(ViewerCommand::kIdleMessage));
+}
+
 bool CMainFrame::RouteCommand(int id)
 {
     if (auto* view = dynamic_cast<CViewerView*>(m_pActiveView); view && view->OnViewCommand(id))
@@ -439,6 +446,7 @@ bool CMainFrame::OnApplicationCommand(int id)
         case kShadowSettings: app->OnToggleShadowSettings(); return true;
         case kDisplaySettings: app->OnToggleDisplaySettings(); return true;
         case kPreferences: app->OnPreferences(); return true;
+        case kAppAbout: app->OnAppAbout(); return true;
         default:
             if (!app->OnOpenRecentFile(static_cast<unsigned>(id)))
                 return false;
@@ -452,7 +460,8 @@ bool CMainFrame::OnApplicationCommand(int id)
 bool CMainFrame::OnUpdateApplicationCommand(CCmdUI& ui)
 {
     const int id = static_cast<int>(ui.m_nID);
-    if (id == kFileNew || id == kFileOpen || id == kAppExit || id == kModelInfoButton || id == kPreferences) {
+    if (id == kFileNew || id == kFileOpen || id == kAppExit || id == kModelInfoButton || id == kPreferences ||
+        id == kAppAbout) {
         ui.Enable(true);
         return true;
     }
@@ -509,7 +518,7 @@ void CMainFrame::FitToolBarPane(CToolBarCustom* bar)
     wxAuiPaneInfo& pane = m_barManager.GetPane(bar);
     if (!pane.IsOk())
         return;
-    bar->Realize();
+    bar->RealizeBar();
     const wxSize best = bar->GetBestSize();
     pane.BestSize(best).MinSize(best);
 }

@@ -65,6 +65,9 @@ public:
     // The recent files of the application shown in the File menu again.
     void UpdateRecentFileMenu();
 
+    // The prompt of a highlighted menu item or button in the status bar; "Ready" once none is.
+    void DoGiveHelp(const wxString& text, bool show) override;
+
 protected:
     bool PreCreateWindow(wxPoint& position, wxSize& size) override;
     int OnCreate(CCreateContext* context) override;

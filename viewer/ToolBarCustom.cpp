@@ -160,6 +160,6 @@ bool CToolBarCustom::LoadBarImages()
         AddTool(m_commands[i], wxString(), picture, grey, wxITEM_NORMAL, wxString(), wxString(), nullptr);
     }
     ApplyButtonTexts();
-    Realize();
+    RealizeBar();
     return true;
 }

@@ -4,6 +4,11 @@
 // (the command fires when the mouse is released, wherever that is, and goes to the frame as
 // a menu command), tooltips, and fly-by help: while the cursor is over a button, the frame's
 // status bar shows the button's prompt.
+//
+// Docked at a left or right edge the bar is laid out upright in as many columns as its
+// remembered docking width holds buttons: two the first time. The toolkit's own toolbar lays an
+// upright bar out in one column; the bar replaces that layout with its own rows of buttons,
+// which the toolkit then paints and hit-tests as its own.
 
 #include <map>
 
@@ -16,7 +21,9 @@ class wxFrame;
 class CToolBarEx : public wxAuiToolBar {
 public:
     // A bar placed along a side is laid out upright before the bar manager first measures it.
-    using wxAuiToolBar::SetOrientation;
+    // The bar is laid out again at once, in columns when upright.
+    void SetOrientation(int orientation);
+    wxOrientation GetOrientation() const { return m_orientation; }
 
     // A docking width not yet remembered.
     static constexpr unsigned kNoDockingWidth = 32767;
@@ -39,6 +46,16 @@ public:
     // time (with two columns), then the remembered width.
     unsigned GetVerticalDockWidth();
 
+    // The toolkit's Realize, then the upright layout in columns (when the bar is upright) or
+    // its size as the hint for docking at a side (when it is not). To be used instead of
+    // Realize.
+    bool RealizeBar();
+    // The columns of the upright layout: the vertical docking width in buttons, at least one.
+    int GetVerticalColumnCount();
+    bool HasTwoColumns() const { return m_bTwoColumns; }
+    // False lays an upright bar out in one column.
+    void SetTwoColumns(bool twoColumns) { m_bTwoColumns = twoColumns; }
+
     // The bar's id as the frame knows it.
     int GetBarId() const { return m_nBarId; }
 
@@ -58,6 +75,10 @@ public:
 protected:
     // Gives the buttons made anew their prompts and tooltips.
     void ApplyButtonTexts();
+    // The upright layout of the buttons in rows of `columns`, a separator across a row of its
+    // own; the bar's size with it. Only a committed layout is applied to the bar; otherwise
+    // it is measured and dropped.
+    wxSize CalcDynamicLayout(int columns, bool commit);
 
     bool m_bSmallButtons = false;
     int m_nSmallBarId = 0;
@@ -70,6 +91,12 @@ protected:
     int m_nBarId = 0;
 
 private:
+    // A bar docked at another side turns before the toolkit turns it, so that it turns into
+    // columns; an upright bar that the toolkit laid out in one column gets its columns back.
+    void OnIdle(wxIdleEvent& event);
+    // Whether the bar's layout is the one in rows of buttons: the toolkit lays the bar out again
+    // on its own (when the bar manager takes it, for instance), in one column of buttons.
+    bool IsLaidOutInRows() const;
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);

@@ -9,9 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "components/TextLayoutMeasure.h"
+#include "components/TextRasterizer.h"
 #include "database/CurrentModel.h"
 #include "database/UndoManager.h"
 #include "database/XmlValueHelpers.h"
+#include "model/ModelStatics.h"
 #include "platform/mfc/Document.h"
 #include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/IconCursor.h"
@@ -30,6 +33,7 @@
 #include "ui/StickyDragManager.h"
 #include "ui/ViewerSystemPrefs.h"
 #include "view/ZphView.h"
+#include "viewer/AboutDlg.h"
 #include "viewer/Command.h"
 #include "viewer/CommandIds.h"
 #include "viewer/CommandLineInfoEx.h"
@@ -153,6 +157,10 @@ int CViewerApp::ExitInstance()
     const int result = CWinApp::ExitInstance();
     // After the views, whose visual contexts are engine objects.
     zephyron::graphics::ReleaseSceneGraphEngine();
+    // The models are gone: nothing draws text or merges any more.
+    ReleaseModelStatics();
+    ReleaseTextRasterizer();
+    ReleaseFontOutlineStatics();
     m_resourceLoader.Unload();
     ReleaseZephyronNamespaceMap();
     m_services.reset();
@@ -274,6 +282,12 @@ void CViewerApp::OnPreferences()
     }
     dialog->DoModal();
     dialog->Destroy();
+}
+
+void CViewerApp::OnAppAbout()
+{
+    CAboutDlg about(AfxGetMainWnd());
+    about.DoModal();
 }
 
 bool CViewerApp::OnIdle(long count)

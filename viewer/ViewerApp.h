@@ -60,6 +60,8 @@ public:
     void OnToggleDisplaySettings();
     // Window menu: the preferences, modal.
     void OnPreferences();
+    // Help > About: the About box, modal.
+    void OnAppAbout();
 
     // Null outside InitInstance .. ExitInstance.
     CAppServices* GetServices() { return m_services ? &*m_services : nullptr; }

@@ -2,6 +2,8 @@
 
 #include <wx/menu.h>
 
+#include <cstdio>
+
 #include "database/IZphView.h"
 #include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/WinApp.h"
@@ -67,7 +69,7 @@ void CZephyronMenuWin::AddMenuItem(const wchar_t* text, void (*function)(), int 
     auto* command = new CCommandFunction(function);
     AddCommandItem(text, command, stateFlags, acceleratorParameter);
     // Without an item to hold it the command would never be released.
-    if (m_menu->GetMenuItemCount() <= 0 ||
+    if (!command->HasId() || m_menu->GetMenuItemCount() <= 0 ||
         !m_menu->GetSafeMenu()->FindItem(WxIdFromCommandId(static_cast<UINT>(command->GetId()))))
         CCommand::Release(command);
 }
@@ -77,6 +79,13 @@ void CZephyronMenuWin::AddCommandItem(const wchar_t* text, CCommand* command, in
 {
     if (!m_menu || !m_menu->GetSafeMenu() || !command)
         return;
+    if (!command->HasId()) {
+        // An item the frame's range handlers could never reach would look like it works.
+        std::fprintf(stderr,
+                     "The menu item \"%ls\" is left out: all %d command ids from %d to %d are in use.\n",
+                     text ? text : L"", kCommandIdCount, kFirstCommandId, kLastCommandId);
+        return;
+    }
     CString itemText(text ? text : L"");
     const CString accelerator = ZephyronMenuHelper::GetAcceleratorText(acceleratorParameter);
     if (!accelerator.IsEmpty()) {

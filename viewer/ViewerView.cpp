@@ -26,6 +26,7 @@
 #include "viewer/BaseDoc.h"
 #include "viewer/GLConfigUtils.h"
 #include "viewer/MainFrame.h"
+#include "viewer/TitleTip.h"
 #include "viewer/ViewerDoc.h"
 
 IMPLEMENT_DYNCREATE(CViewerView, CBaseGLView)
@@ -37,6 +38,18 @@ namespace {
 constexpr int kTypedTextMoveTolerance = 50;
 constexpr wchar_t kEnter = 13;
 constexpr wchar_t kEscape = 27;
+
+// The tips: the message tip stays up while the mouse moves within 20 pixels, 5 pixels right of
+// its point; the hint tip waits for the cursor to rest and goes when it moves.
+constexpr COLORREF kWarningTextColour = 0x0000FF;  // RGB(255, 0, 0)
+constexpr COLORREF kMessageTextColour = 0x000000;
+constexpr int kMessageTipTolerance = 20;
+constexpr int kMessageTipOffset = 5;
+constexpr int kHintTipDelay = 250;
+constexpr int kHintTipTolerance = 2;
+constexpr int kHintTipOffset = 10;
+constexpr int kDelayedMessageKind = 2;
+constexpr int kHintKind = 3;
 
 // The Win32 mouse-key flags of a mouse event, with Alt as 0x20.
 int MouseFlags(const wxMouseEvent& event)
@@ -133,6 +146,108 @@ void CViewerView::BindWindowEvents()
 {
     CBaseGLView::BindWindowEvents();
     BindToolEvents();
+    CreateTips();
+}
+
+void CViewerView::CreateTips()
+{
+    auto make = [this](CTitleTip*& slot) {
+        if (slot)
+            return false;
+        auto* tip = new CTitleTip;
+        if (!tip->Create(m_window)) {
+            delete tip;
+            return false;
+        }
+        // A window that goes takes its tips along.
+        tip->Bind(wxEVT_DESTROY, [&slot, tip](wxWindowDestroyEvent& event) {
+            event.Skip();
+            if (event.GetEventObject() == tip && slot == tip)
+                slot = nullptr;
+        });
+        slot = tip;
+        return true;
+    };
+    if (make(m_messageTip)) {
+        m_messageTip->SetTextColor(kWarningTextColour);
+        m_messageTip->SetKeepOnMove(true);
+        m_messageTip->SetHoverTolerance(kMessageTipTolerance);
+        m_messageTip->SetOffset(kMessageTipOffset, 0);
+    }
+    if (make(m_hintTip)) {
+        m_hintTip->SetShowDelay(kHintTipDelay);
+        m_hintTip->SetHoverTolerance(kHintTipTolerance);
+        m_hintTip->SetOffset(kHintTipOffset, 0);
+    }
+}
+
+void CViewerView::DestroyTips()
+{
+    for (CTitleTip* tip : {m_messageTip, m_hintTip})
+        if (tip)
+            tip->Destroy();
+    m_messageTip = nullptr;
+    m_hintTip = nullptr;
+}
+
+void CViewerView::RelayToTips(const wxEvent& event, bool systemKey)
+{
+    const wxEventType type = event.GetEventType();
+    const bool key = type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP;
+    if (key && !systemKey)
+        return;
+    const bool hintTakes = key || type == wxEVT_MOTION || type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP ||
+                           type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_DOWN ||
+                           type == wxEVT_MIDDLE_UP;
+    if (!hintTakes)
+        return;
+    if (m_hintTip && m_hintTip->IsActive())
+        m_hintTip->RelayEvent(event);
+    // A message shown in answer to a click stays when the button comes up.
+    if (m_messageTip && m_messageTip->IsActive() && type != wxEVT_LEFT_UP)
+        m_messageTip->RelayEvent(event);
+}
+
+void CViewerView::ShowTooltipAt(const POINT& point, CString text, int kind)
+{
+    if (kind == kHintKind && m_messageTip && m_messageTip->IsActive())
+        return;
+    CTitleTip* tip = nullptr;
+    if (kind >= 0 && kind < kHintKind && m_messageTip) {
+        tip = m_messageTip;
+        tip->Hide(false);
+        tip->SetTextColor(kind == 0 ? kWarningTextColour : kMessageTextColour);
+        tip->SetShowDelay(kind == kDelayedMessageKind ? kHintTipDelay : 0);
+    } else if (kind == kHintKind) {
+        tip = m_hintTip;
+    }
+    if (!tip)
+        return;
+    tip->SetText(text);
+    tip->ShowAt(wxPoint(point.x, point.y));
+}
+
+void CViewerView::ShowTooltip(CString text, int kind)
+{
+    if (kind < 0 || kind > kHintKind)
+        return;
+    // At the cursor, the hint included whatever the message tip shows.
+    const wxPoint cursor = wxGetMousePosition();
+    if (kind == kHintKind) {
+        if (m_hintTip) {
+            m_hintTip->SetText(text);
+            m_hintTip->ShowAt(cursor);
+        }
+        return;
+    }
+    ShowTooltipAt(POINT{cursor.x, cursor.y}, text, kind);
+}
+
+void CViewerView::HideTooltip(int kind)
+{
+    CTitleTip* tip = kind >= 0 && kind < kHintKind ? m_messageTip : kind == kHintKind ? m_hintTip : nullptr;
+    if (tip)
+        tip->Hide(true);
 }
 
 void CViewerView::BindToolEvents()
@@ -171,6 +286,7 @@ void CViewerView::BindToolEvents()
 void CViewerView::RouteMouse(wxMouseEvent& event)
 {
     event.Skip();
+    RelayToTips(event, false);
     const int flags = MouseFlags(event);
     const int x = event.GetX();
     const int y = event.GetY();
@@ -207,27 +323,24 @@ void CViewerView::RouteMouse(wxMouseEvent& event)
 
 void CViewerView::RouteKey(wxKeyEvent& event, bool down)
 {
+    // Keys with Alt are the system's: they hide the tips, unless a tool took the key.
+    const bool systemKey = event.AltDown() || event.GetKeyCode() == WXK_ALT;
     const int key = VirtualKey(event.GetKeyCode());
-    if (key == 0) {
-        event.Skip();
-        return;
-    }
+    bool skip = true;
     // Auto-repeated presses never reach the tools: a press of a key already held is one.
-    if (down && !m_keysDown.insert(key).second) {
-        event.Skip();
-        return;
+    if (key != 0 && !(down && !m_keysDown.insert(key).second)) {
+        if (!down)
+            m_keysDown.erase(key);
+        if (down ? OnKeyDown(key, 1, 0) : OnKeyUp(key, 1, 0))
+            return;
+        // The editing keys move the caret of a typed value.
+        if (down && StatusBar::IsValueBoxVisible() && GetMeasurementText().HandleKey(key)) {
+            StatusBar::SetValueText(GetMeasurementText().GetText(), false);
+            skip = false;
+        }
     }
-    if (!down)
-        m_keysDown.erase(key);
-    const bool used = down ? OnKeyDown(key, 1, 0) : OnKeyUp(key, 1, 0);
-    if (used)
-        return;
-    // The editing keys move the caret of a typed value.
-    if (down && StatusBar::IsValueBoxVisible() && GetMeasurementText().HandleKey(key)) {
-        StatusBar::SetValueText(GetMeasurementText().GetText(), false);
-        return;
-    }
-    event.Skip();
+    RelayToTips(event, systemKey);
+    event.Skip(skip);
 }
 
 CToolManager* CViewerView::GetToolManager()
@@ -439,6 +552,7 @@ void CViewerView::OnDestroy()
     EndPrintPreviewOf(this);
     m_printView.reset();
     CBaseGLView::OnDestroy();
+    DestroyTips();
 }
 
 void CViewerView::Invalidate(bool)

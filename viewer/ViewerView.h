@@ -4,6 +4,12 @@
 // mouse, wheel and key message of its window to the document's tool manager. The animation
 // timer has id 123: after each drawn frame it is armed with the delay the running animation
 // last asked for, and when it fires the animation takes one step.
+//
+// Tools show their messages in two tips beside the cursor: the message tip (kinds 0 to 2:
+// red for 0, black for 1 and 2, kind 2 only once the cursor has rested 250 ms) and the hint tip
+// (kind 3, after 250 ms of rest, hidden when the cursor moves 2 pixels). The view's mouse and
+// key messages reach the tips before the tools, so a click or an Alt key hides them, and a tip
+// a tool shows in answer to the click stays.
 
 #include <memory>
 #include <set>
@@ -11,10 +17,12 @@
 #include "viewer/GLBaseView.h"
 
 class CRenderPrintView;
+class CTitleTip;
 struct CPrintInfo;
 class wxDC;
 class wxTimer;
 class wxTimerEvent;
+class wxEvent;
 class wxMouseEvent;
 class wxKeyEvent;
 class CCmdUI;
@@ -44,6 +52,15 @@ public:
     void SetCapture() override;
     void GetDPI(int out[2]) override;
     void SetFrameDelay(double seconds) override;
+    // Kinds 0 to 3 (see above); other kinds do nothing. The point is in screen pixels. A hint
+    // asked for at a point while the message tip is up is dropped.
+    void ShowTooltipAt(const POINT& point, CString text, int kind) override;
+    void ShowTooltip(CString text, int kind) override;
+    // Hides the kind's tip and drops its text.
+    void HideTooltip(int kind) override;
+    // Null without a window.
+    CTitleTip* GetMessageTip() const { return m_messageTip; }
+    CTitleTip* GetHintTip() const { return m_hintTip; }
 
     // The animation timer: one shot after the animation's interval (at least 1 ms).
     void StartTimer();
@@ -211,6 +228,11 @@ protected:
 
 private:
     void BindToolEvents();
+    // The tips of the window (made again with a new window).
+    void CreateTips();
+    void DestroyTips();
+    // Hands the event to each running tip that takes it.
+    void RelayToTips(const wxEvent& event, bool systemKey);
     void RouteMouse(wxMouseEvent& event);
     void RouteKey(wxKeyEvent& event, bool down);
     // Automatic panning ends before any button or wheel event.
@@ -227,4 +249,7 @@ private:
     std::unique_ptr<wxTimer> m_timer;
     std::unique_ptr<CRenderPrintView> m_printView;
     bool m_printPreview = false;
+    // Windows of the view's window: they go with it.
+    CTitleTip* m_messageTip = nullptr;
+    CTitleTip* m_hintTip = nullptr;
 };

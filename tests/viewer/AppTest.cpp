@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "components/Component.h"
+#include "components/TextLayoutMeasure.h"
+#include "database/ArchiveSchema.h"
+#include "database/VersionMap.h"
 #include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/wgl/GLCanvas.h"
@@ -38,6 +41,7 @@
 #include "tools/MenuHook.h"
 #include "tools/StatusBarHook.h"
 #include "tools/ToolManager.h"
+#include "topology/Octree.h"
 #include "view/IAnimation.h"
 #include "view/PageTransition.h"
 #include "view/ZphTimerCallback.h"
@@ -261,6 +265,30 @@ TEST_F(AppTest, ExitPostsTheNotificationBeforeTheLanguageAndWindowsGo)
     m_app.reset();
     PumpEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+// The statics that outlive any one model (faces opened for text, octrees of merging, the version
+// map of the last file read) go at exit, so that a started and ended viewer leaves nothing behind.
+TEST_F(AppTest, ExitFreesTheModelStaticsTheFontFacesAndTheTextBuffer)
+{
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
+    ASSERT_TRUE(ShownOnScreen());
+    CTextMeasure measure;
+    EXPECT_TRUE(MeasureText(L"Zephyron", 0, L"Arial", true, false, 12, measure));
+    EXPECT_GT(GetOpenFontFaceCount(), 0);
+    ASSERT_NE(GetComponentOctree(Document()->GetModel().GetRoot()), nullptr);
+    EXPECT_EQ(GetComponentOctreeCount(), 1);
+    SetCurrentVersionMap(new CVersionMap);
+
+    EXPECT_EQ(Exit(), 0);
+    EXPECT_EQ(GetOpenFontFaceCount(), 0);
+    EXPECT_EQ(GetComponentOctreeCount(), 0);
+    EXPECT_EQ(GetCurrentVersionMap(), nullptr);
+
+    // A second start measures and draws text again.
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
+    EXPECT_TRUE(MeasureText(L"Zephyron", 0, L"Arial", true, false, 12, measure));
+    EXPECT_GT(measure.width, 0);
 }
 
 TEST_F(AppTest, LanguageSwitchInCapitalsChoosesNoLanguage)

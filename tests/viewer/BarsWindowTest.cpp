@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
@@ -391,6 +393,104 @@ TEST(ToolBarEx, TheStatusBarShowsAButtonsPromptWhileTheCursorIsOverIt)
     f.bar->GetEventHandler()->ProcessEvent(leave);
     EXPECT_EQ(f.bar->GetFlyByCommand(), 0);
     EXPECT_EQ(f.frame->GetStatusBar()->GetStatusText(), "Ready") << "the earlier text comes back";
+}
+
+namespace {
+
+// The Camera toolbar: eight buttons, no separator.
+const ToolBarButtonRecord kCameraButtons[] = {
+    {10508, 400, 399, CString(L"VPNG")}, {10523, 402, 401, CString(L"VPNG")}, {10509, 393, 394, CString(L"VPNG")},
+    {10526, 391, 392, CString(L"VPNG")}, {10527, 396, 395, CString(L"VPNG")}, {10529, 389, 390, CString(L"VPNG")},
+    {10520, 397, 398, CString(L"VPNG")}, {10525, 403, 404, CString(L"VPNG")},
+};
+
+// Where the toolkit paints each button of the bar, and finds it under the mouse.
+std::vector<wxRect> ButtonRects(CToolBarEx& bar)
+{
+    std::vector<wxRect> rects;
+    for (size_t i = 0; i < bar.GetToolCount(); ++i) {
+        wxAuiToolBarItem* item = bar.FindToolByIndex(static_cast<int>(i));
+        rects.push_back(item && item->GetSizerItem() ? item->GetSizerItem()->GetRect() : wxRect());
+    }
+    return rects;
+}
+
+// How many buttons share the first button's row.
+int ButtonsInFirstRow(const std::vector<wxRect>& rects)
+{
+    return static_cast<int>(
+        std::count_if(rects.begin(), rects.end(), [&](const wxRect& r) { return r.y == rects.front().y; }));
+}
+
+}  // namespace
+
+TEST(ToolBarEx, ABarDockedAtASideLaysItsButtonsOutInTwoColumns)
+{
+    ControlsFrame frame;
+    frame.Get()->SetSize(800, 600);
+    auto* bar = new CToolBarCustom;
+    bar->SetImageFolder(ProgramImageFolder());
+    ASSERT_TRUE(bar->CreateBar(frame.Get(), 0, 360));
+    ASSERT_TRUE(bar->LoadButtons(CString(L"Camera"), 8, kCameraButtons, false));
+    wxAuiManager manager(frame.Get());
+    manager.AddPane(bar, wxAuiPaneInfo().Name("Camera").ToolbarPane().Top().BestSize(bar->GetBestSize()));
+    manager.Update();
+    PumpEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(ButtonsInFirstRow(ButtonRects(*bar)), 8) << "one row along the top";
+
+    // Docked at the left edge, the first time: two buttons wide, four rows.
+    manager.GetPane(bar).Left();
+    manager.Update();
+    ASSERT_TRUE(PumpEventsUntil([bar] { return bar->GetOrientation() == wxVERTICAL; }));
+    PumpEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    std::vector<wxRect> rects = ButtonRects(*bar);
+    ASSERT_EQ(rects.size(), 8u);
+    for (size_t i = 0; i < rects.size(); i += 2) {
+        EXPECT_EQ(rects[i].y, rects[i + 1].y) << "row " << i / 2;
+        EXPECT_GT(rects[i + 1].x, rects[i].GetRight()) << "side by side, row " << i / 2;
+        EXPECT_LE(rects[i + 1].x - rects[i].GetRight(), 4) << "the buttons' packing apart, row " << i / 2;
+        if (i > 0) {
+            EXPECT_GT(rects[i].y, rects[i - 2].y) << "rows go down";
+        }
+    }
+    EXPECT_EQ(bar->GetVerticalColumnCount(), 2);
+    EXPECT_LT(bar->GetClientSize().x, rects[0].width * 3) << "no wider than two buttons and the borders";
+    EXPECT_GE(bar->GetClientSize().x, rects[0].width * 2);
+    EXPECT_GE(manager.GetPane(bar).best_size.x, rects[0].width * 2) << "the dock gives it room for both";
+    EXPECT_GE(bar->GetSize().x, 2 * rects[0].width) << "the dock gave it its width";
+    // The second column is found under the mouse as its own button.
+    const wxAuiToolBarItem* second = bar->FindToolByPosition(rects[3].x + rects[3].width / 2,
+                                                             rects[3].y + rects[3].height / 2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetId(), 10526);
+
+    // Smaller buttons keep the columns.
+    bar->ToggleButtonSize();
+    rects = ButtonRects(*bar);
+    EXPECT_EQ(ButtonsInFirstRow(rects), 2);
+    EXPECT_EQ(rects[6].y, rects[7].y);
+
+    // Back along the top, one row again.
+    manager.GetPane(bar).Top();
+    manager.Update();
+    ASSERT_TRUE(PumpEventsUntil([bar] { return bar->GetOrientation() == wxHORIZONTAL; }));
+    EXPECT_EQ(ButtonsInFirstRow(ButtonRects(*bar)), 8);
+    manager.UnInit();
+}
+
+TEST(ToolBarEx, WithoutTwoColumnsAnUprightBarIsOneButtonWide)
+{
+    ControlsFrame frame;
+    auto* bar = new CToolBarCustom;
+    bar->SetImageFolder(ProgramImageFolder());
+    ASSERT_TRUE(bar->CreateBar(frame.Get(), 0, 360));
+    bar->SetTwoColumns(false);
+    ASSERT_TRUE(bar->LoadButtons(CString(L"Camera"), 8, kCameraButtons, true));
+    bar->SetOrientation(wxVERTICAL);
+    EXPECT_EQ(ButtonsInFirstRow(ButtonRects(*bar)), 1);
+    bar->SetTwoColumns(true);
+    bar->RealizeBar();
+    EXPECT_EQ(ButtonsInFirstRow(ButtonRects(*bar)), 2);
 }
 
 TEST(BarState, TheToolbarLayoutComesBackFromTheProfile)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/mfc/Menu.h"
 #include "viewer/ViewerMenus.h"
@@ -127,6 +129,49 @@ TEST(Commands, StateFlagsGreyAndTickTheItem)
     EXPECT_FALSE(unknown.WasEnableSet());
     EXPECT_FALSE(unknown.WasCheckSet());
     CCommand::Release(command);
+}
+
+TEST(Commands, EveryIdOfTheRangeIsHandedOutThenNewCommandsGetNone)
+{
+    g_runs = 0;
+    std::vector<CCommand*> commands;
+    std::set<int> ids;
+    for (;;) {
+        CCommand* command = NewCommand();
+        if (!command->HasId()) {
+            EXPECT_EQ(command->GetId(), kNoCommandId);
+            EXPECT_EQ(FindCommand(kNoCommandId), nullptr) << "not registered";
+            EXPECT_EQ(CCommand::Release(command), 0);
+            break;
+        }
+        ASSERT_TRUE(IsDynamicCommandId(command->GetId())) << command->GetId();
+        ASSERT_TRUE(ids.insert(command->GetId()).second) << "handed out twice: " << command->GetId();
+        commands.push_back(command);
+        ASSERT_LE(commands.size(), static_cast<size_t>(kCommandIdCount));
+    }
+    // The earlier tests let go of all of theirs: the whole range was free.
+    EXPECT_EQ(commands.size(), static_cast<size_t>(kCommandIdCount));
+    EXPECT_EQ(*ids.begin(), kFirstCommandId);
+    EXPECT_EQ(*ids.rbegin(), kLastCommandId);
+
+    // Every id, the last one included, reaches its command through the range handler.
+    for (int id = kFirstCommandId; id <= kLastCommandId; ++id)
+        OnDynamicCommand(id);
+    EXPECT_EQ(g_runs, kCommandIdCount);
+
+    // An id freed while the range is full is the next one handed out.
+    CCommand* freed = commands[321];
+    const int freedId = freed->GetId();
+    commands.erase(commands.begin() + 321);
+    CCommand::Release(freed);
+    CCommand* again = NewCommand();
+    EXPECT_EQ(again->GetId(), freedId);
+    commands.push_back(again);
+    for (CCommand* command : commands)
+        CCommand::Release(command);
+    CCommand* afterwards = NewCommand();
+    EXPECT_TRUE(afterwards->HasId()) << "ids come back once their commands are gone";
+    CCommand::Release(afterwards);
 }
 
 TEST(SupportTable, MissingKeyGivesTheDefaultWithItsPlaceholdersFilled)

@@ -3,6 +3,7 @@
 #include "viewer/MainFrame.h"
 
 #include <gtest/gtest.h>
+#include <wx/stattext.h>
 #include <wx/aui/auibar.h>
 #include <wx/imagpng.h>
 #include <wx/log.h>
@@ -37,7 +38,9 @@
 #include "viewer/PageTabs.h"
 #include "viewer/PlayAnimation.h"
 #include "viewer/ToolBarCustom.h"
+#include "viewer/AboutDlg.h"
 #include "viewer/ViewerApp.h"
+#include "viewer/ViewerMenus.h"
 #include "viewer/ViewerDoc.h"
 #include "viewer/ViewerStatusBar.h"
 #include "viewer/ViewerView.h"
@@ -285,6 +288,15 @@ TEST_F(MainFrameTest, WindowShowsTheToolbarsTheStatusBarAndOneTabPerSceneOfTheHo
     }
     EXPECT_EQ(frame->GetToolBar(CMainFrame::kStandardBarId)->FindTool(kFileOpen)->GetShortHelp(), "Open");
     EXPECT_EQ(frame->GetToolBar(CMainFrame::kViewsBarId)->FindTool(kIso)->GetShortHelp(), "Iso");
+    // The Camera bar down the left side stands two buttons wide: Orbit beside Pan.
+    CToolBarCustom* camera = frame->GetToolBar(CMainFrame::kCameraBarId);
+    const wxRect orbit = camera->FindTool(kOrbit)->GetSizerItem()->GetRect();
+    const wxRect pan = camera->FindTool(kPan)->GetSizerItem()->GetRect();
+    const wxRect zoom = camera->FindTool(kZoom)->GetSizerItem()->GetRect();
+    EXPECT_EQ(pan.y, orbit.y);
+    EXPECT_GT(pan.x, orbit.GetRight());
+    EXPECT_GT(zoom.y, orbit.GetBottom()) << "the third button starts the second row";
+    EXPECT_GE(camera->GetClientSize().x, pan.GetRight()) << "both columns show";
 
     ASSERT_NE(frame->GetViewerStatusBar(), nullptr);
     EXPECT_TRUE(frame->GetViewerStatusBar()->IsShownOnScreen());
@@ -349,6 +361,53 @@ TEST_F(MainFrameTest, ClickingATabOrPageDownGoesToTheScene)
     input.Char(WXK_PAGEUP);
     ASSERT_TRUE(PumpEventsUntil([&] { return SelectedScene() == target; })) << "Page Up: back";
     EXPECT_EQ(tabs->GetCurTab(), target);
+}
+
+TEST_F(MainFrameTest, HelpAboutOpensTheAboutBoxWithTheVersionAndTheLicenceLink)
+{
+    ASSERT_TRUE(Start({}));
+    wxMenuItem* about = MenuItem("&Help", "&About Viewer...");
+    ASSERT_NE(about, nullptr);
+    std::wstring eula;
+    GetSupportValue(eula, L"EULA");
+    bool seen = false;
+    // The box is modal: it is looked at, and closed, from inside its own loop.
+    wxTheApp->CallAfter([&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* box = dynamic_cast<CAboutDlg*>(window);
+            if (!box || !box->IsModal())
+                continue;
+            seen = true;
+            EXPECT_EQ(std::wstring(box->GetVersionText().GetString()), L"Version: 8.0.3669 (Unicode)");
+            auto* version = dynamic_cast<wxStaticText*>(box->FindWindow(CAboutDlg::kVersionTextId));
+            ASSERT_NE(version, nullptr);
+            EXPECT_EQ(version->GetLabel(), "Version: 8.0.3669 (Unicode)");
+            EXPECT_EQ(box->FindWindow(CAboutDlg::kHyperlinkId), &box->GetHyperlink());
+            EXPECT_EQ(std::wstring(box->GetHyperlink().GetTarget().GetString()), eula);
+            box->EndModal(wxID_OK);
+        }
+    });
+    Choose(about);
+    EXPECT_TRUE(seen) << "Help > About opened the box";
+    EXPECT_FALSE(eula.empty()) << "the support file beside the program has the link";
+}
+
+TEST_F(MainFrameTest, StatusBarSaysReadyWhileNoItemIsHighlighted)
+{
+    ASSERT_TRUE(Start({}));
+    CViewerStatusBar* bar = Frame()->GetViewerStatusBar();
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, static_cast<int>(WxIdFromCommandId(kTop)));
+    Frame()->GetEventHandler()->ProcessEvent(highlight);
+    EXPECT_EQ(bar->GetPaneText(0), "Move the camera to the top view of the model.");
+    wxMenuEvent closed(wxEVT_MENU_CLOSE);
+    Frame()->GetEventHandler()->ProcessEvent(closed);
+    EXPECT_EQ(bar->GetPaneText(0), "Ready");
+
+    // A button's prompt goes the same way when the cursor leaves the bar.
+    Frame()->DoGiveHelp("Orbit the camera view about the model.", true);
+    EXPECT_EQ(bar->GetPaneText(0), "Orbit the camera view about the model.");
+    Frame()->DoGiveHelp(wxString(), false);
+    EXPECT_EQ(bar->GetPaneText(0), "Ready");
 }
 
 TEST_F(MainFrameTest, OnlyTheValuePaneTakesTheMeasurementBoxColour)

@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
 #include <wx/event.h>
 
 #include <algorithm>
@@ -20,12 +21,14 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
 #include "tools/CameraOrbitTool.h"
+#include "tools/CameraWalkTool.h"
 #include "tools/CameraZoomTool.h"
 #include "tools/CameraZoomWindowTool.h"
 #include "tools/ToolManager.h"
 #include "view/ViewCenterFinder.h"
 #include "viewer/ViewerApp.h"
 #include "viewer/ViewerDoc.h"
+#include "viewer/TitleTip.h"
 #include "viewer/ViewerView.h"
 
 using orbisk::geometry::CPoint3d;
@@ -255,6 +258,111 @@ TEST_F(ToolRoutingTest, DraggingToTheWindowBorderPansUntilThePointerComesBackOrT
     EXPECT_TRUE(View()->IsAutopanRunning());
     Mouse(wxEVT_LEFT_UP, width - 1, height / 2);
     EXPECT_FALSE(View()->IsAutopanRunning()) << "a button message ends it";
+}
+
+// The view's window with the keyboard focus, as the tips need; false when the display gives no
+// window the focus.
+bool FocusOn(wxWindow* window)
+{
+    window->SetFocus();
+    return PumpEventsUntil([window] { return wxWindow::FindFocus() == window; }, std::chrono::seconds(5));
+}
+
+TEST_F(ToolRoutingTest, WalkingInAParallelViewShowsWhyInARedTipThatAnotherClickOrAnAltKeyHides)
+{
+    wxWindow* window = View()->GetWindow();
+    if (!FocusOn(window))
+        GTEST_SKIP() << "the display gives no window the focus";
+    CCamera parallel(Camera());
+    parallel.SetPerspective(false);
+    View()->SetCamera(parallel, 0.0);
+    Tools().SetTool(new CCameraWalkTool, CCameraWalkTool::kToolId, false);
+
+    Mouse(wxEVT_LEFT_DOWN, 40, 30, CTool::kLeftButton);
+    CTitleTip* tip = View()->GetMessageTip();
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->IsShown()) << "the tool's message is not lost";
+    EXPECT_EQ(std::wstring(tip->GetText().GetString()), L"The walk tool is only active\nin a perspective view.");
+    EXPECT_EQ(tip->GetLines().size(), 2u);
+    const wxPoint corner = window->ClientToScreen(wxPoint(40 + 5, 30));
+    EXPECT_EQ(tip->GetScreenPosition(), corner) << "5 pixels right of the click";
+    wxBitmap picture(tip->GetClientSize());
+    {
+        wxMemoryDC dc(picture);
+        tip->Paint(dc);
+    }
+    const wxImage shot = picture.ConvertToImage();
+    bool red = false;
+    for (int y = 0; y < shot.GetHeight() && !red; ++y)
+        for (int x = 0; x < shot.GetWidth() && !red; ++x)
+            red = shot.GetRed(x, y) > 200 && shot.GetGreen(x, y) < 80 && shot.GetBlue(x, y) < 80;
+    EXPECT_TRUE(red) << "a warning is written in red";
+
+    // The button coming up and moves do not hide it; the next click, or Alt, does.
+    Mouse(wxEVT_LEFT_UP, 40, 30);
+    Mouse(wxEVT_MOTION, 90, 80);
+    EXPECT_TRUE(tip->IsShown());
+    Mouse(wxEVT_MIDDLE_DOWN, 90, 80, CTool::kMiddleButton);
+    EXPECT_FALSE(tip->IsShown());
+    EXPECT_TRUE(tip->GetText().IsEmpty());
+    Mouse(wxEVT_MIDDLE_UP, 90, 80);
+
+    Mouse(wxEVT_LEFT_DOWN, 40, 30, CTool::kLeftButton);
+    ASSERT_TRUE(tip->IsShown());
+    wxKeyEvent alt(wxEVT_KEY_DOWN);
+    alt.m_keyCode = WXK_ALT;
+    alt.m_altDown = true;
+    window->HandleWindowEvent(alt);
+    EXPECT_FALSE(tip->IsShown());
+}
+
+TEST_F(ToolRoutingTest, TipKindsChooseTheTipItsColourAndItsDelay)
+{
+    wxWindow* window = View()->GetWindow();
+    if (!FocusOn(window))
+        GTEST_SKIP() << "the display gives no window the focus";
+    CTitleTip* message = View()->GetMessageTip();
+    CTitleTip* hint = View()->GetHintTip();
+    ASSERT_TRUE(message && hint);
+    const POINT at{300, 300};
+
+    View()->ShowTooltipAt(at, L"now", 1);
+    EXPECT_TRUE(message->IsShown()) << "kinds 0 and 1 show at once";
+    View()->ShowTooltipAt(at, L"hint", 3);
+    EXPECT_FALSE(hint->IsActive()) << "no hint over a message";
+    View()->HideTooltip(1);
+    EXPECT_FALSE(message->IsShown());
+
+    View()->ShowTooltipAt(at, L"later", 2);
+    EXPECT_FALSE(message->IsShown()) << "kind 2 waits for the cursor to rest";
+    EXPECT_TRUE(message->IsActive());
+    EXPECT_TRUE(PumpEventsUntil([message] { return message->IsShown(); }, std::chrono::seconds(5)));
+    View()->HideTooltip(0);
+
+    View()->ShowTooltip(L"hint", 3);
+    EXPECT_FALSE(hint->IsShown());
+    EXPECT_TRUE(PumpEventsUntil([hint] { return hint->IsShown(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(hint->GetScreenPosition(), wxGetMousePosition() + wxPoint(10, 0));
+    // The hint goes with a move of more than 2 pixels from where the cursor rested.
+    const wxPoint rest = window->ScreenToClient(wxGetMousePosition());
+    Mouse(wxEVT_MOTION, rest.x + 1, rest.y);
+    EXPECT_TRUE(hint->IsShown());
+    Mouse(wxEVT_MOTION, rest.x + 5, rest.y);
+    EXPECT_FALSE(hint->IsShown());
+
+    for (int kind : {-1, 4}) {
+        View()->ShowTooltipAt(at, L"none", kind);
+        EXPECT_FALSE(message->IsActive() || hint->IsActive()) << kind;
+    }
+}
+
+TEST_F(ToolRoutingTest, TheViewKeepsTheFlagCallersSet)
+{
+    EXPECT_FALSE(View()->IsOffscreenFlag());
+    View()->SetOffscreenFlag(true);
+    EXPECT_TRUE(View()->IsOffscreenFlag());
+    View()->SetOffscreenFlag(false);
+    EXPECT_FALSE(View()->IsOffscreenFlag());
 }
 
 TEST_F(ToolRoutingTest, ReCreatedViewStartsOverWithTheOrbitTool)

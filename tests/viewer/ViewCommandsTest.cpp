@@ -491,6 +491,51 @@ TEST_F(ViewCommandsTest, PopupMenuCommandsAreFreedAtIdleUnlessSomeoneKeepsThem)
     CCommand::Release(kept);
 }
 
+int g_lastIdRuns = 0;
+void CountLastIdRun()
+{
+    ++g_lastIdRuns;
+}
+
+TEST_F(ViewCommandsTest, WithEveryCommandIdInUseAMenuRefusesTheItemInsteadOfShowingOneThatCannotRun)
+{
+    m_app->OnIdle(0);
+    std::vector<CCommand*> held;
+    for (;;) {
+        auto* command = new CCommandFunction(&CountLastIdRun);
+        if (!command->HasId()) {
+            CCommand::Release(command);
+            break;
+        }
+        held.push_back(command);
+    }
+    ASSERT_EQ(held.size(), static_cast<size_t>(kCommandIdCount)) << "the range was free";
+    g_lastIdRuns = 0;
+    EXPECT_TRUE(Frame()->RouteCommand(kLastCommandId));
+    EXPECT_EQ(g_lastIdRuns, 1) << "the frame reaches the last id of the range";
+
+    std::unique_ptr<CZephyronMenuWin> menu(CreateZphPopupMenu());
+    ASSERT_TRUE(menu->GetMenu());
+    menu->AddMenuItem(L"One too many", &Nothing, 0, 0);
+    EXPECT_EQ(menu->GetMenu()->GetMenuItemCount(), 0);
+    auto* extra = new CCommandFunction(&Nothing);
+    menu->AddCommandItem(L"Another", extra, 0, 0);
+    EXPECT_EQ(menu->GetMenu()->GetMenuItemCount(), 0);
+    CCommand::Release(extra);
+
+    // One id back, and the menu takes an item again, with that id.
+    const int freedId = held.back()->GetId();
+    CCommand::Release(held.back());
+    held.pop_back();
+    menu->AddMenuItem(L"Fits", &Nothing, 0, 0);
+    ASSERT_EQ(menu->GetMenu()->GetMenuItemCount(), 1);
+    EXPECT_EQ(static_cast<int>(menu->GetMenu()->GetMenuItemID(0)), freedId);
+    menu.reset();
+    m_app->OnIdle(0);
+    for (CCommand* command : held)
+        CCommand::Release(command);
+}
+
 TEST_F(ViewCommandsTest, RunTimeItemsGoBeforeTheTailOfTheFrameworksMenus)
 {
     struct Case {
