@@ -234,6 +234,12 @@ public:
     CMaterialManager* GetMaterialManager() const { return m_materials.Get(); }
     CLayerManager* GetLayerManager() const { return m_layers.Get(); }
     const orbisk::geometry::CTransform3d& GetAxesPlacement() const { return m_axesPlacement; }
+    // The box in the axes' coordinates is gathered again.
+    void SetAxesPlacement(const orbisk::geometry::CTransform3d& placement)
+    {
+        m_axesPlacement = placement;
+        m_axesBounds.SetEmpty();
+    }
     void SetOwnerModel(IModelContext* model) { m_model = model; }
     void EraseRelationship(CEntity* relationship);
 
