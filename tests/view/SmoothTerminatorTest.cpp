@@ -195,6 +195,18 @@ protected:
         glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
         return value != CShadowVolumeBuilder::GetStencilMidValue(8);
     }
+    // Whether a pixel within two of the point's has the colour.
+    bool ColourNear(const CPoint3d& point, const GLPixel& colour)
+    {
+        int x = 0;
+        int y = 0;
+        Window(point, x, y);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (PixelNear(ReadGLPixel(x + dx, y + dy), colour, 8))
+                    return true;
+        return false;
+    }
     GLPixel Colour(const CPoint3d& point)
     {
         int x = 0;
@@ -423,6 +435,29 @@ TEST_F(SmoothTerminatorTest, TheFaceBeyondTheSilhouetteShowsItsSmoothLightUpToTh
     const GLPixel fixed = Colour(point);
     EXPECT_GT(lit.r, popped.r + 20) << lit << " vs " << popped;
     EXPECT_TRUE(PixelNear(fixed, lit, 4)) << fixed << " vs " << lit;
+}
+
+// The volume outlines show the front silhouette edge in magenta (count 2) and, with the fix,
+// the terminator the turned-away face found, in black, instead of the volumes.
+TEST_F(SmoothTerminatorTest, TheVolumeOutlinesShowTheSilhouetteCountAndTheTerminator)
+{
+    const Cylinder cylinder = AddCylinder(*model->GetRoot(), kTurnedAway, true);
+    const double f = TerminatorFraction(cylinder, 4, light);
+    const CPoint3d terminator = cylinder.Across(4, f, 0.7);
+    const CPoint3d silhouette = cylinder.At(cylinder.Angle(5), 1.5);
+    GetShadowSwitches().drawVolumeOutlines = true;
+    for (bool fix : {false, true}) {
+        SCOPED_TRACE(fix ? "fixed" : "not fixed");
+        GetShadowSwitches().fixSmoothEdgePopping = fix;
+        Frame();
+        EXPECT_TRUE(ColourNear(silhouette, GLPixel{255, 0, 255, 255}));
+        EXPECT_EQ(ColourNear(terminator, kBlackPixel), fix);
+    }
+    // Without outlines the volumes are counted: nothing is drawn over the model.
+    GetShadowSwitches().drawVolumeOutlines = false;
+    Frame();
+    EXPECT_FALSE(ColourNear(silhouette, GLPixel{255, 0, 255, 255}));
+    EXPECT_FALSE(ColourNear(terminator, kBlackPixel));
 }
 
 }  // namespace smooth_terminator
