@@ -16,10 +16,7 @@
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "tests/support/FaceBuilding.h"
-#include "tests/support/GLPixelCheck.h"
-#include "topology/ShadowVolumeBuilder.h"
-#include "view/MemoryGLContext.h"
-#include "view/ZphView.h"
+#include "tests/view/ShadowFrameFixture.h"
 
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CVector3d;
@@ -39,61 +36,25 @@ const CPoint3d kBeside(5.0, 0.0, 0.0);
 // the ground: counted wrongly, it would darken a band here in depth-fail mode.
 const CPoint3d kNearEdge(0.0, -2.4, 0.0);
 
-class ShadowFrameTest : public ::testing::Test {
+class ShadowFrameTest : public ShadowFrameFixture {
 protected:
+    ShadowFrameTest() : ShadowFrameFixture(kWidth, kHeight) {}
+
     void SetUp() override
     {
-        auto context = CreateMemoryGLContext(kWidth, kHeight, 24, 8, 8, 32);
-        ASSERT_TRUE(context);
-        ASSERT_GE(context->GetStencilBits(), 8);
-        model = new CZephyronModel();
-        view.SetGLContext(context.release());
-        // A slow frame on a busy machine must not drop the shadows for speed.
-        view.SetDetailControlEnabled(false);
-        view.SetModel(model);
-        model->Release();
-        view.SetViewportRect(0, 0, kWidth, kHeight);
-
+        ShadowFrameFixture::SetUp();
         CComponent& root = *model->GetRoot();
         groundFace = AddSquareFace(root, 0, 0, 10);
         AddOutlineFace(root, {{-2, -2, 2}, {2, -2, 2}, {2, 2, 2}, {-2, 2, 2}});
 
-        CRenderingOptions& options = *model->GetOptions();
-        options.SetAxesShown(false);
-        options.SetBackgroundColor(CColor(255, 255, 255, 255));
-        options.SetDrawSky(false);
-        options.SetDrawGround(false);
-
         // Noon on the tropic at midsummer: the sun stands overhead.
-        shadows = model->GetShadowInfo();
         shadows->SetLocation(CString(L"Nowhere"), CString(L"Tropic"), 0.0, 23.44);
         shadows->SetTimeZone(0.0);
         shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 12, 0, 0));
-        shadows->SetShadowsShown(true);
-        shadows->SetOnFaces(true);
-        shadows->SetOnGround(false);
 
         CCamera camera;
         camera.SetEyeTargetUp(CPoint3d(0, -30, 8), CPoint3d(0, 0, 0), CVector3d(0, 0, 1));
         view.SetCamera(camera, 0.0);
-    }
-    void TearDown() override
-    {
-        GetShadowSwitches() = m_switches;
-        SetSceneGraphEnabled(m_sceneGraph);
-    }
-
-    void Frame()
-    {
-        view.PrepareFrame(false, 0);
-        glFinish();
-    }
-
-    GLPixel Under(const CPoint3d& point)
-    {
-        CPoint3d window;
-        EXPECT_TRUE(view.ModelToScreen(point, window));
-        return ReadGLPixel(static_cast<int>(window.x), kHeight - 1 - static_cast<int>(window.y));
     }
 
     // The colour of each point with shadows on, then as the lit and as the ambient pass alone
@@ -133,11 +94,6 @@ protected:
         }
     }
 
-    CShadowSwitches m_switches = GetShadowSwitches();
-    bool m_sceneGraph = IsSceneGraphEnabled();
-    CZphView view;
-    CZephyronModel* model = nullptr;
-    CShadowInfo* shadows = nullptr;
     CFace* groundFace = nullptr;
 };
 

@@ -19,7 +19,7 @@
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
-#include "tests/support/GLPixelCheck.h"
+#include "tests/view/ShadowFrameFixture.h"
 #include "topology/AverageNormalCache.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
@@ -27,8 +27,6 @@
 #include "topology/Loop.h"
 #include "topology/ShadowVolumeBuilder.h"
 #include "topology/Vertex.h"
-#include "view/MemoryGLContext.h"
-#include "view/ZphView.h"
 
 using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
@@ -130,36 +128,21 @@ double TerminatorFraction(const Cylinder& c, int k, const CVector3d& light)
     return ds / (ds - de);
 }
 
-class SmoothTerminatorTest : public ::testing::Test {
+class SmoothTerminatorTest : public ShadowFrameFixture {
 protected:
+    SmoothTerminatorTest() : ShadowFrameFixture(kWidth, kHeight) {}
+
     void SetUp() override
     {
-        auto context = CreateMemoryGLContext(kWidth, kHeight, 24, 8, 8, 32);
-        ASSERT_TRUE(context);
-        ASSERT_GE(context->GetStencilBits(), 8);
-        model = new CZephyronModel();
-        view.SetGLContext(context.release());
-        view.SetDetailControlEnabled(false);
-        view.SetModel(model);
-        model->Release();
-        view.SetViewportRect(0, 0, kWidth, kHeight);
-
+        ShadowFrameFixture::SetUp();
         CRenderingOptions& options = *model->GetOptions();
-        options.SetAxesShown(false);
-        options.SetBackgroundColor(CColor(255, 255, 255, 255));
-        options.SetDrawSky(false);
-        options.SetDrawGround(false);
         options.SetAverageNormals(true);
         options.SetRenderingMode(CRenderingOptions::kShaded);
 
         // An equinox morning on the equator: the sun stands low in the east (+x).
-        shadows = model->GetShadowInfo();
         shadows->SetLocation(CString(L"Nowhere"), CString(L"Equator"), 0.0, 0.0);
         shadows->SetTimeZone(0.0);
         shadows->SetShadowTime(CUtcTime::FromFields(2026, 3, 20, 7, 0, 0));
-        shadows->SetShadowsShown(true);
-        shadows->SetOnFaces(true);
-        shadows->SetOnGround(false);
         light = -CVector3d(shadows->GetSunDirection());
 
         CCamera camera;
@@ -167,24 +150,7 @@ protected:
         view.SetCamera(camera, 0.0);
         SetSceneGraphEnabled(false);
     }
-    void TearDown() override
-    {
-        GetShadowSwitches() = m_switches;
-        SetSceneGraphEnabled(m_sceneGraph);
-    }
 
-    void Frame()
-    {
-        view.PrepareFrame(false, 0);
-        glFinish();
-    }
-    void Window(const CPoint3d& point, int& x, int& y)
-    {
-        CPoint3d window;
-        EXPECT_TRUE(view.ModelToScreen(point, window));
-        x = static_cast<int>(window.x);
-        y = kHeight - 1 - static_cast<int>(window.y);
-    }
     // Whether the stencil count of the last frame puts the point in shadow.
     bool InShadow(const CPoint3d& point)
     {
@@ -207,19 +173,7 @@ protected:
                     return true;
         return false;
     }
-    GLPixel Colour(const CPoint3d& point)
-    {
-        int x = 0;
-        int y = 0;
-        Window(point, x, y);
-        return ReadGLPixel(x, y);
-    }
 
-    CShadowSwitches m_switches = GetShadowSwitches();
-    bool m_sceneGraph = IsSceneGraphEnabled();
-    CZphView view;
-    CZephyronModel* model = nullptr;
-    CShadowInfo* shadows = nullptr;
     CVector3d light;
 };
 
@@ -426,13 +380,13 @@ TEST_F(SmoothTerminatorTest, TheFaceBeyondTheSilhouetteShowsItsSmoothLightUpToTh
     const CPoint3d point = cylinder.Across(4, f + (1.0 - f) * 0.7, 3.0);
     shadows->SetOnFaces(false);
     Frame();
-    const GLPixel lit = Colour(point);
+    const GLPixel lit = Under(point);
     shadows->SetOnFaces(true);
     Frame();
-    const GLPixel popped = Colour(point);
+    const GLPixel popped = Under(point);
     GetShadowSwitches().fixSmoothEdgePopping = true;
     Frame();
-    const GLPixel fixed = Colour(point);
+    const GLPixel fixed = Under(point);
     EXPECT_GT(lit.r, popped.r + 20) << lit << " vs " << popped;
     EXPECT_TRUE(PixelNear(fixed, lit, 4)) << fixed << " vs " << lit;
 }
