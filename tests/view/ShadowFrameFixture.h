@@ -6,6 +6,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "model/ZephyronModel.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
@@ -13,6 +15,23 @@
 #include "topology/ShadowVolumeBuilder.h"
 #include "view/MemoryGLContext.h"
 #include "view/ZphView.h"
+
+// The ways a frame counts the volumes, and the road it draws them on.
+struct ShadowCountingMode {
+    const char* name;
+    int32_t carmackReverse;
+    bool singlePass;
+    bool sceneGraph;
+};
+
+inline constexpr ShadowCountingMode kShadowCountingModes[] = {
+    {"depth-pass", CShadowSwitches::kNever, true, false},
+    {"depth-fail", CShadowSwitches::kAlways, true, false},
+    {"depth-pass, two culled passes", CShadowSwitches::kNever, false, false},
+    {"depth-fail, two culled passes", CShadowSwitches::kAlways, false, false},
+    {"depth-pass, draw stages", CShadowSwitches::kNever, true, true},
+    {"depth-fail, draw stages", CShadowSwitches::kAlways, true, true},
+};
 
 class ShadowFrameFixture : public ::testing::Test {
 protected:
@@ -48,6 +67,12 @@ protected:
         SetSceneGraphEnabled(m_sceneGraph);
     }
 
+    void Use(const ShadowCountingMode& mode)
+    {
+        GetShadowSwitches().carmackReverse = mode.carmackReverse;
+        GetShadowSwitches().singlePassVolumes = mode.singlePass;
+        SetSceneGraphEnabled(mode.sceneGraph);
+    }
     void Frame()
     {
         view.PrepareFrame(false, 0);

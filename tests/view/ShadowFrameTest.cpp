@@ -97,21 +97,6 @@ protected:
     CFace* groundFace = nullptr;
 };
 
-struct Mode {
-    const char* name;
-    int32_t carmackReverse;
-    bool singlePass;
-    bool sceneGraph;
-};
-
-const Mode kModes[] = {
-    {"depth-pass", CShadowSwitches::kNever, true, false},
-    {"depth-fail", CShadowSwitches::kAlways, true, false},
-    {"depth-pass, two culled passes", CShadowSwitches::kNever, false, false},
-    {"depth-fail, two culled passes", CShadowSwitches::kAlways, false, false},
-    {"depth-pass, draw stages", CShadowSwitches::kNever, true, true},
-    {"depth-fail, draw stages", CShadowSwitches::kAlways, true, true},
-};
 
 }  // namespace
 
@@ -119,11 +104,9 @@ TEST_F(ShadowFrameTest, TheSunOverheadPutsTheGroundUnderASlabInAmbientLight)
 {
     const CVector3d sun = shadows->GetSunDirection();
     ASSERT_GT(sun.z, 0.999) << sun.x << ", " << sun.y << ", " << sun.z;
-    for (const Mode& mode : kModes) {
+    for (const ShadowCountingMode& mode : kShadowCountingModes) {
         SCOPED_TRACE(mode.name);
-        GetShadowSwitches().carmackReverse = mode.carmackReverse;
-        GetShadowSwitches().singlePassVolumes = mode.singlePass;
-        SetSceneGraphEnabled(mode.sceneGraph);
+        Use(mode);
         ExpectShadowUnderTheSlabOnly();
     }
 }
@@ -188,11 +171,9 @@ TEST_F(ShadowFrameTest, AnEyeInsideTwoVolumesSeesTheSunlitGroundAgainstAReferenc
     CCamera camera;
     camera.SetEyeTargetUp(CPoint3d(0, 0, 1), CPoint3d(8, 0, 0), CVector3d(0, 0, 1));
     view.SetCamera(camera, 0.0);
-    for (const Mode& mode : {kModes[0], kModes[1], kModes[4]}) {
+    for (const ShadowCountingMode& mode : {kShadowCountingModes[0], kShadowCountingModes[1], kShadowCountingModes[4]}) {
         SCOPED_TRACE(mode.name);
-        GetShadowSwitches().carmackReverse = mode.carmackReverse;
-        GetShadowSwitches().singlePassVolumes = mode.singlePass;
-        SetSceneGraphEnabled(mode.sceneGraph);
+        Use(mode);
         const Look sunny = Sample(CPoint3d(6, 0, 0));
         EXPECT_TRUE(PixelNear(sunny.shadowed, sunny.lit, 4)) << sunny.shadowed << " vs " << sunny.lit;
         EXPECT_GT(sunny.lit.g, sunny.ambient.g + 30);
