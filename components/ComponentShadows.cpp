@@ -114,11 +114,10 @@ void CComponent::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builde
         // turns from the light.
         if (switches.fixSmoothEdgePopping && m_normalCache && m_normalCache->GetCount() > 0 &&
             DrawsSmoothShading(options)) {
-            const bool closedSolid = local.componentOptimisation && switches.optimizeComponents;
             for (CDrawingElement* entity : m_entities)
                 if (CFace* face = AsFace(entity))
                     CShadowVolumeBuilder::ClassifyTerminatorFace(face, local.lightDirection, view,
-                                                                 m_normalCache.get(), closedSolid);
+                                                                 m_normalCache.get(), local.IsClosedSolidOptimized());
         }
         if (local.drawVolumeOutlines) {
             DrawShadowOutlines(view, local);

@@ -203,7 +203,7 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
         return;
 
     const bool lit = d < 0.0;
-    const bool closedSolid = builder->componentOptimisation && GetShadowSwitches().optimizeComponents;
+    const bool closedSolid = builder->IsClosedSolidOptimized();
     for (int loop = 0; loop < polygon.GetLoopCount(); ++loop) {
         for (int i = 0; i < polygon.GetLoopVertexCount(loop); ++i) {
             CPoint3d start;
@@ -274,6 +274,7 @@ void CFace::DrawShadowVolumeQuads(IModelView* view, CShadowVolumeBuilder* builde
         return;
 
     const bool flip = (d > 0.0) != mirrored;
+    const bool closedSolid = builder->IsClosedSolidOptimized();
     const CPlane3d& far = builder->extrusionPlane;
     view->BeginPrimitive(GL_QUADS);
     for (int loop = 0; loop < polygon.GetLoopCount(); ++loop) {
@@ -283,15 +284,13 @@ void CFace::DrawShadowVolumeQuads(IModelView* view, CShadowVolumeBuilder* builde
             CEdge* edge = nullptr;
             polygon.GetLoopSegment(loop, i, start, end, edge);
             if (edge) {
-                const CEdgeUse* use = edge->FindUseInFace(this);
-                CVector3d q = edge->GetEnd()->GetPosition() - edge->GetStart()->GetPosition();
-                if (use && use->IsReversed())
-                    q = -q;
-                const double g = light.Cross(q).Dot(normal.Cross(q));
+                // As the sides of a single pass: each face the count still owes a side draws
+                // one, whichever way its loop runs the edge (its own winding turns the side to
+                // its own volume), and a closed solid's silhouette is swept once.
                 const int16_t c = edge->GetSilhouetteCount();
-                if (c == 0 || (g > 0.0 && c < 0) || (g < 0.0 && c > 0))
+                if (c == 0)
                     continue;
-                edge->SetSilhouetteCount(static_cast<int16_t>(c > 0 ? c - 1 : c + 1));
+                edge->SetSilhouetteCount(closedSolid ? 0 : static_cast<int16_t>(c > 0 ? c - 1 : c + 1));
             }
             if (flip)
                 std::swap(start, end);

@@ -101,6 +101,9 @@ public:
     void End();
     // From the eye towards the sun.
     CRay3d MakeEyeSunRay() const;
+    // The elements belong to a closed solid whose silhouette is swept once, and "Optimize
+    // Components" lets them take that path.
+    bool IsClosedSolidOptimized() const;
     // Into the coordinates t maps to: light (renormalised), both planes, the eye ray.
     void Transform(const CTransform3d& t);
 

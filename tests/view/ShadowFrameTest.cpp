@@ -18,6 +18,7 @@
 #include "tests/support/FaceBuilding.h"
 #include "tests/view/ShadowFrameFixture.h"
 
+using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CVector3d;
 using orbisk::utils::CColor;
@@ -45,7 +46,7 @@ protected:
         ShadowFrameFixture::SetUp();
         CComponent& root = *model->GetRoot();
         groundFace = AddSquareFace(root, 0, 0, 10);
-        AddOutlineFace(root, {{-2, -2, 2}, {2, -2, 2}, {2, 2, 2}, {-2, 2, 2}});
+        slab = AddOutlineFace(root, {{-2, -2, 2}, {2, -2, 2}, {2, 2, 2}, {-2, 2, 2}});
 
         // Noon on the tropic at midsummer: the sun stands overhead.
         shadows->SetLocation(CString(L"Nowhere"), CString(L"Tropic"), 0.0, 23.44);
@@ -95,6 +96,7 @@ protected:
     }
 
     CFace* groundFace = nullptr;
+    CFace* slab = nullptr;
 };
 
 
@@ -104,6 +106,29 @@ TEST_F(ShadowFrameTest, TheSunOverheadPutsTheGroundUnderASlabInAmbientLight)
 {
     const CVector3d sun = shadows->GetSunDirection();
     ASSERT_GT(sun.z, 0.999) << sun.x << ", " << sun.y << ", " << sun.z;
+    for (const ShadowCountingMode& mode : kShadowCountingModes) {
+        SCOPED_TRACE(mode.name);
+        Use(mode);
+        ExpectShadowUnderTheSlabOnly();
+    }
+}
+
+TEST_F(ShadowFrameTest, ASlabWhoseLoopRunsAgainstItsEdgesCastsTheSameShadow)
+{
+    // The same slab, its edges made from each corner back to the one before: its loop runs
+    // every edge reversed, and every side of its volume must still be drawn.
+    slab->SetHidden(true);
+    CComponent& root = *model->GetRoot();
+    const CPoint3d corners[4] = {{-2, -2, 2}, {2, -2, 2}, {2, 2, 2}, {-2, 2, 2}};
+    CVertex* vertices[4];
+    for (int i = 0; i < 4; ++i)
+        vertices[i] = new CVertex(corners[i]);
+    CEdge* edges[4];
+    for (int i = 0; i < 4; ++i) {
+        edges[i] = new CEdge(vertices[(i + 1) % 4], vertices[i], false);
+        root.AddEntity(edges[i]);
+    }
+    root.AddEntity(new CFace(4, edges, CPlane3d(corners[0], corners[1], corners[2])));
     for (const ShadowCountingMode& mode : kShadowCountingModes) {
         SCOPED_TRACE(mode.name);
         Use(mode);

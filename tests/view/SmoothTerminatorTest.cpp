@@ -346,11 +346,6 @@ TEST_F(SmoothTerminatorTest, WithTheFixTheShadowOnTheSurfaceFollowsTheTerminator
         const CPoint3d litPoint = cylinder.Across(5, 0.5, 3.0);
         const CPoint3d darkPoint = cylinder.Across(3, 0.5, 3.0);
         for (const ShadowCountingMode& mode : kShadowCountingModes) {
-            // Counted in two culled depth-fail passes, the lit cylinder's faces come out one
-            // or two below their count with the fix off as well: a fault of those passes on
-            // their own, outside this comparison.
-            if (!mode.singlePass && mode.carmackReverse == CShadowSwitches::kAlways && !turnedAway)
-                continue;
             SCOPED_TRACE(mode.name);
             Use(mode);
             for (bool fix : {false, true}) {
