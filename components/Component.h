@@ -216,6 +216,10 @@ public:
     // edges count their silhouettes and every other entity draw its volume, or in the ground
     // pass its flattened shadow.
     void DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder) override;
+    // Instead of the volumes, how they were made: each silhouette edge by its count with rays
+    // along the light from its ends, the light terminators of the marked smooth faces, and
+    // every edge and face labelled by its id, count and terminator class.
+    void DrawShadowOutlines(IModelView* view, CShadowVolumeBuilder& builder);
 
     // Closed-solid classification for shadow volumes.
     int32_t ClassifySolid();
@@ -230,6 +234,12 @@ public:
     CMaterialManager* GetMaterialManager() const { return m_materials.Get(); }
     CLayerManager* GetLayerManager() const { return m_layers.Get(); }
     const orbisk::geometry::CTransform3d& GetAxesPlacement() const { return m_axesPlacement; }
+    // The box in the axes' coordinates is gathered again.
+    void SetAxesPlacement(const orbisk::geometry::CTransform3d& placement)
+    {
+        m_axesPlacement = placement;
+        m_axesBounds.SetEmpty();
+    }
     void SetOwnerModel(IModelContext* model) { m_model = model; }
     void EraseRelationship(CEntity* relationship);
 

@@ -1,30 +1,43 @@
 // Components and instances in sun shadows: which entities take part, the builder carried into
 // each instance's coordinates (with the count of volumes the eye stands in handed back up), the
-// closed-solid decision, and the turn that makes a face-me component's shadow face the sun.
-//
-// Not here: the diagnostic outline drawing and the smooth-surface terminator correction; with
-// their switches on, a component draws no volumes.
+// closed-solid decision, the light terminator of smooth surfaces, the turn that makes a face-me
+// component's shadow face the sun, and the outlines that show how the volumes were made.
 
 #include <GL/gl.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "components/Component.h"
 #include "components/ComponentDefinition.h"
 #include "components/ComponentInstance.h"
+#include "components/IEditingContext.h"
+#include "components/InstancePath.h"
 #include "database/ComponentBehavior.h"
 #include "database/IInstancePath.h"
+#include "database/IModelContext.h"
 #include "database/IModelView.h"
 #include "geometry/BoundingBox3d.h"
+#include "geometry/Line3d.h"
 #include "settings/RenderingOptions.h"
 #include "topology/Edge.h"
+#include "topology/EdgeUse.h"
 #include "topology/Face.h"
+#include "topology/Loop.h"
 #include "topology/SectionPlane.h"
 #include "topology/SectionPlaneStack.h"
 #include "topology/ShadowVolumeBuilder.h"
+#include "topology/Vertex.h"
 
 using orbisk::geometry::CBoundingBox3d;
+using orbisk::geometry::CLine3d;
 using orbisk::geometry::CPoint3d;
+using orbisk::geometry::CRay3d;
 using orbisk::geometry::CTransform3d;
+using orbisk::geometry::CUnitVector3d;
 using orbisk::geometry::CVector3d;
+using orbisk::utils::CColor;
 
 namespace {
 
@@ -41,6 +54,35 @@ bool SectionClipActive(IModelView* view)
 {
     const CSectionPlaneStack* planes = view->GetSectionPlaneStack();
     return planes && !planes->IsEmpty();
+}
+
+// The terminator of smooth surfaces is looked for only where the faces are drawn smooth.
+bool DrawsSmoothShading(const CRenderingOptions* options)
+{
+    return options && options->GetAverageNormals() && options->GetRenderingMode() != CRenderingOptions::kWireframe &&
+           !options->GetXRay();
+}
+
+void DrawLabel(IModelView* view, CZpFont* font, const CPoint3d& at, const std::wstring& text)
+{
+    const CColor black(0, 0, 0, 255);
+    view->DrawText3D(font, at, text.c_str(), 0, 0, &black, false, true, true, nullptr, false, nullptr);
+}
+
+// The mean of the outer loop's vertices.
+CPoint3d FaceLabelPoint(const CFace& face)
+{
+    const CLoop* loop = face.GetOuterLoop();
+    const CEdgeUse* use = loop ? loop->GetFirstEdgeUse() : nullptr;
+    const int count = loop ? loop->GetEdgeUseCount() : 0;
+    CVector3d sum;
+    int n = 0;
+    for (int i = 0; i < count && use; ++i, use = use->GetNext())
+        if (const CVertex* v = use->GetStartVertex()) {
+            sum += v->GetPosition() - CPoint3d();
+            ++n;
+        }
+    return n ? CPoint3d() + sum / n : CPoint3d();
 }
 
 }  // namespace
@@ -68,7 +110,18 @@ void CComponent::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builde
         for (CDrawingElement* entity : m_entities)
             if (auto* edge = dynamic_cast<CEdge*>(entity))
                 edge->DrawShadowVolume(view, &local);
-        if (!local.drawVolumeOutlines) {
+        // With the silhouettes counted, the smooth faces at them learn where their shading
+        // turns from the light.
+        if (switches.fixSmoothEdgePopping && m_normalCache && m_normalCache->GetCount() > 0 &&
+            DrawsSmoothShading(options)) {
+            for (CDrawingElement* entity : m_entities)
+                if (CFace* face = AsFace(entity))
+                    CShadowVolumeBuilder::ClassifyTerminatorFace(face, local.lightDirection, view,
+                                                                 m_normalCache.get(), local.IsClosedSolidOptimized());
+        }
+        if (local.drawVolumeOutlines) {
+            DrawShadowOutlines(view, local);
+        } else {
             const bool onlySelected = switches.drawVolumesSelectedFaces && !IsInstancePathSelected(view);
             for (CDrawingElement* entity : m_entities) {
                 if (dynamic_cast<CEdge*>(entity))
@@ -89,13 +142,103 @@ void CComponent::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builde
         view->PopSectionPlane(false);
 }
 
+void CComponent::DrawShadowOutlines(IModelView* view, CShadowVolumeBuilder& builder)
+{
+    const bool lighting = glIsEnabled(GL_LIGHTING) == GL_TRUE;
+    view->SetLighting(false);
+    GLint depthFunction = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    view->SetDepthFunc(GL_LEQUAL);
+    const CUnitVector3d towardsSun(-CVector3d(builder.lightDirection));
+    for (CDrawingElement* entity : m_entities) {
+        if (IsInstanceType(entity->GetEntityType())) {
+            entity->DrawShadowVolume(view, &builder);
+            continue;
+        }
+        const CEdge* edge = AsEdge(entity);
+        const int count = edge ? edge->GetSilhouetteCount() : 0;
+        if (count == 0)
+            continue;
+        // Magenta where the count is positive, cyan where negative, as wide as the count.
+        view->SetColor(count > 0 ? CColor(255, 0, 255, 255) : CColor(0, 255, 255, 255));
+        view->SetLineWidth(std::abs(count));
+        const CPoint3d ends[2] = {edge->GetStart()->GetPosition(), edge->GetEnd()->GetPosition()};
+        view->DrawLine(ends[0], ends[1]);
+        view->EndPrimitive();
+        view->SetLineWidth(1.0);
+        const CColor yellow(255, 255, 0, 255);
+        for (const CPoint3d& p : ends)
+            view->DrawInfiniteLine(CLine3d(CRay3d(p, towardsSun), false, true), 0, false, yellow, 1.0);
+        for (const CPoint3d& p : ends)
+            view->DrawInfiniteLine(CLine3d(CRay3d(p, -towardsSun), false, true), 0x8888, false, yellow, 1.0);
+    }
+    view->EndPrimitive();
+    view->SetDepthFunc(static_cast<unsigned int>(depthFunction));
+
+    // The terminators the marked faces found.
+    view->SetColor(CColor(0, 0, 0, 255));
+    const CAverageNormalCache* cache = m_normalCache.get();
+    for (CDrawingElement* entity : m_entities) {
+        CFace* face = AsFace(entity);
+        if (!face || face->GetTerminatorClass() == CShadowVolumeBuilder::kNoTerminator)
+            continue;
+        CPoint3d start;
+        CPoint3d end;
+        CVector3d dir;
+        if (CShadowVolumeBuilder::ComputeFaceTerminator(face, builder.lightDirection, view, cache, start, end, dir) !=
+            CShadowVolumeBuilder::kTerminatorCrosses)
+            continue;
+        const CPoint3d middle = start + (end - start) * 0.5;
+        view->DrawLine(start, end);
+        view->DrawLine(middle, middle + dir * view->PixelsToModel(20, middle));
+    }
+    view->EndPrimitive();
+
+    // Every edge and face by its id, with the edge's count and the face's terminator class.
+    view->SetColor(CColor(0, 0, 0, 255));
+    glDisable(GL_DEPTH_TEST);
+    if (CZpFont* font = view->GetTextFont()) {
+        for (CDrawingElement* entity : m_entities) {
+            std::wstring label = std::to_wstring(entity->GetId());
+            if (const CEdge* edge = AsEdge(entity)) {
+                label += L"=" + std::to_wstring(edge->GetSilhouetteCount());
+                DrawLabel(view, font, edge->GetMidpoint(), label);
+            } else if (const CFace* face = AsFace(entity)) {
+                if (const int terminatorClass = face->GetTerminatorClass())
+                    label += L"=" + std::to_wstring(terminatorClass);
+                DrawLabel(view, font, FaceLabelPoint(*face), label);
+            } else {
+                const CBoundingBox3d box = entity->GetBounds();
+                if (!box.IsEmpty())
+                    DrawLabel(view, font, box.GetCenter(), label);
+            }
+        }
+    }
+    view->EndPrimitive();
+    glEnable(GL_DEPTH_TEST);
+    view->SetLighting(lighting);
+}
+
 CTransform3d CComponentInstance::GetShadowTransform(IModelView* view, const CShadowVolumeBuilder& builder) const
 {
-    CTransform3d t = GetDrawTransform(view);
+    const CTransform3d drawn = GetDrawTransform(view);
     const CComponentBehavior* behavior = m_definition ? m_definition->GetBehavior() : nullptr;
     if (!GetShadowSwitches().fixFaceMeShadows || !behavior || !behavior->IsAlwaysFacingCamera() ||
         !behavior->AreShadowsFacingSun())
-        return t;
+        return drawn;
+    // While the definition is open for editing its instances stand as placed, and the turn is
+    // made about the component's own axes rather than about the definition's origin.
+    const CTransform3d* axes = nullptr;
+    if (auto* model = view ? dynamic_cast<IEditingContext*>(view->GetModelContext()) : nullptr) {
+        for (CEntity* entry : model->GetActivePath().GetEntries()) {
+            const CComponentInstance* edited = AsInstanceClass(entry);
+            if (edited && edited->GetDefinition() == m_definition) {
+                axes = &m_definition->GetAxesPlacement();
+                break;
+            }
+        }
+    }
+    CTransform3d t = axes ? drawn * *axes : drawn;
     const CVector3d z = t.GetZAxis();
     CVector3d y = t.GetYAxis();
     const CVector3d d = builder.lightDirection;
@@ -105,9 +248,9 @@ CTransform3d CComponentInstance::GetShadowTransform(IModelView* view, const CSha
     if (t.IsMirrored())
         angle = -angle;
     if (std::abs(angle) < 0.001)
-        return t;
-    const CTransform3d turn(CPoint3d(0.0, 0.0, 0.0), orbisk::geometry::CUnitVector3d::ZAxis(), angle);
-    return t * turn;
+        return drawn;
+    t = t * CTransform3d(CPoint3d(0.0, 0.0, 0.0), CUnitVector3d::ZAxis(), angle);
+    return axes ? t * axes->Inverse() : t;
 }
 
 void CComponentInstance::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder)

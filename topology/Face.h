@@ -242,10 +242,21 @@ public:
     // Flag bits 10 to 12 keep the class for the pass; storing it clears bits 14 and 15.
     void StoreShadowClass(int shadowClass);
     int GetStoredShadowClass() const { return static_cast<int>((m_flags >> 10) & 0x7); }
+    // Bits 14 and 15: the light terminator class the volume code gives a smooth face for the
+    // pass (CShadowVolumeBuilder::TerminatorClass).
+    static constexpr uint32_t kTerminatorBits = 0xC000;
+    int GetTerminatorClass() const { return static_cast<int>((m_flags & kTerminatorBits) >> 14); }
+    void SetTerminatorClass(int terminatorClass)
+    {
+        m_flags = (m_flags & ~kTerminatorBits) | ((static_cast<uint32_t>(terminatorClass) & 0x3u) << 14);
+    }
     void DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder) override;
     void DrawPlanarShadow(IModelView* view, CShadowVolumeBuilder* builder);
     void DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builder);
     void DrawShadowVolumeQuads(IModelView* view, CShadowVolumeBuilder* builder);
+    // On a smooth surface: the part of the face between its silhouette edge and the light
+    // terminator counted out of its own shadow (or, on a lit face, into it).
+    void DrawTerminatorCorrection(IModelView* view, CShadowVolumeBuilder* builder);
 
     // Whether the viewer sees the front side; zero counts as the back. With a path, the face is
     // taken as its instances place it (the view then has no transformation of its own pushed

@@ -1,7 +1,9 @@
 // The face's part in sun shadows: which faces cast (the shadow class the component stores in
 // the face's flags for each pass), the face flattened for the ground pass, and the face's
 // volume in the stencil pass: the sides swept from its silhouette segments onto the extrusion
-// plane, the caps where the pass needs them, and the count of volumes the eye stands in.
+// plane, the caps where the pass needs them, the count of volumes the eye stands in, and, on a
+// smooth surface, the part of the face between its silhouette edge and the light terminator
+// taken out of (or put into) the face's own shadow.
 
 #include <GL/gl.h>
 
@@ -28,8 +30,6 @@ using orbisk::geometry::CVector3d;
 namespace {
 
 constexpr uint32_t kShadowClassBits = 0x7u << 10;
-// Written by the volume code for its diagnostic drawing.
-constexpr uint32_t kTerminatorBits = 0xC000u;
 
 enum ShadowClass : int { kNoShadow = 0, kXRayShadow = 1, kOpaqueShadow = 2, kCappedShadow = 3 };
 
@@ -68,7 +68,7 @@ void DrawProjected(CFacePolygon& polygon, const CPlane3d& plane, const CVector3d
 
 void CFace::StoreShadowClass(int shadowClass)
 {
-    m_flags = (m_flags & ~(kShadowClassBits | kTerminatorBits)) | ((static_cast<uint32_t>(shadowClass) & 0x7u) << 10);
+    m_flags = (m_flags & ~(kShadowClassBits | CFace::kTerminatorBits)) | ((static_cast<uint32_t>(shadowClass) & 0x7u) << 10);
 }
 
 int CFace::GetShadowClass(IModelView* view, CShadowVolumeBuilder* builder)
@@ -119,6 +119,59 @@ void CFace::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder)
         DrawShadowVolumeSides(view, builder);
     else
         DrawShadowVolumeQuads(view, builder);
+    if (GetTerminatorClass() != CShadowVolumeBuilder::kNoTerminator)
+        DrawTerminatorCorrection(view, builder);
+}
+
+void CFace::DrawTerminatorCorrection(IModelView* view, CShadowVolumeBuilder* builder)
+{
+    // The volumes shadow the face from its silhouette edge on, while its smooth shading turns
+    // dark only at the terminator: the part between them is counted out of the face's own
+    // volumes (a face turned from the light) or into one (a lit face), so the shadow's edge
+    // on the surface moves with the shading instead of jumping from face to face.
+    const int terminatorClass = GetTerminatorClass();
+    const bool lightPart = terminatorClass != CShadowVolumeBuilder::kTerminatorLit;
+    CPoint3d start;
+    CPoint3d end;
+    CVector3d towardsDark;
+    const int found = CShadowVolumeBuilder::ComputeTerminatorSegment(this, m_plane, builder->lightDirection,
+                                                                     GetNormalCache(), start, end, towardsDark);
+    const int whole = lightPart ? CShadowVolumeBuilder::kAllNormalsAgainst : CShadowVolumeBuilder::kAllNormalsAlong;
+    if (found != CShadowVolumeBuilder::kTerminatorCrosses && found != whole)
+        return;
+    const CSectionPlaneStack* planes = ShadowClipPlanes(view);
+    CFacePolygon polygon(this, view, false);
+    if (planes && !planes->ClipPolygon(polygon))
+        return;
+    if (found == CShadowVolumeBuilder::kTerminatorCrosses &&
+        !polygon.ClipToPlane(CPlane3d(start, CUnitVector3d(lightPart ? -towardsDark : towardsDark))))
+        return;
+    // A closed solid's silhouette is swept once; elsewhere a face turned from the light seen
+    // from its front lies in its own volume and in its lit neighbour's.
+    const int layers =
+        terminatorClass == CShadowVolumeBuilder::kTerminatorTurnedAway && IsFrontFacing(view) ? 2 : 1;
+
+    view->EndPrimitive();
+    GLint ops[3] = {GL_KEEP, GL_KEEP, GL_KEEP};
+    glGetIntegerv(GL_STENCIL_FAIL, &ops[0]);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &ops[1]);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &ops[2]);
+    const bool offsetWas = glIsEnabled(GL_POLYGON_OFFSET_FILL) == GL_TRUE;
+    GLfloat factor = 0.0f;
+    GLfloat units = 0.0f;
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+    // Drawn on the face itself, pulled towards the eye so that only the face's own pixels
+    // take the count, whichever way the volumes are counted.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+    glStencilOp(GL_KEEP, GL_KEEP, lightPart ? GL_DECR : GL_INCR);
+    for (int i = 0; i < layers; ++i)
+        polygon.Draw(false);
+    glPolygonOffset(factor, units);
+    if (!offsetWas)
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    glStencilOp(static_cast<GLenum>(ops[0]), static_cast<GLenum>(ops[1]), static_cast<GLenum>(ops[2]));
 }
 
 void CFace::DrawPlanarShadow(IModelView* view, CShadowVolumeBuilder* builder)
@@ -150,7 +203,7 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
         return;
 
     const bool lit = d < 0.0;
-    const bool closedSolid = builder->componentOptimisation && GetShadowSwitches().optimizeComponents;
+    const bool closedSolid = builder->IsClosedSolidOptimized();
     for (int loop = 0; loop < polygon.GetLoopCount(); ++loop) {
         for (int i = 0; i < polygon.GetLoopVertexCount(loop); ++i) {
             CPoint3d start;
@@ -221,6 +274,7 @@ void CFace::DrawShadowVolumeQuads(IModelView* view, CShadowVolumeBuilder* builde
         return;
 
     const bool flip = (d > 0.0) != mirrored;
+    const bool closedSolid = builder->IsClosedSolidOptimized();
     const CPlane3d& far = builder->extrusionPlane;
     view->BeginPrimitive(GL_QUADS);
     for (int loop = 0; loop < polygon.GetLoopCount(); ++loop) {
@@ -230,15 +284,13 @@ void CFace::DrawShadowVolumeQuads(IModelView* view, CShadowVolumeBuilder* builde
             CEdge* edge = nullptr;
             polygon.GetLoopSegment(loop, i, start, end, edge);
             if (edge) {
-                const CEdgeUse* use = edge->FindUseInFace(this);
-                CVector3d q = edge->GetEnd()->GetPosition() - edge->GetStart()->GetPosition();
-                if (use && use->IsReversed())
-                    q = -q;
-                const double g = light.Cross(q).Dot(normal.Cross(q));
+                // As the sides of a single pass: each face the count still owes a side draws
+                // one, whichever way its loop runs the edge (its own winding turns the side to
+                // its own volume), and a closed solid's silhouette is swept once.
                 const int16_t c = edge->GetSilhouetteCount();
-                if (c == 0 || (g > 0.0 && c < 0) || (g < 0.0 && c > 0))
+                if (c == 0)
                     continue;
-                edge->SetSilhouetteCount(static_cast<int16_t>(c > 0 ? c - 1 : c + 1));
+                edge->SetSilhouetteCount(closedSolid ? 0 : static_cast<int16_t>(c > 0 ? c - 1 : c + 1));
             }
             if (flip)
                 std::swap(start, end);

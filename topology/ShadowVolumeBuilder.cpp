@@ -204,6 +204,11 @@ CRay3d CShadowVolumeBuilder::MakeEyeSunRay() const
     return CRay3d(eyeRay.origin, -lightDirection);
 }
 
+bool CShadowVolumeBuilder::IsClosedSolidOptimized() const
+{
+    return componentOptimisation && GetShadowSwitches().optimizeComponents;
+}
+
 void CShadowVolumeBuilder::Transform(const CTransform3d& t)
 {
     t.TransformUnitVector(lightDirection);

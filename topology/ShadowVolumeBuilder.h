@@ -24,6 +24,8 @@
 #include "geometry/UnitVector3d.h"
 #include "geometry/Vector3d.h"
 
+class CAverageNormalCache;
+class CFace;
 class CShadowInfo;
 class IModelView;
 
@@ -99,6 +101,9 @@ public:
     void End();
     // From the eye towards the sun.
     CRay3d MakeEyeSunRay() const;
+    // The elements belong to a closed solid whose silhouette is swept once, and "Optimize
+    // Components" lets them take that path.
+    bool IsClosedSolidOptimized() const;
     // Into the coordinates t maps to: light (renormalised), both planes, the eye ray.
     void Transform(const CTransform3d& t);
 
@@ -133,6 +138,41 @@ public:
     // The stored free-edge segments as prisms one pixel wide (model coordinates).
     static void DrawEdgeSegmentVolumes(IModelView* view, const std::vector<Segment>& segments,
                                        const CUnitVector3d& lightDirection, const CPlane3d& plane);
+
+    // The light terminator of smooth surfaces. A volume follows the flat faces, so on a surface
+    // drawn with averaged normals its edge jumps from face to face while the shading turns
+    // smoothly: the faces at a silhouette edge whose smooth normals disagree with their own are
+    // marked with a terminator class (face flag bits 14 and 15), and their volumes then follow
+    // the terminator, the line across the face where the smooth normals turn from the light.
+    // Classes: 1 and 2, a face turned from the light whose smooth normals still catch it (1
+    // inside a closed solid, whose silhouette is swept once; 2 elsewhere, where the volumes of
+    // both faces at the edge hold it); 3, a lit face whose smooth normals already turn away.
+    enum TerminatorClass : int { kNoTerminator = 0, kTerminatorInSolid = 1, kTerminatorTurnedAway = 2,
+                                 kTerminatorLit = 3 };
+    // What ComputeTerminatorSegment finds: the terminator crosses the face; every vertex normal
+    // faces against the direction (all lit when it is the light); every one faces along it; or
+    // neither.
+    enum TerminatorResult : int { kTerminatorCrosses = 0, kAllNormalsAgainst = 1, kAllNormalsAlong = -1,
+                                  kTerminatorUnclear = -2 };
+    // Marks the face by its first smooth silhouette edge of count 2 (the count of a profile
+    // edge both of whose faces lie beyond its side plane), and spreads the class over coplanar
+    // faces joined to it by smooth non-profile edges. classOne: the face belongs to a closed
+    // solid swept once. Faces already marked, hidden, or not drawn smooth are left alone.
+    static void ClassifyTerminatorFace(CFace* face, const CVector3d& lightDirection, IModelView* view,
+                                       const CAverageNormalCache* cache, bool classOne);
+    static void PropagateTerminatorClass(CFace* face, int terminatorClass);
+    // The terminator of the face for direction, on the side of the face the viewer sees.
+    static int ComputeFaceTerminator(CFace* face, const CVector3d& direction, IModelView* view,
+                                     const CAverageNormalCache* cache, CPoint3d& start, CPoint3d& end,
+                                     CVector3d& dir);
+    // Where the outer loop's vertex normals (turned to the plane's side) cross from facing
+    // against direction to facing along it: with exactly two crossings, the segment between
+    // them and dir, across it in the plane, pointing to where the normals face along
+    // direction.
+    static int ComputeTerminatorSegment(const CFace* face, const CPlane3d& orientedPlane, const CVector3d& direction,
+                                        const CAverageNormalCache* cache, CPoint3d& start, CPoint3d& end,
+                                        CVector3d& dir);
+
     // The colour a stencil value is shown in by the snapshot: reference 0 shows the value in
     // one channel by value mod 3; otherwise the reference is green, above it red and below it
     // blue, fading with the distance.

@@ -165,10 +165,13 @@ void CZphView::DrawShadowVolumes(CShadowVolumeBuilder& builder)
     }
     // Replaying a list counts nothing: while the eye's sun ray passes through the model the
     // faces must count the volumes around the eye afresh. Depth-fail volumes carry caps that
-    // a kept depth-pass list lacks (and the other way round), so they are not kept.
+    // a kept depth-pass list lacks (and the other way round), so they are not kept. Nor are
+    // the volumes of smooth surfaces that follow the light terminator: the faces that do so
+    // are the ones in sight, and they set the stencil operation of their own correction and
+    // put back the one of the pass, which a list would replay into the other pass.
     const bool caching = !switches.singlePassVolumes && !switches.volumeCulling &&
                          !switches.drawVolumesSelectedFaces && !builder.drawVolumeOutlines &&
-                         !builder.countEyeVolumes && !builder.depthFail;
+                         !builder.countEyeVolumes && !builder.depthFail && !switches.fixSmoothEdgePopping;
     if (caching && UndoOperationOpen(m_model)) {
         shadows->DeleteVolumeList();
         shadows->GetEdgeSegments().clear();

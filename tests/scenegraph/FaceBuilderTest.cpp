@@ -28,6 +28,7 @@
 #include "scenegraph/ModelBuilder.h"
 #include "scenegraph/engine/GeometryAttr.h"
 #include "scenegraph/ext/ExtNodes.h"
+#include "tests/support/BehaviorRecord.h"
 #include "tests/support/FaceBuilding.h"
 #include "topology/FaceTextureCoords.h"
 #include "topology/FaceTextureProjection.h"
@@ -133,16 +134,7 @@ protected:
     // Sets the definition's behaviour as read from a file whose definitions face the camera.
     static void MakeCameraFacing(CComponentDefinition& definition)
     {
-        auto* schemas = new CVersionMap;
-        schemas->Set("CEntity", 3);
-        schemas->Set("CComponentBehavior", 5);
-        SetCurrentVersionMap(schemas);
-        // No attributes; no glue, no opening; any plane; flags: faces the camera; stored value.
-        uint8_t record[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
-        CMemFile file(record, sizeof record);
-        CArchive ar(&file, CArchive::load);
-        definition.GetBehavior()->Serialize(ar);
-        SetCurrentVersionMap(nullptr);
+        ReadBehaviorFlags(*definition.GetBehavior(), 1);
     }
 
     int64_t liveBefore = 0;

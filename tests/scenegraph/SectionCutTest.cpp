@@ -40,6 +40,7 @@
 #include "scenegraph/ext/Shading.h"
 #include "settings/RenderingOptions.h"
 #include "tests/scenegraph/ShaderRecordingTest.h"
+#include "tests/support/BehaviorRecord.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/OffscreenGLTest.h"
 #include "topology/SectionPlane.h"
@@ -109,15 +110,7 @@ CTransform3d SectionCutShift(double x, double y, double z)
 // The behaviour as a file stores it, with the face-camera flag set.
 void SectionCutMakeCameraFacing(CComponentDefinition& definition)
 {
-    auto* schemas = new CVersionMap;
-    schemas->Set("CEntity", 3);
-    schemas->Set("CComponentBehavior", 5);
-    SetCurrentVersionMap(schemas);
-    uint8_t record[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
-    CMemFile file(record, sizeof record);
-    CArchive ar(&file, CArchive::load);
-    definition.GetBehavior()->Serialize(ar);
-    SetCurrentVersionMap(nullptr);
+    ReadBehaviorFlags(*definition.GetBehavior(), 1);
 }
 
 // The end points of a node's cut lines, two a segment; empty when it holds no line attribute.

@@ -16,11 +16,9 @@
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "tests/support/FaceBuilding.h"
-#include "tests/support/GLPixelCheck.h"
-#include "topology/ShadowVolumeBuilder.h"
-#include "view/MemoryGLContext.h"
-#include "view/ZphView.h"
+#include "tests/view/ShadowFrameFixture.h"
 
+using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CVector3d;
 using orbisk::utils::CColor;
@@ -39,61 +37,25 @@ const CPoint3d kBeside(5.0, 0.0, 0.0);
 // the ground: counted wrongly, it would darken a band here in depth-fail mode.
 const CPoint3d kNearEdge(0.0, -2.4, 0.0);
 
-class ShadowFrameTest : public ::testing::Test {
+class ShadowFrameTest : public ShadowFrameFixture {
 protected:
+    ShadowFrameTest() : ShadowFrameFixture(kWidth, kHeight) {}
+
     void SetUp() override
     {
-        auto context = CreateMemoryGLContext(kWidth, kHeight, 24, 8, 8, 32);
-        ASSERT_TRUE(context);
-        ASSERT_GE(context->GetStencilBits(), 8);
-        model = new CZephyronModel();
-        view.SetGLContext(context.release());
-        // A slow frame on a busy machine must not drop the shadows for speed.
-        view.SetDetailControlEnabled(false);
-        view.SetModel(model);
-        model->Release();
-        view.SetViewportRect(0, 0, kWidth, kHeight);
-
+        ShadowFrameFixture::SetUp();
         CComponent& root = *model->GetRoot();
         groundFace = AddSquareFace(root, 0, 0, 10);
-        AddOutlineFace(root, {{-2, -2, 2}, {2, -2, 2}, {2, 2, 2}, {-2, 2, 2}});
-
-        CRenderingOptions& options = *model->GetOptions();
-        options.SetAxesShown(false);
-        options.SetBackgroundColor(CColor(255, 255, 255, 255));
-        options.SetDrawSky(false);
-        options.SetDrawGround(false);
+        slab = AddOutlineFace(root, {{-2, -2, 2}, {2, -2, 2}, {2, 2, 2}, {-2, 2, 2}});
 
         // Noon on the tropic at midsummer: the sun stands overhead.
-        shadows = model->GetShadowInfo();
         shadows->SetLocation(CString(L"Nowhere"), CString(L"Tropic"), 0.0, 23.44);
         shadows->SetTimeZone(0.0);
         shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 12, 0, 0));
-        shadows->SetShadowsShown(true);
-        shadows->SetOnFaces(true);
-        shadows->SetOnGround(false);
 
         CCamera camera;
         camera.SetEyeTargetUp(CPoint3d(0, -30, 8), CPoint3d(0, 0, 0), CVector3d(0, 0, 1));
         view.SetCamera(camera, 0.0);
-    }
-    void TearDown() override
-    {
-        GetShadowSwitches() = m_switches;
-        SetSceneGraphEnabled(m_sceneGraph);
-    }
-
-    void Frame()
-    {
-        view.PrepareFrame(false, 0);
-        glFinish();
-    }
-
-    GLPixel Under(const CPoint3d& point)
-    {
-        CPoint3d window;
-        EXPECT_TRUE(view.ModelToScreen(point, window));
-        return ReadGLPixel(static_cast<int>(window.x), kHeight - 1 - static_cast<int>(window.y));
     }
 
     // The colour of each point with shadows on, then as the lit and as the ambient pass alone
@@ -133,29 +95,10 @@ protected:
         }
     }
 
-    CShadowSwitches m_switches = GetShadowSwitches();
-    bool m_sceneGraph = IsSceneGraphEnabled();
-    CZphView view;
-    CZephyronModel* model = nullptr;
-    CShadowInfo* shadows = nullptr;
     CFace* groundFace = nullptr;
+    CFace* slab = nullptr;
 };
 
-struct Mode {
-    const char* name;
-    int32_t carmackReverse;
-    bool singlePass;
-    bool sceneGraph;
-};
-
-const Mode kModes[] = {
-    {"depth-pass", CShadowSwitches::kNever, true, false},
-    {"depth-fail", CShadowSwitches::kAlways, true, false},
-    {"depth-pass, two culled passes", CShadowSwitches::kNever, false, false},
-    {"depth-fail, two culled passes", CShadowSwitches::kAlways, false, false},
-    {"depth-pass, draw stages", CShadowSwitches::kNever, true, true},
-    {"depth-fail, draw stages", CShadowSwitches::kAlways, true, true},
-};
 
 }  // namespace
 
@@ -163,11 +106,32 @@ TEST_F(ShadowFrameTest, TheSunOverheadPutsTheGroundUnderASlabInAmbientLight)
 {
     const CVector3d sun = shadows->GetSunDirection();
     ASSERT_GT(sun.z, 0.999) << sun.x << ", " << sun.y << ", " << sun.z;
-    for (const Mode& mode : kModes) {
+    for (const ShadowCountingMode& mode : kShadowCountingModes) {
         SCOPED_TRACE(mode.name);
-        GetShadowSwitches().carmackReverse = mode.carmackReverse;
-        GetShadowSwitches().singlePassVolumes = mode.singlePass;
-        SetSceneGraphEnabled(mode.sceneGraph);
+        Use(mode);
+        ExpectShadowUnderTheSlabOnly();
+    }
+}
+
+TEST_F(ShadowFrameTest, ASlabWhoseLoopRunsAgainstItsEdgesCastsTheSameShadow)
+{
+    // The same slab, its edges made from each corner back to the one before: its loop runs
+    // every edge reversed, and every side of its volume must still be drawn.
+    slab->SetHidden(true);
+    CComponent& root = *model->GetRoot();
+    const CPoint3d corners[4] = {{-2, -2, 2}, {2, -2, 2}, {2, 2, 2}, {-2, 2, 2}};
+    CVertex* vertices[4];
+    for (int i = 0; i < 4; ++i)
+        vertices[i] = new CVertex(corners[i]);
+    CEdge* edges[4];
+    for (int i = 0; i < 4; ++i) {
+        edges[i] = new CEdge(vertices[(i + 1) % 4], vertices[i], false);
+        root.AddEntity(edges[i]);
+    }
+    root.AddEntity(new CFace(4, edges, CPlane3d(corners[0], corners[1], corners[2])));
+    for (const ShadowCountingMode& mode : kShadowCountingModes) {
+        SCOPED_TRACE(mode.name);
+        Use(mode);
         ExpectShadowUnderTheSlabOnly();
     }
 }
@@ -232,11 +196,9 @@ TEST_F(ShadowFrameTest, AnEyeInsideTwoVolumesSeesTheSunlitGroundAgainstAReferenc
     CCamera camera;
     camera.SetEyeTargetUp(CPoint3d(0, 0, 1), CPoint3d(8, 0, 0), CVector3d(0, 0, 1));
     view.SetCamera(camera, 0.0);
-    for (const Mode& mode : {kModes[0], kModes[1], kModes[4]}) {
+    for (const ShadowCountingMode& mode : {kShadowCountingModes[0], kShadowCountingModes[1], kShadowCountingModes[4]}) {
         SCOPED_TRACE(mode.name);
-        GetShadowSwitches().carmackReverse = mode.carmackReverse;
-        GetShadowSwitches().singlePassVolumes = mode.singlePass;
-        SetSceneGraphEnabled(mode.sceneGraph);
+        Use(mode);
         const Look sunny = Sample(CPoint3d(6, 0, 0));
         EXPECT_TRUE(PixelNear(sunny.shadowed, sunny.lit, 4)) << sunny.shadowed << " vs " << sunny.lit;
         EXPECT_GT(sunny.lit.g, sunny.ambient.g + 30);

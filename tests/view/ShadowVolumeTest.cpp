@@ -4,15 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "components/Component.h"
+#include "components/ComponentDefinition.h"
+#include "components/ComponentInstance.h"
+#include "components/InstancePath.h"
+#include "database/DefinitionList.h"
 #include "database/Material.h"
 #include "database/MaterialManager.h"
 #include "settings/RenderingOptions.h"
 #include "model/ZephyronModel.h"
 #include "settings/Camera.h"
 #include "settings/ShadowInfo.h"
+#include "tests/support/BehaviorRecord.h"
 #include "tests/support/FaceBuilding.h"
 #include "topology/SectionPlaneStack.h"
 #include "topology/ShadowVolumeBuilder.h"
@@ -20,6 +27,7 @@
 
 using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
+using orbisk::geometry::CTransform3d;
 using orbisk::geometry::CUnitVector3d;
 using orbisk::geometry::CVector3d;
 using orbisk::utils::CColor;
@@ -366,4 +374,72 @@ TEST_F(ShadowBeginTest, EdgesOfALitFaceCountOneEachAndAnEdgeAlongTheLightKeepsIt
     post->DrawShadowVolume(&view, &builder);
     EXPECT_EQ(post->GetSilhouetteCount(), 7);
     builder.End();
+}
+
+// A face-me component whose shadows face the sun, its axes placed off the definition's origin,
+// and one instance of it moved along x. The sun shines across its y axis, so its shadow turns.
+class FaceMeShadowTest : public ShadowBeginTest {
+protected:
+    void SetUp() override
+    {
+        ShadowBeginTest::SetUp();
+        Look(CPoint3d(0, -30, 10), CPoint3d(0, 0, 0));
+        definition = new CComponentDefinition;
+        model->GetRoot()->GetDefinitionList()->Add(definition);
+        ReadBehaviorFlags(*definition->GetBehavior(), 3);
+        AddSquareFace(*definition, 0, 0, 1);
+        CTransform3d axes;
+        axes.SetTranslation(CVector3d(4, 0, 0));
+        definition->SetAxesPlacement(axes);
+        instance = new CComponentInstance;
+        definition->AddInstance(instance);
+        model->GetRoot()->AddEntity(instance);
+        CTransform3d placed;
+        placed.SetTranslation(CVector3d(10, 0, 0));
+        instance->SetTransform(placed);
+        builder.lightDirection = CUnitVector3d(CVector3d(1, 1, -1));
+    }
+    void TearDown() override { model->GetActivePath().Clear(); }
+
+    static CPoint3d Placed(const CTransform3d& t, CPoint3d p)
+    {
+        t.TransformPoint(p);
+        return p;
+    }
+    // The angle from the turned y axis to the light, about the turned z axis.
+    static double AngleToLight(const CTransform3d& t, const CVector3d& light)
+    {
+        const double a = CVector3d(t.GetZAxis()).AngleAbout(t.GetYAxis(), light);
+        return std::min(a, 2 * std::numbers::pi - a);
+    }
+
+    CComponentDefinition* definition = nullptr;
+    CComponentInstance* instance = nullptr;
+    CShadowVolumeBuilder builder;
+};
+
+TEST_F(FaceMeShadowTest, WhileItsDefinitionIsEditedTheShadowTurnsAboutTheComponentsAxes)
+{
+    model->GetActivePath().PushBack(instance);
+    const CTransform3d drawn = instance->GetDrawTransform(&view);
+    const CTransform3d turned = instance->GetShadowTransform(&view, builder);
+    const CPoint3d axesOrigin(4, 0, 0);
+    ExpectSamePoint(Placed(turned, axesOrigin), Placed(drawn, axesOrigin));
+    EXPECT_GT((Placed(turned, CPoint3d()) - Placed(drawn, CPoint3d())).Length(), 1.0);
+    EXPECT_NEAR(AngleToLight(turned, CVector3d(builder.lightDirection)), 0.0, 1e-9);
+
+    // Not being edited, it turns about the definition's origin.
+    model->GetActivePath().Clear();
+    const CTransform3d free = instance->GetShadowTransform(&view, builder);
+    ExpectSamePoint(Placed(free, CPoint3d()), Placed(instance->GetDrawTransform(&view), CPoint3d()));
+}
+
+TEST_F(FaceMeShadowTest, AnEditedInstanceWhoseYAxisPointsAtTheLightKeepsItsDrawTransform)
+{
+    model->GetActivePath().PushBack(instance);
+    builder.lightDirection = CUnitVector3d(CVector3d(0, 1, -1));
+    const CTransform3d drawn = instance->GetDrawTransform(&view);
+    const CTransform3d kept = instance->GetShadowTransform(&view, builder);
+    for (const CPoint3d& p : {CPoint3d(), CPoint3d(4, 0, 0), CPoint3d(1, 2, 3)})
+        ExpectSamePoint(Placed(kept, p), Placed(drawn, p));
 }
