@@ -43,6 +43,10 @@ bool CGLCanvas::WaitUntilOnScreen(std::chrono::milliseconds timeout)
 {
     if (IsOnScreen())
         return true;
+    // No event brings up a window that nobody asked to show.
+    for (const wxWindow* window = this; window; window = window->GetParent())
+        if (!window->IsShown())
+            return false;
     // Before the application's loop runs (during start-up) a loop of our own dispatches.
     std::unique_ptr<wxEventLoopBase> ownLoop;
     std::optional<wxEventLoopActivator> activation;

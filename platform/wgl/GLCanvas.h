@@ -22,7 +22,8 @@ public:
     // only once the manager answers, so a window just asked to show may still have neither.
     bool IsOnScreen() const;
     // Runs the toolkit's events until the canvas is on screen; false when it is not within
-    // the timeout (a window that was never asked to show, or a display that never maps it).
+    // the timeout (a display that never maps it), and at once for a window that it or one of
+    // its parents was not asked to show.
     bool WaitUntilOnScreen(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     // Releases a current EGL context first (see CGLCurrentBinding). False, and nothing made
