@@ -138,6 +138,23 @@ public:
         return picture;
     }
 
+    // A window manager runs on the screen: it announces itself on the root window.
+    bool HasWindowManager()
+    {
+        const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False,
+                                              AnyPropertyType, &type, &format, &count, &left, &data) == Success &&
+                           count > 0;
+        if (data)
+            XFree(data);
+        return found;
+    }
+
 private:
     Window Search(Window window, const std::string& titlePart)
     {
@@ -165,14 +182,14 @@ private:
     Display* m_display;
 };
 
-// zephyron-viewer started as from a terminal, with settings of its own (none yet) and its
-// output kept; ended when the test ends.
+// A program started as from a terminal (zephyron-viewer unless named), with settings of its
+// own (none yet) and its output kept; ended when the test ends.
 class Program {
 public:
-    explicit Program(const std::vector<std::string>& arguments)
+    explicit Program(const std::vector<std::string>& arguments, std::string program = ZPH_VIEWER_PROGRAM)
     {
         m_log = m_folder.Path() / "output.txt";
-        std::vector<std::string> argv{ZPH_VIEWER_PROGRAM};
+        std::vector<std::string> argv{std::move(program)};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         const std::string config = (m_folder.Path() / "config").string();
         const std::string log = m_log.string();
@@ -186,7 +203,7 @@ public:
             for (std::string& argument : argv)
                 pointers.push_back(argument.data());
             pointers.push_back(nullptr);
-            execv(pointers[0], pointers.data());
+            execvp(pointers[0], pointers.data());
             _exit(127);
         }
     }
@@ -274,6 +291,32 @@ TEST_F(DesktopTest, AFirstStartDrawsTheHouseAtOnceInACentredWindow)
     EXPECT_GE(window.height, screen.Height() / 2);
     EXPECT_NEAR(window.x + window.width / 2, screen.Width() / 2, 64);
     EXPECT_NEAR(window.y + window.height / 2, screen.Height() / 2, 64);
+}
+
+// A window manager that starts while the program runs takes its window over (reparents it,
+// decorates it, exposes it again): the view draws again by itself, with no input.
+TEST_F(DesktopTest, AWindowManagerTakingTheWindowOverFindsTheHouseStillDrawn)
+{
+    Screen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    if (screen.HasWindowManager())
+        GTEST_SKIP() << "a window manager runs from the start";
+    Program program({House()});
+    ScreenRect window;
+    ASSERT_TRUE(WaitForTheHouse(program, screen, window)) << program.Output();
+
+    Program manager({"--sm-disable"}, "openbox");
+    const auto start = Clock::now();
+    while (!screen.HasWindowManager() && Clock::now() - start < 20s)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(screen.HasWindowManager()) << manager.Output();
+    // The manager has reparented the window once it shows it framed; then the view is drawn.
+    ScreenRect framed;
+    EXPECT_TRUE(WaitForTheHouse(program, screen, framed, 10s)) << program.Output();
+    std::this_thread::sleep_for(1s);
+    if (auto now = screen.FindWindow("house.zph"))
+        framed = *now;
+    EXPECT_TRUE(screen.Read(ViewArea(framed)).Drawn());
 }
 
 // The house's three scenes played from the command line: each is reached by its transition and
