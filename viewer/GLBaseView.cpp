@@ -1,7 +1,7 @@
 #include "viewer/GLBaseView.h"
 
-#include <wx/dcclient.h>
 #include <wx/app.h>
+#include <wx/dcclient.h>
 
 #include <memory>
 #include <utility>

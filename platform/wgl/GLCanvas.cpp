@@ -60,7 +60,8 @@ bool CGLCanvas::WaitUntilOnScreen(std::chrono::milliseconds timeout)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!IsOnScreen()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         // Waits for the next event (the window manager's answer, the window's realisation and

@@ -567,7 +567,8 @@ TEST_F(AppTest, OpenGLStartOnAWindowNeverShownSaysSo)
         EXPECT_NE(view.m_error, 0) << "the application sees the failure";
         EXPECT_EQ(view.GetGLContext(), nullptr);
         ASSERT_EQ(m_messages.size(), 1u);
-        EXPECT_EQ(m_messages[0], L"Zephyron was unable to initialize OpenGL:\nits view window was not shown on the screen.");
+        EXPECT_EQ(m_messages[0],
+                  L"Zephyron was unable to initialize OpenGL:\nits view window was not shown on the screen.");
         EXPECT_EQ(GLConfigUtils::ReadValue(L"Accelerated", -1), 1);
     }
     frame->Destroy();

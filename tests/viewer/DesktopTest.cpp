@@ -107,9 +107,9 @@ public:
         struct Release {
             void operator()(XImage* image) const { XDestroyImage(image); }
         };
-        std::unique_ptr<XImage, Release> image(XGetImage(m_display, DefaultRootWindow(m_display), area.x, area.y,
-                                                         static_cast<unsigned>(area.width),
-                                                         static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
+        std::unique_ptr<XImage, Release> image(XGetImage(
+            m_display, DefaultRootWindow(m_display), area.x, area.y, static_cast<unsigned>(area.width),
+            static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
         if (!image)
             return picture;
         constexpr int kGrid = 8;
@@ -147,9 +147,10 @@ public:
         unsigned long count = 0;
         unsigned long left = 0;
         unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False,
-                                              AnyPropertyType, &type, &format, &count, &left, &data) == Success &&
-                           count > 0;
+        const bool found =
+            XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, AnyPropertyType,
+                               &type, &format, &count, &left, &data) == Success &&
+            count > 0;
         if (data)
             XFree(data);
         return found;
@@ -275,8 +276,7 @@ TEST_F(DesktopTest, AFirstStartDrawsTheHouseAtOnceInACentredWindow)
     Program program({House()});
     ScreenRect window;
     const auto drawn = WaitForTheHouse(program, screen, window);
-    EXPECT_TRUE(drawn) << "the view never showed the house; running: " << program.Running()
-                       << "; output:\n"
+    EXPECT_TRUE(drawn) << "the view never showed the house; running: " << program.Running() << "; output:\n"
                        << program.Output();
     // No toolkit assertion ("file(line): assert \"...\" failed in function()").
     EXPECT_EQ(program.Output().find(") failed in "), std::string::npos) << program.Output();

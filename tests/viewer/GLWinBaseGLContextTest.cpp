@@ -234,17 +234,15 @@ TEST(GLWindowOnScreenTest, AContextIsMadeCurrentOnlyOnAWindowOnTheScreen)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_FALSE(canvas->MakeCurrent());
     int error = -1;
-    std::unique_ptr<CGLWinBaseGLContext> refused(
-        CGLWinBaseGLContext::CreateOnDC(std::make_unique<CGLWindowDC>(*canvas), CGLWindowDC(*canvas).GetPixelFormat(),
-                                        320, 240, &error));
+    std::unique_ptr<CGLWinBaseGLContext> refused(CGLWinBaseGLContext::CreateOnDC(
+        std::make_unique<CGLWindowDC>(*canvas), CGLWindowDC(*canvas).GetPixelFormat(), 320, 240, &error));
     EXPECT_FALSE(refused);
     EXPECT_EQ(error, 5);
 
     frame->Show();
     ASSERT_TRUE(canvas->WaitUntilOnScreen());
-    std::unique_ptr<CGLWinBaseGLContext> context(
-        CGLWinBaseGLContext::CreateOnDC(std::make_unique<CGLWindowDC>(*canvas), CGLWindowDC(*canvas).GetPixelFormat(),
-                                        320, 240, &error));
+    std::unique_ptr<CGLWinBaseGLContext> context(CGLWinBaseGLContext::CreateOnDC(
+        std::make_unique<CGLWindowDC>(*canvas), CGLWindowDC(*canvas).GetPixelFormat(), 320, 240, &error));
     EXPECT_TRUE(context);
     EXPECT_EQ(error, 0);
     context.reset();
