@@ -249,6 +249,7 @@ protected:
     // with room for a slow machine.
     static constexpr Clock::duration kScenePeriod = 8s;
     static constexpr Clock::duration kWatchTime = 40s;
+    static constexpr Clock::duration kSettleTime = 600ms;
 
     std::string House() const { return ExampleHousePath().string(); }
 
@@ -330,18 +331,20 @@ TEST_F(DesktopTest, TheSlideshowDrawsEverySceneInTurnWithoutInput)
     ScreenRect window;
     ASSERT_TRUE(WaitForTheHouse(program, screen, window)) << program.Output();
 
-    // A picture has settled when a few reads in a row show the same; a scene is a settled
-    // picture unlike the one before.
+    // A picture has settled when it stays the same for longer than a frame of a transition
+    // takes; a scene is a settled picture unlike the one before.
     std::vector<Picture> scenes;
     std::vector<Clock::duration> shownAt;
     Picture last;
-    int same = 0;
+    auto lastChange = Clock::now();
     const auto start = Clock::now();
     while (Clock::now() - start < kWatchTime && scenes.size() < kSceneCount && program.Running()) {
         const Picture picture = screen.Read(ViewArea(window));
-        same = picture.DistanceTo(last) < 1.0 ? same + 1 : 0;
+        if (picture.DistanceTo(last) >= 1.0)
+            lastChange = Clock::now();
         last = picture;
-        if (same == 3 && picture.Drawn() && (scenes.empty() || picture.DistanceTo(scenes.back()) > 10.0)) {
+        if (Clock::now() - lastChange >= kSettleTime && picture.Drawn() &&
+            (scenes.empty() || picture.DistanceTo(scenes.back()) > 10.0)) {
             scenes.push_back(picture);
             shownAt.push_back(Clock::now() - start);
         }
