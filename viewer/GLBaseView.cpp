@@ -1,5 +1,6 @@
 #include "viewer/GLBaseView.h"
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 
 #include <memory>
@@ -30,6 +31,9 @@ constexpr char kInitFailed[] =
     "graphics card.";
 constexpr char kAccelerationDisabled[] =
     "OpenGL hardware acceleration will be disabled\nthe next time you start the application.";
+// Not the drivers' fault: the window GL draws on never came on the screen.
+constexpr char kWindowNotShown[] =
+    "Zephyron was unable to initialize OpenGL:\nits view window was not shown on the screen.";
 constexpr wchar_t kColorWarningSection[] = L"Color_Warning";
 constexpr wchar_t kColorWarningEntry[] = L"Color_Warning";
 // Codes above this have no text of their own.
@@ -72,6 +76,10 @@ void CBaseGLView::BindWindowEvents()
         wxPaintDC validate(m_window);
         m_painted = true;
         m_framePending = true;
+        // The toolkit sends idle events after input, not after an expose alone: without this a
+        // window uncovered, shown or asked to redraw by a timer stays unpainted until the mouse
+        // moves over it.
+        wxWakeUpIdle();
     });
     m_window->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
@@ -134,6 +142,12 @@ void CBaseGLView::OnInitialUpdate()
     }
 
     GLTrace("-InitializeOpenGL failed ... m_error=%d\n", m_error);
+    if (m_windowNotShown) {
+        // The format was never tried: the acceleration setting stays as it is.
+        m_error = kLastErrorWithText;
+        AfxMessageBox(TranslateString(kWindowNotShown), MB_OK);
+        return;
+    }
     if (m_acceleratedFormat)
         GLConfigUtils::SetAccelerated(false);
     CString message = TranslateString(kInitFailed);
@@ -169,8 +183,13 @@ bool CBaseGLView::RecreateWindowForFormat(CGLWindowDC& dc, int pixelFormat)
     CGLCanvas* replacement = CGLCanvas::Create(parent, wxID_ANY, format);
     if (!replacement)
         return false;
-    replacement->SetSize(m_window->GetSize());
-    replacement->SetPosition(m_window->GetPosition());
+    // Under a window manager the frame may not be laid out yet, and the old window has no
+    // size: a window of no size is one the toolkit cannot draw. The holder gives its only
+    // window its whole client area.
+    wxSize size = m_window->GetSize();
+    if (size.GetWidth() <= 0 || size.GetHeight() <= 0)
+        size = parent->GetClientSize();
+    replacement->SetSize(wxRect(m_window->GetPosition(), size));
     CGLCanvas* old = m_window;
     m_window = replacement;
     old->Destroy();
@@ -184,7 +203,15 @@ bool CBaseGLView::InitializeOpenGL()
     GLTrace(">InitializeOpenGL\n");
     if (!m_window)
         return false;
+    m_windowNotShown = false;
     try {
+        // GL is made current as the context is made: on a window the toolkit has made and
+        // shows, which under a window manager is some events after the frame was asked to show.
+        if (!m_window->WaitUntilOnScreen()) {
+            GLTrace("The window is not on screen\n");
+            m_windowNotShown = true;
+            return false;
+        }
         auto dc = std::make_unique<CGLWindowDC>(*m_window);
         int pixelFormat = GLConfigUtils::GetActivePixelFormat(*dc, &m_settingsReset);
         if (pixelFormat == 0) {
@@ -201,6 +228,11 @@ bool CBaseGLView::InitializeOpenGL()
             CGLWindowDC probe(*m_window);
             if (RecreateWindowForFormat(probe, pixelFormat))
                 GLTrace("Window made again for pf=%d\n", pixelFormat);
+            if (!m_window->WaitUntilOnScreen()) {
+                GLTrace("The window made again is not on screen\n");
+                m_windowNotShown = true;
+                return false;
+            }
             dc = std::make_unique<CGLWindowDC>(*m_window);
             const int windowFormat = dc->GetPixelFormat();
             if (windowFormat > 0 && windowFormat != pixelFormat) {
@@ -260,6 +292,8 @@ void CBaseGLView::OnDraw()
     if (!GetGLContext())
         return;
     MakeCurrent();
+    if (m_window)
+        m_window->PrepareSurfaceForFrame();
     // A window resized by its parent's layout hears of it later than a paint may come: the
     // frame takes the window's size as it is now, so it is not drawn again once the news comes.
     if (m_window) {

@@ -80,6 +80,8 @@ private:
     void OnWindowSize(wxSizeEvent& event);
 
     bool m_destroyed = false;
+    // The last OpenGL start failed because the window never came on the screen.
+    bool m_windowNotShown = false;
     // The window has had its first paint.
     bool m_painted = false;
     // A paint came that no frame has answered yet.

@@ -121,17 +121,23 @@ bool CMainFrame::PreCreateWindow(wxPoint& position, wxSize& size)
         }
         return CFrameWnd::PreCreateWindow(position, size);
     }
-    int width = std::max(size.GetWidth(), kMinimumWidth);
-    int height = std::max(size.GetHeight(), kMinimumHeight);
-    width = std::min(width, screen.GetWidth());
-    height = std::min(height, screen.GetHeight());
+    // A first start: a good share of the screen's work area, centred, never below the minimum
+    // (unless the screen is smaller still).
+    wxRect work = wxDisplay(0u).GetClientArea().Intersect(screen);
+    if (work.IsEmpty())
+        work = screen;
+    int width = std::max({size.GetWidth(), kMinimumWidth, work.GetWidth() * kFirstStartShare / 100});
+    int height = std::max({size.GetHeight(), kMinimumHeight, work.GetHeight() * kFirstStartShare / 100});
+    width = std::min(width, work.GetWidth());
+    height = std::min(height, work.GetHeight());
+    int x = position == wxDefaultPosition ? work.GetX() + (work.GetWidth() - width) / 2 : position.x;
+    int y = position == wxDefaultPosition ? work.GetY() + (work.GetHeight() - height) / 2 : position.y;
     // Moved left and up so that the window ends inside the screen.
-    int x = position == wxDefaultPosition ? screen.GetX() : position.x;
-    int y = position == wxDefaultPosition ? screen.GetY() : position.y;
-    x = std::max(screen.GetX(), std::min(x, screen.GetRight() + 1 - width));
-    y = std::max(screen.GetY(), std::min(y, screen.GetBottom() + 1 - height));
+    x = std::max(work.GetX(), std::min(x, work.GetRight() + 1 - width));
+    y = std::max(work.GetY(), std::min(y, work.GetBottom() + 1 - height));
     position = wxPoint(x, y);
     size = wxSize(width, height);
+    m_firstStartPosition = position;
     return CFrameWnd::PreCreateWindow(position, size);
 }
 
@@ -285,6 +291,12 @@ bool CMainFrame::OnCreateClient(CCreateContext* context)
     LoadBarState(m_barManager, kBarStateSection);
     m_barManager.GetPane(m_wndPageTabs).Show(tabsShown);
     m_barManager.Update();
+    // The manager turns each bar to its dock's direction as it lays them out: measured before,
+    // an upright bar keeps the pane of a lying one, empty, without its buttons. Measured again
+    // as docked, and laid out once more.
+    for (CToolBarCustom* bar : {m_wndToolBar, m_wndViewsBar, m_wndStylesBar, m_wndCameraBar})
+        FitToolBarPane(bar);
+    m_barManager.Update();
     if (auto* document = dynamic_cast<CViewerDoc*>(context->m_pCurrentDoc))
         document->SetSceneTabs(this);
     return true;
@@ -304,6 +316,15 @@ void CMainFrame::InitialUpdateFrame(CDocument* document, bool makeVisible)
         if (document && !view->GetDocument())
             document->AddView(view);
         view->OnInitialUpdate();
+    }
+    // A window manager may place a new window where it likes (top left, on an empty screen);
+    // once the window is up, a first start asks again for the centre it chose.
+    if (m_firstStartPosition && IsShownOnScreen()) {
+        // The toolkit takes the window for where it asked to be and would ask nothing: asked
+        // for a point beside it first, it sends the request.
+        Move(*m_firstStartPosition + wxPoint(1, 1));
+        Move(*m_firstStartPosition);
+        m_firstStartPosition.reset();
     }
     CFrameWnd::InitialUpdateFrame(document, makeVisible);
     // Every open comes here, after the file joined the recent files.

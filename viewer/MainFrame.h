@@ -6,7 +6,8 @@
 //
 // The toolbar layout ("Toolbars"), the button size ("Toolbars-Summary" / "IconSize") and the
 // window placement ("MainFrame") are read from the profile when the window is made and written
-// when it closes. A first start opens it at least 630 by 440 pixels, inside the screen.
+// when it closes. A first start opens it centred on three quarters of the screen, at least 630
+// by 440 pixels, inside the screen.
 //
 // It carries the menu bar and the accelerators and routes every menu, key and toolbar
 // command, and every update of an item's state, to the view first, then to its own commands
@@ -14,6 +15,8 @@
 // the run-time command range; an item whose command nobody handles is greyed.
 
 #include <wx/aui/framemanager.h>
+
+#include <optional>
 
 #include "platform/mfc/FrameWnd.h"
 #include "viewer/ISceneTabs.h"
@@ -35,6 +38,8 @@ public:
 
     static constexpr int kMinimumWidth = 630;
     static constexpr int kMinimumHeight = 440;
+    // The share of the screen's width and height (per cent) a first start takes.
+    static constexpr int kFirstStartShare = 75;
     // The bar ids of the toolbars.
     static constexpr int kStandardBarId = 303;
     static constexpr int kCameraBarId = 360;
@@ -101,4 +106,6 @@ private:
     CShadowToolBar* m_wndShadowBar = nullptr;
     wxWindow* m_viewHolder = nullptr;
     bool m_bSmallButtons = false;
+    // Where a first start (no stored placement) put the window, until it is on screen.
+    std::optional<wxPoint> m_firstStartPosition;
 };

@@ -616,7 +616,11 @@ void CViewerView::OnTimer(int id)
     if (id != m_timerId || id == 0)
         return;
     StopTimer();
-    AnimationStep();
+    // The next step is armed by the next drawn frame, so every step must ask for one: a step
+    // that waits out a scene's delay changes nothing on the screen, and without a frame the
+    // timer would wait for input to draw one.
+    if (AnimationStep() && GetAnimation())
+        RequestPaint();
 }
 
 void CViewerView::StartAnimationTimer()

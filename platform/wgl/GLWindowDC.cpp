@@ -213,7 +213,8 @@ void CGLWindowDC::DeleteContext(HGLRC context)
 
 bool CGLWindowDC::MakeCurrent(HGLRC context)
 {
-    if (!context)
+    // The toolkit refuses (with an assertion) a window it has not made or does not show yet.
+    if (!context || !m_canvas.IsOnScreen())
         return false;
     CGLCurrentBinding::ReleaseEgl();
     if (!context->context.SetCurrent(m_canvas))

@@ -583,14 +583,38 @@ TEST_F(AppTest, FailedOpenGLStartIsToldWithItsReason)
     frame->Destroy();
 }
 
+// A view whose window never comes on the screen cannot start GL, which is not the drivers'
+// fault: the message says what failed, no context is made current on the window (the toolkit
+// would assert), and hardware acceleration stays as it was.
+TEST_F(AppTest, OpenGLStartOnAWindowNeverShownSaysSo)
+{
+    GLConfigUtils::WriteValue(L"Accelerated", 1);
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "Zephyron");
+    {
+        CBaseGLView view;
+        ASSERT_TRUE(view.Create(frame, nullptr));
+        view.OnInitialUpdate();
+        EXPECT_NE(view.m_error, 0) << "the application sees the failure";
+        EXPECT_EQ(view.GetGLContext(), nullptr);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0],
+                  L"Zephyron was unable to initialize OpenGL:\nits view window was not shown on the screen.");
+        EXPECT_EQ(GLConfigUtils::ReadValue(L"Accelerated", -1), 1);
+    }
+    frame->Destroy();
+}
+
 // Steps a fixed number of times, then reports its end.
 class CCountingAnimation : public IAnimation {
 public:
-    explicit CCountingAnimation(int steps, bool& deleted) : m_left(steps), m_deleted(deleted) {}
+    explicit CCountingAnimation(int steps, bool& deleted, bool redraws = true)
+        : m_left(steps), m_deleted(deleted), m_redraws(redraws)
+    {}
     bool Step(IZphView* view) override
     {
         ++steps;
-        view->Invalidate(false);
+        if (m_redraws)
+            view->Invalidate(false);
         return --m_left > 0;
     }
     void Finish() override {}
@@ -606,6 +630,7 @@ public:
 private:
     int m_left;
     bool& m_deleted;
+    bool m_redraws;
 };
 
 TEST_F(AppTest, AnimationStepsOnTimer123AfterEachFrame)
@@ -621,6 +646,15 @@ TEST_F(AppTest, AnimationStepsOnTimer123AfterEachFrame)
     ASSERT_TRUE(PumpEventsUntil([&deleted] { return deleted; })) << "the animation ran to its end";
     EXPECT_EQ(view->GetAnimation(), nullptr);
     EXPECT_EQ(view->GetTimerId(), 0) << "no timer after the last step";
+
+    // Steps that change nothing on the screen (a slideshow waiting out a scene's delay) still
+    // follow one another on the timer alone.
+    deleted = false;
+    view->SetAnimation(new CCountingAnimation(4, deleted, false));
+    view->SetFrameDelay(0.01);
+    view->Invalidate(false);
+    EXPECT_TRUE(PumpEventsUntil([&deleted] { return deleted; }, std::chrono::seconds(5)))
+        << "the animation ran to its end without input";
 
     // Only the view's timer id counts.
     deleted = false;

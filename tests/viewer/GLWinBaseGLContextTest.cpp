@@ -217,3 +217,37 @@ TEST_F(GLWinBaseGLContextTest, FirstStartOnASoftwareRendererRefusesHardware)
 }
 
 }  // namespace
+
+namespace {
+
+// Under a window manager a frame asked to show has no window on the screen until the manager
+// answers: GL must wait for it, and a context made before is refused, not asserted.
+TEST(GLWindowOnScreenTest, AContextIsMadeCurrentOnlyOnAWindowOnTheScreen)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Zephyron", wxDefaultPosition, wxSize(320, 240));
+    CGLCanvas* canvas = CGLCanvas::Create(frame);
+    ASSERT_TRUE(canvas);
+    EXPECT_FALSE(canvas->IsOnScreen());
+    // Never asked to show: no waiting.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(canvas->WaitUntilOnScreen());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(canvas->MakeCurrent());
+    int error = -1;
+    std::unique_ptr<CGLWinBaseGLContext> refused(CGLWinBaseGLContext::CreateOnDC(
+        std::make_unique<CGLWindowDC>(*canvas), CGLWindowDC(*canvas).GetPixelFormat(), 320, 240, &error));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(error, 5);
+
+    frame->Show();
+    ASSERT_TRUE(canvas->WaitUntilOnScreen());
+    std::unique_ptr<CGLWinBaseGLContext> context(CGLWinBaseGLContext::CreateOnDC(
+        std::make_unique<CGLWindowDC>(*canvas), CGLWindowDC(*canvas).GetPixelFormat(), 320, 240, &error));
+    EXPECT_TRUE(context);
+    EXPECT_EQ(error, 0);
+    context.reset();
+    frame->Destroy();
+    PumpEventsUntil([] { return wxTopLevelWindows.IsEmpty(); });
+}
+
+}  // namespace

@@ -285,6 +285,18 @@ TEST_F(MainFrameTest, WindowShowsTheToolbarsTheStatusBarAndOneTabPerSceneOfTheHo
         EXPECT_TRUE(bar->IsShownOnScreen()) << b.name;
         EXPECT_EQ(bar->GetToolCount(), b.buttons) << b.name;
         EXPECT_EQ(bars.GetPane(bar).dock_direction, b.direction) << b.name;
+        // Every button has its place inside the bar, and the bar lies the way of its dock.
+        const wxRect inside(bar->GetClientSize());
+        for (size_t i = 0; i < bar->GetToolCount(); ++i) {
+            wxAuiToolBarItem* item = bar->FindToolByIndex(static_cast<int>(i));
+            if (item->GetKind() == wxITEM_SEPARATOR)
+                continue;
+            const wxRect button = bar->GetToolRect(item->GetId());
+            EXPECT_FALSE(button.IsEmpty()) << b.name << " button " << i;
+            EXPECT_TRUE(inside.Contains(button)) << b.name << " button " << i;
+        }
+        const wxSize size = bar->GetSize();
+        EXPECT_EQ(size.x < size.y, b.direction == wxAUI_DOCK_LEFT) << b.name << " " << size.x << " x " << size.y;
     }
     EXPECT_EQ(frame->GetToolBar(CMainFrame::kStandardBarId)->FindTool(kFileOpen)->GetShortHelp(), "Open");
     EXPECT_EQ(frame->GetToolBar(CMainFrame::kViewsBarId)->FindTool(kIso)->GetShortHelp(), "Iso");

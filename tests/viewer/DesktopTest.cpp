@@ -1,0 +1,362 @@
+// The program as a user starts it: zephyron-viewer on the example house, with empty settings
+// (a first start), on a display of its own (under a window manager in the suite's ".wm" run),
+// and no input at all: no mouse, no keys, no resize. What it shows is read back from the
+// screen.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TempFolder.h"
+#include "tests/support/WindowTest.h"
+
+// Last: Xlib's macros would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The program's window on the screen.
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The middle of the window, where the view is, whatever bars are docked around it.
+ScreenRect ViewArea(const ScreenRect& window)
+{
+    return {window.x + window.width / 4, window.y + window.height / 3, window.width / 2, window.height / 2};
+}
+
+// What a part of the screen shows, in a few numbers.
+struct Picture {
+    double black = 1.0;  // share of black pixels
+    double house = 0.0;  // share of the house's brick and roof reds
+    // The mean colour of each cell of an 8 by 8 grid: tells scenes apart.
+    std::vector<double> cells;
+
+    bool Drawn() const { return black < 0.25 && house > 0.01; }
+    double DistanceTo(const Picture& other) const
+    {
+        if (cells.size() != other.cells.size())
+            return 1e9;
+        double largest = 0.0;
+        for (size_t i = 0; i < cells.size(); ++i)
+            largest = std::max(largest, std::abs(cells[i] - other.cells[i]));
+        return largest;
+    }
+};
+
+class Screen {
+public:
+    Screen() : m_display(XOpenDisplay(nullptr)) {}
+    ~Screen()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    bool IsOpen() const { return m_display != nullptr; }
+    int Width() const { return DisplayWidth(m_display, DefaultScreen(m_display)); }
+    int Height() const { return DisplayHeight(m_display, DefaultScreen(m_display)); }
+
+    // The window whose title names the file, wherever a window manager put it.
+    std::optional<ScreenRect> FindWindow(const std::string& titlePart)
+    {
+        const Window root = DefaultRootWindow(m_display);
+        const Window found = Search(root, titlePart);
+        if (!found)
+            return std::nullopt;
+        XWindowAttributes attributes;
+        Window child = 0;
+        ScreenRect rect;
+        if (!XGetWindowAttributes(m_display, found, &attributes) || attributes.map_state != IsViewable ||
+            !XTranslateCoordinates(m_display, found, root, 0, 0, &rect.x, &rect.y, &child))
+            return std::nullopt;
+        rect.width = attributes.width;
+        rect.height = attributes.height;
+        return rect;
+    }
+
+    Picture Read(const ScreenRect& area)
+    {
+        Picture picture;
+        if (area.width <= 0 || area.height <= 0)
+            return picture;
+        struct Release {
+            void operator()(XImage* image) const { XDestroyImage(image); }
+        };
+        std::unique_ptr<XImage, Release> image(XGetImage(
+            m_display, DefaultRootWindow(m_display), area.x, area.y, static_cast<unsigned>(area.width),
+            static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
+        if (!image)
+            return picture;
+        constexpr int kGrid = 8;
+        picture.cells.assign(kGrid * kGrid, 0.0);
+        std::vector<int> counts(kGrid * kGrid, 0);
+        long black = 0;
+        long house = 0;
+        for (int y = 0; y < area.height; ++y)
+            for (int x = 0; x < area.width; ++x) {
+                const unsigned long pixel = XGetPixel(image.get(), x, y);
+                // A 24-bit true-colour screen: red in the high byte.
+                const int r = static_cast<int>((pixel >> 16) & 0xFF);
+                const int g = static_cast<int>((pixel >> 8) & 0xFF);
+                const int b = static_cast<int>(pixel & 0xFF);
+                black += r + g + b == 0;
+                house += r > g + 25 && r > b + 25;
+                const int cell = (y * kGrid / area.height) * kGrid + x * kGrid / area.width;
+                picture.cells[cell] += (r + g + b) / 3.0;
+                ++counts[cell];
+            }
+        const double total = static_cast<double>(area.width) * area.height;
+        picture.black = black / total;
+        picture.house = house / total;
+        for (size_t i = 0; i < picture.cells.size(); ++i)
+            picture.cells[i] /= std::max(counts[i], 1);
+        return picture;
+    }
+
+    // A window manager runs on the screen: it announces itself on the root window.
+    bool HasWindowManager()
+    {
+        const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        const bool found =
+            XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, AnyPropertyType,
+                               &type, &format, &count, &left, &data) == Success &&
+            count > 0;
+        if (data)
+            XFree(data);
+        return found;
+    }
+
+private:
+    Window Search(Window window, const std::string& titlePart)
+    {
+        XTextProperty name;
+        if (XGetWMName(m_display, window, &name) && name.value) {
+            const std::string title(reinterpret_cast<const char*>(name.value), name.nitems);
+            XFree(name.value);
+            if (title.find(titlePart) != std::string::npos)
+                return window;
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, window, &root, &parent, &children, &count))
+            return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < count && !found; ++i)
+            found = Search(children[i], titlePart);
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    Display* m_display;
+};
+
+// A program started as from a terminal (zephyron-viewer unless named), with settings of its
+// own (none yet) and its output kept; ended when the test ends.
+class Program {
+public:
+    explicit Program(const std::vector<std::string>& arguments, std::string program = ZPH_VIEWER_PROGRAM)
+    {
+        m_log = m_folder.Path() / "output.txt";
+        std::vector<std::string> argv{std::move(program)};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const std::string config = (m_folder.Path() / "config").string();
+        const std::string log = m_log.string();
+        m_pid = fork();
+        if (m_pid == 0) {
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            std::vector<char*> pointers;
+            for (std::string& argument : argv)
+                pointers.push_back(argument.data());
+            pointers.push_back(nullptr);
+            execvp(pointers[0], pointers.data());
+            _exit(127);
+        }
+    }
+    ~Program()
+    {
+        if (m_pid > 0 && Running()) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Running()
+    {
+        if (m_exited)
+            return false;
+        int status = 0;
+        m_exited = waitpid(m_pid, &status, WNOHANG) == m_pid;
+        return !m_exited;
+    }
+    std::string Output() const
+    {
+        std::ifstream in(m_log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    TempFolder m_folder;
+    std::filesystem::path m_log;
+    pid_t m_pid = -1;
+    bool m_exited = false;
+};
+
+class DesktopTest : public ::testing::Test {
+protected:
+    // The house's scenes: Front, Corner and Above.
+    static constexpr size_t kSceneCount = 3;
+    // The longest a scene of the house takes from the one before: its transition and its delay,
+    // with room for a slow machine.
+    static constexpr Clock::duration kScenePeriod = 8s;
+    static constexpr Clock::duration kWatchTime = 40s;
+    static constexpr Clock::duration kSettleTime = 600ms;
+
+    std::string House() const { return ExampleHousePath().string(); }
+
+    // Waits for the program's window to show the drawn house; the time it took.
+    std::optional<Clock::duration> WaitForTheHouse(Program& program, Screen& screen, ScreenRect& window,
+                                                   Clock::duration timeout = 30s)
+    {
+        const auto start = Clock::now();
+        while (Clock::now() - start < timeout && program.Running()) {
+            if (auto found = screen.FindWindow("house.zph")) {
+                window = *found;
+                if (screen.Read(ViewArea(window)).Drawn())
+                    return Clock::now() - start;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(DesktopTest, AFirstStartDrawsTheHouseAtOnceInACentredWindow)
+{
+    Screen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    Program program({House()});
+    ScreenRect window;
+    const auto drawn = WaitForTheHouse(program, screen, window);
+    EXPECT_TRUE(drawn) << "the view never showed the house; running: " << program.Running() << "; output:\n"
+                       << program.Output();
+    // No toolkit assertion ("file(line): assert \"...\" failed in function()").
+    EXPECT_EQ(program.Output().find(") failed in "), std::string::npos) << program.Output();
+    // Still up and still drawn a moment later: a window manager that takes the window over
+    // exposes it again, and nothing but that expose may bring the frame back.
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(program.Running());
+    EXPECT_TRUE(screen.Read(ViewArea(window)).Drawn());
+
+    // A good share of the screen, in its middle.
+    EXPECT_GE(window.width, screen.Width() / 2);
+    EXPECT_GE(window.height, screen.Height() / 2);
+    EXPECT_NEAR(window.x + window.width / 2, screen.Width() / 2, 64);
+    EXPECT_NEAR(window.y + window.height / 2, screen.Height() / 2, 64);
+}
+
+// A window manager that starts while the program runs takes its window over (reparents it,
+// decorates it, exposes it again): the view draws again by itself, with no input.
+TEST_F(DesktopTest, AWindowManagerTakingTheWindowOverFindsTheHouseStillDrawn)
+{
+    Screen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    if (screen.HasWindowManager())
+        GTEST_SKIP() << "a window manager runs from the start";
+    Program program({House()});
+    ScreenRect window;
+    ASSERT_TRUE(WaitForTheHouse(program, screen, window)) << program.Output();
+
+    Program manager({"--sm-disable"}, "openbox");
+    const auto start = Clock::now();
+    while (!screen.HasWindowManager() && Clock::now() - start < 20s)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(screen.HasWindowManager()) << manager.Output();
+    // The manager has reparented the window once it shows it framed; then the view is drawn.
+    ScreenRect framed;
+    EXPECT_TRUE(WaitForTheHouse(program, screen, framed, 10s)) << program.Output();
+    std::this_thread::sleep_for(1s);
+    if (auto now = screen.FindWindow("house.zph"))
+        framed = *now;
+    EXPECT_TRUE(screen.Read(ViewArea(framed)).Drawn());
+}
+
+// The house's three scenes played from the command line: each is reached by its transition and
+// shown for its delay, stepped by the view's timer alone.
+TEST_F(DesktopTest, TheSlideshowDrawsEverySceneInTurnWithoutInput)
+{
+    Screen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    // The switch after the file: before it, it would take the file's name as its value.
+    Program program({House(), "-slideshow"});
+    ScreenRect window;
+    ASSERT_TRUE(WaitForTheHouse(program, screen, window)) << program.Output();
+
+    // A picture has settled when it stays the same for longer than a frame of a transition
+    // takes; a scene is a settled picture unlike the one before.
+    std::vector<Picture> scenes;
+    std::vector<Clock::duration> shownAt;
+    Picture last;
+    auto lastChange = Clock::now();
+    const auto start = Clock::now();
+    while (Clock::now() - start < kWatchTime && scenes.size() < kSceneCount && program.Running()) {
+        const Picture picture = screen.Read(ViewArea(window));
+        if (picture.DistanceTo(last) >= 1.0)
+            lastChange = Clock::now();
+        last = picture;
+        if (Clock::now() - lastChange >= kSettleTime && picture.Drawn() &&
+            (scenes.empty() || picture.DistanceTo(scenes.back()) > 10.0)) {
+            scenes.push_back(picture);
+            shownAt.push_back(Clock::now() - start);
+        }
+        std::this_thread::sleep_for(40ms);
+    }
+    std::ostringstream times;
+    for (const Clock::duration& at : shownAt)
+        times << std::chrono::duration_cast<std::chrono::milliseconds>(at).count() << " ms ";
+    ASSERT_EQ(scenes.size(), kSceneCount) << "scenes seen at " << times.str();
+    // In turn, each within its transition and delay of the one before.
+    for (size_t i = 1; i < shownAt.size(); ++i)
+        EXPECT_LT(shownAt[i] - shownAt[i - 1], kScenePeriod) << "scenes seen at " << times.str();
+}
+
+}  // namespace
