@@ -174,11 +174,8 @@ TEST(Detect, MetafilesAreKnownByTheirNameAlone)
         PLAnyBmp bmp;
         const int code = CodeOf([&] { decoder.DecodeFile((folder / c.name).c_str(), bmp); });
         EXPECT_EQ(decoder.GetFileType(), c.type) << c.name;
-        // A PNG is no metafile; enhanced metafiles have no renderer here.
-        EXPECT_EQ(code, c.type == Type::PNG   ? 0
-                        : c.type == Type::WMF ? PLErr::NotSupported
-                                              : PLErr::NotCompiled)
-            << c.name;
+        // A PNG is no metafile of either kind.
+        EXPECT_EQ(code, c.type == Type::PNG ? 0 : PLErr::NotSupported) << c.name;
     }
     // In memory there is no name, so the PNG shows.
     PLAnyPicDecoder decoder;
