@@ -199,3 +199,16 @@ TEST(Detect, WideMetafileNamesAreKnownToo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Detect, UrlsAreNotFetched)
+{
+    PLAnyPicDecoder decoder;
+    PLAnyBmp bmp;
+    std::string text;
+    EXPECT_EQ(CodeOf([&] { decoder.DecodeURL("http://localhost/a.png", bmp); }, &text), PLErr::NotCompiled);
+    EXPECT_EQ(text, "URL support not compiled into library.");
+}
+
+}  // namespace
