@@ -4,11 +4,19 @@
 #include "image/PLTextException.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cairo.h>
 #include <emf2svg.h>
@@ -197,6 +205,128 @@ int64_t PLEnhMetaFile::GetFrameHeight(int dpiY) const
     return (int64_t(m_frame[3]) - m_frame[1]) * dpiY / 2540;
 }
 
+namespace {
+
+// How long a drawing may take before it is given up.
+constexpr int kDrawingMilliseconds = 20000;
+
+// Pixel memory that a child process writes and this one reads.
+class SharedPixels {
+public:
+    explicit SharedPixels(size_t size)
+        : m_size(size), m_data(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+    {
+        if (m_data == MAP_FAILED)
+            RaiseDecoderError(PLErr::NoMemory, "Cannot allocate memory bitmap.");
+    }
+    ~SharedPixels() { munmap(m_data, m_size); }
+    SharedPixels(const SharedPixels&) = delete;
+    SharedPixels& operator=(const SharedPixels&) = delete;
+
+    uint8_t* Data() const { return static_cast<uint8_t*>(m_data); }
+
+private:
+    size_t m_size;
+    void* m_data;
+};
+
+class Pipe {
+public:
+    Pipe()
+    {
+        if (pipe2(m_ends, O_CLOEXEC) != 0)
+            RaiseFailed();
+    }
+    ~Pipe()
+    {
+        CloseRead();
+        CloseWrite();
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    int Read() const { return m_ends[0]; }
+    int Write() const { return m_ends[1]; }
+    void CloseRead() { Close(m_ends[0]); }
+    void CloseWrite() { Close(m_ends[1]); }
+
+private:
+    static void Close(int& end)
+    {
+        if (end >= 0)
+            close(end);
+        end = -1;
+    }
+    int m_ends[2] = {-1, -1};
+};
+
+// On white, the picture of records (box: the frame in their units) over width x height
+// 32-bit pixels (rows of 4 x width bytes).
+bool Render(std::vector<uint8_t>& records, const double box[2], int width, int height, uint8_t* pixels)
+{
+    const std::unique_ptr<cairo_surface_t, CairoSurfaceFree> surface(
+        cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, 4 * width));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return false;
+    const SvgPicture svg = ToSvg(records);
+    const std::unique_ptr<cairo_t, CairoFree> cr(cairo_create(surface.get()));
+    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    cairo_paint(cr.get());
+    cairo_scale(cr.get(), width / box[0], height / box[1]);
+    const RsvgRectangle viewport{0, 0, box[0], box[1]};
+    GError* error = nullptr;
+    const bool drawn = rsvg_handle_render_document(svg.get(), cr.get(), &viewport, &error);
+    if (error)
+        g_error_free(error);
+    cairo_surface_flush(surface.get());
+    return drawn;
+}
+
+// Render in a child process. libemf2svg and librsvg were not written for hostile input:
+// what they do with a damaged metafile (crash, abort on a failed assertion, run on
+// without end) ends the child, not the program, and the metafile is refused. The child
+// reports success by a byte on a pipe once the pixels are written, so whoever reaps it
+// (a toolkit's handler of exiting children, say) changes nothing.
+bool RenderApart(const std::vector<uint8_t>& records, const double box[2], int width, int height,
+                 uint8_t* pixels)
+{
+    Pipe done;
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        done.CloseRead();
+        char drawn = 0;
+        try {
+            std::vector<uint8_t> own = records;  // libemf2svg takes them to change
+            drawn = Render(own, box, width, height, pixels) ? 1 : 0;
+        } catch (...) {
+        }
+        const ssize_t written = write(done.Write(), &drawn, 1);
+        _exit(written == 1 && drawn ? 0 : 1);
+    }
+    done.CloseWrite();
+    char drawn = 0;
+    bool answered = false;
+    pollfd wait{done.Read(), POLLIN, 0};
+    int ready = 0;
+    while ((ready = poll(&wait, 1, kDrawingMilliseconds)) < 0 && errno == EINTR) {
+    }
+    if (ready > 0) {
+        ssize_t got = 0;
+        while ((got = read(done.Read(), &drawn, 1)) < 0 && errno == EINTR) {
+        }
+        answered = got == 1;
+    }
+    if (!answered)
+        kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return answered && drawn == 1;
+}
+
+}  // namespace
+
 void PLEnhMetaFile::Draw(PLBmp& bmp) const
 {
     if (m_records.empty())
@@ -206,34 +336,17 @@ void PLEnhMetaFile::Draw(PLBmp& bmp) const
     const int bits = bmp.GetBitsPerPixel();
     if (bits != 32 && !(bits == 8 && !m_palette.empty()))
         throw PLTextException(PLErr::Internal, "A metafile is drawn into 32 bits, or 8 with its palette.");
-    const std::unique_ptr<cairo_surface_t, CairoSurfaceFree> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        RaiseDecoderError(PLErr::NoMemory, "Cannot allocate memory bitmap.");
-    {
-        std::vector<uint8_t> records = m_records;  // libemf2svg takes them to change
-        const SvgPicture svg = ToSvg(records);
-        const std::unique_ptr<cairo_t, CairoFree> cr(cairo_create(surface.get()));
-        cairo_set_source_rgb(cr.get(), 1, 1, 1);
-        cairo_paint(cr.get());
-        cairo_scale(cr.get(), width / m_box[0], height / m_box[1]);
-        const RsvgRectangle viewport{0, 0, m_box[0], m_box[1]};
-        GError* error = nullptr;
-        const bool drawn = rsvg_handle_render_document(svg.get(), cr.get(), &viewport, &error);
-        if (error)
-            g_error_free(error);
-        if (!drawn)
-            RaiseFailed();
-    }
-    cairo_surface_flush(surface.get());
-    const uint8_t* pixels = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
+    const SharedPixels shared(size_t(width) * size_t(height) * 4);
+    if (!RenderApart(m_records, m_box, width, height, shared.Data()))
+        RaiseFailed();
+    const uint8_t* pixels = shared.Data();
+    const size_t stride = size_t(width) * 4;
 
     // Cairo's pixels are 32-bit words alpha, red, green, blue: blue first in memory here.
     // The background is opaque, so nothing is premultiplied.
     std::unordered_map<uint32_t, uint8_t> nearest;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* in = pixels + size_t(y) * size_t(stride);
+        const uint8_t* in = pixels + size_t(y) * stride;
         uint8_t* out = bmp.GetLine(y);
         if (bits == 32) {
             std::memcpy(out, in, size_t(width) * 4);

@@ -195,6 +195,21 @@ inline Bytes EmfRedRectangle(int right, int bottom)
     return EmfRecord(records, 43, {0, 0, right, bottom});          // rectangle
 }
 
+// A font of the height by name (a logical font with its panose figures, all but its name
+// and weight 0), then two glyphs of it by their indices, which libemf2svg looks up in the
+// font's file.
+inline Bytes EmfGlyphs(int32_t height)
+{
+    Bytes records;
+    records.Le32(82).Le32(332).Le32(1).Le32(uint32_t(height)).Fill(12).Le32(400).Fill(8);
+    const std::string face = std::string("DejaVu Sans").append(21, '\0');
+    for (const char c : face)
+        records.Le16(c);
+    records.Fill(320 - 92);
+    EmfRecord(records, 37, {1});
+    return EmfRecord(records, 84, {0, 0, 0, 0, 1, 0, 0, 10, 30, 2, 76, 0x10, 0, 0, 0, 0, 80, 43 | 76 << 16, 10, 10});
+}
+
 // An enhanced metafile whose frame is frameRight x frameBottom hundredths of a millimetre,
 // recorded on a device of 100 dots per inch (1000 pixels in 254 mm), with the records
 // given and an end record holding the palette (0xRRGGBB entries).

@@ -159,6 +159,41 @@ TEST(HostileInput, MetafilesCannotMakeTheRendererDrawForever)
     EXPECT_EQ(bmp.GetSize(), (PLPoint{15, 200}));
 }
 
+TEST(HostileInput, EnhancedMetafilesThatBreakTheRenderersAreRefused)
+{
+    // Text of a font hundreds of millions of units high makes librsvg abort.
+    const std::vector<uint8_t> data = EnhancedMetafile(2540, 1270, EmfGlyphs(-0x1C000000));
+    PLWEMFDecoder decoder;
+    PLAnyBmp bmp;
+    EXPECT_EQ(CodeOf([&] { decoder.DecodeMemory(data.data(), data.size(), bmp); }), PLErr::NotSupported);
+    // The decoder goes on with the next one.
+    const std::vector<uint8_t> good = EnhancedMetafile(2540, 1270, EmfRedRectangle(50, 50));
+    decoder.DecodeMemory(good.data(), good.size(), bmp);
+    EXPECT_EQ(bmp.GetSize(), (PLPoint{96, 48}));
+}
+
+TEST(HostileInput, EnhancedMetafilesAreCheckedBeforeTheRenderersSeeThem)
+{
+    // Every cut of a metafile and a flipped bit every few bits, through the decoder.
+    std::vector<uint8_t> data = EnhancedMetafile(2540, 1270, EmfRedRectangle(50, 50));
+    PLWEMFDecoder decoder;
+    const auto decodes = [&](const std::vector<uint8_t>& bytes) {
+        PLAnyBmp bmp;
+        try {
+            decoder.DecodeMemory(bytes.data(), bytes.size(), bmp);
+        } catch (const PLTextException& e) {
+            EXPECT_GT(e.GetCode(), 0);
+        }
+    };
+    for (size_t length = 0; length < data.size(); length += 3)
+        decodes(std::vector<uint8_t>(data.begin(), data.begin() + long(length)));
+    for (size_t bit = 0; bit < data.size() * 8; bit += 13) {
+        std::vector<uint8_t> flipped = data;
+        flipped[bit / 8] ^= uint8_t(1 << (bit % 8));
+        decodes(flipped);
+    }
+}
+
 TEST(HostileInput, PngDimensionsBeyondTheLimitAreRefused)
 {
     std::vector<uint8_t> data = ReadData("rgb.png");

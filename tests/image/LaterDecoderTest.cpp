@@ -377,17 +377,7 @@ TEST(LaterDecoder, EnhancedMetafileWithoutAFrameIsTheDefaultSize)
 
 TEST(LaterDecoder, EnhancedMetafileTextLeavesFontconfigUp)
 {
-    // A font by name (a logical font with its panose figures, all but its name 0), then
-    // two glyphs of it by their indices, which libemf2svg looks up in the font's file.
-    Bytes records;
-    records.Le32(82).Le32(332).Le32(1).Le32(uint32_t(-20)).Fill(12).Le32(400).Fill(8);
-    const std::string face = std::string("DejaVu Sans").append(21, '\0');
-    for (const char c : face)
-        records.Le16(c);
-    records.Fill(320 - 92);
-    EmfRecord(records, 37, {1});
-    EmfRecord(records, 84, {0, 0, 0, 0, 1, 0, 0, 10, 30, 2, 76, 0x10, 0, 0, 0, 0, 80, 43 | 76 << 16, 10, 10});
-    const std::vector<uint8_t> data = EnhancedMetafile(2540, 1270, records);
+    const std::vector<uint8_t> data = EnhancedMetafile(2540, 1270, EmfGlyphs(-20));
     // The program's other users of fontconfig keep the configuration they hold.
     FcConfig* held = FcConfigReference(nullptr);
     FcConfig* current = FcConfigGetCurrent();
