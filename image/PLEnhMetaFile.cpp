@@ -29,7 +29,7 @@ namespace {
 
 constexpr uint32_t kHeaderRecord = 1;
 constexpr uint32_t kEndRecord = 14;
-constexpr size_t kHeaderBytes = 88;  // up to the reference device's size in millimetres
+constexpr size_t kHeaderBytes = 88;          // up to the reference device's size in millimetres
 constexpr uint32_t kSignature = 0x464D4520;  // " EMF"
 
 uint32_t Le32(const uint8_t* b)
@@ -62,7 +62,6 @@ struct CairoFree {
 struct MallocFree {
     void operator()(char* text) const { std::free(text); }
 };
-
 
 // The picture as SVG, whose user space is the frame in the reference device's pixels
 // (libemf2svg places the header's bounds, which are set to the frame, at the origin).
@@ -130,9 +129,9 @@ void PLEnhMetaFile::Load(const uint8_t* data, size_t size)
         const char* record = reinterpret_cast<const char*>(begin + at);
         uint32_t recordSize = 0;
         uint32_t type = 0;
-        // (Its last argument says the record is in the host's byte order.)
-        if (!U_emf_record_sizeok(record, limit, &recordSize, &type, 1) || recordSize < 8 || recordSize % 4 != 0 ||
-            recordSize > size - at)
+        // The last argument, 1, says the record is in the host's byte order.
+        if (!U_emf_record_sizeok(record, limit, &recordSize, &type, 1) || recordSize < 8 ||
+            recordSize % 4 != 0 || recordSize > size - at)
             RaiseFailed();
         // One header, first.
         if ((records == 0) != (type == kHeaderRecord) || (type == kHeaderRecord && recordSize < kHeaderBytes))
@@ -300,8 +299,7 @@ bool RenderApart(const std::vector<uint8_t>& records, const double box[2], int w
         try {
             std::vector<uint8_t> own = records;  // libemf2svg takes them to change
             drawn = Render(own, box, width, height, pixels) ? 1 : 0;
-        } catch (...) {
-        }
+        } catch (...) {}
         const ssize_t written = write(done.Write(), &drawn, 1);
         _exit(written == 1 && drawn ? 0 : 1);
     }
@@ -310,18 +308,15 @@ bool RenderApart(const std::vector<uint8_t>& records, const double box[2], int w
     bool answered = false;
     pollfd wait{done.Read(), POLLIN, 0};
     int ready = 0;
-    while ((ready = poll(&wait, 1, kDrawingMilliseconds)) < 0 && errno == EINTR) {
-    }
+    while ((ready = poll(&wait, 1, kDrawingMilliseconds)) < 0 && errno == EINTR) {}
     if (ready > 0) {
         ssize_t got = 0;
-        while ((got = read(done.Read(), &drawn, 1)) < 0 && errno == EINTR) {
-        }
+        while ((got = read(done.Read(), &drawn, 1)) < 0 && errno == EINTR) {}
         answered = got == 1;
     }
     if (!answered)
         kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
     return answered && drawn == 1;
 }
 

@@ -9,8 +9,8 @@
 class PLBmp;
 
 // An enhanced metafile (EMF) read for drawing: every record is checked (libuemf) before
-// libemf2svg turns the records into SVG, which librsvg then draws. The picture's frame,
-// in hundredths of a millimetre, is what a drawing fills.
+// libemf2svg turns the records into SVG, which librsvg then draws, both in a child
+// process. The picture's frame, in hundredths of a millimetre, is what a drawing fills.
 class PLEnhMetaFile {
 public:
     PLEnhMetaFile();
@@ -35,7 +35,8 @@ public:
 
     // Draws the frame over the whole of bmp, on white. A 32-bit bitmap gets the colours
     // (opaque); an 8-bit one the index of each pixel's nearest colour of the palette.
-    // Records that libemf2svg or librsvg cannot read throw code 6.
+    // Records that libemf2svg or librsvg cannot read, or that crash them or keep them busy
+    // for more than 20 seconds, throw code 6.
     void Draw(PLBmp& bmp) const;
 
 private:

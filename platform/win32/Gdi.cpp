@@ -215,7 +215,8 @@ HBITMAP MakeBitmap(int64_t width, int64_t height, bool topDown, int bits, const 
     try {
         if (bits <= 8) {
             bitmap->colours.assign(size_t{1} << bits, RGBQUAD{});
-            std::copy(colours, colours + std::min(colourCount, bitmap->colours.size()), bitmap->colours.begin());
+            std::copy(colours, colours + std::min(colourCount, bitmap->colours.size()),
+                      bitmap->colours.begin());
         }
         bitmap->bits.assign(header.biSizeImage, 0);
     } catch (const std::bad_alloc&) {
@@ -280,8 +281,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, v
     const std::optional<DibLayout> dib = ReadLayout(info);
     if (!dib || usage != DIB_RGB_COLORS || section)
         return nullptr;
-    HBITMAP bitmap =
-        MakeBitmap(dib->width, dib->height, dib->topDown, dib->bitCount, dib->palette.data(), dib->palette.size());
+    HBITMAP bitmap = MakeBitmap(dib->width, dib->height, dib->topDown, dib->bitCount, dib->palette.data(),
+                                dib->palette.size());
     if (bits)
         *bits = bitmap ? bitmap->bits.data() : nullptr;
     return bitmap;
@@ -324,8 +325,8 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
         std::memcpy(info, &header, sizeof header);
         return 1;
     }
-    if (header.biWidth != source.width || (header.biHeight < 0 ? -int64_t{header.biHeight} : header.biHeight) !=
-                                              source.height)
+    if (header.biWidth != source.width ||
+        (header.biHeight < 0 ? -int64_t{header.biHeight} : header.biHeight) != source.height)
         return 0;
     std::memcpy(info, &header, sizeof header);
     const bool outTopDown = header.biHeight < 0;

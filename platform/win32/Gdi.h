@@ -102,7 +102,8 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // A bitmap of the DIB's layout (BI_RGB at 1, 4, 8, 16, 24 or 32 bits) with info's colour
 // table; *bits (when bits is not null) points at its zeroed rows for the caller to fill.
 // Null for another kind of DIB, another usage than DIB_RGB_COLORS, or a file mapping.
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, void* section, DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
+                         DWORD offset);
 // Copies the bitmap into a DIB of the header's depth. With bits null and biBitCount 0
 // the header is filled in (width, height, planes, depth, BI_RGB, image size) and 1 is
 // returned. Otherwise biWidth and biHeight must be the bitmap's (the sign of biHeight

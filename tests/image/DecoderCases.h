@@ -189,10 +189,10 @@ inline Bytes& EmfRecord(Bytes& b, uint32_t type, std::initializer_list<int32_t> 
 inline Bytes EmfRedRectangle(int right, int bottom)
 {
     Bytes records;
-    EmfRecord(records, 39, {1, 0, 0x0000FF, 0});                   // create brush 1: solid red
-    EmfRecord(records, 37, {1});                                   // select it
-    EmfRecord(records, 37, {int32_t(0x80000008)});                 // select the stock null pen
-    return EmfRecord(records, 43, {0, 0, right, bottom});          // rectangle
+    EmfRecord(records, 39, {1, 0, 0x0000FF, 0});           // create brush 1: solid red
+    EmfRecord(records, 37, {1});                           // select it
+    EmfRecord(records, 37, {int32_t(0x80000008)});         // select the stock null pen
+    return EmfRecord(records, 43, {0, 0, right, bottom});  // rectangle
 }
 
 // A font of the height by name (a logical font with its panose figures, all but its name
@@ -207,7 +207,8 @@ inline Bytes EmfGlyphs(int32_t height)
         records.Le16(c);
     records.Fill(320 - 92);
     EmfRecord(records, 37, {1});
-    return EmfRecord(records, 84, {0, 0, 0, 0, 1, 0, 0, 10, 30, 2, 76, 0x10, 0, 0, 0, 0, 80, 43 | 76 << 16, 10, 10});
+    return EmfRecord(records, 84,
+                     {0, 0, 0, 0, 1, 0, 0, 10, 30, 2, 76, 0x10, 0, 0, 0, 0, 80, 43 | 76 << 16, 10, 10});
 }
 
 // An enhanced metafile whose frame is frameRight x frameBottom hundredths of a millimetre,
@@ -223,11 +224,11 @@ inline std::vector<uint8_t> EnhancedMetafile(int frameRight, int frameBottom, co
     end.Le32(uint32_t(20 + 4 * palette.size()));
     const size_t total = 88 + records.Size() + end.Size();
     Bytes b;
-    b.Le32(1).Le32(88).Le32(0).Le32(0).Le32(0).Le32(0);                          // bounds
+    b.Le32(1).Le32(88).Le32(0).Le32(0).Le32(0).Le32(0);                        // bounds
     b.Le32(0).Le32(0).Le32(uint32_t(frameRight)).Le32(uint32_t(frameBottom));  // frame
     b.Text(" EMF").Le32(0x10000).Le32(uint32_t(total)).Le32(0).Le16(2).Le16(0);
     b.Le32(0).Le32(0).Le32(uint32_t(palette.size()));  // no description
-    b.Le32(1000).Le32(1000).Le32(254).Le32(254);        // the reference device
+    b.Le32(1000).Le32(1000).Le32(254).Le32(254);       // the reference device
     return b.Append(records.Data()).Append(end.Data()).Data();
 }
 

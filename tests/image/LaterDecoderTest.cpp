@@ -360,7 +360,8 @@ TEST(LaterDecoder, EnhancedMetafileWithAPaletteIsIndexedInIt)
     // Loaded as an image, the indices become the palette's colours, not grey levels.
     TempFolder folder;
     const std::string path = (folder / "drawing.emf").string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), long(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), long(data.size()));
     orbisk::imageutils::ImageRep image;
     ASSERT_TRUE(image.LoadFile(std::wstring(path.begin(), path.end())));
     ASSERT_EQ(image.GetFormat(), orbisk::imageutils::kFormatRGB);

@@ -205,8 +205,8 @@ Bitmap Section(int width, int height, int bits, const std::vector<RGBQUAD>& colo
     std::memcpy(info.data(), &header, sizeof header);
     std::memcpy(info.data() + sizeof header, colours.data(), 4 * colours.size());
     void* bits_ = nullptr;
-    Bitmap bitmap{CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits_,
-                                   nullptr, 0)};
+    Bitmap bitmap{CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
+                                   &bits_, nullptr, 0)};
     rows = static_cast<BYTE*>(bits_);
     return bitmap;
 }
@@ -214,14 +214,15 @@ Bitmap Section(int width, int height, int bits, const std::vector<RGBQUAD>& colo
 TEST(PLWinBmp, BitmapHandlesGiveTheirPixelsAtTheirDepth)
 {
     // 3 x 2 pixels of each depth, each pixel i (top row first) of colour i of a table.
-    const std::vector<RGBQUAD> colours = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0},
+    const std::vector<RGBQUAD> colours = {{0, 0, 255, 0}, {0, 255, 0, 0},     {255, 0, 0, 0},
                                           {9, 8, 7, 0},   {255, 255, 255, 0}, {1, 2, 3, 0}};
     struct Case {
         int bits;
         int expectedBits;
         const char* format;
     };
-    for (const Case c : {Case{4, 8, "I8"}, Case{8, 8, "I8"}, Case{24, 32, "X8R8G8B8"}, Case{32, 32, "X8R8G8B8"}}) {
+    for (const Case c :
+         {Case{4, 8, "I8"}, Case{8, 8, "I8"}, Case{24, 32, "X8R8G8B8"}, Case{32, 32, "X8R8G8B8"}}) {
         BYTE* rows = nullptr;
         const Bitmap bitmap = Section(3, 2, c.bits, colours, rows);
         ASSERT_NE(bitmap.handle, nullptr);
@@ -248,7 +249,8 @@ TEST(PLWinBmp, BitmapHandlesGiveTheirPixelsAtTheirDepth)
                 EXPECT_EQ(*pixel, i) << c.bits;
                 EXPECT_EQ(bmp.GetPalette()[i], (PLPixel32{q.rgbBlue, q.rgbGreen, q.rgbRed, 0})) << c.bits;
             } else {
-                EXPECT_EQ(std::vector<int>(pixel, pixel + 3), (std::vector<int>{q.rgbBlue, q.rgbGreen, q.rgbRed}))
+                EXPECT_EQ(std::vector<int>(pixel, pixel + 3),
+                          (std::vector<int>{q.rgbBlue, q.rgbGreen, q.rgbRed}))
                     << c.bits << " pixel " << i;
             }
         }
@@ -303,7 +305,8 @@ TEST(ImageRep, LoadFromHBitmapRoundTripsThePixels)
     rows[0] = 1;
     ASSERT_TRUE(image.LoadFromHBitmap(indexed.handle));
     ASSERT_EQ(image.GetFormat(), kFormatRGB);
-    EXPECT_EQ(std::vector<int>(image.GetPixels(), image.GetPixels() + 6), (std::vector<int>{40, 50, 60, 0, 0, 0}));
+    EXPECT_EQ(std::vector<int>(image.GetPixels(), image.GetPixels() + 6),
+              (std::vector<int>{40, 50, 60, 0, 0, 0}));
     EXPECT_FALSE(image.LoadFromHBitmap(nullptr));
     EXPECT_FALSE(image.IsValid());
 }

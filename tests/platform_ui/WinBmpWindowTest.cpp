@@ -177,7 +177,7 @@ TEST(WinBmpHandles, WhatAMemoryContextDrewReachesTheImageLibraryAndComesBack)
     ASSERT_EQ(image.GetWidth(), 8);
     ASSERT_EQ(image.GetFormat(), orbisk::imageutils::kFormatRGB);
     const uint8_t* row = image.GetPixels() + 2 * image.GetBytesPerLine();
-    EXPECT_EQ(std::vector<int>(row + 3, row + 6), (std::vector<int>{0, 0, 255}));      // blue, green, red
+    EXPECT_EQ(std::vector<int>(row + 3, row + 6), (std::vector<int>{0, 0, 255}));  // blue, green, red
     EXPECT_EQ(std::vector<int>(row + 15, row + 18), (std::vector<int>{255, 0, 0}));
     PLWinBmp windowsBitmap;
     windowsBitmap.CreateFromHBitmap(handle);
