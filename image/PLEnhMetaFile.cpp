@@ -294,6 +294,9 @@ bool RenderApart(const std::vector<uint8_t>& records, const double box[2], int w
     if (child < 0)
         return false;
     if (child == 0) {
+        // A fault ends the child as it is: the program's own handlers are for the program.
+        for (const int fault : {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP})
+            signal(fault, SIG_DFL);
         done.CloseRead();
         char drawn = 0;
         try {
