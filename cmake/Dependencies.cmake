@@ -41,6 +41,19 @@ pkg_check_modules(WMF QUIET IMPORTED_TARGET libwmf)
 if(NOT WMF_FOUND)
   message(FATAL_ERROR "libwmf was not found: install libwmf-dev (scripts/setup does).")
 endif()
+# Enhanced metafiles: libuemf checks their records, libemf2svg turns them into SVG and
+# librsvg draws that. The first two ship no pkg-config file.
+pkg_check_modules(RSVG QUIET IMPORTED_TARGET librsvg-2.0)
+find_path(EMF2SVG_INCLUDE_DIR emf2svg.h)
+find_library(EMF2SVG_LIBRARY emf2svg)
+find_path(UEMF_INCLUDE_DIR uemf_safe.h)
+find_library(UEMF_LIBRARY uemf)
+if(NOT RSVG_FOUND OR NOT EMF2SVG_INCLUDE_DIR OR NOT EMF2SVG_LIBRARY OR NOT UEMF_INCLUDE_DIR OR NOT UEMF_LIBRARY)
+  message(FATAL_ERROR "librsvg, libemf2svg or libuemf was not found: install librsvg2-dev, libemf2svg-dev and libuemf-dev (scripts/setup does).")
+endif()
+add_library(zph_emf INTERFACE)
+target_include_directories(zph_emf SYSTEM INTERFACE ${EMF2SVG_INCLUDE_DIR} ${UEMF_INCLUDE_DIR})
+target_link_libraries(zph_emf INTERFACE ${EMF2SVG_LIBRARY} ${UEMF_LIBRARY} PkgConfig::RSVG)
 
 # CMake 3.25 has no imported target for wxWidgets: wrap the finder's variables in one.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS gl core base)

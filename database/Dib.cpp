@@ -22,17 +22,6 @@ struct FreeBytes {
     void operator()(uint8_t* bytes) const { std::free(bytes); }
 };
 
-// What ImageRep::SaveFile writes.
-bool IsSupportedSaveExtension(const std::wstring& path)
-{
-    const std::wstring extension = orbisk::imageutils::GetLowerExtension(path);
-    for (const wchar_t* supported : {L"jpg", L"jpeg", L"bmp", L"tif", L"tiff", L"png"}) {
-        if (extension == supported)
-            return true;
-    }
-    return false;
-}
-
 // The quality argument of ImageMemoryRep::Encode: JPEG quality, else the PNG level.
 int EncodingQuality(int type, int jpegQuality)
 {
@@ -202,7 +191,8 @@ bool CDib::CanSaveAs(const std::wstring& path)
 {
     if (!GetImageRep())
         return false;
-    return IsSupportedSaveExtension(path) || (m_encoded && m_encoded->MatchesExtension(path));
+    return ImageRep::IsSupportedSaveExtension(orbisk::imageutils::GetLowerExtension(path)) ||
+           (m_encoded && m_encoded->MatchesExtension(path));
 }
 
 bool CDib::SaveFile(const std::wstring& path)

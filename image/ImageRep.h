@@ -10,6 +10,7 @@
 // exception out.
 
 #include "image/PixelRGB.h"
+#include "platform/win32/Gdi.h"
 #include "support/Color.h"
 
 #include <cstddef>
@@ -139,6 +140,13 @@ public:
     bool ScaleToFit(int width, int height);
     // Sizes are truncated: 0.5 of 3 x 3 is 1 x 1.
     bool Scale(double factor);
+
+    // Whether SaveFile writes files of the extension ("png", not ".png"), in any case.
+    static bool IsSupportedSaveExtension(const std::wstring& extension);
+
+    // The pixels of a bitmap handle, as RGB (a bitmap has no transparency); false when the
+    // handle cannot be read.
+    bool LoadFromHBitmap(HBITMAP bitmap);
 
     // Bridges to the codec layer: target becomes a copy of the pixels.
     bool CopyToBitmap(PLBmp& target) const;

@@ -16,6 +16,7 @@
 #include "image/PLPNGEncoder.h"
 #include "image/PLTIFFEncoder.h"
 #include "image/PLTextException.h"
+#include "image/PLWinBmp.h"
 #include "support/ResourceLoader.h"
 
 #include <algorithm>
@@ -50,6 +51,17 @@ std::unique_ptr<PLBmp> DecodeBytes(const uint8_t* data, size_t size, int& type)
 }
 
 }  // namespace
+
+bool ImageRep::IsSupportedSaveExtension(const std::wstring& extension)
+{
+    switch (GetImageFileType(L"." + extension)) {
+        case kImageFileJPEG:
+        case kImageFileBMP:
+        case kImageFileTIFF:
+        case kImageFilePNG: return true;
+        default: return false;
+    }
+}
 
 bool ImageRep::SaveFile(const std::wstring& path)
 {
@@ -94,6 +106,20 @@ bool ImageRep::SaveFile(const std::wstring& path, int quality)
             default: return false;
         }
     } catch (...) {
+        return false;
+    }
+}
+
+bool ImageRep::LoadFromHBitmap(HBITMAP bitmap)
+{
+    Free();
+    try {
+        PLWinBmp pixels;
+        pixels.CreateFromHBitmap(bitmap);
+        AdoptDecoded(std::make_unique<PLAnyBmp>(pixels), false);
+        return IsValid();
+    } catch (...) {
+        Free();
         return false;
     }
 }

@@ -64,6 +64,11 @@ void PLPicDecoder::DecodeFile(const wchar_t* path, PLBmp& bmp, const PLPixelForm
     DecodeOpened(bmp, format);
 }
 
+void PLPicDecoder::DecodeURL(const char*, PLBmp&, const PLPixelFormat&)
+{
+    throw PLTextException(PLErr::NotCompiled, "URL support not compiled into library.");
+}
+
 void PLPicDecoder::DecodeMemory(const uint8_t* data, size_t size, PLBmp& bmp, const PLPixelFormat& format)
 {
     CodecTraceF(1, "--- Decoding from memory at %p. ---\n", static_cast<const void*>(data));

@@ -26,6 +26,8 @@ public:
                             IProgressNotification* progress = nullptr);
     virtual void DecodeFile(const wchar_t* path, PLBmp& bmp, const PLPixelFormat& format = {},
                             IProgressNotification* progress = nullptr);
+    // No decoder fetches from the network: always code 12.
+    virtual void DecodeURL(const char* url, PLBmp& bmp, const PLPixelFormat& format = {});
     virtual void DecodeMemory(const uint8_t* data, size_t size, PLBmp& bmp, const PLPixelFormat& format = {});
     // After OpenFile: fills bmp. A requested format must have more bits than the image's.
     virtual void GetImage(PLBmp& bmp, const PLPixelFormat& format = {});

@@ -3,6 +3,7 @@
 #include "image/PLAnyBmp.h"
 #include "image/PLBmp.h"
 #include "image/PLDataSource.h"
+#include "image/PLEnhMetaFile.h"
 #include "image/PLPNGDecoder.h"
 #include "image/PLSourceReader.h"
 #include "image/PLTextException.h"
@@ -25,6 +26,9 @@ constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr size_t kPlaceableBytes = 22;
 constexpr size_t kHeaderBytes = 18;
 constexpr size_t kRecordHeaderBytes = 6;
+// The size of a picture without one.
+constexpr int64_t kEmptyWidth = 320;
+constexpr int64_t kEmptyHeight = 200;
 
 uint16_t Le16(const uint8_t* b)
 {
@@ -68,8 +72,7 @@ bool NameHasEmf(const std::basic_string<Char>& name)
 
 bool IsEnhanced(const PLDataSource& source, const uint8_t* data, size_t size)
 {
-    // The first record of an enhanced metafile is its header, with " EMF" at offset 40.
-    if (size >= 44 && Le32(data) == 1 && std::memcmp(data + 40, " EMF", 4) == 0)
+    if (PLEnhMetaFile::HasHeader(data, size))
         return true;
     return source.NameIsWide() ? NameHasEmf(source.GetWideName()) : NameHasEmf(source.GetName());
 }
@@ -118,6 +121,7 @@ struct PLWEMFDecoder::Impl {
     wmfAPI* api = nullptr;
     std::vector<uint8_t> data;
     wmfD_Rect bbox{};
+    PLEnhMetaFile enhanced;
 
     ~Impl() { Destroy(); }
 
@@ -127,6 +131,7 @@ struct PLWEMFDecoder::Impl {
             wmf_api_destroy(api);
         api = nullptr;
         data.clear();
+        enhanced.Clear();
     }
 
     void Check(wmf_error_t error)
@@ -152,8 +157,12 @@ void PLWEMFDecoder::ReadHeader(PLDataSource* source)
     impl.Destroy();
     const uint8_t* bytes = source->GetCurrentPointer();
     const size_t size = source->GetBytesLeft();
-    if (IsEnhanced(*source, bytes, size))
-        RaiseDecoderError(PLErr::NotCompiled, "Library not compiled for EMF.");
+    const int dpiX = std::max(1, GetScreenDeviceCaps(LOGPIXELSX));
+    const int dpiY = std::max(1, GetScreenDeviceCaps(LOGPIXELSY));
+    if (IsEnhanced(*source, bytes, size)) {
+        ReadEnhancedHeader(*source, dpiX, dpiY);
+        return;
+    }
     impl.data = CheckedCopy(bytes, size);
 
     wmfAPI_Options options{};
@@ -171,8 +180,6 @@ void PLWEMFDecoder::ReadHeader(PLDataSource* source)
     impl.Check(wmf_scan(impl.api, 0, &drawn));
     impl.bbox = drawn;
 
-    const int dpiX = std::max(1, GetScreenDeviceCaps(LOGPIXELSX));
-    const int dpiY = std::max(1, GetScreenDeviceCaps(LOGPIXELSY));
     int64_t width = 0;
     int64_t height = 0;
     const uint8_t* d = impl.data.data();
@@ -198,11 +205,11 @@ void PLWEMFDecoder::ReadHeader(PLDataSource* source)
     // An empty picture gets a size of its own, and a box of that size, so that it is
     // drawn at the screen's resolution like any other.
     if (width < 1) {
-        width = 320;
+        width = kEmptyWidth;
         impl.bbox.BR.x = impl.bbox.TL.x + float(width) * 72 / dpiX;
     }
     if (height < 1) {
-        height = 200;
+        height = kEmptyHeight;
         impl.bbox.BR.y = impl.bbox.TL.y + float(height) * 72 / dpiY;
     }
     plread::CheckSides(*source, width, height);
@@ -220,6 +227,23 @@ void PLWEMFDecoder::ReadHeader(PLDataSource* source)
     if (!(drawnPixels <= 64.0 * double(std::max<int64_t>(width * height, 1 << 16))))
         RaiseFailed();
     SetHeader({int32_t(width), int32_t(height)}, {}, PLPixelFormat::FindByName("B8G8R8A8"));
+}
+
+void PLWEMFDecoder::ReadEnhancedHeader(PLDataSource& source, int dpiX, int dpiY)
+{
+    PLEnhMetaFile& picture = m_impl->enhanced;
+    picture.Load(source.GetCurrentPointer(), source.GetBytesLeft());
+    // The frame at the screen's resolution.
+    int64_t width = picture.GetFrameWidth(dpiX);
+    int64_t height = picture.GetFrameHeight(dpiY);
+    if (width < 1)
+        width = kEmptyWidth;
+    if (height < 1)
+        height = kEmptyHeight;
+    plread::CheckSides(source, width, height);
+    // A picture with a palette of its own is drawn in it.
+    const char* format = picture.GetPalette().empty() ? "B8G8R8A8" : "L8";
+    SetHeader({int32_t(width), int32_t(height)}, {}, PLPixelFormat::FindByName(format));
 }
 
 namespace {
@@ -259,6 +283,19 @@ private:
 void PLWEMFDecoder::ReadPixels(PLBmp& bmp)
 {
     Impl& impl = *m_impl;
+    if (impl.enhanced.IsLoaded()) {
+        if (bmp.GetBitsPerPixel() == 8) {
+            // The palette's own entries, then black.
+            PLPixel32 entries[256];
+            for (PLPixel32& entry : entries)
+                entry.a = 255;
+            const std::vector<PLPixel32>& palette = impl.enhanced.GetPalette();
+            std::copy(palette.begin(), palette.end(), entries);
+            bmp.CopyPalette(entries);
+        }
+        impl.enhanced.Draw(bmp);
+        return;
+    }
     if (!impl.api)
         throw PLTextException(PLErr::Internal, "No metafile header was read.");
     // libwmf's renderer keeps the picture it draws for the caller but offers no way to

@@ -7,7 +7,9 @@
 // Windows metafiles, rendered by libwmf on a white background into "B8G8R8A8" (opaque).
 // A placeable metafile's bounding box sets the size at the screen's resolution; another
 // one's drawn extent does. Enhanced metafiles (a name containing ".EMF", or the EMF header
-// record) have no renderer here and are refused with code 12.
+// record) are drawn through SVG (PLEnhMetaFile), their frame at the screen's resolution;
+// one with a palette of 1 to 255 entries comes as "L8" indices into that palette.
+// Either kind without a size of its own is 320 x 200.
 class PLWEMFDecoder : public PLPicDecoder {
 public:
     PLWEMFDecoder();
@@ -18,6 +20,8 @@ public:
     void ReadPixels(PLBmp& bmp) override;
 
 private:
+    void ReadEnhancedHeader(PLDataSource& source, int dpiX, int dpiY);
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

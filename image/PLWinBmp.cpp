@@ -193,6 +193,24 @@ void PLWinBmp::CreateFromResource(uint32_t id)
     CreateFromDIB(static_cast<const uint8_t*>(data), size);
 }
 
+void PLWinBmp::CreateFromHBitmap(HBITMAP bitmap)
+{
+    // The header asks only for the bitmap's geometry first, then the copy goes into our own
+    // header, whose colour table GetDIBits fills.
+    BITMAPINFOHEADER query{};
+    query.biSize = kHeaderSize;
+    query.biPlanes = 1;
+    if (!GetDIBits(nullptr, bitmap, 0, 0, nullptr, reinterpret_cast<BITMAPINFO*>(&query), DIB_RGB_COLORS))
+        throw PLTextException(PLErr::FormatUnknown, "The bitmap handle cannot be read.");
+    const int bits = query.biBitCount > 8 ? 32 : query.biBitCount == 1 ? 1 : 8;
+    FreePixels();
+    AllocatePixels(query.biWidth, query.biHeight, FormatForDIBBits(bits));
+    const int rows = GetDIBits(nullptr, bitmap, 0, UINT(query.biHeight), m_pBits,
+                               reinterpret_cast<BITMAPINFO*>(m_pDIB.get()), DIB_RGB_COLORS);
+    if (rows != query.biHeight)
+        throw PLTextException(PLErr::FormatUnknown, "The bitmap handle cannot be read.");
+}
+
 std::vector<uint8_t> PLWinBmp::CopyToGlobalMemory() const
 {
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/PLBmp.h"
+#include "platform/win32/Gdi.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,10 @@ public:
     // The bitmap resource (a packed DIB) of that id, from the localised resource library
     // or else the program's own. Code 4 when there is none.
     void CreateFromResource(uint32_t id);
+    // The pixels of a bitmap handle: 1-bit bitmaps stay 1-bit, others of up to 8 bits
+    // become 8-bit, with the bitmap's colour table; deeper ones 32-bit. Code 2 when the
+    // handle cannot be read.
+    void CreateFromHBitmap(HBITMAP bitmap);
     // A copy of the packed DIB, as the clipboard carries it. Code 10, "Can't allocate
     // global memory block.", when the copy cannot be made.
     std::vector<uint8_t> CopyToGlobalMemory() const;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -181,4 +182,182 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
     const int64_t srcTop = dib->topDown ? ySrc : dib->height - int64_t{ySrc} - height;
     return CopyDib(dc, *dib, static_cast<const BYTE*>(bits), startScan, scanLines, xDest, yDest, width,
                    height, xSrc, srcTop, width, height);
+}
+
+namespace {
+
+// Bitmaps stay below this many bytes of rows, as GDI's do.
+constexpr int64_t kBitmapBytes = int64_t{1} << 31;
+
+int64_t Stride(int64_t width, int bits)
+{
+    return (width * bits + 31) / 32 * 4;
+}
+
+// A bitmap of the layout with zeroed rows; null when it is too large or memory is short.
+HBITMAP MakeBitmap(int64_t width, int64_t height, bool topDown, int bits, const RGBQUAD* colours,
+                   size_t colourCount)
+{
+    if (width <= 0 || height <= 0 || width > std::numeric_limits<LONG>::max() ||
+        height > std::numeric_limits<LONG>::max() || Stride(width, bits) * height >= kBitmapBytes)
+        return nullptr;
+    auto* bitmap = new (std::nothrow) HBITMAP__{};
+    if (!bitmap)
+        return nullptr;
+    BITMAPINFOHEADER& header = bitmap->header;
+    header.biSize = sizeof header;
+    header.biWidth = static_cast<LONG>(width);
+    header.biHeight = static_cast<LONG>(topDown ? -height : height);
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bits);
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(Stride(width, bits) * height);
+    try {
+        if (bits <= 8) {
+            bitmap->colours.assign(size_t{1} << bits, RGBQUAD{});
+            std::copy(colours, colours + std::min(colourCount, bitmap->colours.size()),
+                      bitmap->colours.begin());
+        }
+        bitmap->bits.assign(header.biSizeImage, 0);
+    } catch (const std::bad_alloc&) {
+        delete bitmap;
+        return nullptr;
+    }
+    return bitmap;
+}
+
+DibLayout LayoutOf(const HBITMAP__& bitmap)
+{
+    DibLayout dib;
+    dib.width = bitmap.header.biWidth;
+    dib.topDown = bitmap.header.biHeight < 0;
+    dib.height = dib.topDown ? -int64_t{bitmap.header.biHeight} : bitmap.header.biHeight;
+    dib.bitCount = bitmap.header.biBitCount;
+    dib.stride = Stride(dib.width, dib.bitCount);
+    dib.palette = bitmap.colours;
+    return dib;
+}
+
+// Pixel x of a stored row of up to 8 bits as its index.
+unsigned ReadIndex(int bits, const BYTE* row, int64_t x)
+{
+    const int64_t bit = x * bits;
+    return row[bit / 8] >> (8 - bits - bit % 8) & ((1u << bits) - 1);
+}
+
+void WriteIndex(int bits, BYTE* row, int64_t x, unsigned index)
+{
+    const int64_t bit = x * bits;
+    const int shift = static_cast<int>(8 - bits - bit % 8);
+    row[bit / 8] = static_cast<BYTE>((row[bit / 8] & ~(((1u << bits) - 1) << shift)) | index << shift);
+}
+
+}  // namespace
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits)
+{
+    if (planes != 1 || (bitCount != 1 && bitCount != 32))
+        return nullptr;
+    const RGBQUAD blackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    HBITMAP bitmap = MakeBitmap(width, height, true, static_cast<int>(bitCount), blackWhite, 2);
+    if (!bitmap || !bits)
+        return bitmap;
+    // The caller's rows are padded to words, the bitmap's to double words.
+    const auto* in = static_cast<const BYTE*>(bits);
+    const size_t inStride = static_cast<size_t>((int64_t{width} * bitCount + 15) / 16 * 2);
+    const size_t outStride = static_cast<size_t>(Stride(width, static_cast<int>(bitCount)));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bitmap->bits.data() + y * outStride, in + y * inStride, inStride);
+    return bitmap;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
+{
+    return MakeBitmap(width, height, true, 32, nullptr, 0);
+}
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, void* section, DWORD)
+{
+    const std::optional<DibLayout> dib = ReadLayout(info);
+    if (!dib || usage != DIB_RGB_COLORS || section)
+        return nullptr;
+    HBITMAP bitmap = MakeBitmap(dib->width, dib->height, dib->topDown, dib->bitCount, dib->palette.data(),
+                                dib->palette.size());
+    if (bits)
+        *bits = bitmap ? bitmap->bits.data() : nullptr;
+    return bitmap;
+}
+
+int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage)
+{
+    if (!bitmap || !info || usage != DIB_RGB_COLORS)
+        return 0;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, info, sizeof header);
+    if (header.biSize < sizeof header)
+        return 0;
+    const DibLayout source = LayoutOf(*bitmap);
+    if (!bits && header.biBitCount == 0) {
+        header.biWidth = static_cast<LONG>(source.width);
+        header.biHeight = static_cast<LONG>(source.height);
+        header.biPlanes = 1;
+        header.biBitCount = static_cast<WORD>(source.bitCount);
+        header.biCompression = BI_RGB;
+        header.biSizeImage = bitmap->header.biSizeImage;
+        std::memcpy(info, &header, sizeof header);
+        return 1;
+    }
+    const int outBits = header.biBitCount;
+    const bool indexed = outBits == 1 || outBits == 4 || outBits == 8;
+    if (!(indexed ? source.bitCount <= outBits : outBits == 24 || outBits == 32) ||
+        header.biCompression != BI_RGB)
+        return 0;
+    const int64_t outStride = Stride(source.width, outBits);
+    header.biSizeImage = static_cast<DWORD>(outStride * source.height);
+    header.biClrUsed = 0;
+    if (indexed) {
+        // The colour table runs on from the header, as in any BITMAPINFO.
+        RGBQUAD* table = reinterpret_cast<RGBQUAD*>(reinterpret_cast<BYTE*>(info) + header.biSize);
+        std::fill(table, table + (size_t{1} << outBits), RGBQUAD{});
+        std::copy(source.palette.begin(), source.palette.end(), table);
+    }
+    if (!bits) {
+        std::memcpy(info, &header, sizeof header);
+        return 1;
+    }
+    if (header.biWidth != source.width ||
+        (header.biHeight < 0 ? -int64_t{header.biHeight} : header.biHeight) != source.height)
+        return 0;
+    std::memcpy(info, &header, sizeof header);
+    const bool outTopDown = header.biHeight < 0;
+    const int64_t first = std::min<int64_t>(start, source.height);
+    const int64_t end = std::min<int64_t>(first + int64_t{lines}, source.height);
+    auto* out = static_cast<BYTE*>(bits);
+    for (int64_t stored = first; stored < end; ++stored, out += outStride) {
+        const int64_t topDownRow = outTopDown ? stored : source.height - 1 - stored;
+        const int64_t sourceRow = source.topDown ? topDownRow : source.height - 1 - topDownRow;
+        const BYTE* in = bitmap->bits.data() + sourceRow * source.stride;
+        std::fill(out, out + outStride, BYTE{0});
+        for (int64_t x = 0; x < source.width; ++x) {
+            if (indexed) {
+                WriteIndex(outBits, out, x, ReadIndex(source.bitCount, in, x));
+                continue;
+            }
+            BYTE rgb[3];
+            ReadPixel(source, in, x, rgb);
+            BYTE* pixel = out + x * (outBits / 8);
+            pixel[0] = rgb[2];
+            pixel[1] = rgb[1];
+            pixel[2] = rgb[0];
+        }
+    }
+    return static_cast<int>(end - first);
+}
+
+BOOL DeleteObject(HBITMAP bitmap)
+{
+    if (!bitmap)
+        return FALSE;
+    delete bitmap;
+    return TRUE;
 }

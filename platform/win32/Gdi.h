@@ -15,6 +15,8 @@
 
 #include "platform/win32/WinTypes.h"
 
+#include <vector>
+
 struct BITMAPINFOHEADER {
     DWORD biSize;  // 40, or the size of a longer header the colour table follows
     LONG biWidth;
@@ -78,3 +80,39 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
 // bottom-up DIB); rows outside them are left out. Returns the rows drawn, 0 as above.
 int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
                       UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage);
+
+// Bitmap handles. GDI keeps a bitmap in the layout of the device it was made for, or of
+// its DIB for a DIB section; here every bitmap holds a DIB of its own: the layout given to
+// CreateDIBSection, or 32 bits (blue, green, red, unused) for the device's bitmaps, every
+// device here being true colour. The window side shows them as wxWidgets bitmaps
+// (platform/mfc/WxBitmap.h). Making and reading one needs no display.
+struct HBITMAP__ {
+    BITMAPINFOHEADER header;       // biSize 40; biHeight negative when rows are stored top first
+    std::vector<RGBQUAD> colours;  // 2^biBitCount entries up to 8 bits, else none
+    std::vector<BYTE> bits;        // the rows, each padded to a multiple of 4 bytes
+};
+using HBITMAP = HBITMAP__*;
+
+// A device bitmap from rows top row first, each padded to a multiple of 2 bytes: 1 bit a
+// pixel (0 black, 1 white) or 32 (blue, green, red, unused); bits may be null (black).
+// Null for other depths, more than one plane or sides that are not positive.
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits);
+// A black 32-bit device bitmap. The device context is not looked at.
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+// A bitmap of the DIB's layout (BI_RGB at 1, 4, 8, 16, 24 or 32 bits) with info's colour
+// table; *bits (when bits is not null) points at its zeroed rows for the caller to fill.
+// Null for another kind of DIB, another usage than DIB_RGB_COLORS, or a file mapping.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
+                         DWORD offset);
+// Copies the bitmap into a DIB of the header's depth. With bits null and biBitCount 0
+// the header is filled in (width, height, planes, depth, BI_RGB, image size) and 1 is
+// returned. Otherwise biWidth and biHeight must be the bitmap's (the sign of biHeight
+// choosing the order of rows), and the stored rows start to start + lines - 1 are
+// written (rows counted as the header stores them); up to 8 bits the colour table is
+// written too, with bits null only that and the image size. Returns the rows written.
+// Depths of up to 8 bits are made only from bitmaps of no more bits (GDI would map colours
+// to a palette); 24 and 32 bits from any. 0 for a null handle or header, another usage
+// or a depth that cannot be made.
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
+// Destroys a bitmap made above; FALSE for null.
+BOOL DeleteObject(HBITMAP bitmap);

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,62 @@ inline std::vector<uint8_t> PlaceableMetafile(int width = 1440)
     b.Le16(0);  // checksum, not checked
     b.Le16(1).Le16(9).Le16(0x300).Le32(uint32_t(9 + records.Size() / 2)).Le16(2).Le32(8).Le16(0);
     return b.Append(records.Data()).Data();
+}
+
+// Records of an enhanced metafile.
+inline Bytes& EmfRecord(Bytes& b, uint32_t type, std::initializer_list<int32_t> values)
+{
+    b.Le32(type).Le32(uint32_t(8 + 4 * values.size()));
+    for (int32_t v : values)
+        b.Le32(uint32_t(v));
+    return b;
+}
+
+// A red solid brush and no pen, then a rectangle of left, top, right, bottom.
+inline Bytes EmfRedRectangle(int right, int bottom)
+{
+    Bytes records;
+    EmfRecord(records, 39, {1, 0, 0x0000FF, 0});           // create brush 1: solid red
+    EmfRecord(records, 37, {1});                           // select it
+    EmfRecord(records, 37, {int32_t(0x80000008)});         // select the stock null pen
+    return EmfRecord(records, 43, {0, 0, right, bottom});  // rectangle
+}
+
+// A font of the height by name (a logical font with its panose figures, all but its name
+// and weight 0), then two glyphs of it by their indices, which libemf2svg looks up in the
+// font's file.
+inline Bytes EmfGlyphs(int32_t height)
+{
+    Bytes records;
+    records.Le32(82).Le32(332).Le32(1).Le32(uint32_t(height)).Fill(12).Le32(400).Fill(8);
+    const std::string face = std::string("DejaVu Sans").append(21, '\0');
+    for (const char c : face)
+        records.Le16(c);
+    records.Fill(320 - 92);
+    EmfRecord(records, 37, {1});
+    return EmfRecord(records, 84,
+                     {0, 0, 0, 0, 1, 0, 0, 10, 30, 2, 76, 0x10, 0, 0, 0, 0, 80, 43 | 76 << 16, 10, 10});
+}
+
+// An enhanced metafile whose frame is frameRight x frameBottom hundredths of a millimetre,
+// recorded on a device of 100 dots per inch (1000 pixels in 254 mm), with the records
+// given and an end record holding the palette (0xRRGGBB entries).
+inline std::vector<uint8_t> EnhancedMetafile(int frameRight, int frameBottom, const Bytes& records,
+                                             const std::vector<uint32_t>& palette = {})
+{
+    Bytes end;
+    end.Le32(14).Le32(uint32_t(20 + 4 * palette.size())).Le32(uint32_t(palette.size())).Le32(16);
+    for (uint32_t entry : palette)
+        end.U8(0).U8(int(entry >> 16)).U8(int(entry >> 8)).U8(int(entry));
+    end.Le32(uint32_t(20 + 4 * palette.size()));
+    const size_t total = 88 + records.Size() + end.Size();
+    Bytes b;
+    b.Le32(1).Le32(88).Le32(0).Le32(0).Le32(0).Le32(0);                        // bounds
+    b.Le32(0).Le32(0).Le32(uint32_t(frameRight)).Le32(uint32_t(frameBottom));  // frame
+    b.Text(" EMF").Le32(0x10000).Le32(uint32_t(total)).Le32(0).Le16(2).Le16(0);
+    b.Le32(0).Le32(0).Le32(uint32_t(palette.size()));  // no description
+    b.Le32(1000).Le32(1000).Le32(254).Le32(254);       // the reference device
+    return b.Append(records.Data()).Append(end.Data()).Data();
 }
 
 }  // namespace imagetest

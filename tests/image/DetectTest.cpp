@@ -174,11 +174,8 @@ TEST(Detect, MetafilesAreKnownByTheirNameAlone)
         PLAnyBmp bmp;
         const int code = CodeOf([&] { decoder.DecodeFile((folder / c.name).c_str(), bmp); });
         EXPECT_EQ(decoder.GetFileType(), c.type) << c.name;
-        // A PNG is no metafile; enhanced metafiles have no renderer here.
-        EXPECT_EQ(code, c.type == Type::PNG   ? 0
-                        : c.type == Type::WMF ? PLErr::NotSupported
-                                              : PLErr::NotCompiled)
-            << c.name;
+        // A PNG is no metafile of either kind.
+        EXPECT_EQ(code, c.type == Type::PNG ? 0 : PLErr::NotSupported) << c.name;
     }
     // In memory there is no name, so the PNG shows.
     PLAnyPicDecoder decoder;
@@ -199,6 +196,19 @@ TEST(Detect, WideMetafileNamesAreKnownToo)
     PLAnyBmp bmp;
     EXPECT_EQ(CodeOf([&] { decoder.DecodeFile(path.c_str(), bmp); }), PLErr::NotSupported);
     EXPECT_EQ(decoder.GetFileType(), Type::WMF);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Detect, UrlsAreNotFetched)
+{
+    PLAnyPicDecoder decoder;
+    PLAnyBmp bmp;
+    std::string text;
+    EXPECT_EQ(CodeOf([&] { decoder.DecodeURL("http://localhost/a.png", bmp); }, &text), PLErr::NotCompiled);
+    EXPECT_EQ(text, "URL support not compiled into library.");
 }
 
 }  // namespace

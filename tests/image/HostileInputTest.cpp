@@ -108,11 +108,11 @@ TEST(HostileInput, HugeDimensionsInATinyFileAllocateNothing)
     }
 }
 
-TEST(HostileInput, MetafilesAreCheckedBeforeLibwmfSeesThem)
+// Every cut of data to a multiple of lengthStep bytes and data with every bitStep-th bit
+// flipped, through the metafile decoder (which the detector reaches only by name, so it
+// is driven directly): each decodes or ends in a codec error.
+void CutsAndFlipsDecodeOrFail(const std::vector<uint8_t>& data, size_t lengthStep, size_t bitStep)
 {
-    // A placeable metafile of a few records, cut and flipped; the metafile decoder is
-    // reached only by name, so it is driven directly here.
-    const std::vector<uint8_t> data = PlaceableMetafile();
     PLWEMFDecoder decoder;
     const auto decodes = [&](const std::vector<uint8_t>& bytes) {
         PLAnyBmp bmp;
@@ -122,13 +122,18 @@ TEST(HostileInput, MetafilesAreCheckedBeforeLibwmfSeesThem)
             EXPECT_GT(e.GetCode(), 0);
         }
     };
-    for (size_t length = 0; length < data.size(); ++length)
+    for (size_t length = 0; length < data.size(); length += lengthStep)
         decodes(std::vector<uint8_t>(data.begin(), data.begin() + long(length)));
-    for (size_t bit = 0; bit < data.size() * 8; bit += 5) {
+    for (size_t bit = 0; bit < data.size() * 8; bit += bitStep) {
         std::vector<uint8_t> flipped = data;
         flipped[bit / 8] ^= uint8_t(1 << (bit % 8));
         decodes(flipped);
     }
+}
+
+TEST(HostileInput, MetafilesAreCheckedBeforeLibwmfSeesThem)
+{
+    CutsAndFlipsDecodeOrFail(PlaceableMetafile(), 1, 5);
 }
 
 // A placeable metafile whose box (in units of 1/inch inch) and one rectangle are given.
@@ -157,6 +162,25 @@ TEST(HostileInput, MetafilesCannotMakeTheRendererDrawForever)
     const std::vector<uint8_t> sliver = BoxAndRectangle(4088, 4, 24752, 720, 720);
     decoder.DecodeMemory(sliver.data(), sliver.size(), bmp);
     EXPECT_EQ(bmp.GetSize(), (PLPoint{15, 200}));
+}
+
+TEST(HostileInput, EnhancedMetafilesThatBreakTheRenderersAreRefused)
+{
+    // Text of a font hundreds of millions of units high makes librsvg abort.
+    const std::vector<uint8_t> data = EnhancedMetafile(2540, 1270, EmfGlyphs(-0x1C000000));
+    PLWEMFDecoder decoder;
+    PLAnyBmp bmp;
+    EXPECT_EQ(CodeOf([&] { decoder.DecodeMemory(data.data(), data.size(), bmp); }), PLErr::NotSupported);
+    // The decoder goes on with the next one.
+    const std::vector<uint8_t> good = EnhancedMetafile(2540, 1270, EmfRedRectangle(50, 50));
+    decoder.DecodeMemory(good.data(), good.size(), bmp);
+    EXPECT_EQ(bmp.GetSize(), (PLPoint{96, 48}));
+}
+
+TEST(HostileInput, EnhancedMetafilesAreCheckedBeforeTheRenderersSeeThem)
+{
+    // Drawn in a child process each: fewer cases than for the Windows metafile.
+    CutsAndFlipsDecodeOrFail(EnhancedMetafile(2540, 1270, EmfRedRectangle(50, 50)), 3, 29);
 }
 
 TEST(HostileInput, PngDimensionsBeyondTheLimitAreRefused)

@@ -300,6 +300,15 @@ TEST(ImageSave, TheExtensionChoosesTheEncoder)
         {"png", 0},
         {"a.png.x", 0},
     };
+    // What SaveFile writes is what the extension test says it writes.
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        const size_t dot = name.rfind('.');
+        const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+        EXPECT_EQ(ImageRep::IsSupportedSaveExtension(std::wstring(extension.begin(), extension.end())),
+                  c.detected != 0)
+            << c.name;
+    }
     TempFolder folder;
     for (int format : {kFormatRGB, kFormatRGBA, kFormatGrey}) {
         ImageRep image;

@@ -4,12 +4,15 @@
 
 #include "DecoderCases.h"
 
+#include "image/ImageRep.h"
 #include "image/PLTextException.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <fontconfig/fontconfig.h>
 
 namespace {
 
@@ -325,14 +328,99 @@ TEST(LaterDecoder, PlaceableMetafileIsDrawnAtScreenResolutionOnWhite)
     EXPECT_EQ(PixelAt(bmp, 80, 24), (PLPixel32{255, 255, 255, 255}));
 }
 
-TEST(LaterDecoder, EnhancedMetafilesAreRefused)
+TEST(LaterDecoder, EnhancedMetafileIsItsFrameAtScreenResolutionOnWhite)
+{
+    // A frame of 1 x 0.5 inches, 100 x 50 pixels of the recording device, red on the left.
+    const std::vector<uint8_t> data = EnhancedMetafile(2540, 1270, EmfRedRectangle(50, 50));
+    PLAnyPicDecoder decoder;
+    const PLAnyBmp bmp = DecodeAs("drawing.emf", data, decoder);
+    EXPECT_EQ(decoder.GetFileType(), Type::EMF);
+    ASSERT_EQ(bmp.GetSize(), (PLPoint{96, 48}));
+    EXPECT_EQ(bmp.GetPixelFormat().GetName(), "B8G8R8A8");
+    EXPECT_EQ(PixelAt(bmp, 10, 24), (PLPixel32{0, 0, 255, 255}));
+    EXPECT_EQ(PixelAt(bmp, 46, 40), (PLPixel32{0, 0, 255, 255}));
+    EXPECT_EQ(PixelAt(bmp, 50, 24), (PLPixel32{255, 255, 255, 255}));
+    EXPECT_EQ(PixelAt(bmp, 95, 47), (PLPixel32{255, 255, 255, 255}));
+    // The header record tells an enhanced metafile whatever its name.
+    EXPECT_EQ(PixelAt(DecodeAs("drawing.wmf", data, decoder), 10, 24), (PLPixel32{0, 0, 255, 255}));
+}
+
+TEST(LaterDecoder, EnhancedMetafileWithAPaletteIsIndexedInIt)
+{
+    const std::vector<uint8_t> data =
+        EnhancedMetafile(2540, 1270, EmfRedRectangle(50, 50), {0x0000FF, 0xFF0000, 0xFFFFFF});
+    PLAnyPicDecoder decoder;
+    const PLAnyBmp bmp = DecodeAs("drawing.emf", data, decoder);
+    ASSERT_EQ(bmp.GetSize(), (PLPoint{96, 48}));
+    EXPECT_EQ(bmp.GetPixelFormat().GetName(), "L8");
+    EXPECT_EQ(bmp.GetPalette()[1], (PLPixel32{0, 0, 255, 255}));
+    EXPECT_EQ(bmp.GetPalette()[3], (PLPixel32{0, 0, 0, 255}));
+    EXPECT_EQ(bmp.GetLine(24)[10], 1);
+    EXPECT_EQ(bmp.GetLine(24)[80], 2);
+    // Loaded as an image, the indices become the palette's colours, not grey levels.
+    TempFolder folder;
+    const std::string path = (folder / "drawing.emf").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), long(data.size()));
+    orbisk::imageutils::ImageRep image;
+    ASSERT_TRUE(image.LoadFile(std::wstring(path.begin(), path.end())));
+    ASSERT_EQ(image.GetFormat(), orbisk::imageutils::kFormatRGB);
+    const uint8_t* red = image.GetPixels() + 24 * image.GetBytesPerLine() + 10 * 3;
+    EXPECT_EQ(std::vector<int>(red, red + 3), (std::vector<int>{0, 0, 255}));
+}
+
+TEST(LaterDecoder, EnhancedMetafileWithoutAFrameIsTheDefaultSize)
 {
     PLAnyPicDecoder decoder;
-    std::string text;
-    EXPECT_EQ(CodeOf([&] { DecodeAs("drawing.emf", PlaceableMetafile(), decoder); }, &text),
-              PLErr::NotCompiled);
-    EXPECT_EQ(text, "Decoder error: Library not compiled for EMF.\n");
-    EXPECT_EQ(decoder.GetFileType(), Type::EMF);
+    const PLAnyBmp bmp = DecodeAs("empty.emf", EnhancedMetafile(0, 0, EmfRedRectangle(50, 50)), decoder);
+    EXPECT_EQ(bmp.GetSize(), (PLPoint{320, 200}));
+}
+
+TEST(LaterDecoder, EnhancedMetafileTextLeavesFontconfigUp)
+{
+    const std::vector<uint8_t> data = EnhancedMetafile(2540, 1270, EmfGlyphs(-20));
+    // The program's other users of fontconfig keep the configuration they hold.
+    FcConfig* held = FcConfigReference(nullptr);
+    FcConfig* current = FcConfigGetCurrent();
+    PLAnyPicDecoder decoder;
+    EXPECT_EQ(DecodeAs("text.emf", data, decoder).GetSize(), (PLPoint{96, 48}));
+    EXPECT_EQ(FcConfigGetCurrent(), current);
+    FcConfigDestroy(held);
+}
+
+TEST(LaterDecoder, DamagedEnhancedMetafilesAreRefused)
+{
+    const std::vector<uint8_t> good = EnhancedMetafile(2540, 1270, EmfRedRectangle(50, 50));
+    const auto changed = [&](size_t offset, uint32_t value) {
+        std::vector<uint8_t> data = good;
+        for (int i = 0; i < 4; ++i)
+            data[offset + size_t(i)] = uint8_t(value >> (8 * i));
+        return data;
+    };
+    const size_t rectangle = 88 + 24 + 12 + 12;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+        int code;
+    };
+    const Case cases[] = {
+        {"no end record", std::vector<uint8_t>(good.begin(), good.end() - 20), PLErr::NotSupported},
+        {"cut in a record", std::vector<uint8_t>(good.begin(), good.begin() + long(rectangle) + 10),
+         PLErr::NotSupported},
+        {"header only in part", std::vector<uint8_t>(good.begin(), good.begin() + 60), PLErr::NotSupported},
+        {"header record too short", changed(4, 44), PLErr::NotSupported},
+        {"record of size 0", changed(rectangle + 4, 0), PLErr::NotSupported},
+        {"record beyond the data", changed(rectangle + 4, 0x7FFFFFF0), PLErr::NotSupported},
+        {"record size not in words", changed(rectangle + 4, 22), PLErr::NotSupported},
+        {"a second header", changed(rectangle, 1), PLErr::NotSupported},
+        {"no recording device", changed(80, 0), PLErr::NotSupported},
+        {"huge frame", changed(32, 0x7FFFFFFF), PLErr::FormatUnknown},
+    };
+    PLAnyPicDecoder decoder;
+    for (const Case& c : cases)
+        EXPECT_EQ(CodeOf([&] { DecodeAs("broken.emf", c.data, decoder); }), c.code) << c.what;
+    // A Windows metafile under an enhanced metafile's name is not one.
+    EXPECT_EQ(CodeOf([&] { DecodeAs("drawing.emf", PlaceableMetafile(), decoder); }), PLErr::NotSupported);
 }
 
 TEST(LaterDecoder, BrokenMetafilesAreRefused)

@@ -191,6 +191,126 @@ TEST(PLWinBmp, DecodersFillItLikeAPlainBitmap)
     }
 }
 
+// Owns a bitmap handle for a test.
+struct Bitmap {
+    HBITMAP handle;
+    ~Bitmap() { DeleteObject(handle); }
+};
+
+// A DIB section of the header's layout (bottom-up), with a colour table of entries.
+Bitmap Section(int width, int height, int bits, const std::vector<RGBQUAD>& colours, BYTE*& rows)
+{
+    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 4 * 256);
+    BITMAPINFOHEADER header{40, width, height, 1, WORD(bits), BI_RGB, 0, 0, 0, 0, 0};
+    std::memcpy(info.data(), &header, sizeof header);
+    std::memcpy(info.data() + sizeof header, colours.data(), 4 * colours.size());
+    void* bits_ = nullptr;
+    Bitmap bitmap{CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
+                                   &bits_, nullptr, 0)};
+    rows = static_cast<BYTE*>(bits_);
+    return bitmap;
+}
+
+TEST(PLWinBmp, BitmapHandlesGiveTheirPixelsAtTheirDepth)
+{
+    // 3 x 2 pixels of each depth, each pixel i (top row first) of colour i of a table.
+    const std::vector<RGBQUAD> colours = {{0, 0, 255, 0}, {0, 255, 0, 0},     {255, 0, 0, 0},
+                                          {9, 8, 7, 0},   {255, 255, 255, 0}, {1, 2, 3, 0}};
+    struct Case {
+        int bits;
+        int expectedBits;
+        const char* format;
+    };
+    for (const Case c :
+         {Case{4, 8, "I8"}, Case{8, 8, "I8"}, Case{24, 32, "X8R8G8B8"}, Case{32, 32, "X8R8G8B8"}}) {
+        BYTE* rows = nullptr;
+        const Bitmap bitmap = Section(3, 2, c.bits, colours, rows);
+        ASSERT_NE(bitmap.handle, nullptr);
+        const int stride = (3 * c.bits + 31) / 32 * 4;
+        for (int i = 0; i < 6; ++i) {
+            BYTE* row = rows + (1 - i / 3) * stride;  // bottom-up
+            const int x = i % 3;
+            if (c.bits == 4)
+                row[x / 2] |= BYTE(i << (x % 2 ? 0 : 4));
+            else if (c.bits == 8)
+                row[x] = BYTE(i);
+            else
+                std::memcpy(row + x * c.bits / 8, &colours[size_t(i)], 3);
+        }
+        PLWinBmp bmp;
+        bmp.CreateFromHBitmap(bitmap.handle);
+        ASSERT_EQ(bmp.GetSize(), (PLPoint{3, 2})) << c.bits;
+        EXPECT_EQ(bmp.GetBitsPerPixel(), c.expectedBits) << c.bits;
+        EXPECT_EQ(bmp.GetPixelFormat().GetName(), c.format) << c.bits;
+        for (int i = 0; i < 6; ++i) {
+            const RGBQUAD& q = colours[size_t(i)];
+            const uint8_t* pixel = bmp.GetLine(i / 3) + (i % 3) * (c.expectedBits / 8);
+            if (c.expectedBits == 8) {
+                EXPECT_EQ(*pixel, i) << c.bits;
+                EXPECT_EQ(bmp.GetPalette()[i], (PLPixel32{q.rgbBlue, q.rgbGreen, q.rgbRed, 0})) << c.bits;
+            } else {
+                EXPECT_EQ(std::vector<int>(pixel, pixel + 3),
+                          (std::vector<int>{q.rgbBlue, q.rgbGreen, q.rgbRed}))
+                    << c.bits << " pixel " << i;
+            }
+        }
+    }
+}
+
+TEST(PLWinBmp, DeviceBitmapsComeBackAsTheirRows)
+{
+    // 1-bit rows are padded to words: 10 pixels take 2 bytes.
+    const BYTE mono[] = {0xA5, 0x40, 0x0F, 0xC0};
+    const Bitmap bilevel{CreateBitmap(10, 2, 1, 1, mono)};
+    PLWinBmp bmp;
+    bmp.CreateFromHBitmap(bilevel.handle);
+    EXPECT_EQ(bmp.GetPixelFormat().GetName(), "L1");
+    EXPECT_EQ(bmp.GetLine(0)[0], 0xA5);
+    EXPECT_EQ(bmp.GetLine(0)[1] & 0xC0, 0x40);
+    EXPECT_EQ(bmp.GetLine(1)[0], 0x0F);
+    EXPECT_EQ(bmp.GetPalette()[1], (PLPixel32{255, 255, 255, 0}));
+
+    // No handle, and depths a bitmap cannot be read at, are codec errors.
+    EXPECT_EQ(CodeOf([&] { bmp.CreateFromHBitmap(nullptr); }), PLErr::FormatUnknown);
+    const Bitmap colour{CreateCompatibleBitmap(nullptr, 4, 4)};
+    BITMAPINFOHEADER header{40, 4, 4, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> info(40 + 4 * 256);
+    std::memcpy(info.data(), &header, sizeof header);
+    std::vector<BYTE> rows(16);
+    EXPECT_EQ(GetDIBits(nullptr, colour.handle, 0, 4, rows.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
+                        DIB_RGB_COLORS),
+              0);
+    EXPECT_EQ(CreateBitmap(0, 4, 1, 32, nullptr), nullptr);
+    EXPECT_EQ(CreateBitmap(4, 4, 1, 8, nullptr), nullptr);
+}
+
+TEST(ImageRep, LoadFromHBitmapRoundTripsThePixels)
+{
+    // A 32-bit device bitmap of the image's pixels, then back into an image.
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 5 * 3; ++i)
+        pixels.insert(pixels.end(), {uint8_t(10 * i), uint8_t(255 - i), uint8_t(3 * i), 0});
+    const Bitmap bitmap{CreateBitmap(5, 3, 1, 32, pixels.data())};
+    orbisk::imageutils::ImageRep image;
+    ASSERT_TRUE(image.LoadFromHBitmap(bitmap.handle));
+    ASSERT_EQ(image.GetWidth(), 5);
+    ASSERT_EQ(image.GetHeight(), 3);
+    ASSERT_EQ(image.GetFormat(), kFormatRGB);
+    for (int i = 0; i < 5 * 3; ++i)
+        EXPECT_EQ(std::vector<int>(image.GetPixels() + 3 * i, image.GetPixels() + 3 * i + 3),
+                  std::vector<int>(pixels.begin() + 4 * i, pixels.begin() + 4 * i + 3));
+    // An indexed bitmap comes as its colours.
+    BYTE* rows = nullptr;
+    const Bitmap indexed = Section(2, 1, 8, {{0, 0, 0, 0}, {40, 50, 60, 0}}, rows);
+    rows[0] = 1;
+    ASSERT_TRUE(image.LoadFromHBitmap(indexed.handle));
+    ASSERT_EQ(image.GetFormat(), kFormatRGB);
+    EXPECT_EQ(std::vector<int>(image.GetPixels(), image.GetPixels() + 6),
+              (std::vector<int>{40, 50, 60, 0, 0, 0}));
+    EXPECT_FALSE(image.LoadFromHBitmap(nullptr));
+    EXPECT_FALSE(image.IsValid());
+}
+
 TEST(CWinBmp, LoadingGivesA32BitBitmap)
 {
     struct Case {

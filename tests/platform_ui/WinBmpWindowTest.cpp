@@ -5,6 +5,7 @@
 #include "image/PLWinBmp.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/IconCursor.h"
+#include "platform/mfc/WxBitmap.h"
 #include "support/ResourceLoader.h"
 #include "tests/support/WindowTest.h"
 
@@ -155,6 +156,40 @@ TEST(WinBmpDrawing, EffectsKeepTheAspectRatioCentredInTheRectangle)
         EXPECT_FALSE(empty.Draw(dc, IntRect{0, 0, 5, 5}, false));
         EXPECT_FALSE(empty.DrawWithEffects(dc, IntRect{0, 0, 5, 5}, true));
     });
+}
+
+TEST(WinBmpHandles, WhatAMemoryContextDrewReachesTheImageLibraryAndComesBack)
+{
+    // Red on the left half, blue on the right, as a memory context draws them.
+    wxBitmap drawn(8, 4, 24);
+    {
+        wxMemoryDC memory(drawn);
+        memory.SetPen(*wxTRANSPARENT_PEN);
+        memory.SetBrush(wxBrush(wxColour(255, 0, 0)));
+        memory.DrawRectangle(0, 0, 4, 4);
+        memory.SetBrush(wxBrush(wxColour(0, 0, 255)));
+        memory.DrawRectangle(4, 0, 4, 4);
+    }
+    HBITMAP handle = CreateBitmapFromWx(drawn);
+    ASSERT_NE(handle, nullptr);
+    ImageRep image;
+    ASSERT_TRUE(image.LoadFromHBitmap(handle));
+    ASSERT_EQ(image.GetWidth(), 8);
+    ASSERT_EQ(image.GetFormat(), orbisk::imageutils::kFormatRGB);
+    const uint8_t* row = image.GetPixels() + 2 * image.GetBytesPerLine();
+    EXPECT_EQ(std::vector<int>(row + 3, row + 6), (std::vector<int>{0, 0, 255}));  // blue, green, red
+    EXPECT_EQ(std::vector<int>(row + 15, row + 18), (std::vector<int>{255, 0, 0}));
+    PLWinBmp windowsBitmap;
+    windowsBitmap.CreateFromHBitmap(handle);
+    EXPECT_EQ(windowsBitmap.GetPixelFormat().GetName(), "X8R8G8B8");
+    EXPECT_EQ(windowsBitmap.GetLine(3)[7 * 4], 255);  // blue
+    const wxImage back = ToWxBitmap(handle).ConvertToImage();
+    EXPECT_EQ(back.GetRed(1, 1), 255);
+    EXPECT_EQ(back.GetBlue(6, 3), 255);
+    EXPECT_EQ(back.GetRed(6, 3), 0);
+    DeleteObject(handle);
+    EXPECT_FALSE(ToWxBitmap(nullptr).IsOk());
+    EXPECT_EQ(CreateBitmapFromWx(wxBitmap()), nullptr);
 }
 
 TEST(WinBmpIcons, TransparentPixelsAreMaskedAndTheRestBlendedOverTheBackground)
