@@ -23,12 +23,13 @@ using orbisk::utils::CColor;
 #define RENDERING_OPTION_SETTER_OF_SILENT(Setter) &CRenderingOptions::Setter
 #define RENDERING_OPTION_SETTER_OF_IFACE(Setter) &CRenderingOptions::Setter
 #define RENDERING_OPTION_SETTER_OF_NONE(Setter) nullptr
-#define RENDERING_OPTION(name, Type, def, property, Getter, getter, Setter, setter, Effective, styleId, from, copy, \
-                         blend, gate)                                                                            \
-    Setting<Type>(Option::name, #name, &CRenderingOptions::m_##name, def, property, &CRenderingOptions::Getter,    \
-                  RENDERING_OPTION_SETTER_OF_##setter(Setter), &CRenderingOptions::Effective, styleId, from, copy, \
-                  blend, Option::gate),
-constexpr std::array<CRenderingOptions::AnySetting, CRenderingOptions::kSettingCount> CRenderingOptions::s_settings = {
+#define RENDERING_OPTION(name, Type, def, property, Getter, getter, Setter, setter, Effective, styleId, \
+                         from, copy, blend, gate)                                                       \
+    Setting<Type>(Option::name, #name, &CRenderingOptions::m_##name, def, property,                     \
+                  &CRenderingOptions::Getter, RENDERING_OPTION_SETTER_OF_##setter(Setter),              \
+                  &CRenderingOptions::Effective, styleId, from, copy, blend, Option::gate),
+constexpr std::array<CRenderingOptions::AnySetting, CRenderingOptions::kSettingCount>
+    CRenderingOptions::s_settings = {
 #include "settings/RenderingOptionsTable.inc"
 };
 #undef RENDERING_OPTION_SETTER_OF_SET
@@ -92,9 +93,8 @@ static_assert([] {
         if (blended && std::holds_alternative<CRenderingOptions::Setting<bool>>(kSettings[i]))
             return false;
         const Option gate = ColumnOf(i, [](const auto& s) { return s.blendGate; });
-        if (gate != Option::none &&
-            (!blended || !std::holds_alternative<CRenderingOptions::Setting<bool>>(
-                             kSettings[static_cast<size_t>(gate) - 1])))
+        if (gate != Option::none && (!blended || !std::holds_alternative<CRenderingOptions::Setting<bool>>(
+                                                     kSettings[static_cast<size_t>(gate) - 1])))
             return false;
     }
     return true;
@@ -453,7 +453,9 @@ CRenderingOptions::RecordStep CRenderingOptions::SerializeOlderForm(Option id, C
             // Schema 13: 32-bit values, -1 for not stored.
             if (v != 13)
                 return RecordStep::kField;
-            bool& field = id == Option::skyShown ? m_skyShown : id == Option::groundShown ? m_groundShown : m_groundFromBelow;
+            bool& field = id == Option::skyShown      ? m_skyShown
+                          : id == Option::groundShown ? m_groundShown
+                                                      : m_groundFromBelow;
             int32_t value = field;
             Transfer(ar, value);
             if (value != -1)

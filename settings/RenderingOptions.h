@@ -16,6 +16,11 @@
 // colours (settings/SystemColors.h), the fog colour for the background colour, the horizon
 // colour for a tint of the sky colour.
 //
+// The saved settings are the rows of one table, settings/RenderingOptionsTable.inc: their
+// fields, getters and setters are made from it, and the defaults, copies, exchanges, the
+// model-file record, the style properties and scene-transition blends walk its rows
+// (GetSettings). A new setting is one new row.
+//
 // Besides the saved settings the object carries run-time fields that the frame drawing writes
 // and the entities' drawing reads; they are never saved and never announced.
 
@@ -183,12 +188,11 @@ public:
     // Always on: selected and locked entities are drawn in their highlight colours.
     static bool IsSelectionHighlightEnabled() { return true; }
 
-    // The stored edge colour, or the system window-text colour while it is no colour.
-    CColor GetEdgeColor() const override;
-
     // Computed colours.
     // The stored background colour, or the system window colour while it is no colour.
     CColor GetBackgroundColor() const;
+    // The stored edge colour, or the system window-text colour while it is no colour.
+    CColor GetEdgeColor() const override;
     // The stored horizon colour, or a quarter of the sky colour over three quarters of white.
     CColor GetHorizonColor() const;
     // Kind 1 red, 2 green, 3 blue, 7 and 8 magenta, others the effective edge colour: the

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <type_traits>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -45,17 +44,16 @@ bool IsShown(const CRenderingOptions& options, Option flag)
 const std::vector<size_t>& BlendOrder()
 {
     static const std::vector<size_t> order = [] {
-        std::vector<std::pair<int, size_t>> ranked;
         const auto settings = CRenderingOptions::GetSettings();
-        for (size_t row = 0; row < settings.size(); ++row) {
-            const int rank = std::visit([](const auto& s) { return s.blendRank; }, settings[row]);
-            if (rank != 0)
-                ranked.emplace_back(rank, row);
-        }
-        std::sort(ranked.begin(), ranked.end());
+        const auto rank = [&](size_t row) {
+            return std::visit([](const auto& s) { return s.blendRank; }, settings[row]);
+        };
         std::vector<size_t> rows;
-        for (const auto& [rank, row] : ranked)
-            rows.push_back(row);
+        for (size_t row = 0; row < settings.size(); ++row) {
+            if (rank(row) != 0)
+                rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end(), [&](size_t a, size_t b) { return rank(a) < rank(b); });
         return rows;
     }();
     return order;

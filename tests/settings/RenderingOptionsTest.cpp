@@ -586,7 +586,8 @@ TEST_F(RenderingOptionsTest, EveryRowOfTheTableIsWiredToItsOwnFieldEverywhere)
             }
         });
         ScopedSchemas schemas{{"CRenderingOptions", schema}};
-        EXPECT_EQ(WrittenBy([&](CArchive& ar) { read->Serialize(ar); }), EntityPart() + TableRecord(schema, row));
+        EXPECT_EQ(WrittenBy([&](CArchive& ar) { read->Serialize(ar); }),
+                  EntityPart() + TableRecord(schema, row));
 
         // The setter stores and announces the row's property once; the same value again is no change.
         if (setting.set) {

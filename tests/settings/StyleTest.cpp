@@ -28,8 +28,8 @@
 #include "support/XercesXMLOutput.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/settings/XmlTestInput.h"
-#include "tests/support/RenderingOptionsRows.h"
 #include "tests/support/ModelFileWriter.h"
+#include "tests/support/RenderingOptionsRows.h"
 #include "tests/support/StyleRecords.h"
 #include "tests/support/TempFolder.h"
 
