@@ -16,10 +16,19 @@
 // colours (settings/SystemColors.h), the fog colour for the background colour, the horizon
 // colour for a tint of the sky colour.
 //
+// The saved settings are the rows of one table, settings/RenderingOptionsTable.inc: their
+// fields, getters and setters are made from it, and the defaults, copies, exchanges, the
+// model-file record, the style properties and scene-transition blends walk its rows
+// (GetSettings). A new setting is one new row.
+//
 // Besides the saved settings the object carries run-time fields that the frame drawing writes
 // and the entities' drawing reads; they are never saved and never announced.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <variant>
 
 #include "database/Entity.h"
 #include "database/IRenderingOptions.h"
@@ -49,6 +58,8 @@ public:
     using CColor = orbisk::utils::CColor;
 
     enum Property : int32_t {
+        // The settings without a number, which are changed without announcement.
+        kNoProperty = -1,
         kAnyProperty = 0,
         kRenderingModeProperty = 1,
         kTexturesShownProperty = 3,
@@ -126,6 +137,17 @@ public:
         kEndpointsEffect = 0x10,
         kStrokeEdgesEffect = 0x20,
     };
+    // The saved settings, one id per row of the table, in record order.
+    enum class Option : uint8_t {
+        none,
+#define RENDERING_OPTION(name, ...) name,
+#include "settings/RenderingOptionsTable.inc"
+    };
+#define RENDERING_OPTION(...) +1
+    static constexpr size_t kSettingCount = 0
+#include "settings/RenderingOptionsTable.inc"
+        ;
+
     // drawPass: what the element drawing draws of the faces.
     enum DrawPass : int32_t { kDrawEverything = 0, kDrawOpaqueFaces = 1, kDrawTransparentFaces = 2 };
     // shadowPass: the stencil shadow pass being drawn.
@@ -166,18 +188,11 @@ public:
     // Always on: selected and locked entities are drawn in their highlight colours.
     static bool IsSelectionHighlightEnabled() { return true; }
 
-    // IRenderingOptions.
-    // The stored edge colour, or the system window-text colour while it is no colour.
-    CColor GetEdgeColor() const override;
-    CColor GetSelectedColor() const override { return m_selectedColor; }
-    CColor GetLockedColor() const override { return m_lockedColor; }
-    bool IsColorByLayer() const override { return m_colorByLayer; }
-    bool IsHiddenGeometryShown() const override { return m_hiddenGeometryShown; }
-    void SetAxesShown(bool shown) override;
-
     // Computed colours.
     // The stored background colour, or the system window colour while it is no colour.
     CColor GetBackgroundColor() const;
+    // The stored edge colour, or the system window-text colour while it is no colour.
+    CColor GetEdgeColor() const override;
     // The stored horizon colour, or a quarter of the sky colour over three quarters of white.
     CColor GetHorizonColor() const;
     // Kind 1 red, 2 green, 3 blue, 7 and 8 magenta, others the effective edge colour: the
@@ -193,150 +208,84 @@ public:
     // (or hidden-line mode, which always has them).
     bool DrawsPlainEdgesWithFaces() const;
 
-    // The stored values, as read and set.
-    int32_t GetRenderingMode() const override { return m_renderingMode; }
-    bool GetTexturesShown() const { return m_texturesShown; }
-    int32_t GetEdgeDisplay() const override { return m_edgeDisplay; }
-    int32_t GetEdgeColorMode() const override { return m_edgeColorMode; }
-    bool GetJitter() const { return m_jitter; }
-    bool GetProfiles() const { return m_profiles; }
-    int32_t GetProfileWidth() const { return m_profileWidth; }
-    int32_t GetFaceColorMode() const { return m_faceColorMode; }
-    bool GetComponentAxesShown() const { return m_componentAxesShown; }
-    // Property 11 has no setter of its own; only the display override turns it off.
-    void HideComponentAxes();
-    CColor GetStoredBackgroundColor() const { return m_backgroundColor; }
-    CColor GetStoredEdgeColor() const { return m_edgeColor; }
-    CColor GetGuideColor() const override { return m_guideColor; }
+    // The getter and setter of every saved setting, as the table names them: getters read the
+    // stored value; setters compare, store and announce (settings/RenderingOptionsTable.inc
+    // gives the rules). The rules of their own: SetRenderingMode switches the edges on for
+    // wireframe and hidden line (announced first); SetEdgeDisplay refuses 0 in wireframe mode;
+    // SetSectionCutWidth clamps to 1..20 after the comparison with the stored width.
+#define RENDERING_OPTION_GETTER_OWN(Type, Getter, name) \
+    Type Getter() const { return m_##name; }
+#define RENDERING_OPTION_GETTER_IFACE(Type, Getter, name) \
+    Type Getter() const override { return m_##name; }
+#define RENDERING_OPTION_SETTER_SET(Type, Setter) void Setter(Type value);
+#define RENDERING_OPTION_SETTER_FRACTION(Type, Setter) void Setter(Type value);
+#define RENDERING_OPTION_SETTER_CUSTOM(Type, Setter) void Setter(Type value);
+#define RENDERING_OPTION_SETTER_SILENT(Type, Setter) void Setter(Type value);
+#define RENDERING_OPTION_SETTER_IFACE(Type, Setter) void Setter(Type value) override;
+#define RENDERING_OPTION_SETTER_NONE(Type, Setter)
+#define RENDERING_OPTION(name, Type, def, property, Getter, getter, Setter, setter, ...) \
+    RENDERING_OPTION_GETTER_##getter(Type, Getter, name) RENDERING_OPTION_SETTER_##setter(Type, Setter)
+#include "settings/RenderingOptionsTable.inc"
+#undef RENDERING_OPTION_GETTER_OWN
+#undef RENDERING_OPTION_GETTER_IFACE
+#undef RENDERING_OPTION_SETTER_SET
+#undef RENDERING_OPTION_SETTER_FRACTION
+#undef RENDERING_OPTION_SETTER_CUSTOM
+#undef RENDERING_OPTION_SETTER_SILENT
+#undef RENDERING_OPTION_SETTER_IFACE
+#undef RENDERING_OPTION_SETTER_NONE
+
+    // The same settings under the names the drawing interfaces give them.
     // Property 44 set hides the guides; clear, its default, shows them.
     bool AreGuidesHidden() const override { return m_guidesShown; }
-    bool GetExtension() const { return m_extension; }
-    int32_t GetExtensionLength() const { return m_extensionLength; }
-    bool GetFogShown() const { return m_fogShown; }
-    CColor GetStoredFogColor() const { return m_fogColor; }
-    // -1 means not set.
-    double GetFogStart() const { return m_fogStart; }
-    double GetFogEnd() const { return m_fogEnd; }
-    // 1 fastest, 2 nicest, any other value no preference.
-    int32_t GetFogHint() const { return m_fogHint; }
-    int32_t GetSectionDisplay() const override { return m_sectionDisplay; }
-    double GetInactiveFade() const { return m_inactiveFade; }
-    double GetInstanceFade() const { return m_instanceFade; }
-    bool GetHideInactive() const { return m_hideInactive; }
-    bool GetHideOtherInstances() const { return m_hideOtherInstances; }
-    // 0 faster, 1 medium, 2 nicer.
-    int32_t GetTransparencySort() const { return m_transparencySort; }
-    bool GetDepthCue() const { return m_depthCue; }
-    bool GetEndpoints() const { return m_endpoints; }
-    int32_t GetDepthCueWidth() const { return m_depthCueWidth; }
-    int32_t GetEndpointLength() const { return m_endpointLength; }
-    bool GetEdgePresetEffect() const { return m_edgePresetEffect; }
-    bool GetAxesShown() const { return m_axesShown; }
-    CColor GetFrontFaceColor() const { return m_frontFaceColor; }
-    CColor GetBackFaceColor() const { return m_backFaceColor; }
-    // 0 plain edges, 1 stroke edges.
-    int32_t GetEdgeKind() const { return m_edgeKind; }
-    bool GetXRay() const override { return m_xRay; }
-    bool GetTransparencyEnabled() const override { return m_transparencyEnabled; }
-    CColor GetInactiveSectionColor() const override { return m_inactiveSectionColor; }
-    CColor GetActiveSectionColor() const override { return m_activeSectionColor; }
-    CColor GetSectionCutColor() const override { return m_sectionCutColor; }
-    int32_t GetSectionCutWidth() const override { return m_sectionCutWidth; }
-    // The stored bit of property 44 under its stored name. Models store it set to hide the
-    // guides, and clear (the default) to show them: drawing reads it through AreGuidesHidden.
-    bool GetGuidesShown() const { return m_guidesShown; }
-    CColor GetSkyColor() const { return m_skyColor; }
-    CColor GetGroundColor() const { return m_groundColor; }
-    bool GetSkyShown() const { return m_skyShown; }
-    bool GetGroundShown() const { return m_groundShown; }
-    bool GetGroundFromBelow() const { return m_groundFromBelow; }
-    int32_t GetGroundTransparency() const { return m_groundTransparency; }
-    bool GetTextShown() const { return m_textShown; }
-    bool GetDimensionsShown() const { return m_dimensionsShown; }
-    bool GetFogUsesBackground() const { return m_fogUsesBackground; }
-    bool GetWatermarksShown() const { return m_watermarksShown; }
-    double GetXRayOpacity() const override { return m_xRayOpacity; }
-    bool GetBackEdges() const { return m_backEdges; }
-    bool GetPhotoBehindShown() const { return m_photoBehindShown; }
-    double GetPhotoBehindOpacity() const { return m_photoBehindOpacity; }
-    bool GetPhotoInFrontShown() const { return m_photoInFrontShown; }
-    double GetPhotoInFrontOpacity() const { return m_photoInFrontOpacity; }
-    bool GetLegacyFlag() const { return m_legacyFlag; }
-    CColor GetStoredHorizonColor() const { return m_horizonColor; }
-    bool GetHideSoftEdges() const { return m_hideSoftEdges; }
-    // Radians.
-    double GetSoftEdgeLimit() const { return m_softEdgeLimit; }
-    bool GetAverageNormals() const { return m_averageNormals; }
-    // What edges read of the options.
     bool AreProfilesShown() const override { return m_profiles; }
     bool HidesSoftEdges() const override { return m_hideSoftEdges; }
     bool AveragesNormals() const override { return m_averageNormals; }
-
-    // Setters of the numbered settings. 0 and 1 switch the edges on (announced first).
-    void SetRenderingMode(int32_t mode);
-    void SetTexturesShown(bool shown);
-    // 0 is refused in wireframe mode.
-    void SetEdgeDisplay(int32_t display);
-    void SetEdgeColorMode(int32_t mode);
-    void SetJitter(bool on);
-    void SetProfiles(bool on);
-    void SetProfileWidth(int32_t width);
-    void SetBackgroundColor(CColor color);
-    void SetEdgeColor(CColor color);
-    void SetSelectedColor(CColor color);
-    void SetGuideColor(CColor color);
-    void SetColorByLayer(bool on);
-    void SetExtension(bool on);
-    void SetExtensionLength(int32_t length);
-    void SetDisplayFog(bool shown);
-    void SetFogColor(CColor color);
-    void SetFogStart(double start);
-    void SetFogEnd(double end);
-    void SetSectionDisplay(int32_t bits);
     // Flips the section display bits given (only bits 0 and 1 count).
     void ToggleSectionDisplay(int32_t bits);
-    void SetShowHiddenGeometry(bool shown);
-    void SetInactiveFade(double fade);
-    void SetInstanceFade(double fade);
-    void SetHideInactive(bool hide);
-    void SetTransparencySort(int32_t sort);
-    void SetDepthCue(bool on);
-    void SetEndpoints(bool on);
-    void SetDepthCueWidth(int32_t width);
-    void SetEndpointLength(int32_t length);
-    void SetEdgePresetEffect(bool on);
-    void SetLockedColor(CColor color);
-    void SetFrontFaceColor(CColor color);
-    void SetBackFaceColor(CColor color);
-    void SetEdgeKind(int32_t kind);
-    void SetXRay(bool on);
-    void SetTransparencyEnabled(bool on);
-    void SetInactiveSectionColor(CColor color);
-    void SetActiveSectionColor(CColor color);
-    void SetSectionCutColor(CColor color);
-    // Clamped to 1..20 after the comparison with the stored width.
-    void SetSectionCutWidth(int32_t width);
-    void SetDisplayGuides(bool shown);
-    void SetSkyColor(CColor color);
-    void SetGroundColor(CColor color);
-    void SetDrawSky(bool shown);
-    void SetDrawGround(bool shown);
-    void SetGroundFromBelow(bool visible);
-    void SetGroundTransparency(int32_t transparency);
-    void SetTextShown(bool shown);
-    void SetDimensionsShown(bool shown);
-    void SetDisplayWatermarks(bool shown);
-    void SetXRayOpacity(double opacity);
-    void SetBackEdges(bool on);
-    void SetShowPhotoBehind(bool shown);
-    void SetPhotoBehindOpacity(double opacity);
-    void SetShowPhotoInFront(bool shown);
-    void SetPhotoInFrontOpacity(double opacity);
+    // Property 11 has no setter of its own; only the display override turns it off.
+    void HideComponentAxes();
 
-    // Saved settings without a property number: set without announcement.
-    void SetHorizonColor(CColor color) { m_horizonColor = color; }
-    void SetHideSoftEdges(bool hide) { m_hideSoftEdges = hide; }
-    void SetAverageNormals(bool on) { m_averageNormals = on; }
+    // The rows of the table, each the setting of one field: its id and name, its default, the
+    // property it announces, its getter, setter (null for none) and effective getter, its style
+    // id, the first record version carrying it, and its places in copying and blending.
+    template <class T>
+    class Setting {
+    public:
+        using Value = T;
+
+        constexpr Setting(Option id, const char* name, T CRenderingOptions::*field, T defaultValue,
+                          int32_t property, T (CRenderingOptions::*get)() const,
+                          void (CRenderingOptions::*set)(T), T (CRenderingOptions::*effective)() const,
+                          int styleId, int32_t fromVersion, int copyRank, int blendRank, Option blendGate)
+            : id(id), name(name), defaultValue(defaultValue), property(property), get(get), set(set),
+              effective(effective), styleId(styleId), fromVersion(fromVersion), copyRank(copyRank),
+              blendRank(blendRank), blendGate(blendGate), m_field(field)
+        {
+        }
+
+        Option id;
+        const char* name;
+        T defaultValue;
+        int32_t property;
+        T (CRenderingOptions::*get)() const;
+        void (CRenderingOptions::*set)(T);
+        T (CRenderingOptions::*effective)() const;
+        int styleId;
+        int32_t fromVersion;
+        int copyRank;
+        int blendRank;
+        Option blendGate;
+
+    private:
+        friend class CRenderingOptions;
+        // Only the options themselves reach the field past its setter.
+        T CRenderingOptions::*m_field;
+    };
+    using AnySetting = std::variant<Setting<bool>, Setting<int32_t>, Setting<double>, Setting<CColor>>;
+
+    // Every row, in record order.
+    static constexpr std::span<const AnySetting> GetSettings() { return s_settings; }
 
     // Run-time fields.
     CColor GetCameraBarColor() const { return m_cameraBarColor; }
@@ -364,90 +313,41 @@ public:
     void SetSectionPlaneFillColor(CColor color) { m_sectionPlaneFillColor = color; }
 
 private:
-    // Stores a changed value and announces the property; false when nothing changed.
+    // The all-zero colour, which stands for the system colours or a derived colour.
+    static constexpr CColor kNoColor{};
+    // 20 degrees.
+    static constexpr double kDefaultSoftEdgeLimit = 0.3490658503988659;
+    // Every row; checked where it is defined.
+    static const std::array<AnySetting, kSettingCount> s_settings;
+
+    // Stores a changed value and announces the property; false when nothing changed. Doubles
+    // closer than the geometric tolerance are equal.
     template <class T>
     bool Change(T& field, const T& value, int32_t property);
-    bool ChangeDouble(double& field, double value, int32_t property);
+    bool Change(double& field, double value, int32_t property);
     void Announce(int32_t property);
-    // The edge display under SetEdgeDisplay's refusal, announcing property 4.
-    void ChangeEdgeDisplay(int32_t display);
-    void ReadRecord(CArchive& ar);
-    void ReadSkyAndGround(CArchive& ar, int32_t schema);
-    void ReadTransparencyAndSoftEdges(CArchive& ar, int32_t schema);
-    void WriteRecord(CArchive& ar) const;
+    // Opacities and fades: fractions from 0 to 1, within the geometric tolerance.
+    static bool IsFraction(double value);
+    // One row each: copied as Assign copies, carried in the record of schema v.
+    template <class T>
+    void CopySetting(const Setting<T>& setting, const CRenderingOptions& source);
+    // False when the record ends before the setting.
+    template <class T>
+    bool SerializeSetting(const Setting<T>& setting, CArchive& ar, int32_t v);
+    // What remains of a setting in the record after the form its schema gives it is handled.
+    enum class RecordStep { kField, kHandled, kRecordEnds };
+    // The forms that some schemas give a setting, or bytes of their own before it: kField
+    // leaves the field to travel as it is when the schema carries it.
+    RecordStep SerializeOlderForm(Option id, CArchive& ar, int32_t v);
+    // Values that the settings of a record of schema v need mended after reading.
+    void MendAfterReading(int32_t v);
     int CheckOwnValidity(int level);
 
     IModelContext* m_owner = nullptr;
 
-    // Numbered settings.
-    int32_t m_renderingMode;
-    bool m_texturesShown;
-    int32_t m_edgeDisplay;
-    int32_t m_edgeColorMode;
-    bool m_jitter;
-    bool m_profiles;
-    int32_t m_profileWidth;
-    int32_t m_faceColorMode;
-    bool m_componentAxesShown;
-    CColor m_backgroundColor;
-    CColor m_edgeColor;
-    CColor m_selectedColor;
-    CColor m_guideColor;
-    bool m_colorByLayer;
-    bool m_extension;
-    int32_t m_extensionLength;
-    bool m_fogShown;
-    CColor m_fogColor;
-    double m_fogStart;
-    double m_fogEnd;
-    int32_t m_fogHint;
-    int32_t m_sectionDisplay;
-    bool m_hiddenGeometryShown;
-    double m_inactiveFade;
-    double m_instanceFade;
-    bool m_hideInactive;
-    bool m_hideOtherInstances;
-    int32_t m_transparencySort;
-    bool m_depthCue;
-    bool m_endpoints;
-    int32_t m_depthCueWidth;
-    int32_t m_endpointLength;
-    bool m_edgePresetEffect;
-    CColor m_lockedColor;
-    bool m_axesShown;
-    CColor m_frontFaceColor;
-    CColor m_backFaceColor;
-    int32_t m_edgeKind;
-    bool m_xRay;
-    bool m_transparencyEnabled;
-    CColor m_inactiveSectionColor;
-    CColor m_activeSectionColor;
-    CColor m_sectionCutColor;
-    int32_t m_sectionCutWidth;
-    bool m_guidesShown;
-    CColor m_skyColor;
-    CColor m_groundColor;
-    bool m_skyShown;
-    bool m_groundShown;
-    bool m_groundFromBelow;
-    int32_t m_groundTransparency;
-    bool m_textShown;
-    bool m_dimensionsShown;
-    bool m_fogUsesBackground;
-    bool m_watermarksShown;
-    double m_xRayOpacity;
-    bool m_backEdges;
-    bool m_photoBehindShown;
-    double m_photoBehindOpacity;
-    bool m_photoInFrontShown;
-    double m_photoInFrontOpacity;
-
-    // Saved settings without a property number.
-    bool m_legacyFlag;
-    CColor m_horizonColor;
-    bool m_hideSoftEdges;
-    double m_softEdgeLimit;
-    bool m_averageNormals;
+    // Saved settings.
+#define RENDERING_OPTION(name, Type, ...) Type m_##name;
+#include "settings/RenderingOptionsTable.inc"
 
     // Run-time fields.
     CColor m_cameraBarColor;

@@ -1,10 +1,12 @@
 #pragma once
-// The table that ties a style's property ids to the display settings: for every id but the
-// stroke set (1013) and the watermark list (5001), the property number of the setting in
-// "Rendering Options Change", how to read it into a Variant and how to apply a Variant to it.
+// The style properties that mirror display settings: every style id but the stroke set (1013)
+// and the watermark list (5001) names one row of the rendering options' table
+// (settings/RenderingOptionsTable.inc), which gives its kind, the property number of the setting
+// in "Rendering Options Change", and how to read it into a Variant and apply a Variant to it.
 // Styles take their defaults from it, and the style manager builds styles from settings,
 // applies them back and follows changes through it.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,10 +31,12 @@ struct PropertyEntry {
     int id;
     Variant::Type kind;
     int32_t property;  // the property number of "Rendering Options Change"
+    size_t row;        // in CRenderingOptions::GetSettings()
+
     // The setting as a Variant of `kind` (the edge and background colours as they take effect).
-    Variant (*get)(const CRenderingOptions& options);
+    Variant get(const CRenderingOptions& options) const;
     // Applies the value, converted to the setter's type; the setter announces its change.
-    void (*set)(CRenderingOptions& options, const Variant& value);
+    void set(CRenderingOptions& options, const Variant& value) const;
 };
 
 // Ascending id.

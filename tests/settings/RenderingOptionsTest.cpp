@@ -14,6 +14,7 @@
 #include "settings/RenderingOptions.h"
 #include "support/NotificationCenter.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/RenderingOptionsRows.h"
 #include "tests/support/SettingsRecords.h"
 
 using orbisk::utils::CColor;
@@ -44,6 +45,46 @@ protected:
     Options owned;
     SettingsPosts posts{kRenderingOptionsChangeNotification};
 };
+
+// The bytes of a setting's value in a record.
+template <class T>
+Bytes RecordBytes(T value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return Flag(value);
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return Int(value);
+    else if constexpr (std::is_same_v<T, double>)
+        return LittleEndian(value);
+    else
+        return Rgba(value.red, value.green, value.blue, value.alpha);
+}
+
+// The newest schema: the one that carries every row.
+int32_t NewestSchema()
+{
+    int32_t newest = 36;
+    ForEachSetting([&](const auto& setting, size_t) { newest = std::max(newest, setting.fromVersion); });
+    return newest;
+}
+
+// The record of the schema as the table lays it out: every setting it carries at its default,
+// but the one of the changed row at another value.
+Bytes TableRecord(int32_t schema, size_t changed = SIZE_MAX)
+{
+    Bytes bytes;
+    ForEachSetting([&](const auto& setting, size_t row) {
+        if (schema >= setting.fromVersion)
+            bytes = bytes + RecordBytes(row == changed ? OtherThanDefault(setting) : setting.defaultValue);
+    });
+    return bytes;
+}
+
+// What a change of the setting announces.
+std::vector<int32_t> Announced(int32_t property)
+{
+    return property == Options::kNoProperty ? std::vector<int32_t>{} : std::vector<int32_t>{property};
+}
 
 // The common start of records of schema 5 and later: mode, X-ray, jitter, edges, three colours.
 Bytes RecordStart(int32_t mode, bool edgesAsInt)
@@ -518,6 +559,64 @@ TEST_F(RenderingOptionsTest, EverySchemaReadsBackWhatItsWriterStored)
         EXPECT_EQ(read.GetLockedColor(), schema >= 27 ? CColor(4, 5, 6) : CColor(255, 0, 0)) << schema;
         EXPECT_EQ(read.GetBackEdges(), schema >= 36) << schema;
     }
+}
+
+// The table, row by row.
+
+TEST_F(RenderingOptionsTest, TheTableLaysOutTheNewestRecordOfDefaults)
+{
+    EXPECT_EQ(TableRecord(36), DefaultRenderingOptionsRecord());
+}
+
+TEST_F(RenderingOptionsTest, EveryRowOfTheTableIsWiredToItsOwnFieldEverywhere)
+{
+    const int32_t schema = NewestSchema();
+    ForEachSetting([&](const auto& setting, size_t row) {
+        SCOPED_TRACE(setting.name);
+        const auto other = OtherThanDefault(setting);
+        const auto value = [&](const Options& options) { return (options.*setting.get)(); };
+        EXPECT_EQ(value(Options()), setting.defaultValue);
+
+        // The record: the row's bytes reach its field and no other, and are written back.
+        const std::unique_ptr<Options> read = Read(TableRecord(schema, row), schema);
+        EXPECT_EQ(value(*read), other);
+        ForEachSetting([&](const auto& each, size_t index) {
+            if (index != row) {
+                EXPECT_EQ((read.get()->*each.get)(), each.defaultValue) << each.name;
+            }
+        });
+        ScopedSchemas schemas{{"CRenderingOptions", schema}};
+        EXPECT_EQ(WrittenBy([&](CArchive& ar) { read->Serialize(ar); }),
+                  EntityPart() + TableRecord(schema, row));
+
+        // The setter stores and announces the row's property once; the same value again is no change.
+        if (setting.set) {
+            Options options;
+            options.SetOwner(&model);
+            posts.posts.clear();
+            (options.*setting.set)(other);
+            EXPECT_EQ(value(options), other);
+            EXPECT_EQ(posts.Codes(), Announced(setting.property));
+            posts.posts.clear();
+            (options.*setting.set)(other);
+            EXPECT_TRUE(posts.posts.empty());
+        }
+
+        // Copies carry it, Assign announces it before property 0, an exchange moves it.
+        EXPECT_EQ(value(Options(*read)), other);
+        Options assigned;
+        assigned.SetOwner(&model);
+        posts.posts.clear();
+        assigned.Assign(*read);
+        EXPECT_EQ(value(assigned), other);
+        std::vector<int32_t> expected = Announced(setting.property);
+        expected.push_back(Options::kAnyProperty);
+        EXPECT_EQ(posts.Codes(), expected);
+        Options exchanged;
+        exchanged.SwapContents(*read);
+        EXPECT_EQ(value(exchanged), other);
+        EXPECT_EQ(value(*read), setting.defaultValue);
+    });
 }
 
 // The self-check.

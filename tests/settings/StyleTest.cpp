@@ -29,6 +29,7 @@
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/settings/XmlTestInput.h"
 #include "tests/support/ModelFileWriter.h"
+#include "tests/support/RenderingOptionsRows.h"
 #include "tests/support/StyleRecords.h"
 #include "tests/support/TempFolder.h"
 
@@ -229,6 +230,47 @@ TEST_F(StyleXmlTest, AStyleDocumentIsReadBackEqual)
     EXPECT_TRUE(read.Equals(written)) << document;
     ASSERT_NE(read.GetWatermarkList(), nullptr);
     EXPECT_NE(read.GetWatermarkList()->GetAt(1), logo);
+}
+
+TEST_F(StyleXmlTest, EverySettingWithAStyleIdTravelsThroughAStyleDocumentAndBack)
+{
+    FixedSystemColors colors;
+    size_t mirrored = 0;
+    // One setting changed at a time, so that each style property is seen to carry its own.
+    ForEachSetting([&](const auto& setting, size_t row) {
+        if (setting.styleId == 0)
+            return;
+        ++mirrored;
+        SCOPED_TRACE(setting.name);
+        const orbisk::style::PropertyEntry* entry = orbisk::style::FindProperty(setting.styleId);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->row, row);
+        EXPECT_EQ(entry->property, setting.property);
+        ASSERT_NE(setting.set, nullptr);
+
+        CRenderingOptions changed;
+        (changed.*setting.set)(OtherThanDefault(setting));
+        Style written;
+        for (const auto& each : orbisk::style::GetPropertyTable())
+            written.SetProperty(each.id, each.get(changed));
+        Style read;
+        const std::string document = WriteDocument(written);
+        ASSERT_TRUE(ReadDocument(document, read, written)) << document;
+        EXPECT_EQ(read.GetProperty(setting.styleId).GetType(), entry->kind);
+
+        CRenderingOptions applied;
+        for (const auto& [id, value] : read.GetProperties()) {
+            if (const orbisk::style::PropertyEntry* each = orbisk::style::FindProperty(id))
+                each->set(applied, value);
+        }
+        ForEachSetting([&](const auto& each, size_t) {
+            if (each.styleId != 0) {
+                EXPECT_EQ((applied.*each.get)(), (changed.*each.effective)()) << each.name;
+            }
+        });
+        EXPECT_EQ((applied.*setting.get)(), OtherThanDefault(setting));
+    });
+    EXPECT_EQ(mirrored, orbisk::style::GetPropertyTable().size());
 }
 
 TEST_F(StyleXmlTest, MissingAttributesFailButKeepWhatWasRead)

@@ -27,6 +27,7 @@
 #include "settings/ZphStyleManager.h"
 #include "support/NotificationCenter.h"
 #include "support/TypedValue.h"
+#include "tests/support/RenderingOptionsRows.h"
 #include "tests/support/TopViewSetup.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/Edge.h"
@@ -286,6 +287,36 @@ TEST(RenderingOptionsBlend, ColoursAndNumbersMixAndSkyOnlyWhereBothShowIt)
     blend.Apply(1.0, target);
     EXPECT_EQ(target.GetStoredBackgroundColor(), CColor(200, 100, 50, 255));
     EXPECT_EQ(target.GetGroundTransparency(), 15);
+}
+
+TEST(RenderingOptionsBlend, EveryMixedRowOfTheTableGoesFromOneSetToTheOther)
+{
+    CRenderingOptions from;
+    CRenderingOptions to;
+    const auto settings = CRenderingOptions::GetSettings();
+    ForEachSetting([&](const auto& setting, size_t) {
+        if (setting.blendRank == 0)
+            return;
+        ASSERT_NE(setting.set, nullptr) << setting.name;
+        if (setting.blendGate != CRenderingOptions::Option::none) {
+            const auto& gate = std::get<CRenderingOptions::Setting<bool>>(
+                settings[static_cast<size_t>(setting.blendGate) - 1]);
+            (from.*gate.set)(true);
+            (to.*gate.set)(true);
+        }
+        (to.*setting.set)(OtherThanDefault(setting));
+    });
+
+    CRenderingOptionsBlend blend(from, to);
+    CRenderingOptions target;
+    for (const CRenderingOptions* end : {&to, &from}) {
+        blend.Apply(end == &to ? 1.0 : 0.0, target);
+        ForEachSetting([&](const auto& setting, size_t) {
+            if (setting.blendRank != 0) {
+                EXPECT_EQ((target.*setting.effective)(), (end->*setting.effective)()) << setting.name;
+            }
+        });
+    }
 }
 
 // ----------------------------------------------------------------------------------------------
