@@ -59,12 +59,11 @@ CComponentDefinition::CComponentDefinition(const CComponentDefinition& other)
       m_thumbnail(other.m_thumbnail)
 {}
 
+// The instances belong to their components and leave the list when they are erased. An undo
+// snapshot lists the same instances, which the model frees with its components before its
+// history: neither the definition nor its snapshot may reach them here.
 CComponentDefinition::~CComponentDefinition()
 {
-    for (CComponentInstance* instance : m_instances) {
-        if (instance && instance->GetDefinition() == this)
-            instance->ForgetDefinition();
-    }
     if (m_ownsThumbnail && m_thumbnail && m_thumbnail->GetParent() == this)
         DeleteUnrecorded(m_thumbnail);
 }

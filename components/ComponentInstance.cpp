@@ -71,11 +71,10 @@ CComponentInstance::CComponentInstance(const CComponentInstance& other)
       m_name(other.m_name)
 {}
 
-CComponentInstance::~CComponentInstance()
-{
-    if (m_definition)
-        m_definition->ForgetInstance(this);
-}
+// An instance leaves its definition's list when it is erased. A snapshot in the history names
+// a definition that the model may already have freed with its components, so the destructor
+// does not reach it.
+CComponentInstance::~CComponentInstance() = default;
 
 void CComponentInstance::Serialize(CArchive& ar)
 {
