@@ -477,7 +477,6 @@ int CComponentDefinition::CheckOwnValidity(int level, CCheckedObjectMap* map)
                 m_name = list ? list->MakeUniqueName(base, true, nullptr) : base + L"#1";
                 Post(kNotifyChanged, nullptr);
             } else {
-                AppendValidityMessage(L"\n");
                 result = 1;
             }
         }
@@ -509,7 +508,6 @@ int CComponentDefinition::CheckOwnValidity(int level, CCheckedObjectMap* map)
             RecordChange();
             m_kind = kKindComponent;
         } else {
-            AppendValidityMessage(L"\n");
             result = std::max(result, 1);
         }
     }
@@ -531,7 +529,6 @@ int CComponentDefinition::CheckOwnValidity(int level, CCheckedObjectMap* map)
                 instance->SetMaterial(m_material);
             SetMaterial(nullptr);
         } else {
-            AppendValidityMessage(L"\n");
             result = std::max(result, 1);
         }
     }
@@ -542,7 +539,6 @@ int CComponentDefinition::CheckOwnValidity(int level, CCheckedObjectMap* map)
                 instance->SetLayer(m_layer);
             SetLayer(nullptr);
         } else {
-            AppendValidityMessage(L"\n");
             result = std::max(result, 1);
         }
     }
@@ -567,7 +563,6 @@ int CComponentDefinition::CheckInstances(int level, CCheckedObjectMap* map, int 
             instance->SetDefinition(nullptr);
             instance->Erase();
         } else {
-            AppendValidityMessage(L"\n");
             result = std::max(result, 1);
         }
     }
@@ -594,7 +589,6 @@ int CComponentDefinition::CheckCycles(int level, int result)
         if (ShouldFix(level)) {
             EraseEntity(instance);
         } else {
-            AppendValidityMessage(L"\n");
             result = std::max(result, 1);
         }
     }

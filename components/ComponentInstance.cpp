@@ -389,7 +389,6 @@ int CComponentInstance::CheckOwnValidity(int level, CCheckedObjectMap* map)
             m_definition = nullptr;
             definition->AddInstance(this);
         } else {
-            AppendValidityMessage(L"\n");
             result = 1;
         }
     }
@@ -410,7 +409,6 @@ int CComponentInstance::CheckOwnValidity(int level, CCheckedObjectMap* map)
             if (holder && holder->GetRelationshipMap().Remove(relationship))
                 relationship->Erase();
         } else {
-            AppendValidityMessage(L"\n");
             result = 1;
         }
     }
@@ -433,7 +431,6 @@ int CComponentInstance::CheckGlue(int level, int result)
         return result;
     AppendValidityMessage("Glued %s not on or parallel to glue plane.", DescribeEntity(this).GetString());
     if (!ShouldFix(level)) {
-        AppendValidityMessage(L"\n");
         return std::max(result, 1);
     }
     const CVector3d scales = m_transform.GetScales();
