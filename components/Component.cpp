@@ -1290,10 +1290,10 @@ int CComponent::CheckEntity(CDrawingElement* element, int level, CCheckedObjectM
     if (entityResult == 2) {
         AppendValidityMessage("Entity %s should be erased", DescribeEntity(element).GetString());
         if (level == kValidityFix) {
-            AppendValidityMessage(L" - done\n");
+            CompleteValidityLine(L" - done\n");
             EraseEntity(element);
         } else {
-            AppendValidityMessage(L"\n");
+            EndValidityLine();
             result = std::max(result, 1);
         }
     } else if (entityResult == 1) {

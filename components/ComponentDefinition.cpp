@@ -59,12 +59,11 @@ CComponentDefinition::CComponentDefinition(const CComponentDefinition& other)
       m_thumbnail(other.m_thumbnail)
 {}
 
+// The instances belong to their components and leave the list when they are erased. An undo
+// snapshot lists the same instances, which the model frees with its components before its
+// history: neither the definition nor its snapshot may reach them here.
 CComponentDefinition::~CComponentDefinition()
 {
-    for (CComponentInstance* instance : m_instances) {
-        if (instance && instance->GetDefinition() == this)
-            instance->ForgetDefinition();
-    }
     if (m_ownsThumbnail && m_thumbnail && m_thumbnail->GetParent() == this)
         DeleteUnrecorded(m_thumbnail);
 }
@@ -478,7 +477,6 @@ int CComponentDefinition::CheckOwnValidity(int level, CCheckedObjectMap* map)
                 m_name = list ? list->MakeUniqueName(base, true, nullptr) : base + L"#1";
                 Post(kNotifyChanged, nullptr);
             } else {
-                AppendValidityMessage(L"\n");
                 result = 1;
             }
         }
@@ -510,7 +508,6 @@ int CComponentDefinition::CheckOwnValidity(int level, CCheckedObjectMap* map)
             RecordChange();
             m_kind = kKindComponent;
         } else {
-            AppendValidityMessage(L"\n");
             result = std::max(result, 1);
         }
     }
@@ -532,7 +529,6 @@ int CComponentDefinition::CheckOwnValidity(int level, CCheckedObjectMap* map)
                 instance->SetMaterial(m_material);
             SetMaterial(nullptr);
         } else {
-            AppendValidityMessage(L"\n");
             result = std::max(result, 1);
         }
     }
@@ -543,7 +539,6 @@ int CComponentDefinition::CheckOwnValidity(int level, CCheckedObjectMap* map)
                 instance->SetLayer(m_layer);
             SetLayer(nullptr);
         } else {
-            AppendValidityMessage(L"\n");
             result = std::max(result, 1);
         }
     }
@@ -568,7 +563,6 @@ int CComponentDefinition::CheckInstances(int level, CCheckedObjectMap* map, int 
             instance->SetDefinition(nullptr);
             instance->Erase();
         } else {
-            AppendValidityMessage(L"\n");
             result = std::max(result, 1);
         }
     }
@@ -595,7 +589,6 @@ int CComponentDefinition::CheckCycles(int level, int result)
         if (ShouldFix(level)) {
             EraseEntity(instance);
         } else {
-            AppendValidityMessage(L"\n");
             result = std::max(result, 1);
         }
     }

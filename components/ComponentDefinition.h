@@ -41,7 +41,7 @@ public:
     // pointers; no behaviour.
     CComponentDefinition(const CComponentDefinition& other);
     CComponentDefinition& operator=(const CComponentDefinition&) = delete;
-    // Instances still pointing here forget the definition.
+    // Frees the perimeter finder and an owned thumbnail; the instances are their components'.
     ~CComponentDefinition() override;
 
     // Reads schemas 0 to 10 after the component's record; a definition has a thumbnail

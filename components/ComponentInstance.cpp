@@ -71,11 +71,10 @@ CComponentInstance::CComponentInstance(const CComponentInstance& other)
       m_name(other.m_name)
 {}
 
-CComponentInstance::~CComponentInstance()
-{
-    if (m_definition)
-        m_definition->ForgetInstance(this);
-}
+// An instance leaves its definition's list when it is erased. A snapshot in the history names
+// a definition that the model may already have freed with its components, so the destructor
+// does not reach it.
+CComponentInstance::~CComponentInstance() = default;
 
 void CComponentInstance::Serialize(CArchive& ar)
 {
@@ -390,7 +389,6 @@ int CComponentInstance::CheckOwnValidity(int level, CCheckedObjectMap* map)
             m_definition = nullptr;
             definition->AddInstance(this);
         } else {
-            AppendValidityMessage(L"\n");
             result = 1;
         }
     }
@@ -411,7 +409,6 @@ int CComponentInstance::CheckOwnValidity(int level, CCheckedObjectMap* map)
             if (holder && holder->GetRelationshipMap().Remove(relationship))
                 relationship->Erase();
         } else {
-            AppendValidityMessage(L"\n");
             result = 1;
         }
     }
@@ -434,7 +431,6 @@ int CComponentInstance::CheckGlue(int level, int result)
         return result;
     AppendValidityMessage("Glued %s not on or parallel to glue plane.", DescribeEntity(this).GetString());
     if (!ShouldFix(level)) {
-        AppendValidityMessage(L"\n");
         return std::max(result, 1);
     }
     const CVector3d scales = m_transform.GetScales();

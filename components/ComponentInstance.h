@@ -23,7 +23,7 @@ public:
     // copy is not listed by the definition.
     CComponentInstance(const CComponentInstance& other);
     CComponentInstance& operator=(const CComponentInstance&) = delete;
-    // Leaves the definition's list when still listed there.
+    // Frees the instance's own data only: erasing is what takes it off its definition's list.
     ~CComponentInstance() override;
 
     // Schemas 0 to 4. The instance joins its definition's list as it reads the reference; a
@@ -54,8 +54,6 @@ public:
     // Only the definition's AddInstance and RemoveInstance set it.
     void SetDefinition(CComponentDefinition* definition);
     virtual bool IsSoleInstance() const;
-    // Drops the pointer without a change record: for a definition that goes first.
-    void ForgetDefinition() { m_definition = nullptr; }
 
     const orbisk::geometry::CTransform3d& GetTransform() const { return m_transform; }
     void SetTransform(const orbisk::geometry::CTransform3d& transform);

@@ -602,9 +602,11 @@ CAttribute* CEntity::FindAttribute(int type) const
 
 bool CEntity::ShouldFix(int level)
 {
-    if (level != kValidityFix)
+    if (level != kValidityFix) {
+        EndValidityLine();
         return false;
-    AppendValidityMessage(L" - fixed\n");
+    }
+    CompleteValidityLine(L" - fixed\n");
     return true;
 }
 

@@ -152,7 +152,8 @@ public:
     // The first attribute of that entity type, or null.
     CAttribute* FindAttribute(int type) const;
 
-    // True only at kValidityFix, after appending " - fixed\n" to the report.
+    // True only at kValidityFix, after completing the report's open line with " - fixed\n"; at
+    // the other levels the open line is ended.
     static bool ShouldFix(int level);
 
 protected:

@@ -20,10 +20,26 @@ CString& Report()
 CheckValidity::UI g_defaultUI;
 CheckValidity::UI* g_installedUI = &g_defaultUI;
 
+bool IsLineOpen(const CString& report)
+{
+    const int length = report.GetLength();
+    return length > 0 && report[length - 1] != L'\n';
+}
+
+void EndOpenLine(CString& report)
+{
+    if (IsLineOpen(report))
+        report += L'\n';
+}
+
+// Every message starts a line of its own: one that waited for its " - fixed" (or had no fix
+// to wait for) is ended first.
 void AppendMessageV(const wchar_t* format, va_list arguments)
 {
     try {
-        Report().AppendFormatV(format, arguments);
+        CString& report = Report();
+        EndOpenLine(report);
+        report.AppendFormatV(format, arguments);
     } catch (...) {}
 }
 
@@ -94,6 +110,20 @@ void AppendValidityMessage(const char* englishFormat, ...)
     va_end(arguments);
 }
 
+void CompleteValidityLine(const wchar_t* ending)
+{
+    try {
+        Report() += ending;
+    } catch (...) {}
+}
+
+void EndValidityLine()
+{
+    try {
+        EndOpenLine(Report());
+    } catch (...) {}
+}
+
 void ClearValidityReport()
 {
     Report().Empty();
@@ -101,6 +131,7 @@ void ClearValidityReport()
 
 CString GetValidityReport()
 {
+    EndValidityLine();
     return Report();
 }
 
@@ -134,7 +165,7 @@ void ShowReport(const CString& message)
 {
     try {
         CString text = message + L"\n";
-        text += HasValidityProblems() ? Report() : TranslateString("No problems found.") + L"\n";
+        text += HasValidityProblems() ? GetValidityReport() : TranslateString("No problems found.") + L"\n";
         if (g_installedUI)
             g_installedUI->ShowResults(TranslateString("Validity Check"), text);
     } catch (...) {}

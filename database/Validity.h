@@ -49,11 +49,17 @@ int RecordValidity(const void* object, int result, CCheckedObjectMap* map);
 bool FindValidity(const void* object, const CCheckedObjectMap* map, int& result);
 
 // printf-style on wide strings (Windows rules: %s takes a wide string); a failure while
-// appending is swallowed.
+// appending is swallowed. A message without a line end of its own waits for the " - fixed"
+// of its repair; any other message, reading the report, or EndValidityLine ends its line.
 void AppendValidityMessage(const wchar_t* format, ...);
 // The same with an English format, which is translated into the user-interface language first.
 void AppendValidityMessage(const char* englishFormat, ...);
+// Appends the ending (" - fixed\n", " - done\n") to the open line as it is.
+void CompleteValidityLine(const wchar_t* ending);
+// Ends the open line, if there is one.
+void EndValidityLine();
 void ClearValidityReport();
+// The report with every line ended.
 CString GetValidityReport();
 bool HasValidityProblems();
 

@@ -3,12 +3,12 @@
 // on Linux) for user-visible text and paths, and narrow UTF-8 strings for notification
 // names, XML and files.
 //
-// The conversions are the platform codec's (platform/mfc/TextEncoding.h): UTF-8 input is
-// decoded leniently, every ill-formed sequence (a bad lead byte, a missing or wrong
-// continuation, a cut-off end, an over-long form, an encoded surrogate, a value above
-// U+10FFFF) becoming one U+FFFD per maximal bad subsequence. Wide input holding a UTF-16
-// surrogate pair is encoded as the one code point the pair forms; a lone surrogate and a
-// unit above U+10FFFF are encoded as U+FFFD.
+// The conversions are the platform codec's (platform/mfc/TextEncoding.h) and lose nothing
+// that wide text holds: a UTF-16 surrogate pair held in wide input is encoded as the one code
+// point the pair forms, and a lone surrogate as the three bytes of its value (D800 is
+// ED A0 80), which decode back to the same unit. Other ill-formed UTF-8 (a bad lead byte, a
+// missing or wrong continuation, a cut-off end, an over-long form, a value above U+10FFFF)
+// becomes one U+FFFD per maximal bad subsequence, and so does a wide unit above U+10FFFF.
 
 #include <cstdarg>
 #include <cstddef>

@@ -15,6 +15,27 @@ constexpr size_t kUtf8LineBytes = 1023;
 constexpr size_t kUtf16LineUnits = 255;
 constexpr char32_t kLineSeparator = 0x2028;
 
+// The bytes of the character this byte leads in a UTF-8 line, 0 for a byte that leads none.
+// The line reader takes two- and three-byte forms as they decode, over-long forms and encoded
+// surrogates included, and four-byte forms for the characters beyond FFFF that wide text holds.
+size_t LineSequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+bool IsContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
 // The count of bytes at the end of `bytes` that start a character finished only by
 // bytes not yet read.
 size_t IncompleteTail(const char* bytes, size_t count)
@@ -22,9 +43,9 @@ size_t IncompleteTail(const char* bytes, size_t count)
     const auto* data = reinterpret_cast<const unsigned char*>(bytes);
     for (size_t back = 1; back <= 3 && back <= count; ++back) {
         const unsigned char byte = data[count - back];
-        if ((byte & 0xC0) == 0x80)
+        if (IsContinuation(byte))
             continue;
-        return Utf8SequenceLength(byte) > back ? back : 0;
+        return LineSequenceLength(byte) > back ? back : 0;
     }
     return 0;
 }
@@ -36,16 +57,24 @@ size_t DecodeUtf8Line(const char* bytes, wchar_t* buffer, size_t capacity, bool&
     success = true;
     if (capacity == 0)
         return 0;
-    const std::string_view text(bytes);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
     size_t written = 0;
-    for (size_t at = 0; at < text.size() && written + 1 < capacity;) {
-        const DecodedCharacter c = DecodeUtf8Character(text.substr(at));
-        if (!c.valid) {
+    while (*data && written + 1 < capacity) {
+        const unsigned char lead = *data++;
+        const size_t length = LineSequenceLength(lead);
+        if (length == 0) {
             success = false;
             break;
         }
-        buffer[written++] = static_cast<wchar_t>(c.value);
-        at += c.length;
+        char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+        size_t k = 1;
+        for (; k < length && IsContinuation(*data); ++k)
+            value = value << 6 | (*data++ & 0x3F);
+        if (k < length || value > 0x10FFFF) {
+            success = false;
+            break;
+        }
+        buffer[written++] = static_cast<wchar_t>(value);
     }
     buffer[written] = L'\0';
     return written;

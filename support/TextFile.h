@@ -6,8 +6,8 @@
 // A line keeps its line feed. In UTF-8 and UTF-16 files a carriage return before it
 // stays in the line; ANSI lines end in a bare line feed, as text mode gives them. Long
 // lines come in pieces: 1,022 bytes of ANSI, 1,023 bytes of UTF-8 (never cut inside a
-// character), 255 UTF-16 units (a surrogate pair is never cut). In UTF-16 a lone
-// surrogate reads as U+FFFD.
+// character), 255 UTF-16 units (a surrogate pair is never cut). A lone surrogate, in UTF-16
+// or encoded in UTF-8, reads as itself.
 
 #include "platform/mfc/String.h"
 #include "support/PathUtils.h"
@@ -20,10 +20,9 @@ namespace orbisk::utils {
 // Decodes one line of UTF-8 up to its first zero byte into `buffer`, writing at most
 // capacity - 1 characters and a terminating null (a capacity of the byte count + 1
 // always suffices); returns the characters written. `success` starts true and becomes
-// false at the first ill-formed sequence (platform/mfc/TextEncoding.h: a stray
-// continuation byte, a byte that leads no sequence, a missing continuation byte, an
-// over-long form, an encoded surrogate, a value above 10FFFF), where decoding stops; what
-// came before stays.
+// false at the first invalid sequence (a stray continuation byte, a lead byte F5 or above,
+// a missing continuation byte, a value above 10FFFF), where decoding stops; what came
+// before stays. Over-long forms and surrogate values are kept as they decode.
 size_t DecodeUtf8Line(const char* bytes, wchar_t* buffer, size_t capacity, bool& success);
 
 class CTextFile {

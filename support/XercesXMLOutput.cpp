@@ -177,11 +177,11 @@ xerces_xml_output::ResolvedName xerces_xml_output::Resolve(const std::wstring& n
 bool xerces_xml_output::BeginElement(const std::wstring& name)
 {
     const ResolvedName resolved = Resolve(name, false);
-    const std::u16string namespaceURI = WideToUtf16(resolved.namespaceURI);
+    const std::u16string namespaceURI = WideToValidUtf16(resolved.namespaceURI);
     xml::DOMElement* element = nullptr;
     try {
         element =
-            m_document->createElementNS(OrNull(namespaceURI), WideToUtf16(resolved.qualifiedName).c_str());
+            m_document->createElementNS(OrNull(namespaceURI), WideToValidUtf16(resolved.qualifiedName).c_str());
     } catch (const xml::DOMException&) {
         return false;
     }
@@ -202,16 +202,16 @@ void xerces_xml_output::EndElement(const std::wstring&)
 void xerces_xml_output::WriteAttribute(const std::wstring& name, const std::wstring& value)
 {
     const ResolvedName resolved = Resolve(name, true);
-    const std::u16string namespaceURI = WideToUtf16(resolved.namespaceURI);
+    const std::u16string namespaceURI = WideToValidUtf16(resolved.namespaceURI);
     try {
-        Current()->setAttributeNS(OrNull(namespaceURI), WideToUtf16(resolved.qualifiedName).c_str(),
-                                  WideToUtf16(value).c_str());
+        Current()->setAttributeNS(OrNull(namespaceURI), WideToValidUtf16(resolved.qualifiedName).c_str(),
+                                  WideToValidUtf16(value).c_str());
     } catch (const xml::DOMException&) {}
 }
 
 void xerces_xml_output::WriteText(const std::wstring& text)
 {
-    Current()->appendChild(m_document->createTextNode(WideToUtf16(text).c_str()));
+    Current()->appendChild(m_document->createTextNode(WideToValidUtf16(text).c_str()));
 }
 
 std::wstring xerces_xml_output::DeclareNamespace(const std::wstring& namespaceURI, const std::wstring& prefix)
@@ -222,8 +222,8 @@ std::wstring xerces_xml_output::DeclareNamespace(const std::wstring& namespaceUR
         return {};
     const std::wstring attribute = prefix.empty() ? L"xmlns" : L"xmlns:" + prefix;
     try {
-        Current()->setAttributeNS(kXmlnsNamespace, WideToUtf16(attribute).c_str(),
-                                  WideToUtf16(namespaceURI).c_str());
+        Current()->setAttributeNS(kXmlnsNamespace, WideToValidUtf16(attribute).c_str(),
+                                  WideToValidUtf16(namespaceURI).c_str());
     } catch (const xml::DOMException&) {
         return {};
     }
@@ -313,12 +313,12 @@ IXMLOutput* CreateWriter(std::ostream* stream, std::wstring fileName, const std:
     }
     const std::wstring rootQualifiedName =
         prefix.empty() || namespaceURI.empty() ? rootName : prefix + L":" + rootName;
-    const std::u16string rootNamespace = WideToUtf16(namespaceURI);
+    const std::u16string rootNamespace = WideToValidUtf16(namespaceURI);
     xml::DOMDocument* document = nullptr;
     try {
         if (xml::DOMImplementation* core = xml::DOMImplementationRegistry::getDOMImplementation(u"Core"))
             document =
-                core->createDocument(OrNull(rootNamespace), WideToUtf16(rootQualifiedName).c_str(), nullptr);
+                core->createDocument(OrNull(rootNamespace), WideToValidUtf16(rootQualifiedName).c_str(), nullptr);
     } catch (const xml::DOMException&) {}
     if (!document) {
         xml::XMLPlatformUtils::Terminate();

@@ -345,7 +345,6 @@ int CFace::CheckOwnValidity(int level, CCheckedObjectMap* map)
                 if (ShouldFix(level)) {
                     doomed.push_back(loop);
                 } else {
-                    AppendValidityMessage("\n");
                     result = 1;
                 }
             }
@@ -356,7 +355,6 @@ int CFace::CheckOwnValidity(int level, CCheckedObjectMap* map)
             if (ShouldFix(level)) {
                 loop->SetFace(this);
             } else {
-                AppendValidityMessage("\n");
                 result = 1;
             }
         }
@@ -370,7 +368,6 @@ int CFace::CheckOwnValidity(int level, CCheckedObjectMap* map)
             MarkChanged();
             m_backMaterial = nullptr;
         } else {
-            AppendValidityMessage("\n");
             result = 1;
         }
     }

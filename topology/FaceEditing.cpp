@@ -587,7 +587,6 @@ int CFace::MendInnerLoops(int level, std::vector<CLoop*>& doomed, int result)
             if (ShouldFix(level)) {
                 doomed.push_back(loop);
             } else {
-                AppendValidityMessage("\n");
                 result = 1;
             }
         }
@@ -614,14 +613,12 @@ int CFace::CheckPlanarity(int level, int result)
     const bool fits = FitPlaneToOuterLoop(&fitted, level == kValidityFix);
     if (fits && LiesOnPlane(&fitted)) {
         // In fix mode the fitted plane is already the face's.
-        if (!ShouldFix(level)) {
-            AppendValidityMessage("\n");
+        if (!ShouldFix(level))
             result = 1;
-        }
         return result;
     }
     if (level != kValidityFix) {
-        AppendValidityMessage("\n");
+        EndValidityLine();
         return 1;
     }
     return ReplaceByPlanarFaces() ? result : 2;
@@ -636,7 +633,7 @@ bool CFace::ReplaceByPlanarFaces()
     // The line is only marked fixed once the face has really given way; a face that could not
     // be split stays, graded invalid.
     if (!component || !Triangulate(component, nullptr, faces, edges, true)) {
-        AppendValidityMessage("\n");
+        EndValidityLine();
         return false;
     }
     // This face is gone now.

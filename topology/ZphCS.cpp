@@ -57,12 +57,6 @@ bool IsMotion(const CTransform3d& transform)
     return transform.IsOrthonormal() && !transform.IsMirrored();
 }
 
-// A repair ends its report line with " - fixed"; a problem left as it is ends it here.
-void EndUnrepairedLine()
-{
-    AppendValidityMessage("\n");
-}
-
 }  // namespace
 
 void CZphCS::Draw(IModelView* view)
@@ -185,7 +179,6 @@ int CZphCS::CheckOwnValidity(int level)
             MarkChanged();
             m_origin = CPoint3d();
         } else {
-            EndUnrepairedLine();
             result = 1;
         }
     }
@@ -205,7 +198,6 @@ int CZphCS::CheckOwnValidity(int level)
             MarkChanged();
             check.axis = check.repaired;
         } else {
-            EndUnrepairedLine();
             result = 1;
         }
     }

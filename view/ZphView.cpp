@@ -55,7 +55,7 @@ using orbisk::utils::CNotificationCenter;
 namespace {
 
 bool g_sceneGraph = true;
-bool g_offscreenSceneGraph = false;
+bool g_offscreenSceneGraph = true;
 int g_fastFeedback = 1;
 bool g_developerMode = false;
 

@@ -64,7 +64,7 @@ class ImageRep;
 // The scene-graph road of window views (off: every frame is drawn immediately).
 bool IsSceneGraphEnabled();
 void SetSceneGraphEnabled(bool on);
-// The same for offscreen views.
+// The same for offscreen views (saved images, printed sheets); on from the start too.
 bool IsOffscreenSceneGraphEnabled();
 void SetOffscreenSceneGraphEnabled(bool on);
 // 0, 1 or 2; slow frames are reported only while it is non-zero.

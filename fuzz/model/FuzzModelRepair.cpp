@@ -1,11 +1,13 @@
 // Reads the fuzzer's bytes as a whole model file and, when the model reads, runs the model's
-// check with its repairs, as after a file is opened and the user agrees to mend it, and then the
-// check again. Whatever the damage, the repairs end without a crash, a hang or a leak, and the
-// model is cleared as the document would clear it.
+// check with its repairs in an undoable operation, as after a file is opened and the user agrees
+// to mend it, and then the check again. Whatever the damage, the repairs end without a crash, a
+// hang or a leak. An input of even size leaves the model to be freed with the repair's history,
+// as at exit; one of odd size has it cleared first, as the document clears it for the next file.
 
 #include <cstdint>
 #include <cstdlib>
 
+#include "database/UndoManager.h"
 #include "database/Validity.h"
 #include "model/ZephyronModel.h"
 #include "platform/mfc/Archive.h"
@@ -25,10 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const CArchiveException&) {
     } catch (const CFileException&) {}
     if (read) {
+        CUndoManager* undo = model.GetUndoManager();
+        undo->StartOperation(1, L"Check Validity", false, false);
         model.CheckValidity(kValidityFix, true);
+        undo->CommitOperation(3, 0, true);
         model.CheckValidity(kValidityCheck, true);
     }
     ClearValidityReport();
-    model.Clear();
+    if (size % 2 != 0)
+        model.Clear();
     return 0;
 }

@@ -48,10 +48,11 @@ DecodedCharacter DecodeUtf8Character(std::string_view bytes)
     const size_t length = Utf8SequenceLength(lead);
     if (length == 0)
         return {kReplacementCharacter, 1, false};
-    // The second byte's range is what rules out over-long forms (after E0, F0), encoded
-    // surrogates (after ED) and values above 10FFFF (after F4).
+    // The second byte's range is what rules out over-long forms (after E0, F0) and values
+    // above 10FFFF (after F4). After ED it is not narrowed: ED A0 80 to ED BF BF are the
+    // surrogates that wide text may hold alone.
     unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
     char32_t value = length == 1 ? lead : lead & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {
         const auto next = k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0;
@@ -66,17 +67,29 @@ DecodedCharacter DecodeUtf8Character(std::string_view bytes)
 
 namespace {
 
-// Shared by UTF-16 units and wide characters, since wide text may hold a pair too.
+// Shared by UTF-16 units and wide characters, since wide text may hold a pair too. A lone
+// surrogate is kept unless only Unicode text will do.
 template <typename Unit>
-DecodedCharacter DecodeSurrogates(std::basic_string_view<Unit> units)
+DecodedCharacter DecodeSurrogates(std::basic_string_view<Unit> units, bool keepLoneSurrogates)
 {
     const auto first = static_cast<char32_t>(units[0]);
     const auto second = units.size() > 1 ? static_cast<char32_t>(units[1]) : char32_t{0};
     if (IsHighSurrogate(first) && IsLowSurrogate(second))
         return {0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00), 2, true};
-    if (IsSurrogate(first) || first > 0x10FFFF)
+    if ((IsSurrogate(first) && !keepLoneSurrogates) || first > 0x10FFFF)
         return {kReplacementCharacter, 1, false};
     return {first, 1, true};
+}
+
+template <typename Unit>
+DecodedCharacter KeepingLoneSurrogates(std::basic_string_view<Unit> units)
+{
+    return DecodeSurrogates(units, true);
+}
+
+DecodedCharacter ReplacingLoneSurrogates(std::wstring_view units)
+{
+    return DecodeSurrogates(units, false);
 }
 
 void AppendUtf8(std::string& out, char32_t c)
@@ -113,7 +126,7 @@ void AppendUtf16(std::u16string& out, char32_t c)
 
 DecodedCharacter DecodeUtf16Character(std::u16string_view units)
 {
-    return DecodeSurrogates(units);
+    return KeepingLoneSurrogates(units);
 }
 
 namespace {
@@ -141,7 +154,7 @@ Out Transcode(In text, Decode decode, Append append)
 
 std::string WideToUtf8(std::wstring_view text)
 {
-    return Transcode<std::string>(text, DecodeSurrogates<wchar_t>, AppendUtf8);
+    return Transcode<std::string>(text, KeepingLoneSurrogates<wchar_t>, AppendUtf8);
 }
 
 std::wstring Utf8ToWide(std::string_view text)
@@ -151,10 +164,20 @@ std::wstring Utf8ToWide(std::string_view text)
 
 std::u16string WideToUtf16(std::wstring_view text)
 {
-    return Transcode<std::u16string>(text, DecodeSurrogates<wchar_t>, AppendUtf16);
+    return Transcode<std::u16string>(text, KeepingLoneSurrogates<wchar_t>, AppendUtf16);
 }
 
 std::wstring Utf16ToWide(std::u16string_view units)
 {
-    return Transcode<std::wstring>(units, DecodeSurrogates<char16_t>, AppendWide);
+    return Transcode<std::wstring>(units, KeepingLoneSurrogates<char16_t>, AppendWide);
+}
+
+std::string WideToValidUtf8(std::wstring_view text)
+{
+    return Transcode<std::string>(text, ReplacingLoneSurrogates, AppendUtf8);
+}
+
+std::u16string WideToValidUtf16(std::wstring_view text)
+{
+    return Transcode<std::u16string>(text, ReplacingLoneSurrogates, AppendUtf16);
 }

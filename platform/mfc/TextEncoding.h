@@ -8,16 +8,24 @@
 // (81, 8D, 8F, 90, 9D) become the C1 controls of the same value, so every byte converts.
 //
 // Unicode text (UTF-8 for file names, XML and text files; UTF-16 for archive strings,
-// UTF-16 files and Xerces) follows one rule in every direction:
+// UTF-16 files and Xerces) follows one rule in every direction, which loses nothing that wide
+// text can hold:
 // - a high surrogate followed by a low surrogate is one character, whether the two come as
 //   UTF-16 units or sit in two wide characters;
-// - any other surrogate, and any value above 10FFFF, becomes U+FFFD;
+// - any other surrogate stays the unit it is: a lone surrogate in wide text is the UTF-16 unit
+//   of the same value and the three UTF-8 bytes of its value (D800 is ED A0 80), and those
+//   bytes and that unit read back as the same lone surrogate; a name read from a model file
+//   thus comes back unchanged after any round trip;
+// - a value above 10FFFF, which no encoding can carry, becomes U+FFFD;
 // - in UTF-8, each maximal ill-formed subsequence becomes one U+FFFD: a byte that leads no
 //   sequence, a stray continuation byte, a lead byte with the continuations that were right
-//   so far (cut short by a wrong byte or the end). Over-long forms, encoded surrogates and
-//   values above 10FFFF are ill-formed from their second byte, so each byte becomes U+FFFD.
+//   so far (cut short by a wrong byte or the end). Over-long forms and values above 10FFFF
+//   are ill-formed from their second byte, so each byte becomes U+FFFD.
 // Decoding goes on after a replacement; a caller that stops at bad input asks
 // DecodeUtf8Character.
+//
+// Boundaries that take Unicode text only (XML, GTK, the registry's hive file) encode with
+// the *ToValid* forms, where a lone surrogate becomes U+FFFD as well.
 
 #include <array>
 #include <cstddef>
@@ -67,11 +75,16 @@ struct DecodedCharacter {
     size_t length;   // units used, at least 1
     bool valid;
 };
-// The character at the front of non-empty input.
+// The character at the front of non-empty input; an encoded surrogate is valid, the lone
+// surrogate it encodes.
 DecodedCharacter DecodeUtf8Character(std::string_view bytes);
+// A lone surrogate is valid, itself.
 DecodedCharacter DecodeUtf16Character(std::u16string_view units);
 
 std::string WideToUtf8(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view text);
 std::u16string WideToUtf16(std::wstring_view text);
 std::wstring Utf16ToWide(std::u16string_view units);
+// Unicode text only: a lone surrogate becomes U+FFFD too.
+std::string WideToValidUtf8(std::wstring_view text);
+std::u16string WideToValidUtf16(std::wstring_view text);

@@ -4,7 +4,7 @@
 
 wxString ToWxString(std::wstring_view text)
 {
-    const std::string utf8 = WideToUtf8(text);
+    const std::string utf8 = WideToValidUtf8(text);
     return wxString::FromUTF8(utf8.data(), utf8.size());
 }
 
@@ -13,5 +13,5 @@ std::wstring FromWxString(const wxString& text)
     // Not utf8_str(): wx writes a lone surrogate as three bytes (three U+FFFD once decoded) and
     // asserts on a value above 10FFFF. The wide units go through the codec instead.
     const std::wstring units = text.ToStdWstring();
-    return Utf8ToWide(WideToUtf8(units));
+    return Utf8ToWide(WideToValidUtf8(units));
 }

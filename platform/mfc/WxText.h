@@ -1,8 +1,8 @@
 #pragma once
 // Program text to and from wxWidgets strings. wxString's own wide conversions copy a lone
 // surrogate through, and GTK then receives it as invalid UTF-8; going through the program's
-// codec gives the window side the same characters every other boundary sees (a surrogate
-// pair is one character, a lone surrogate or a value above 10FFFF is U+FFFD).
+// codec's Unicode-only form gives the window side valid text (a surrogate pair is one
+// character, a lone surrogate or a value above 10FFFF is U+FFFD).
 
 #include <string>
 #include <string_view>

@@ -101,7 +101,7 @@ private:
 // hive file through the program's codec and the file holds standard UTF-8.
 wxString HiveText(std::wstring_view text)
 {
-    const std::string utf8 = WideToUtf8(text);
+    const std::string utf8 = WideToValidUtf8(text);
     return wxString::FromUTF8(utf8.data(), utf8.size());
 }
 
@@ -183,7 +183,7 @@ std::optional<Value> Decode(const wxString& stored)
     if (stored.StartsWith(kTextPrefix, &rest)) {
         // wx reads surrogates that an older hive file holds as it wrote them; they follow the
         // codec's rule like all other text.
-        const std::wstring text = Utf8ToWide(WideToUtf8(rest.ToStdWstring()));
+        const std::wstring text = Utf8ToWide(WideToValidUtf8(rest.ToStdWstring()));
         std::vector<BYTE> bytes((text.size() + 1) * sizeof(wchar_t));
         std::memcpy(bytes.data(), text.c_str(), bytes.size());
         return Value{REG_SZ, std::move(bytes)};

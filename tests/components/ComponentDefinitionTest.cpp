@@ -408,3 +408,51 @@ TEST_F(DefinitionTest, VisibleBoundsTakeWhatTheOptionsShow)
 }
 
 }  // namespace
+
+namespace {
+
+// Closing a model frees its components before its history. The history's snapshots of a
+// definition list the instances it had, and a snapshot of an instance names its definition:
+// all of them already freed by then.
+TEST(DefinitionHistoryTest, ClosingAModelWhoseHistoryPlacedOrMovedInstancesFreesCleanly)
+{
+    struct Case {
+        const char* name;
+        bool placeASecond;  // else the second operation moves the first instance
+    } cases[] = {
+        {"a definition's snapshot lists the instance placed before", true},
+        {"an instance's snapshot names its definition", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* model = new CZephyronModel;
+        CCurrentModelScope current(model);
+        CUndoManager* undo = model->GetUndoManager();
+        CComponent* root = model->GetRoot();
+        auto* definition = new CComponentDefinition;
+        definition->SetName(L"Box");
+        root->GetDefinitionList()->Add(definition);
+        auto place = [&] {
+            auto* instance = new CComponentInstance;
+            definition->AddInstance(instance);
+            root->Add(instance);
+            return instance;
+        };
+        ASSERT_NE(undo->StartOperation(0, L"Test", false, false), nullptr);
+        CComponentInstance* first = place();
+        EXPECT_NE(undo->CommitOperation(3, 0, true), 0);
+        ASSERT_NE(undo->StartOperation(0, L"Test", false, false), nullptr);
+        if (c.placeASecond) {
+            place();
+        } else {
+            CTransform3d moved;
+            moved.SetTranslation(CVector3d(1, 0, 0));
+            first->SetTransform(moved);
+        }
+        EXPECT_NE(undo->CommitOperation(3, 0, true), 0);
+        EXPECT_EQ(definition->GetInstanceCount(), c.placeASecond ? 2 : 1);
+        EXPECT_EQ(model->Release(), 0);
+    }
+}
+
+}  // namespace

@@ -14,7 +14,11 @@ ComponentTest::ComponentTest()
 ComponentTest::~ComponentTest()
 {
     // Roots first; the model frees what reading left in its pool after them, as it frees itself.
-    m_roots.clear();
+    // The newest root first: a later one may place the definitions an earlier one lists, and its
+    // instances leave those lists as they go, as a model's components free their instances
+    // before the root's definitions.
+    while (!m_roots.empty())
+        m_roots.pop_back();
     SetCurrentVersionMap(nullptr);
 }
 

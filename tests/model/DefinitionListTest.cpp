@@ -92,6 +92,8 @@ TEST_F(DefinitionListTest, AddingADefinitionIsRecordedAndCanRefreshItsInstances)
     Commit();
     EXPECT_EQ(instance.changes, 1);
     EXPECT_EQ(listener.Names(), (std::vector<std::string>{"start", "added", "end"}));
+    // Only erasing takes an instance off the list, and this one goes with the test.
+    box->RemoveInstance(&instance);
 }
 
 TEST_F(DefinitionListTest, UniqueNamesFollowTheNumberingRule)
@@ -211,7 +213,6 @@ TEST_F(DefinitionPurgeTest, PurgeUnusedExceptKeepsTheDefinitionsOfTheActivePath)
     path.PushBack(&edited);
     list.PurgeUnusedExcept(path);
     EXPECT_EQ(Items(), std::vector<CEntity*>{onPath});
-    edited.ForgetDefinition();
     list.EraseUnused(true);
 }
 

@@ -463,7 +463,7 @@ TEST_F(DrawingElementTest, TheCheckReportsAndFixesAMaterialAndALayerTheModelDoes
     EXPECT_EQ(element->CheckValidity(kValidityCheck, &map), 1);
     const CString name = DescribeEntity(element);
     EXPECT_EQ(GetValidityReport(),
-              L"The material for " + name + L" not valid" + L"The layer for " + name + L" not valid");
+              L"The material for " + name + L" not valid\n" + L"The layer for " + name + L" not valid\n");
 
     ClearValidityReport();
     CCheckedObjectMap fixMap;

@@ -139,7 +139,7 @@ TEST_F(FontManagerTest, TheCheckReportsUnreferencedFontsAndRemovesThemOnlyWhenFi
     textStyle.SetFont(used, false);
 
     EXPECT_EQ(fonts.CheckValidity(kValidityCheck, nullptr), 1);
-    EXPECT_EQ(GetValidityReport(), L"Found 2 unreferenced fonts");
+    EXPECT_EQ(GetValidityReport(), L"Found 2 unreferenced fonts\n");
     EXPECT_EQ(fonts.GetCount(), stylesFonts + 3);
 
     ClearValidityReport();
@@ -161,7 +161,7 @@ TEST_F(FontManagerTest, TheCheckRepairsWrongCountsAndMissingFonts)
     TextIn(root, missing);
 
     EXPECT_EQ(fonts.CheckValidity(kValidityCheck, nullptr), 1);
-    EXPECT_EQ(GetValidityReport(), L"Found 1 fonts with incorrect reference countFound 1 missing fonts");
+    EXPECT_EQ(GetValidityReport(), L"Found 1 fonts with incorrect reference count\nFound 1 missing fonts\n");
     ClearValidityReport();
     EXPECT_EQ(fonts.CheckValidity(kValidityFix, nullptr), 0);
     EXPECT_EQ(listed->GetReferenceCount(), 2);

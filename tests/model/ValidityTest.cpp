@@ -65,6 +65,27 @@ TEST_F(ValidityTest, OnlyTheFixLevelFixesAndMarksTheFix)
     }
 }
 
+// A message that waits for its " - fixed" ends its line all the same when nothing is fixed,
+// and so does a message that has no repair at all.
+TEST_F(ValidityTest, EveryMessageEndsItsLineWhetherFixedOrNot)
+{
+    struct Case {
+        int level;
+        const wchar_t* report;
+    };
+    const Case cases[] = {{kValidityCheck, L"First problem\nSecond problem\nLast problem\n"},
+                          {kValidityFix, L"First problem - fixed\nSecond problem\nLast problem\n"},
+                          {kValidityCheckIgnoringIds, L"First problem\nSecond problem\nLast problem\n"}};
+    for (const Case& c : cases) {
+        ClearValidityReport();
+        AppendValidityMessage(L"First problem");
+        CEntity::ShouldFix(c.level);
+        AppendValidityMessage(L"Second problem");
+        AppendValidityMessage(L"Last problem");
+        EXPECT_EQ(GetValidityReport(), Text(c.report)) << c.level;
+    }
+}
+
 TEST_F(ValidityTest, TheSwitchIsOffFromTheStartAndOnlyTheEntityCheckIgnoresIt)
 {
     CheckedAttribute attribute;

@@ -35,6 +35,11 @@ const StringRecord kUtf16Records[] = {
     {"an empty string", L"", kUnicodeMarker + Bytes{0x00}},
     {"a character outside the basic plane as a surrogate pair", L"a\U0001F600",
      kUnicodeMarker + Bytes{0x03, 0x61, 0x00, 0x3D, 0xD8, 0x00, 0xDE}},
+    // A name read from a model comes back as it was, whatever it holds.
+    {"a lone high surrogate kept as it is", CString(L"\xD800x"),
+     kUnicodeMarker + Bytes{0x02, 0x00, 0xD8, 0x78, 0x00}},
+    {"a lone low surrogate kept as it is", CString(L"x\xDC00"),
+     kUnicodeMarker + Bytes{0x02, 0x78, 0x00, 0x00, 0xDC}},
 };
 
 TEST(ArchiveString, Utf16RecordsReadAndWriteByteForByte)
@@ -61,11 +66,9 @@ TEST(ArchiveString, EightBitRecordsReadThroughCodePage1252)
     }
 }
 
-TEST(ArchiveString, WhatIsNoCharacterBecomesTheReplacementCharacter)
+TEST(ArchiveString, WhatUtf16CannotHoldBecomesTheReplacementCharacter)
 {
     const Bytes replacementThenX = kUnicodeMarker + Bytes{0x02, 0xFD, 0xFF, 0x78, 0x00};
-    EXPECT_EQ(ReadOneString(kUnicodeMarker + Bytes{0x02, 0x00, 0xD8, 0x78, 0x00}), L"\uFFFDx");
-    EXPECT_EQ(WriteOneString(CString(L"\xD800x")), replacementThenX);
     EXPECT_EQ(WriteOneString(CString(L"\x110000x")), replacementThenX);
 }
 

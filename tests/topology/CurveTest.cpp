@@ -139,7 +139,7 @@ TEST_F(CurveTest, TheCheckSkipsWhatNeedsAMissingEndEdge)
     EXPECT_EQ(curve->CheckValidity(kValidityCheckIgnoringIds, &map), 0);
     EXPECT_EQ(curve->CheckValidity(kValidityCheck, nullptr), 1);
     EXPECT_EQ(Report(),
-              L"The start or end edge for CCurve (" + std::to_wstring(curve->GetId()) + L") is NULL");
+              L"The start or end edge for CCurve (" + std::to_wstring(curve->GetId()) + L") is NULL\n");
 }
 
 TEST_F(CurveTest, RepairDissolvesACurveWhoseCountDiffersFromItsChain)

@@ -25,9 +25,10 @@ TEST(Utf8Encoding, WideTextBecomesStandardUtf8)
         {std::wstring{0x1F600}, Bytes({0xF0, 0x9F, 0x98, 0x80})},
         // A UTF-16 surrogate pair held in wide text is one code point.
         {std::wstring{0xD83D, 0xDE00}, Bytes({0xF0, 0x9F, 0x98, 0x80})},
-        // A lone surrogate and a unit beyond Unicode: the replacement character.
-        {std::wstring{L'a', 0xD800}, Bytes({'a', 0xEF, 0xBF, 0xBD})},
-        {std::wstring{0xDC00, L'b'}, Bytes({0xEF, 0xBF, 0xBD, 'b'})},
+        // Lone surrogates are encoded unit by unit.
+        {std::wstring{L'a', 0xD800}, Bytes({'a', 0xED, 0xA0, 0x80})},
+        {std::wstring{0xDC00, L'b'}, Bytes({0xED, 0xB0, 0x80, 'b'})},
+        // Beyond Unicode: the replacement character.
         {std::wstring{static_cast<wchar_t>(0x110000)}, Bytes({0xEF, 0xBF, 0xBD})},
         {L"", ""},
     };
@@ -47,7 +48,8 @@ TEST(Utf8Decoding, WellFormedAndIllFormedInput)
         {"ASCII", "plain", L"plain"},
         {"two bytes", Bytes({0xC3, 0xA9}), std::wstring{0xE9}},
         {"four bytes", Bytes({0xF0, 0x9F, 0x98, 0x80}), std::wstring{0x1F600}},
-        {"encoded surrogate", Bytes({0xED, 0xA0, 0x80}), std::wstring{R, R, R}},
+        {"encoded surrogate kept", Bytes({0xED, 0xA0, 0x80}), std::wstring{0xD800}},
+        {"encoded low surrogate kept", Bytes({'a', 0xED, 0xB0, 0x80}), std::wstring{L'a', 0xDC00}},
         {"over-long lead byte", Bytes({0xC0, 0x80}), std::wstring{R, R}},
         {"above U+10FFFF", Bytes({0xF4, 0x90, 0x80, 0x80}), std::wstring{R, R, R, R}},
         {"over-long three-byte form", Bytes({0xE0, 0x80, 0x80}), std::wstring{R, R, R}},
@@ -61,6 +63,20 @@ TEST(Utf8Decoding, WellFormedAndIllFormedInput)
         EXPECT_EQ(WideFromUtf8String(c.utf8), c.wide);
         EXPECT_EQ(WideFromUtf8Bytes(c.utf8.data(), c.utf8.size()), c.wide);
     }
+}
+
+// Whatever wide text holds comes back from its UTF-8 form: a name with a lone surrogate
+// read from a model keeps it through every boundary that takes UTF-8.
+TEST(Utf8Encoding, WideTextRoundTripsThroughUtf8)
+{
+    const std::wstring texts[] = {
+        std::wstring{L'a', 0xD800, L'b'},
+        std::wstring{0xDC00},
+        std::wstring{L'x', 0xDBFF},
+        std::wstring{0xE9, 0x1F600, 0xDFFF, 0xD800},
+    };
+    for (const std::wstring& text : texts)
+        EXPECT_EQ(WideFromUtf8String(ToUtf8(text)), text);
 }
 
 TEST(Utf8Decoding, NullAndLengthRules)

@@ -27,7 +27,7 @@ std::vector<std::wstring> ReadAll(CTextFile& file)
     return lines;
 }
 
-TEST(DecodeUtf8Line, DecodesUpToTheFirstIllFormedSequence)
+TEST(DecodeUtf8Line, DecodesUpToTheFirstInvalidSequence)
 {
     struct Case {
         const char* bytes;
@@ -46,8 +46,9 @@ TEST(DecodeUtf8Line, DecodesUpToTheFirstIllFormedSequence)
          L"a", false},                           // a lead byte without its continuation
         {"a\xE2\x82", L"a", false},              // cut off by the end of the line
         {"x\xF8\x80\x80\x80\x80", L"x", false},  // no UTF-8 lead byte
-        {"a\xC1\x81", L"a", false},              // an over-long form
-        {"a\xED\xA0\x80", L"a", false},          // an encoded surrogate
+        {"\xC1\x81", L"A", true},                // an over-long form is kept as it decodes
+        {"\xE0\x81\x81", L"A", true},
+        {"a\xED\xA0\x80", std::wstring{L'a', 0xD800}, true},  // and so is an encoded surrogate
         {"a\xF4\x90\x80\x80", L"a", false},      // beyond 10FFFF
         {"", L"", true},
     };
@@ -146,7 +147,7 @@ TEST(TextFile, LongLinesComeInPiecesWithoutCuttingACharacter)
     }
 }
 
-TEST(TextFile, Utf16LoneSurrogateReadsAsReplacementCharacter)
+TEST(TextFile, Utf16LoneSurrogateReadsAsItself)
 {
     TempFolder temp;
     struct Case {
@@ -156,11 +157,11 @@ TEST(TextFile, Utf16LoneSurrogateReadsAsReplacementCharacter)
     };
     const std::wstring full(254, L'u');
     const Case cases[] = {
-        {"lone.txt", std::wstring{L'a', 0xD800, L'b', L'\n', 0xDC00}, {L"a\uFFFDb\n", L"\uFFFD"}},
+        {"lone.txt", std::wstring{L'a', 0xD800, L'b', L'\n', 0xDC00}, {{L'a', 0xD800, L'b', L'\n'}, {0xDC00}}},
         // A high surrogate as the piece's last unit still looks at the next one, which
         // is no low surrogate and so starts the next piece.
-        {"limit.txt", full + std::wstring{0xD800, L'v'}, {full + L"\uFFFD", L"v"}},
-        {"end.txt", std::wstring{L'z', 0xD800}, {L"z\uFFFD"}},
+        {"limit.txt", full + std::wstring{0xD800, L'v'}, {full + std::wstring{0xD800}, L"v"}},
+        {"end.txt", std::wstring{L'z', 0xD800}, {{L'z', 0xD800}}},
     };
     for (const Case& c : cases) {
         WriteBytes(temp.Path() / c.name, Utf16WithSignature(c.units, false));

@@ -152,6 +152,20 @@ TEST_F(TileRendererTest, ImageSizeIsCheckedWithoutOverflow)
     }
 }
 
+// Saved images and printed sheets are drawn through the scene graph unless someone turns the
+// offscreen switch off.
+TEST_F(TileRendererTest, OffscreenRendersTakeTheSceneGraphRoadFromTheStart)
+{
+    EXPECT_TRUE(IsOffscreenSceneGraphEnabled());
+    ASSERT_TRUE(OpenHouse(64, 48));
+    CRenderBitmapView view(&source, 24, 8);
+    std::vector<uint8_t> pixels(size_t(64) * 48 * 4);
+    ASSERT_EQ(view.RenderWithTileRetry(64, 48, 4, 0, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, false, 72.0f, 1.0f,
+                                       pixels.data(), 0),
+              0);
+    EXPECT_NE(view.GetScene(), nullptr);
+}
+
 TEST_F(TileRendererTest, TiledRenderEqualsTheRenderInOnePiece)
 {
     ASSERT_TRUE(OpenHouse(300, 200));
