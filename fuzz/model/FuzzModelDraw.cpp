@@ -1,7 +1,9 @@
 // Reads the fuzzer's bytes as a whole model file and, when they read as a model, draws it
 // offscreen as the file stands and zoomed to its extents, immediately and through the scene graph
-// (whose tree, tessellation and face geometry are built from the model's values). A damaged model that reads must
-// draw without a crash, a sanitizer report or a hang, whatever values its records hold.
+// (whose tree, tessellation and face geometry are built from the model's values), then in a face
+// style, edge style, section display and shadow setting chosen by the input's last bytes, and
+// with each of its scenes activated in turn. A damaged model that reads must draw without a
+// crash, a sanitizer report or a hang, whatever values its records hold.
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +14,10 @@
 #include "platform/mfc/ArchiveException.h"
 #include "platform/mfc/FileException.h"
 #include "platform/mfc/MemFile.h"
+#include "settings/PageList.h"
+#include "settings/RenderingOptions.h"
+#include "settings/ShadowInfo.h"
+#include "settings/ZephyronPage.h"
 #include "view/MemoryGLContext.h"
 #include "view/ZphView.h"
 
@@ -33,6 +39,34 @@ CZphView* SharedView()
         return made;
     }();
     return view;
+}
+
+// The display settings a frame is drawn with, from two bytes of the input, so that the fuzzer
+// reaches every face style with and without profiles, cuts and shadows.
+void ChooseStyle(CZephyronModel& model, uint8_t style, uint8_t switches)
+{
+    static constexpr int32_t kModes[] = {CRenderingOptions::kWireframe, CRenderingOptions::kHiddenLine,
+                                         CRenderingOptions::kShaded, CRenderingOptions::kShadedWithTextures,
+                                         CRenderingOptions::kMonochrome};
+    if (auto* options = dynamic_cast<CRenderingOptions*>(model.GetRenderingOptions())) {
+        options->SetRenderingMode(kModes[style % 5]);
+        options->SetXRay(style & 0x08);
+        options->SetProfiles(switches & 0x01);
+        options->SetBackEdges(switches & 0x02);
+        options->SetExtension(switches & 0x04);
+        options->SetJitter(switches & 0x08);
+        options->SetSectionDisplay(switches >> 4 & 0x03);
+    }
+    if (CShadowInfo* shadows = model.GetShadowInfo())
+        shadows->SetShadowsShown(switches & 0x40);
+}
+
+void DrawBothRoads(CZphView* view)
+{
+    SetSceneGraphEnabled(false);
+    view->PrepareFrame(false, 0);
+    SetSceneGraphEnabled(true);
+    view->PrepareFrame(false, 0);
 }
 
 }  // namespace
@@ -62,6 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         view->PrepareFrame(false, 0);
         SetSceneGraphEnabled(true);
         view->PrepareFrame(false, 0);
+        if (size >= 2) {
+            ChooseStyle(*model, data[size - 1], data[size - 2]);
+            DrawBothRoads(view);
+        }
+        if (CPageList* pages = model->GetPageList()) {
+            // A scene stores its own camera and settings: each is drawn as it sets them.
+            for (int i = 0; i < pages->GetCount() && i < 8; ++i) {
+                if (CZephyronPage* page = pages->GetPageAt(i)) {
+                    page->Activate(view);
+                    DrawBothRoads(view);
+                }
+            }
+        }
         view->SetModel(nullptr);
     }
     model->Clear();
