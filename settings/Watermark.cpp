@@ -348,13 +348,13 @@ void CWatermark::Draw(IModelView* view, bool backgroundPass)
     if (!(r > l && t > b))
         return;
     view->EndPrimitive();
-    if (!EnsureTexture())
-        return;
-
-    // Lighting, texturing, blending and the depth test go back to what the caller had.
+    // Lighting, texturing, blending, the depth test and the bound texture (which making the
+    // texture changes too) go back to what the caller had.
     const CGLStateScope state(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT,
                               CGLStateScope::kTextureEnvMode | CGLStateScope::kTexture2DBinding |
                                   CGLStateScope::kProjectionMatrix | CGLStateScope::kModelViewMatrix);
+    if (!EnsureTexture())
+        return;
     glEnable(GL_TEXTURE_2D);
     view->SetLighting(false);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
