@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "components/Component.h"
@@ -1029,17 +1030,14 @@ void CComponentInstance::Draw(IModelView* view)
     PushInheritedLayer(view);
     view->PushTransform(GetDrawTransform(view), true);
 
-    GLint frontFace = GL_CCW;
-    glGetIntegerv(GL_FRONT_FACE, &frontFace);
+    // The front face and the polygon stipple go back to the outer instance's when this one ends.
+    view->EndPrimitive();
+    std::optional<CGLStateScope> polygonState(std::in_place, GL_POLYGON_BIT | GL_POLYGON_STIPPLE_BIT);
     glFrontFace(view->GetTransform().IsMirrored() ? GL_CW : GL_CCW);
 
-    bool stippleEnabledHere = false;
     bool lineStippleSetHere = false;
     if (m_flags & kHidden) {
-        if (!glIsEnabled(GL_POLYGON_STIPPLE)) {
-            glEnable(GL_POLYGON_STIPPLE);
-            stippleEnabledHere = true;
-        }
+        glEnable(GL_POLYGON_STIPPLE);
         glPolygonStipple(HiddenInstanceStipple());
         if (!view->IsStippled()) {
             view->SetLineStipple(kHiddenStipple);
@@ -1056,12 +1054,11 @@ void CComponentInstance::Draw(IModelView* view)
         ApplyDrawColor(view);
         m_definition->DrawBoundsBox(view, 0, 1.0);
     }
-    if (stippleEnabledHere)
-        glDisable(GL_POLYGON_STIPPLE);
     if (lineStippleSetHere)
         view->SetLineStipple(0);
     view->PopTransform(true);
-    glFrontFace(static_cast<GLenum>(frontFace));
+    view->EndPrimitive();
+    polygonState.reset();
 
     if (options && options->GetComponentAxesShown() && view->IsFullDetail() && model &&
         model->GetActiveComponent() == GetParent()) {

@@ -20,6 +20,7 @@
 #include "database/IModelView.h"
 #include "database/Layer.h"
 #include "database/Material.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ViewDefinition.h"
@@ -439,14 +440,17 @@ void CFace::DrawSelectionHighlight(IModelView* view)
     view->SetLighting(false);
     if (const IRenderingOptions* options = view->GetRenderingOptions())
         view->SetColor(options->GetSelectedColor());
-    const bool enabled = !glIsEnabled(GL_POLYGON_STIPPLE);
-    if (enabled) {
-        glEnable(GL_POLYGON_STIPPLE);
-        glPolygonStipple(GetSelectedStipple());
+    {
+        // A stipple already on (a hidden instance's) stays the pattern; its state comes back after.
+        view->EndPrimitive();
+        const CGLStateScope stipple(GL_POLYGON_BIT | GL_POLYGON_STIPPLE_BIT);
+        if (!glIsEnabled(GL_POLYGON_STIPPLE)) {
+            glEnable(GL_POLYGON_STIPPLE);
+            glPolygonStipple(GetSelectedStipple());
+        }
+        FillFace(view, true);
+        view->EndPrimitive();
     }
-    FillFace(view, true);
-    if (enabled)
-        glDisable(GL_POLYGON_STIPPLE);
     view->PopPolygonOffset();
 }
 
