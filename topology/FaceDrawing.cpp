@@ -14,6 +14,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "components/Component.h"
 #include "components/InstancePath.h"
@@ -270,10 +271,7 @@ int CFace::BeginSide(IModelView* view, bool front, CMaterial* material, CColor c
         }
     }
     if (m_flags & kHidden) {
-        if (!glIsEnabled(GL_POLYGON_STIPPLE)) {
-            state |= kStippleOn;
-            glEnable(GL_POLYGON_STIPPLE);
-        }
+        glEnable(GL_POLYGON_STIPPLE);
         glPolygonStipple(GetHiddenStipple());
     }
     if (HasFullyTransparentParts(material)) {
@@ -295,8 +293,6 @@ void CFace::EndSide(int state, const CMaterial* material) const
         glDepthMask(GL_TRUE);
     if (state & kAlphaTestOn)
         glDisable(GL_ALPHA_TEST);
-    if (state & kStippleOn)
-        glDisable(GL_POLYGON_STIPPLE);
     if (state & kTextureMatrixPushed) {
         glMatrixMode(GL_TEXTURE);
         glPopMatrix();
@@ -355,6 +351,12 @@ void CFace::Draw(IModelView* view)
     CColor color;
     int kind = kNoMaterial;
     CMaterial* material = GetDrawColor(view, front, color, kind);
+    // A hidden face's stipple (on, and its pattern) is its own: the next face finds the one before.
+    std::optional<CGLStateScope> hiddenStipple;
+    if (m_flags & kHidden) {
+        view->EndPrimitive();
+        hiddenStipple.emplace(GL_POLYGON_BIT | GL_POLYGON_STIPPLE_BIT);
+    }
     int state = BeginSide(view, front, material, color);
     if (DrawsTextures(view, OptionsOf(view), material)) {
         // Texture state may not change inside a primitive another face left open.
@@ -375,6 +377,8 @@ void CFace::Draw(IModelView* view)
     EndSide(state, material);
     if (IsSelected())
         DrawSelectionHighlight(view);
+    if (hiddenStipple)
+        view->EndPrimitive();
 }
 
 void CFace::DrawFill(IModelView* view, bool front)
