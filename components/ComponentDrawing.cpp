@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "components/Component.h"
@@ -27,6 +28,7 @@
 #include "database/LayerManager.h"
 #include "database/UndoManager.h"
 #include "geometry/BoundingBox2d.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/BackgroundImage.h"
 #include "settings/NPREdgeSettings.h"
 #include "settings/RenderingOptions.h"
@@ -333,6 +335,9 @@ void CComponent::DrawModel(IModelView* view)
         options->SetTexturesShown(false);
     }
 
+    // Blending (the transparent pass's and the back edges') ends with the model.
+    view->EndPrimitive();
+    const CGLStateScope blending(GL_COLOR_BUFFER_BIT);
     if (transparentPass) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -350,9 +355,8 @@ void CComponent::DrawModel(IModelView* view)
         shadowPass != CRenderingOptions::kLitShadowPass)
         DrawEdgesWithChildren(view);
 
+    view->EndPrimitive();
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
-    if (transparentPass)
-        glDisable(GL_BLEND);
     if (itemBuffer && options) {
         orbisk::utils::CNotificationSuspender quiet;
         options->SetTexturesShown(texturesWereShown);
@@ -518,7 +522,8 @@ void CComponent::DrawPhotoStencil(IModelView* view)
     if (!photo)
         return;
 
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    view->EndPrimitive();
+    const CGLStateScope state(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDepthMask(GL_FALSE);
     glEnable(GL_DEPTH_TEST);
@@ -531,7 +536,7 @@ void CComponent::DrawPhotoStencil(IModelView* view)
     glStencilFunc(GL_EQUAL, 1, 1);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     photo->Draw(view, true, false, true);
-    glPopAttrib();
+    view->EndPrimitive();
 }
 
 void CComponent::DrawBackEdgePass(IModelView* view)
@@ -540,6 +545,8 @@ void CComponent::DrawBackEdgePass(IModelView* view)
     if (!options || !options->GetBackEdges() || !options->DrawsPlainEdgesWithFaces())
         return;
     view->SetLighting(false);
+    view->EndPrimitive();
+    const CGLStateScope state(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     view->SetLineWidth(1.0);
@@ -547,9 +554,7 @@ void CComponent::DrawBackEdgePass(IModelView* view)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     DrawBackEdges(view);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    view->EndPrimitive();
     view->SetLighting(true);
 }
 
@@ -1025,17 +1030,14 @@ void CComponentInstance::Draw(IModelView* view)
     PushInheritedLayer(view);
     view->PushTransform(GetDrawTransform(view), true);
 
-    GLint frontFace = GL_CCW;
-    glGetIntegerv(GL_FRONT_FACE, &frontFace);
+    // The front face and the polygon stipple go back to the outer instance's when this one ends.
+    view->EndPrimitive();
+    std::optional<CGLStateScope> polygonState(std::in_place, GL_POLYGON_BIT | GL_POLYGON_STIPPLE_BIT);
     glFrontFace(view->GetTransform().IsMirrored() ? GL_CW : GL_CCW);
 
-    bool stippleEnabledHere = false;
     bool lineStippleSetHere = false;
     if (m_flags & kHidden) {
-        if (!glIsEnabled(GL_POLYGON_STIPPLE)) {
-            glEnable(GL_POLYGON_STIPPLE);
-            stippleEnabledHere = true;
-        }
+        glEnable(GL_POLYGON_STIPPLE);
         glPolygonStipple(HiddenInstanceStipple());
         if (!view->IsStippled()) {
             view->SetLineStipple(kHiddenStipple);
@@ -1052,12 +1054,11 @@ void CComponentInstance::Draw(IModelView* view)
         ApplyDrawColor(view);
         m_definition->DrawBoundsBox(view, 0, 1.0);
     }
-    if (stippleEnabledHere)
-        glDisable(GL_POLYGON_STIPPLE);
     if (lineStippleSetHere)
         view->SetLineStipple(0);
     view->PopTransform(true);
-    glFrontFace(static_cast<GLenum>(frontFace));
+    view->EndPrimitive();
+    polygonState.reset();
 
     if (options && options->GetComponentAxesShown() && view->IsFullDetail() && model &&
         model->GetActiveComponent() == GetParent()) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "components/ArrowHeads.h"
@@ -22,6 +23,7 @@
 #include "geometry/Transform3d.h"
 #include "geometry/UnitVector3d.h"
 #include "platform/mfc/Archive.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/Camera.h"
 #include "settings/GLTextCache.h"
 #include "settings/RenderingOptions.h"
@@ -495,14 +497,16 @@ void CText::Draw(IModelView* view)
     // Only a model-term leader that is shown stands among the geometry; everything else lies
     // over it.
     const bool overGeometry = !(m_leaderType == kModelLeader && m_leaderShown);
-    GLint depthFunction = GL_LESS;
-    if (overGeometry) {
-        glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
-        view->SetDepthFunc(GL_ALWAYS);
+    {
+        view->EndPrimitive();
+        std::optional<CGLStateScope> depth;
+        if (overGeometry) {
+            depth.emplace(GL_DEPTH_BUFFER_BIT);
+            view->SetDepthFunc(GL_ALWAYS);
+        }
+        DrawLeaderAndText(view, !hidden);
+        view->EndPrimitive();
     }
-    DrawLeaderAndText(view, !hidden);
-    if (overGeometry)
-        view->SetDepthFunc(static_cast<unsigned int>(depthFunction));
     if (hidden)
         view->SetLineStipple(0);
     if (cut)
@@ -541,14 +545,16 @@ void CText::DrawLeaderAndText(IModelView* view, bool normal)
     if (onSurface)
         plane = m_anchor.GetPlane();
     // Fog would fade a label pinned to the window; the frame's fog is left as it was.
-    const bool fog = !HasLeader() && glIsEnabled(GL_FOG);
-    if (fog)
+    view->EndPrimitive();
+    std::optional<CGLStateScope> noFog;
+    if (!HasLeader()) {
+        noFog.emplace(GL_FOG_BIT);
         glDisable(GL_FOG);
+    }
     m_textCache = font->GetTextCache(m_textCache);
     view->DrawText3D(font, layout.textPoint, m_text.GetString(), layout.alignment, layout.justification,
                      nullptr, !normal, normal, true, onSurface ? &plane : nullptr, false, m_textCache);
-    if (fog)
-        glEnable(GL_FOG);
+    view->EndPrimitive();
 }
 
 bool CText::IsVisible(IModelView* view)

@@ -4,6 +4,7 @@
 
 #include "database/IModelView.h"
 #include "geometry/UnitVector3d.h"
+#include "platform/wgl/GLStateScope.h"
 #include "support/Color.h"
 
 using orbisk::geometry::CBoundingBox3d;
@@ -45,19 +46,29 @@ void CComponentAxes::Draw(IModelView& view, const CTransform3d& frame, bool pers
 {
     if (m_size < 1 || view.GetDrawingMode() == kItemBufferDrawing)
         return;
-    GLint depthFunction = GL_LESS;
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    view.EndPrimitive();
+    const CGLStateScope depth(GL_DEPTH_BUFFER_BIT);
     view.SetDepthFunc(GL_LEQUAL);
-    const bool depthWasOn = glIsEnabled(GL_DEPTH_TEST);
-    if (!m_depthTest)
-        glDisable(GL_DEPTH_TEST);
     // Lines are unlit; whoever draws lit geometry next switches lighting on for itself.
     view.SetLighting(false);
 
     const double length = view.PixelsToModel(m_size, frame.GetOrigin());
     view.SetLineWidth(kAxisWidth);
     view.PushTransform(frame, true);
-    const CVector3d towardsEye = TowardsEye(view, perspective);
+    DrawAxes(view, length, TowardsEye(view, perspective));
+    if (m_cross && m_gluePlaneShown)
+        DrawGluePlane(view);
+    view.EndPrimitive();
+    view.PopTransform(true);
+    view.SetLineWidth(1.0);
+}
+
+void CComponentAxes::DrawAxes(IModelView& view, double length, const CVector3d& towardsEye) const
+{
+    // Axes drawn over everything keep the depth test off to themselves.
+    const CGLStateScope depthTest(GL_DEPTH_BUFFER_BIT);
+    if (!m_depthTest)
+        glDisable(GL_DEPTH_TEST);
     const CPoint3d origin;
     DrawAxis(view, origin, CPoint3d(length, 0, 0), kAxisShade, 0, 0, towardsEye);
     DrawAxis(view, origin, CPoint3d(0, length, 0), 0, kAxisShade, 0, towardsEye);
@@ -70,14 +81,7 @@ void CComponentAxes::Draw(IModelView& view, const CTransform3d& frame, bool pers
         DrawAxis(view, CPoint3d(-quarter, quarter, 0), CPoint3d(quarter, -quarter, 0), 0, 0, kAxisShade,
                  towardsEye);
     }
-    if (!m_depthTest && depthWasOn)
-        glEnable(GL_DEPTH_TEST);
-    if (m_cross && m_gluePlaneShown)
-        DrawGluePlane(view);
-
-    view.SetDepthFunc(static_cast<unsigned>(depthFunction));
-    view.PopTransform(true);
-    view.SetLineWidth(1.0);
+    view.EndPrimitive();
 }
 
 void CComponentAxes::DrawAxis(IModelView& view, const CPoint3d& from, const CPoint3d& to, double red,
@@ -107,13 +111,10 @@ void CComponentAxes::DrawGluePlane(IModelView& view) const
     CBoundingBox3d box = m_bounds;
     box.Add(CPoint3d());
     box.Expand(box.GetDiagonal() / 10);
-    const bool blending = glIsEnabled(GL_BLEND);
-    if (!blending) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    GLboolean depthWrites = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    view.EndPrimitive();
+    const CGLStateScope translucent(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     view.PushPolygonOffset(true, kGluePlaneOffset, kGluePlaneOffset);
     view.SetColor(CColor::FromUnitRGBA(0.5, 0.5, 0.5, 0.3));
@@ -124,7 +125,4 @@ void CComponentAxes::DrawGluePlane(IModelView& view) const
     view.Vertex(box.x.min, box.y.max, 0.0);
     view.EndPrimitive();
     view.PopPolygonOffset();
-    glDepthMask(depthWrites);
-    if (!blending)
-        glDisable(GL_BLEND);
 }

@@ -49,6 +49,7 @@ private:
     void DrawAxis(IModelView& view, const orbisk::geometry::CPoint3d& from,
                   const orbisk::geometry::CPoint3d& to, double red, double green, double blue,
                   const orbisk::geometry::CVector3d& towardsEye) const;
+    void DrawAxes(IModelView& view, double length, const orbisk::geometry::CVector3d& towardsEye) const;
     void DrawGluePlane(IModelView& view) const;
 
     int32_t m_size;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "image/ImageRep.h"
+#include "platform/wgl/GLStateScope.h"
 #include "support/NotificationCenter.h"
 
 using orbisk::imageutils::ImageRep;
@@ -66,12 +67,9 @@ void Upload(const ImageRep& image, bool mipmaps)
     const UploadLayout layout = LayoutOf(image);
     const int width = image.GetWidth();
     const int height = image.GetHeight();
-    GLint savedAlignment = 4;
-    const bool unaligned = image.GetBytesPerLine() % 4 != 0;
-    if (unaligned) {
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &savedAlignment);
+    const CGLStateScope pixelStore(0, 0, GL_CLIENT_PIXEL_STORE_BIT);
+    if (image.GetBytesPerLine() % 4 != 0)
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    }
     if (height == 1)
         glTexImage1D(GL_TEXTURE_1D, 0, layout.components, width, 0, layout.format, GL_UNSIGNED_BYTE,
                      image.GetPixels());
@@ -81,8 +79,6 @@ void Upload(const ImageRep& image, bool mipmaps)
     else
         glTexImage2D(GL_TEXTURE_2D, 0, layout.components, width, height, 0, layout.format, GL_UNSIGNED_BYTE,
                      image.GetPixels());
-    if (unaligned)
-        glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment);
 }
 
 }  // namespace

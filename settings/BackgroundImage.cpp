@@ -14,6 +14,7 @@
 #include "database/IModelView.h"
 #include "image/ImageRep.h"
 #include "platform/mfc/Archive.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/Camera.h"
 #include "settings/GLTextCache.h"
 #include "settings/RenderingOptions.h"
@@ -393,21 +394,14 @@ void CBackgroundImage::Draw(IModelView* view, bool drawImage, bool drawText, boo
     if (!(rect.right > rect.left && rect.top > rect.bottom))
         return;
 
-    const GLboolean blendWasOn = glIsEnabled(GL_BLEND);
-    const GLboolean depthWasOn = glIsEnabled(GL_DEPTH_TEST);
-    GLboolean depthWrites = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-    GLint blendSource = GL_ONE;
-    GLint blendDestination = GL_ZERO;
-    glGetIntegerv(GL_BLEND_SRC, &blendSource);
-    glGetIntegerv(GL_BLEND_DST, &blendDestination);
-
+    // Lighting, blending, the depth test and writes go back to what the caller had.
+    const CGLStateScope state(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                              CGLStateScope::kTextureEnvMode | CGLStateScope::kProjectionMatrix |
+                                  CGLStateScope::kModelViewMatrix);
     glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
     glLoadIdentity();
     glOrtho(rect.left, rect.right, rect.bottom, rect.top, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
     glLoadIdentity();
     view->SetLighting(false);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -421,20 +415,7 @@ void CBackgroundImage::Draw(IModelView* view, bool drawImage, bool drawText, boo
         DrawImageAndVeil(view, x0, y0, x1, y1, width, height, inFront);
     if (drawText && !m_image)
         DrawPlaceholderText(view);
-
     view->EndPrimitive();
-    if (depthWasOn)
-        glEnable(GL_DEPTH_TEST);
-    glDepthMask(depthWrites);
-    glBlendFunc(static_cast<GLenum>(blendSource), static_cast<GLenum>(blendDestination));
-    if (!blendWasOn)
-        glDisable(GL_BLEND);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
 void CBackgroundImage::DrawImageAndVeil(IModelView* view, double x0, double y0, double x1, double y1,

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "database/TextureSizeLimit.h"
+#include "platform/wgl/GLStateScope.h"
 
 namespace {
 
@@ -70,21 +71,7 @@ bool MakePicture(int width, int height, const uint8_t* pixels, int bitsPerPixel,
 
 // Texture state pushed for a make-or-draw and popped afterwards, so that the caller's binding,
 // enables and unpack alignment survive.
-class CTextureStateScope {
-public:
-    CTextureStateScope()
-    {
-        glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    }
-    ~CTextureStateScope()
-    {
-        glPopClientAttrib();
-        glPopAttrib();
-    }
-    CTextureStateScope(const CTextureStateScope&) = delete;
-    CTextureStateScope& operator=(const CTextureStateScope&) = delete;
-};
+constexpr GLbitfield kTextureState = GL_TEXTURE_BIT | GL_ENABLE_BIT;
 
 struct UploadFormat {
     GLint internalFormat;
@@ -226,7 +213,7 @@ void CGLImageBase::DrawAlphaTwoPass()
         Draw();
         return;
     }
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT);
+    const CGLStateScope state(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_EQUAL, 1.0f);
     Draw();
@@ -235,7 +222,6 @@ void CGLImageBase::DrawAlphaTwoPass()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     Draw();
-    glPopAttrib();
 }
 
 void CGLImageBase::ResetFields()
@@ -291,7 +277,7 @@ void CGLImage::Load(int width, int height, const uint8_t* pixels, int bitsPerPix
     m_extentS = static_cast<double>(width) / paddedWidth;
     m_extentT = static_cast<double>(height) / paddedHeight;
 
-    CTextureStateScope scope;
+    const CGLStateScope scope(kTextureState, 0, GL_CLIENT_PIXEL_STORE_BIT);
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -306,7 +292,7 @@ void CGLImage::Draw()
         return;
     const double w = m_scale * m_width;
     const double h = m_scale * m_height;
-    CTextureStateScope scope;
+    const CGLStateScope scope(kTextureState, 0, GL_CLIENT_PIXEL_STORE_BIT);
     glEnable(GL_TEXTURE_2D);
     DrawTexturedQuad(m_texture, {0.0, 0.0, m_extentS, m_extentT}, {0.0, 0.0, w, h});
 }
@@ -399,7 +385,7 @@ bool CGLTiledImage::LayOutTiles(int width, int height)
 void CGLTiledImage::UploadTiles(const TileSource& source, bool mipmaps)
 {
     m_textures.assign(static_cast<size_t>(m_rowCount) * static_cast<size_t>(m_columnCount), 0);
-    CTextureStateScope scope;
+    const CGLStateScope scope(kTextureState, 0, GL_CLIENT_PIXEL_STORE_BIT);
     glGenTextures(static_cast<GLsizei>(m_textures.size()), m_textures.data());
     size_t next = 0;
     for (int row = 0, y = 0; row < m_rowCount; y += m_tileHeights[row++]) {
@@ -455,7 +441,7 @@ void CGLTiledImage::Draw()
 {
     if (m_textures.empty())
         return;
-    CTextureStateScope scope;
+    const CGLStateScope scope(kTextureState, 0, GL_CLIENT_PIXEL_STORE_BIT);
     glEnable(GL_TEXTURE_2D);
     size_t next = 0;
     double y = 0.0;

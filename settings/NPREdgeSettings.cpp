@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "platform/wgl/GLStateScope.h"
 #include "settings/NPREdge.h"
 #include "settings/Style.h"
 #include "settings/ViewDefinition.h"
@@ -21,22 +22,22 @@ void NPREdgeSettings::Init(IModelView* view)
 {
     m_view = view;
     m_strokeSet = nullptr;
-    m_blend = false;
-    m_cullFace = true;
-    m_depthTest = true;
-    m_lighting = false;
     m_begun = false;
     m_stagePass = false;
 }
+
+NPREdgeSettings::NPREdgeSettings() = default;
+NPREdgeSettings::~NPREdgeSettings() = default;
 
 void NPREdgeSettings::BeginDraw()
 {
     if (m_begun || !m_view)
         return;
-    m_blend = glIsEnabled(GL_BLEND) == GL_TRUE;
-    m_cullFace = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
-    m_depthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
-    m_lighting = glIsEnabled(GL_LIGHTING) == GL_TRUE;
+    m_view->EndPrimitive();
+    m_state = std::make_unique<CGLStateScope>(
+        GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT,
+        CGLStateScope::kTextureEnvMode | CGLStateScope::kTexture2DBinding | CGLStateScope::kProjectionMatrix |
+            CGLStateScope::kModelViewMatrix | CGLStateScope::kTextureMatrix);
     m_view->SetLighting(false);
 
     // Strokes lie in the screen plane: a section plane would cut them at random.
@@ -52,10 +53,8 @@ void NPREdgeSettings::BeginDraw()
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
     glLoadIdentity();
     int x = 0;
     int y = 0;
@@ -87,20 +86,7 @@ void NPREdgeSettings::EndDraw()
     if (CSectionPlaneStack* planes = m_view->GetSectionPlaneStack())
         planes->EnablePlanes(kAllPlanes);
 
-    if (!m_blend)
-        glDisable(GL_BLEND);
-    if (m_depthTest)
-        glEnable(GL_DEPTH_TEST);
-    if (m_cullFace)
-        glEnable(GL_CULL_FACE);
-    m_view->SetLighting(m_lighting);
-
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    m_state.reset();
     m_begun = false;
 }
 

@@ -9,7 +9,11 @@
 // end. The stage-pass flag tells drawing code that brackets a single edge that a whole pass is
 // open around it, so it must leave the bracket open.
 
+#include <memory>
+
 #include "database/IModelView.h"
+
+class CGLStateScope;
 
 namespace orbisk {
 
@@ -17,8 +21,8 @@ class NPREdge;
 
 class NPREdgeSettings {
 public:
-    NPREdgeSettings() = default;
-    virtual ~NPREdgeSettings() = default;
+    NPREdgeSettings();
+    virtual ~NPREdgeSettings();
     NPREdgeSettings(const NPREdgeSettings&) = delete;
     NPREdgeSettings& operator=(const NPREdgeSettings&) = delete;
 
@@ -40,10 +44,8 @@ public:
 private:
     IModelView* m_view = nullptr;
     NPREdge* m_strokeSet = nullptr;
-    bool m_blend = false;
-    bool m_cullFace = true;
-    bool m_depthTest = true;
-    bool m_lighting = false;
+    // The GL state the bracket found, from BeginDraw to EndDraw.
+    std::unique_ptr<CGLStateScope> m_state;
     bool m_clipPlanesSuppressed = false;
     bool m_begun = false;
     bool m_stagePass = false;

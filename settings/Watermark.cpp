@@ -11,6 +11,7 @@
 #include "database/TextureSizeLimit.h"
 #include "database/UndoManager.h"
 #include "image/ImageRep.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ViewDefinition.h"
 #include "settings/WatermarkManager.h"
@@ -347,26 +348,20 @@ void CWatermark::Draw(IModelView* view, bool backgroundPass)
     if (!(r > l && t > b))
         return;
     view->EndPrimitive();
+    // Lighting, texturing, blending, the depth test and the bound texture (which making the
+    // texture changes too) go back to what the caller had.
+    const CGLStateScope state(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT,
+                              CGLStateScope::kTextureEnvMode | CGLStateScope::kTexture2DBinding |
+                                  CGLStateScope::kProjectionMatrix | CGLStateScope::kModelViewMatrix);
     if (!EnsureTexture())
         return;
-
-    const GLboolean textureWasOn = glIsEnabled(GL_TEXTURE_2D);
-    const GLboolean blendWasOn = glIsEnabled(GL_BLEND);
-    const GLboolean depthWasOn = glIsEnabled(GL_DEPTH_TEST);
-    GLint blendSource = GL_ONE;
-    GLint blendDestination = GL_ZERO;
-    glGetIntegerv(GL_BLEND_SRC, &blendSource);
-    glGetIntegerv(GL_BLEND_DST, &blendDestination);
-
     glEnable(GL_TEXTURE_2D);
     view->SetLighting(false);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glBindTexture(GL_TEXTURE_2D, m_texture);
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
     glLoadIdentity();
     glOrtho(l, r, b, t, -1.0, 1.0);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -385,20 +380,6 @@ void CWatermark::Draw(IModelView* view, bool backgroundPass)
     glTexCoord2d(0.0, quad->tMax);
     glVertex3d(quad->x0, quad->y0, quad->z);
     glEnd();
-
-    if (depthWasOn)
-        glEnable(GL_DEPTH_TEST);
-    glBlendFunc(static_cast<GLenum>(blendSource), static_cast<GLenum>(blendDestination));
-    if (!blendWasOn)
-        glDisable(GL_BLEND);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    if (!textureWasOn)
-        glDisable(GL_TEXTURE_2D);
-    view->SetLighting(true);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
 void CWatermark::DropDecodedImage()

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "database/IZphView.h"
+#include "platform/wgl/GLStateScope.h"
 #include "support/StringTable.h"
 #include "tools/ToolManager.h"
 
@@ -92,14 +93,14 @@ void CCameraZoomWindowTool::DrawOverlay(IZphView* view)
     if (width <= 0 || height <= 0)
         return;
     view->EndPrimitive();
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_DEPTH_BUFFER_BIT);
+    const CGLStateScope state(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_LINE_BIT |
+                                  GL_DEPTH_BUFFER_BIT,
+                              CGLStateScope::kProjectionMatrix | CGLStateScope::kModelViewMatrix);
     glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
     glLoadIdentity();
     // Window pixels, y down, with pixel centres on half units.
     glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
     glLoadIdentity();
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
@@ -124,11 +125,6 @@ void CCameraZoomWindowTool::DrawOverlay(IZphView* view)
     glVertex2d(right, bottom);
     glVertex2d(right, top);
     glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
 }
 
 void SelectZoomWindowTool()

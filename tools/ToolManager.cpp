@@ -9,6 +9,7 @@
 
 #include "database/IZphView.h"
 #include "database/UndoManager.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/RenderingOptions.h"
 #include "support/NotificationCenter.h"
 #include "tools/MenuHook.h"
@@ -408,19 +409,21 @@ void CToolManager::DrawToolOverlay(IZphView* view)
 
     options->SetRenderingMode(0);
     view->SetLighting(false);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    view->SetLineWidth(1.0);
-    view->SetLineStipple(0x0F0F);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    view->SetToolOverlayState(2);
-    m_activeTool->DrawOverlay(view);
-
-    view->SetLineStipple(0);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    {
+        // The hidden part of the overlay: blended, through the depth test, writing no depth.
+        view->EndPrimitive();
+        const CGLStateScope hidden(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        view->SetLineWidth(1.0);
+        view->SetLineStipple(0x0F0F);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        view->SetToolOverlayState(2);
+        m_activeTool->DrawOverlay(view);
+        view->SetLineStipple(0);
+        view->EndPrimitive();
+    }
     view->SetLighting(true);
     view->SetToolOverlayState(4);
     m_activeTool->DrawOverlay(view);

@@ -224,7 +224,6 @@ public:
         kTextureBound = 0x01,
         kDepthWritesOff = 0x02,
         kAlphaTestOn = 0x04,
-        kStippleOn = 0x08,
         kTextureMatrixPushed = 0x10,
     };
     // The face has a vertex whose averaged normal differs from its own (it draws smooth).

@@ -14,12 +14,14 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "components/Component.h"
 #include "components/InstancePath.h"
 #include "database/IModelView.h"
 #include "database/Layer.h"
 #include "database/Material.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ViewDefinition.h"
@@ -269,10 +271,7 @@ int CFace::BeginSide(IModelView* view, bool front, CMaterial* material, CColor c
         }
     }
     if (m_flags & kHidden) {
-        if (!glIsEnabled(GL_POLYGON_STIPPLE)) {
-            state |= kStippleOn;
-            glEnable(GL_POLYGON_STIPPLE);
-        }
+        glEnable(GL_POLYGON_STIPPLE);
         glPolygonStipple(GetHiddenStipple());
     }
     if (HasFullyTransparentParts(material)) {
@@ -294,8 +293,6 @@ void CFace::EndSide(int state, const CMaterial* material) const
         glDepthMask(GL_TRUE);
     if (state & kAlphaTestOn)
         glDisable(GL_ALPHA_TEST);
-    if (state & kStippleOn)
-        glDisable(GL_POLYGON_STIPPLE);
     if (state & kTextureMatrixPushed) {
         glMatrixMode(GL_TEXTURE);
         glPopMatrix();
@@ -354,6 +351,12 @@ void CFace::Draw(IModelView* view)
     CColor color;
     int kind = kNoMaterial;
     CMaterial* material = GetDrawColor(view, front, color, kind);
+    // A hidden face's stipple (on, and its pattern) is its own: the next face finds the one before.
+    std::optional<CGLStateScope> hiddenStipple;
+    if (m_flags & kHidden) {
+        view->EndPrimitive();
+        hiddenStipple.emplace(GL_POLYGON_BIT | GL_POLYGON_STIPPLE_BIT);
+    }
     int state = BeginSide(view, front, material, color);
     if (DrawsTextures(view, OptionsOf(view), material)) {
         // Texture state may not change inside a primitive another face left open.
@@ -374,6 +377,8 @@ void CFace::Draw(IModelView* view)
     EndSide(state, material);
     if (IsSelected())
         DrawSelectionHighlight(view);
+    if (hiddenStipple)
+        view->EndPrimitive();
 }
 
 void CFace::DrawFill(IModelView* view, bool front)
@@ -439,14 +444,17 @@ void CFace::DrawSelectionHighlight(IModelView* view)
     view->SetLighting(false);
     if (const IRenderingOptions* options = view->GetRenderingOptions())
         view->SetColor(options->GetSelectedColor());
-    const bool enabled = !glIsEnabled(GL_POLYGON_STIPPLE);
-    if (enabled) {
-        glEnable(GL_POLYGON_STIPPLE);
-        glPolygonStipple(GetSelectedStipple());
+    {
+        // A stipple already on (a hidden instance's) stays the pattern; its state comes back after.
+        view->EndPrimitive();
+        const CGLStateScope stipple(GL_POLYGON_BIT | GL_POLYGON_STIPPLE_BIT);
+        if (!glIsEnabled(GL_POLYGON_STIPPLE)) {
+            glEnable(GL_POLYGON_STIPPLE);
+            glPolygonStipple(GetSelectedStipple());
+        }
+        FillFace(view, true);
+        view->EndPrimitive();
     }
-    FillFace(view, true);
-    if (enabled)
-        glDisable(GL_POLYGON_STIPPLE);
     view->PopPolygonOffset();
 }
 

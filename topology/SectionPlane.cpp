@@ -18,6 +18,7 @@
 #include "geometry/Tolerance.h"
 #include "geometry/UnitVector3d.h"
 #include "platform/mfc/Archive.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/RenderingOptions.h"
 #include "topology/SectionPlaneDisplayOptions.h"
 #include "topology/SectionPlaneStack.h"
@@ -456,13 +457,16 @@ void CSectionPlane::DrawSymbol(IModelView* view)
     const double halfY = size.z > 0.0 ? length / 2 * (size.y / size.z) : 0.0;
     if (activeCut)
         DrawArrows(view, rect, length, halfX, halfY);
-    glPushAttrib(GL_POLYGON_BIT);
-    if (activeCut && options)
-        view->SetColor(options->GetEdgeColor());
-    view->SetLineWidth(1.0);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    DrawArrows(view, rect, length, halfX, halfY);
-    glPopAttrib();
+    {
+        view->EndPrimitive();
+        const CGLStateScope polygonMode(GL_POLYGON_BIT);
+        if (activeCut && options)
+            view->SetColor(options->GetEdgeColor());
+        view->SetLineWidth(1.0);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        DrawArrows(view, rect, length, halfX, halfY);
+        view->EndPrimitive();
+    }
 
     // The fill is translucent: in a frame drawn in two passes it is blended once, in the
     // opaque pass, so that the model's edges, drawn after it there, lie on top of it as they
@@ -471,26 +475,16 @@ void CSectionPlane::DrawSymbol(IModelView* view)
         view->PushDrawMode(0);
         view->SetColor(section ? section->GetSectionPlaneFillColor()
                                : ISectionPlaneDisplayOptions::kDefaultPlaneFillColor);
-        const bool blendWasOn = glIsEnabled(GL_BLEND) == GL_TRUE;
-        GLint blendSource = GL_ONE;
-        GLint blendDestination = GL_ZERO;
-        if (!blendWasOn) {
-            glGetIntegerv(GL_BLEND_SRC, &blendSource);
-            glGetIntegerv(GL_BLEND_DST, &blendDestination);
+        {
+            view->EndPrimitive();
+            const CGLStateScope blended(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        }
-        GLboolean depthWrites = GL_TRUE;
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-        glDepthMask(GL_FALSE);
-        view->BeginPrimitive(GL_QUADS);
-        for (int corner = 0; corner < 4; ++corner)
-            SendVertex(view, xs[corner], ys[corner], 0.0);
-        view->EndPrimitive();
-        glDepthMask(depthWrites);
-        if (!blendWasOn) {
-            glBlendFunc(static_cast<GLenum>(blendSource), static_cast<GLenum>(blendDestination));
-            glDisable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+            view->BeginPrimitive(GL_QUADS);
+            for (int corner = 0; corner < 4; ++corner)
+                SendVertex(view, xs[corner], ys[corner], 0.0);
+            view->EndPrimitive();
         }
         view->PopDrawMode();
     }

@@ -10,6 +10,7 @@
 #include "database/IModelView.h"
 #include "geometry/BoundingBox3d.h"
 #include "image/ImageRep.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/Camera.h"
 #include "settings/ShadowInfo.h"
 #include "settings/ViewDefinition.h"
@@ -45,19 +46,10 @@ bool SweepOntoPlane(const CPoint3d& p, const CVector3d& direction, const CPlane3
 // Polygon offset would pull a one-pixel volume off its edge; it is put back afterwards.
 class PolygonOffsetOff {
 public:
-    PolygonOffsetOff() : m_was(glIsEnabled(GL_POLYGON_OFFSET_FILL) == GL_TRUE)
-    {
-        if (m_was)
-            glDisable(GL_POLYGON_OFFSET_FILL);
-    }
-    ~PolygonOffsetOff()
-    {
-        if (m_was)
-            glEnable(GL_POLYGON_OFFSET_FILL);
-    }
+    PolygonOffsetOff() { glDisable(GL_POLYGON_OFFSET_FILL); }
 
 private:
-    bool m_was;
+    CGLStateScope m_state{GL_POLYGON_BIT};
 };
 
 struct PrismCorners {

@@ -8,6 +8,7 @@
 
 #include "database/IModelView.h"
 #include "geometry/Tolerance.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/Camera.h"
 #include "settings/ViewDefinition.h"
 
@@ -446,14 +447,10 @@ void DrawInfiniteLine(IModelView* view, const CLine3d& line, unsigned short stip
     // The flattened parts are in eye coordinates: the model-view matrix becomes the identity
     // meanwhile. No primitive may be open while the matrix changes.
     view->EndPrimitive();
-    GLint matrixMode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    const CGLStateScope eyeSpace(0, CGLStateScope::kModelViewMatrix);
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
     glLoadIdentity();
     for (const auto& [from, to] : pieces.eye)
         DrawStyledSegment(view, from, to, color, stipple, false, false, width);
     view->EndPrimitive();
-    glPopMatrix();
-    glMatrixMode(static_cast<GLenum>(matrixMode));
 }

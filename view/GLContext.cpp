@@ -7,6 +7,7 @@
 #include "database/Dib.h"
 #include "image/ImageRep.h"
 #include "platform/wgl/GLPixelReader.h"
+#include "platform/wgl/GLStateScope.h"
 
 using orbisk::imageutils::ImageRep;
 
@@ -70,14 +71,14 @@ std::unique_ptr<ImageRep> CGLContext::ReadImage()
     if (!image->IsValid())
         return nullptr;
 
-    GLint readBuffer = GL_FRONT;
-    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    glReadBuffer(GL_FRONT);
     const std::span<std::uint8_t> pixels(image->GetPixels(), static_cast<std::size_t>(image->GetImageSize()));
-    const bool read =
-        ReadGLPixels({0, 0, m_requestedWidth, m_height}, rgb ? GLPixelLayout::BGR : GLPixelLayout::BGRA,
-                     GLRowOrder::TopFirst, pixels);
-    glReadBuffer(static_cast<GLenum>(readBuffer));
+    bool read = false;
+    {
+        const CGLStateScope readBuffer(GL_PIXEL_MODE_BIT);
+        glReadBuffer(GL_FRONT);
+        read = ReadGLPixels({0, 0, m_requestedWidth, m_height}, rgb ? GLPixelLayout::BGR : GLPixelLayout::BGRA,
+                            GLRowOrder::TopFirst, pixels);
+    }
     if (!read)
         return nullptr;
     return image;

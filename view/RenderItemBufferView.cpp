@@ -7,6 +7,7 @@
 #include "database/UndoManager.h"
 #include "model/ZephyronModel.h"
 #include "platform/wgl/GLCurrentBinding.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/Camera.h"
 #include "view/MemoryGLContext.h"
 
@@ -74,11 +75,9 @@ int CRenderItemBufferView::RenderInto(int width, int height, uint8_t* pixels)
         glEnable(GL_DEPTH_TEST);
         DrawFrame(0, true);
         glFinish();
-        GLint alignment = 4;
-        glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+        const CGLStateScope pixelStore(0, 0, GL_CLIENT_PIXEL_STORE_BIT);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     }
     previous.Restore();
     if (m_owner)

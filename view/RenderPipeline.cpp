@@ -9,6 +9,7 @@
 #include "components/InstancePath.h"
 #include "geometry/Transform3d.h"
 #include "model/ZephyronModel.h"
+#include "platform/wgl/GLStateScope.h"
 #include "scenegraph/Scene.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
@@ -554,48 +555,27 @@ void DrawPolygon(const Polygon& polygon, ColorOf colorOf)
     glEnd();
 }
 
-// The model-view matrix set to the identity and lighting off, both given back at its end.
+// The model-view matrix set to the identity and lighting off; the matrix, the enables, depth
+// writes and the blend function go back at its end.
 class EyeSpaceScope {
 public:
     explicit EyeSpaceScope(CZphView& view)
+        : m_state(EndPrimitive(view), CGLStateScope::kModelViewMatrix)
     {
-        view.EndPrimitive();
-        glGetIntegerv(GL_MATRIX_MODE, &m_matrixMode);
-        m_lighting = glIsEnabled(GL_LIGHTING);
         glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
         glLoadIdentity();
         glDisable(GL_LIGHTING);
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &m_depthMask);
-        m_depthTest = glIsEnabled(GL_DEPTH_TEST);
-        m_blend = glIsEnabled(GL_BLEND);
     }
-    ~EyeSpaceScope()
-    {
-        glDepthMask(m_depthMask);
-        SetEnabled(GL_DEPTH_TEST, m_depthTest);
-        SetEnabled(GL_BLEND, m_blend);
-        SetEnabled(GL_LIGHTING, m_lighting);
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        glMatrixMode(static_cast<GLenum>(m_matrixMode));
-    }
-    EyeSpaceScope(const EyeSpaceScope&) = delete;
-    EyeSpaceScope& operator=(const EyeSpaceScope&) = delete;
 
 private:
-    static void SetEnabled(GLenum cap, GLboolean on)
+    // The pushes are errors inside the view's open primitive.
+    static GLbitfield EndPrimitive(CZphView& view)
     {
-        if (on)
-            glEnable(cap);
-        else
-            glDisable(cap);
+        view.EndPrimitive();
+        return GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT;
     }
-    GLint m_matrixMode = GL_MODELVIEW;
-    GLboolean m_lighting = GL_FALSE;
-    GLboolean m_depthMask = GL_TRUE;
-    GLboolean m_depthTest = GL_TRUE;
-    GLboolean m_blend = GL_FALSE;
+
+    CGLStateScope m_state;
 };
 
 constexpr double kBackdrop = 0.9997;

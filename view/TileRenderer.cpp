@@ -9,6 +9,7 @@
 #include <new>
 
 #include "image/ImageBitmapRep.h"
+#include "platform/wgl/GLStateScope.h"
 #include "scenegraph/VisualContextHolder.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ViewDefinition.h"
@@ -39,25 +40,7 @@ GLenum ReadFormatFor(unsigned glFormat, int bytesPerPixel)
 }
 
 // Pack alignment and read buffer of the reads, put back at the end of the scope.
-class ReadStateScope {
-public:
-    ReadStateScope()
-    {
-        glGetIntegerv(GL_PACK_ALIGNMENT, &m_alignment);
-        glGetIntegerv(GL_READ_BUFFER, &m_buffer);
-    }
-    ~ReadStateScope()
-    {
-        glPixelStorei(GL_PACK_ALIGNMENT, m_alignment);
-        glReadBuffer(static_cast<GLenum>(m_buffer));
-    }
-    ReadStateScope(const ReadStateScope&) = delete;
-    ReadStateScope& operator=(const ReadStateScope&) = delete;
-
-private:
-    GLint m_alignment = 4;
-    GLint m_buffer = GL_BACK;
-};
+constexpr GLbitfield kReadState = GL_PIXEL_MODE_BIT;
 
 }  // namespace
 
@@ -311,7 +294,7 @@ bool CTileRenderer::ReadTileFromGL(ImageRep* image, unsigned glFormat, int mode)
     glFinish();
     bool ok = true;
     {
-        ReadStateScope state;
+        const CGLStateScope state(kReadState, 0, GL_CLIENT_PIXEL_STORE_BIT);
         glReadBuffer(GL_FRONT);
         // Tile rows start on 4-byte boundaries (BitmapTileDelegate::GetTileImage).
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -343,7 +326,7 @@ bool CTileRenderer::ReadTileFromVisualContext(ImageRep* image)
     image->SwapRedBlue();
     if (m_alphaFromDepth && image->IsRGBA()) {
         {
-            ReadStateScope state;
+            const CGLStateScope state(kReadState, 0, GL_CLIENT_PIXEL_STORE_BIT);
             glPixelStorei(GL_PACK_ALIGNMENT, 4);
             glReadPixels(m_border, m_border, image->GetWidth(), image->GetHeight(), GL_DEPTH_COMPONENT, GL_FLOAT,
                          m_depth.data());

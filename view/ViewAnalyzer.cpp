@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "database/IModelView.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/ViewDefinition.h"
 
 namespace {
@@ -37,8 +38,7 @@ void CViewAnalyzer::ReadRows(int x, int y, int width, int height)
         return;
     if (static_cast<int>(m_row.size()) < width)
         m_row.resize(width);
-    GLint packAlignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    const CGLStateScope pixelStore(0, 0, GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     for (int row = y; row < y + height; ++row) {
         glReadPixels(x, row, width, 1, GL_DEPTH_COMPONENT, GL_FLOAT, m_row.data());
@@ -49,7 +49,6 @@ void CViewAnalyzer::ReadRows(int x, int y, int width, int height)
             }
         }
     }
-    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
 }
 
 void CViewAnalyzer::AnalyzeRect(const int cornerA[2], const int cornerB[2])

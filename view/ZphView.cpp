@@ -18,6 +18,7 @@
 #include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
 #include "platform/mfc/MessageBox.h"
+#include "platform/wgl/GLStateScope.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/VisualContextHolder.h"
 #include "settings/PageList.h"
@@ -1206,19 +1207,16 @@ bool CZphView::ReadPixels(ImageRep& image)
     if (width <= 0 || height <= 0 || padding % 4 != 0)
         return false;
     MakeCurrent();
-    GLint readBuffer = GL_BACK;
-    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    const CGLStateScope readState(GL_PIXEL_MODE_BIT, 0, GL_CLIENT_PIXEL_STORE_BIT);
     glReadBuffer(GL_BACK);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, padding ? width + padding / 4 : 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, image.GetPixels());
-    const bool ok = glGetError() == GL_NO_ERROR;
-    glPopClientAttrib();
-    glReadBuffer(static_cast<GLenum>(readBuffer));
-    return ok && image.FlipVertical();
+    if (glGetError() != GL_NO_ERROR)
+        return false;
+    return image.FlipVertical();
 }
 
 // ----------------------------------------------------------------------------------------------

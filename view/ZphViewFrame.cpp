@@ -25,6 +25,7 @@
 #include "database/LayerManager.h"
 #include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
+#include "platform/wgl/GLStateScope.h"
 #include "scenegraph/Scene.h"
 #include "settings/BackgroundImage.h"
 #include "settings/DisplayOverride.h"
@@ -432,12 +433,13 @@ void CZphView::DrawCameraBars()
         return;
 
     EndPrimitive();
+    // Blending, depth writes, lighting and the matrices go back to what the frame had.
+    const CGLStateScope state(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                              CGLStateScope::kProjectionMatrix | CGLStateScope::kModelViewMatrix);
     glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
     glLoadIdentity();
     glOrtho(0, width, 0, height, 0, 1);
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
     glLoadIdentity();
     SetLighting(false);
     SetColor(options->GetCameraBarColor());
@@ -461,12 +463,6 @@ void CZphView::DrawCameraBars()
         bar(width - band, 0, width, height);
     }
     glEnd();
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
 }
 
 CString CZphView::GetViewName()

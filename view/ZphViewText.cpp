@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include "components/ZpFont.h"
+#include "platform/wgl/GLStateScope.h"
 #include "view/ZphView.h"
 
 void CZphView::DrawText3D(CZpFont* font, const CPoint3d& anchor, const wchar_t* text, int alignment,
@@ -31,10 +32,12 @@ void CZphView::DrawScreenText(int x, int y, const wchar_t* text)
     int height = 0;
     GetViewportSize(width, height);
     EndPrimitive();
-    glPushMatrix();
+    // Labels lie over everything; the caller's depth test and matrices are left as they were.
+    const CGLStateScope state(GL_DEPTH_BUFFER_BIT,
+                              CGLStateScope::kProjectionMatrix | CGLStateScope::kModelViewMatrix);
+    glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
     glLoadIdentity();
     glOrtho(0, width, 0, height, 0, 1);
     // (x, y) counts from the top-left corner of the whole image, which a tile of it may not
@@ -42,13 +45,6 @@ void CZphView::DrawScreenText(int x, int y, const wchar_t* text)
     CPoint2d at;
     ImagePixelToTilePixel(at, CPoint2d(x, y));
     glTranslated(at.x, height - at.y - m_textCache.GetHeight(), 0);
-    // Labels lie over everything; the caller's depth test is left as it was.
-    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
     glDisable(GL_DEPTH_TEST);
     m_textCache.Draw();
-    if (depthTest)
-        glEnable(GL_DEPTH_TEST);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }

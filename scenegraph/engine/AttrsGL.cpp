@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/wgl/GLStateScope.h"
 #include "scenegraph/engine/Attrs.h"
 
 namespace Gap::Attrs {
@@ -112,7 +113,6 @@ class DefaultPixelStore {
 public:
     DefaultPixelStore()
     {
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         for (GLenum name : {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS,
                             GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS})
             glPixelStorei(name, 0);
@@ -121,9 +121,9 @@ public:
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
     }
-    ~DefaultPixelStore() { glPopClientAttrib(); }
-    DefaultPixelStore(const DefaultPixelStore&) = delete;
-    DefaultPixelStore& operator=(const DefaultPixelStore&) = delete;
+
+private:
+    CGLStateScope m_saved{0, 0, GL_CLIENT_PIXEL_STORE_BIT};
 };
 
 }  // namespace
@@ -414,7 +414,7 @@ const uint8_t* PrepareRows(const Gfx::igImage& image, std::vector<uint8_t>& pack
 void UploadImage(const Gfx::igImage& image, bool mipMaps)
 {
     const TextureUploadFormat& upload = kUploadFormats[image.getFormat()];
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    const CGLStateScope pixelStore(0, 0, GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
@@ -427,7 +427,6 @@ void UploadImage(const Gfx::igImage& image, bool mipMaps)
         // GLU fits the levels to powers of two within the largest size itself.
         gluBuild2DMipmaps(GL_TEXTURE_2D, upload.internalFormat, width, height, upload.format,
                           GL_UNSIGNED_BYTE, rows);
-        glPopClientAttrib();
         return;
     }
     const int maxSize = std::max(1, static_cast<int>(GetInteger(GL_MAX_TEXTURE_SIZE)));
@@ -451,7 +450,6 @@ void UploadImage(const Gfx::igImage& image, bool mipMaps)
     }
     glTexImage2D(GL_TEXTURE_2D, 0, upload.internalFormat, width, height, 0, upload.format, GL_UNSIGNED_BYTE,
                  rows);
-    glPopClientAttrib();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/wgl/GLStateScope.h"
 #include "scenegraph/engine/GeometryAttr.h"
 #include "scenegraph/engine/VisualContext.h"
 
@@ -108,18 +109,15 @@ void igDisplayListEntry::apply(Gfx::igVisualContext* /*context*/, Attrs::igAttrA
     if (m_items.empty())
         return;
     // Blending means "over" for every blended attribute, and colours never leak into materials.
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_LIGHTING_BIT);
+    const CGLStateScope state(GL_COLOR_BUFFER_BIT | GL_LIGHTING_BIT, 0, GL_CLIENT_VERTEX_ARRAY_BIT);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_COLOR_MATERIAL);
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     applier.begin();
     for (const igDrawItem& item : m_items) {
         applier.apply(item.state);
         DrawGeometry(item.geometry);
     }
     applier.end();
-    glPopClientAttrib();
-    glPopAttrib();
 }
 
 // Sorter ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // prototype is only declared on request.
 #define GL_GLEXT_PROTOTYPES 1
 
+#include "platform/wgl/GLStateScope.h"
 #include "scenegraph/engine/VisualContext.h"
 
 #include <GL/gl.h>
@@ -201,8 +202,7 @@ bool igVisualContext::drawImage(const igImage* image, int contextId, int x, int 
         rowPixels = width;
     }
 
-    glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_PIXEL_MODE_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    const CGLStateScope state(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_PIXEL_MODE_BIT, 0, GL_CLIENT_PIXEL_STORE_BIT);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_ALPHA_TEST);
@@ -231,8 +231,6 @@ bool igVisualContext::drawImage(const igImage* image, int contextId, int x, int 
     glWindowPos2i(x, y + height);
     glPixelZoom(1.0f, -1.0f);
     glDrawPixels(width, height, format, GL_UNSIGNED_BYTE, pixels);
-    glPopClientAttrib();
-    glPopAttrib();
     return true;
 }
 
@@ -253,15 +251,16 @@ bool igVisualContext::readPixels(int x, int y, int width, int height, igImage* i
     const size_t rowCount = static_cast<size_t>(height);
     std::vector<uint8_t> rows(static_cast<size_t>(packedRow) * rowCount);
 
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
-    glReadPixels(x, y, width, height, GLFormatOf(format), GL_UNSIGNED_BYTE, rows.data());
-    glPopClientAttrib();
+    {
+        const CGLStateScope pixelStore(0, 0, GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+        glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+        glReadPixels(x, y, width, height, GLFormatOf(format), GL_UNSIGNED_BYTE, rows.data());
+    }
 
     // GL's first row is the bottom one.
     std::vector<uint8_t> topDown(static_cast<size_t>(rowBytes) * rowCount, 0);

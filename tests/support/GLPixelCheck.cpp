@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 
@@ -47,7 +48,138 @@ GLPixel ReadGLPixel(int x, int y)
            << "pixel " << actual << " is not within " << tolerance << " of " << expected;
 }
 
+namespace {
+
+struct Capability {
+    GLenum cap;
+    const char* name;
+};
+
+constexpr Capability kCheckedCapabilities[] = {
+    {GL_ALPHA_TEST, "alpha test"},
+    {GL_BLEND, "blending"},
+    {GL_COLOR_LOGIC_OP, "colour logic op"},
+    {GL_COLOR_MATERIAL, "colour material"},
+    {GL_CULL_FACE, "face culling"},
+    {GL_DEPTH_TEST, "depth test"},
+    {GL_FOG, "fog"},
+    {GL_LIGHTING, "lighting"},
+    {GL_LIGHT0, "light 0"},
+    {GL_LIGHT1, "light 1"},
+    {GL_LINE_SMOOTH, "line smoothing"},
+    {GL_LINE_STIPPLE, "line stipple"},
+    {GL_NORMALIZE, "normalize"},
+    {GL_POINT_SMOOTH, "point smoothing"},
+    {GL_POLYGON_OFFSET_FILL, "polygon offset (fill)"},
+    {GL_POLYGON_OFFSET_LINE, "polygon offset (line)"},
+    {GL_POLYGON_SMOOTH, "polygon smoothing"},
+    {GL_POLYGON_STIPPLE, "polygon stipple"},
+    {GL_RESCALE_NORMAL, "rescale normal"},
+    {GL_SCISSOR_TEST, "scissor test"},
+    {GL_STENCIL_TEST, "stencil test"},
+    {GL_TEXTURE_1D, "1D texturing"},
+    {GL_TEXTURE_2D, "2D texturing"},
+    {GL_TEXTURE_GEN_S, "texture generation s"},
+    {GL_TEXTURE_GEN_T, "texture generation t"},
+    {GL_CLIP_PLANE0, "clip plane 0"},
+    {GL_CLIP_PLANE1, "clip plane 1"},
+    {GL_CLIP_PLANE2, "clip plane 2"},
+    {GL_CLIP_PLANE3, "clip plane 3"},
+    {GL_CLIP_PLANE4, "clip plane 4"},
+    {GL_CLIP_PLANE5, "clip plane 5"},
+};
+static_assert(std::size(kCheckedCapabilities) <= GLStateSnapshot::kCapabilities);
+
+GLint GetInteger(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+// The state the current test's drawing starts from, and the test it belongs to.
+struct Baseline {
+    const ::testing::TestInfo* test = nullptr;
+    GLStateSnapshot state;
+};
+
+Baseline& CurrentBaseline()
+{
+    static Baseline baseline;
+    return baseline;
+}
+
+const ::testing::TestInfo* CurrentTest()
+{
+    return ::testing::UnitTest::GetInstance()->current_test_info();
+}
+
+}  // namespace
+
+GLStateSnapshot GLStateSnapshot::Take()
+{
+    GLStateSnapshot state;
+    for (size_t i = 0; i < std::size(kCheckedCapabilities); ++i)
+        state.enabled[i] = glIsEnabled(kCheckedCapabilities[i].cap) == GL_TRUE;
+    state.blendSource = GetInteger(GL_BLEND_SRC);
+    state.blendDestination = GetInteger(GL_BLEND_DST);
+    state.depthFunction = GetInteger(GL_DEPTH_FUNC);
+    GLboolean depthMask = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    state.depthMask = depthMask == GL_TRUE;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &state.textureEnvMode);
+    state.texture1D = GetInteger(GL_TEXTURE_BINDING_1D);
+    state.texture2D = GetInteger(GL_TEXTURE_BINDING_2D);
+    state.matrixMode = GetInteger(GL_MATRIX_MODE);
+    return state;
+}
+
+GLStateSnapshot GLStateSnapshot::Initial()
+{
+    GLStateSnapshot state;
+    state.blendSource = GL_ONE;
+    state.blendDestination = GL_ZERO;
+    state.depthFunction = GL_LESS;
+    state.depthMask = true;
+    state.textureEnvMode = GL_MODULATE;
+    state.matrixMode = GL_MODELVIEW;
+    return state;
+}
+
+std::string GLStateSnapshot::DifferencesFrom(const GLStateSnapshot& before) const
+{
+    std::ostringstream out;
+    for (size_t i = 0; i < std::size(kCheckedCapabilities); ++i)
+        if (enabled[i] != before.enabled[i])
+            out << kCheckedCapabilities[i].name << " " << (enabled[i] ? "left on" : "left off") << "; ";
+    const auto compare = [&out](const char* name, int now, int then) {
+        if (now != then)
+            out << name << " 0x" << std::hex << now << ", was 0x" << then << std::dec << "; ";
+    };
+    compare("blend source", blendSource, before.blendSource);
+    compare("blend destination", blendDestination, before.blendDestination);
+    compare("depth function", depthFunction, before.depthFunction);
+    compare("depth mask", depthMask, before.depthMask);
+    compare("texture environment mode", textureEnvMode, before.textureEnvMode);
+    compare("1D texture", texture1D, before.texture1D);
+    compare("2D texture", texture2D, before.texture2D);
+    compare("matrix mode", matrixMode, before.matrixMode);
+    return out.str();
+}
+
+void RecordGLStateBeforeDrawing()
+{
+    CurrentBaseline() = {CurrentTest(), GLStateSnapshot::Take()};
+}
+
 ::testing::AssertionResult GLStateIsClean()
+{
+    const Baseline& baseline = CurrentBaseline();
+    const bool recorded = baseline.test != nullptr && baseline.test == CurrentTest();
+    return GLStateIsClean(recorded ? baseline.state : GLStateSnapshot::Initial());
+}
+
+::testing::AssertionResult GLStateIsClean(const GLStateSnapshot& before)
 {
     struct Stack {
         GLenum depth;
@@ -69,12 +201,12 @@ GLPixel ReadGLPixel(int x, int y)
         problems << "GL error 0x" << std::hex << error << std::dec << " pending; ";
     }
     for (const Stack& stack : stacks) {
-        GLint depth = -1;
-        glGetIntegerv(stack.depth, &depth);
+        const GLint depth = GetInteger(stack.depth);
         if (depth != stack.initial)
             problems << "the " << stack.name << " stack is " << depth << " deep, not " << stack.initial
                      << "; ";
     }
+    problems << GLStateSnapshot::Take().DifferencesFrom(before);
     if (problems.tellp() == 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << problems.str();

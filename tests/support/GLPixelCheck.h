@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 // One RGBA pixel as 8-bit channels.
@@ -41,9 +42,40 @@ GLPixel ReadGLPixel(int x, int y);
 // Every channel within the tolerance: the rasteriser may round a channel by one or two.
 ::testing::AssertionResult PixelNear(const GLPixel& actual, const GLPixel& expected, int tolerance = 2);
 
-// No GL error pending, and the attribute, client-attribute, matrix and name stacks back at
-// their initial depths: what every drawing routine must leave behind.
+// The GL state a drawing must give back: the enable bits, blend function, depth function and
+// mask, texture environment mode, bound 1D and 2D textures and matrix mode of the current
+// context.
+struct GLStateSnapshot {
+    static constexpr int kCapabilities = 32;
+    bool enabled[kCapabilities] = {};
+    int blendSource = 0;
+    int blendDestination = 0;
+    int depthFunction = 0;
+    bool depthMask = false;
+    int textureEnvMode = 0;
+    int texture1D = 0;
+    int texture2D = 0;
+    int matrixMode = 0;
+
+    // The state of the current context.
+    static GLStateSnapshot Take();
+    // What a new context starts with.
+    static GLStateSnapshot Initial();
+    // One line per value that differs from the other snapshot's; empty when none does.
+    std::string DifferencesFrom(const GLStateSnapshot& before) const;
+};
+
+// Takes the state the test's drawing starts from: GLStateIsClean compares against it until the
+// test ends. The offscreen fixture and the view set-up call it; a test that sets up more state
+// before its drawing calls it again. Without it, a test's drawing starts from a new context.
+void RecordGLStateBeforeDrawing();
+
+// No GL error pending, the attribute, client-attribute, matrix and name stacks back at their
+// initial depths, and the state of GLStateSnapshot as the test's drawing found it (see
+// RecordGLStateBeforeDrawing): what every drawing routine must leave behind.
 ::testing::AssertionResult GLStateIsClean();
+// The same against a state taken by the test.
+::testing::AssertionResult GLStateIsClean(const GLStateSnapshot& before);
 
 // The pixels of two images of one size (four bytes a pixel, rows packed) that differ by more
 // than 1 in a colour channel and whose colour is found within 2 per channel at most one pixel

@@ -11,6 +11,7 @@ void OffscreenGLTest::SetUp()
     ASSERT_TRUE(m_context) << failure;
     ASSERT_TRUE(m_context->MakeCurrent());
     UsePixelProjection();
+    RecordGLStateBeforeDrawing();
 }
 
 void OffscreenGLTest::TearDown()

@@ -10,7 +10,8 @@
 // A test with its own offscreen GL context (RGBA8, 24-bit depth, 8-bit stencil, no
 // multisampling), current for the whole test. The projection maps one unit to one pixel:
 // x from 0 to Width(), y from 0 to Height() with (0, 0) bottom-left, and z from -1 (far)
-// to 1 (near). After the test body, the GL state must be clean (GLStateIsClean).
+// to 1 (near). After the test body, the GL state must be clean (GLStateIsClean): as the
+// fixture set it up, unless the test records another state to start its drawing from.
 //
 // A derived fixture picks another size through the constructor.
 class OffscreenGLTest : public ::testing::Test {

@@ -1,7 +1,8 @@
 #pragma once
 // A model view over a new model in its own offscreen context, size pixels square, looking down
 // the z axis at target in parallel projection, height units high; lights set, depth test off,
-// the window cleared white and the drawing state reset: the set-up of the drawing tests.
+// the window cleared white and the drawing state reset: the set-up of the drawing tests. The
+// state it leaves is what GLStateIsClean expects back after the test's drawing.
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ inline bool SetUpTopView(CZphView& view, int size, const orbisk::geometry::CPoin
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     view.ResetDrawState();
+    RecordGLStateBeforeDrawing();
     return true;
 }
 

@@ -73,7 +73,12 @@ protected:
         options.SetDrawGround(false);
         options.SetBackgroundColor(orbisk::utils::CColor(255, 255, 255, 255));
     }
-    void TearDown() override { manager.ClearTools(false, nullptr); }
+    void TearDown() override
+    {
+        manager.ClearTools(false, nullptr);
+        view.ResetDrawState();
+        EXPECT_TRUE(GLStateIsClean());
+    }
 
     void Activate(CTool* tool) { ASSERT_TRUE(manager.SetTool(tool, 0, true)); }
 

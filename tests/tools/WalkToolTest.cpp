@@ -91,6 +91,8 @@ protected:
         manager.DeleteRetiredTools();
         SetCurrentToolManager(nullptr);
         SetCurrentModel(m_previousModel);
+        view.ResetDrawState();
+        EXPECT_TRUE(GLStateIsClean());
     }
 
     CComponent& Root() { return *view.GetModel()->GetRoot(); }

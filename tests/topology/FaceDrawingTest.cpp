@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -475,26 +476,20 @@ TEST_F(FaceDrawingTest, EndSideUndoesWhatBeginSideTurnedOn)
     struct Case {
         const char* name;
         CMaterial* material;
-        bool transparentPass, hidden, stippleBefore;
+        bool transparentPass;
         int state;
     };
     const Case cases[] = {
-        {"opaque material in the transparent pass keeps depth writes", &opaque, true, false, false, 0},
-        {"transparent material in the transparent pass", &seeThrough, true, false, false,
-         CFace::kDepthWritesOff},
-        {"no material in the transparent pass", nullptr, true, false, false, CFace::kDepthWritesOff},
-        {"fully transparent material", &clear, false, false, false, CFace::kAlphaTestOn},
-        {"hidden face", nullptr, false, true, false, CFace::kStippleOn},
-        {"hidden face whose caller enabled stipple", nullptr, false, true, true, 0},
+        {"opaque material in the transparent pass keeps depth writes", &opaque, true, 0},
+        {"transparent material in the transparent pass", &seeThrough, true, CFace::kDepthWritesOff},
+        {"no material in the transparent pass", nullptr, true, CFace::kDepthWritesOff},
+        {"fully transparent material", &clear, false, CFace::kAlphaTestOn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Options().SetDrawPass(c.transparentPass ? CRenderingOptions::kDrawTransparentFaces
                                                 : CRenderingOptions::kDrawEverything);
         CFace* face = AddSquare(1);
-        face->SetHidden(c.hidden);
-        if (c.stippleBefore)
-            glEnable(GL_POLYGON_STIPPLE);
         const int state = face->BeginSide(&view, true, c.material, CColor(1, 2, 3, 255));
         EXPECT_EQ(state, c.state);
         GLboolean depthWrites = GL_TRUE;
@@ -504,11 +499,33 @@ TEST_F(FaceDrawingTest, EndSideUndoesWhatBeginSideTurnedOn)
         glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
         EXPECT_EQ(depthWrites, GL_TRUE);
         EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
-        EXPECT_EQ(glIsEnabled(GL_POLYGON_STIPPLE) == GL_TRUE, c.stippleBefore);
-        glDisable(GL_POLYGON_STIPPLE);
         model->GetRoot()->EraseEntity(face);
     }
     Options().SetDrawPass(CRenderingOptions::kDrawEverything);
+}
+
+// A hidden face draws stippled and gives back the stipple it found: off, or on with the caller's
+// pattern (a hidden instance's), for the faces after it.
+TEST_F(FaceDrawingTest, AHiddenFaceGivesBackTheStippleItFound)
+{
+    std::array<GLubyte, 128> callerPattern{};
+    callerPattern.fill(0x55);
+    for (const bool stippleBefore : {false, true}) {
+        SCOPED_TRACE(stippleBefore ? "stipple on before" : "stipple off before");
+        CFace* face = AddSquare(1);
+        face->SetHidden(true);
+        glPolygonStipple(callerPattern.data());
+        if (stippleBefore)
+            glEnable(GL_POLYGON_STIPPLE);
+        face->Draw(&view);
+        view.EndPrimitive();
+        EXPECT_EQ(glIsEnabled(GL_POLYGON_STIPPLE) == GL_TRUE, stippleBefore);
+        std::array<GLubyte, 128> pattern{};
+        glGetPolygonStipple(pattern.data());
+        EXPECT_EQ(pattern, callerPattern);
+        glDisable(GL_POLYGON_STIPPLE);
+        model->GetRoot()->EraseEntity(face);
+    }
 }
 
 // Without a stored mapping a side projects the texture along the face normal; a stored

@@ -61,6 +61,8 @@ protected:
         if (!context || !model)
             return false;
         view.SetGLContext(context.release());
+        // The view's context starts with the view's GL set-up: the frames give it back.
+        RecordGLStateBeforeDrawing();
         view.SetModel(model);
         model->Release();
         view.SetViewportRect(0, 0, width, height);

@@ -43,6 +43,7 @@ protected:
         ASSERT_TRUE(context);
         model = new CZephyronModel();
         view.SetGLContext(context.release());
+        RecordGLStateBeforeDrawing();
         view.SetModel(model);
         model->Release();
         view.SetViewportRect(0, 0, kSize, kSize);
@@ -56,7 +57,12 @@ protected:
         camera.SetEyeTargetUp(CPoint3d(0, 0, 20), CPoint3d(0, 0, 0), CVector3d(0, 1, 0));
         view.SetCamera(camera, 0.0);
     }
-    void TearDown() override { SetSceneGraphEnabled(m_sceneGraph); }
+    void TearDown() override
+    {
+        SetSceneGraphEnabled(m_sceneGraph);
+        view.ResetDrawState();
+        EXPECT_TRUE(GLStateIsClean());
+    }
 
     // A frame, wiped to white, then the selection alone over it.
     GLPixel SelectionAt(const CPoint3d& point)

@@ -44,6 +44,7 @@ protected:
         ASSERT_GE(context->GetStencilBits(), 8);
         model = new CZephyronModel();
         view.SetGLContext(context.release());
+        RecordGLStateBeforeDrawing();
         // A slow frame on a busy machine must not drop the shadows for speed.
         view.SetDetailControlEnabled(false);
         view.SetModel(model);
@@ -65,6 +66,8 @@ protected:
     {
         GetShadowSwitches() = m_switches;
         SetSceneGraphEnabled(m_sceneGraph);
+        view.ResetDrawState();
+        EXPECT_TRUE(GLStateIsClean());
     }
 
     void Use(const ShadowCountingMode& mode)

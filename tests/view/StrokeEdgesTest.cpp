@@ -107,6 +107,8 @@ protected:
         model->Serialize(ar);
         ASSERT_EQ(model->GetStatus(), kModelRead);
         view.SetGLContext(context.release());
+        // The view's context starts with the view's GL set-up: the frames give it back.
+        RecordGLStateBeforeDrawing();
         // Strokes are an effect that slow frames drop: these frames keep every feature.
         view.SetDetailControlEnabled(false);
         view.SetModel(model);

@@ -14,6 +14,7 @@
 #include "database/DefinitionList.h"
 #include "database/Material.h"
 #include "model/ZephyronModel.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
 #include "tests/support/FaceBuilding.h"
@@ -97,6 +98,7 @@ protected:
     void DrawSorted(int mode, const std::vector<CFace*>& order)
     {
         glClear(GL_COLOR_BUFFER_BIT);
+        const CGLStateScope blending(GL_COLOR_BUFFER_BIT);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         CTransparencySorter sorter;
@@ -105,7 +107,6 @@ protected:
             sorter.Add(face, nullptr);
         sorter.Draw(&view);
         view.EndPrimitive();
-        glDisable(GL_BLEND);
         glFinish();
     }
 
@@ -193,6 +194,7 @@ TEST_F(TransparencySorterTest, DepthSortDrawsInstancesFarToNear)
         CComponentInstance* near = place(redNear ? &red : &blue, 1.0);
         CComponentInstance* far = place(redNear ? &blue : &red, -1.0);
         glClear(GL_COLOR_BUFFER_BIT);
+        const CGLStateScope blending(GL_COLOR_BUFFER_BIT);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         CTransparencySorter sorter;
@@ -201,7 +203,6 @@ TEST_F(TransparencySorterTest, DepthSortDrawsInstancesFarToNear)
         sorter.Add(nullptr, far);
         sorter.Draw(&view);
         view.EndPrimitive();
-        glDisable(GL_BLEND);
         glFinish();
         const GLPixel p = Centre();
         if (redNear)
@@ -236,11 +237,11 @@ TEST_F(TransparencySorterTest, InterruptionUnknownModesAndCapacityDrawNothingMor
         sorter.Init(mode, 1, &view);
         sorter.Add(far, nullptr);
         sorter.Add(near, nullptr);
+        const CGLStateScope blending(GL_COLOR_BUFFER_BIT);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         sorter.Draw(&view);
         view.EndPrimitive();
-        glDisable(GL_BLEND);
         glFinish();
         const GLPixel p = Centre();
         EXPECT_TRUE(p.b > 100 && p.r < 160 && p.r > 100) << "only the far blue face over white: " << p;

@@ -287,6 +287,34 @@ TEST_F(BackgroundPhotoDrawingTest, PhotoIsDrawnBehindTheModel)
     EXPECT_TRUE(PixelNear(Pixel(8, 24), kGreenPixel)) << "beside the face";
 }
 
+// Watermarks and the photo give back the GL state they found, whatever the caller had: lighting
+// on or off, any texture mode, a texture bound.
+TEST_F(BackgroundPhotoDrawingTest, ScreenImagesGiveBackTheGLStateTheyFound)
+{
+    CWatermark watermark;
+    CDibRef image(MakeImage(32, 16, CColor(255, 0, 0, 255)));
+    watermark.SetImage(image.Get());
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    for (const GLint mode : {GL_DECAL, GL_MODULATE}) {
+        for (const bool lit : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "texture mode 0x" << std::hex << mode << (lit ? ", lit" : ""));
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            view.SetLighting(lit);
+            const GLStateSnapshot before = GLStateSnapshot::Take();
+            watermark.Draw(&view, true);
+            EXPECT_TRUE(GLStateIsClean(before)) << "the watermark";
+            photo.Draw(&view, true, false, false);
+            EXPECT_TRUE(GLStateIsClean(before)) << "the photo";
+        }
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+    watermark.DropTexture();
+}
+
 // The photo's first row is its top.
 TEST_F(BackgroundPhotoDrawingTest, PhotoIsUpright)
 {
