@@ -15,13 +15,13 @@
 // of its file, triangles/s, objects/s (the objects the archive makes), and bytes per triangle,
 // the peak resident memory of the read over the child's resident memory before it. The ratios
 // of the median times to the floor and to assimp close the report.
-// For profiling, --save=FILE writes the model file and stops, and --read=FILE opens a file three
+// For profiling, --save=FILE writes the model file (and --ply=FILE the PLY file) and stops, and --read=FILE opens a file three
 // times (or --reads=N times) in this process, printing each read's and each free's time: the
 // first read pays for fresh memory pages, the later ones reuse the pages the earlier model gave
 // back to the heap. The last model is left to the end of the process, so that a profile of one
 // read shows the read alone.
 //   build/release/bench/model/bench_model [--triangles=100k|1M|3M|N] [--rounds=N]
-//                                         [--save=FILE] [--read=FILE [--reads=N]]
+//                                         [--save=FILE [--ply=FILE]] [--read=FILE [--reads=N]]
 
 #include <algorithm>
 #include <array>
@@ -55,6 +55,7 @@
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/MemFile.h"
 #include "tests/support/ModelFiles.h"
+#include "tests/support/TriangleMesh.h"
 
 namespace {
 
@@ -75,18 +76,12 @@ double Height(double x, double y)
     return 24.0 * std::sin(x * 0.011) * std::cos(y * 0.007);
 }
 
-// The triangles as a PLY file holds them: float positions, indices from 0.
-struct Mesh {
-    std::vector<std::array<float, 3>> vertices;
-    std::vector<std::array<int32_t, 3>> triangles;
-};
-
 // A grid of quads over (0, 0), each split along its rising diagonal. Edges run from the lower
 // to the higher vertex index; a triangle's loop, counter-clockwise seen from above, uses each
 // of its edges forward or reversed, so neighbours share vertices and edges.
 class GridSurface {
 public:
-    GridSurface(WholeModel& model, int columns, int rows, const CObject& material, Mesh& mesh)
+    GridSurface(WholeModel& model, int columns, int rows, const CObject& material, TriangleMesh& mesh)
         : m_model(model),
           m_columns(columns),
           m_rows(rows),
@@ -190,7 +185,7 @@ private:
     int m_columns;
     int m_rows;
     const CObject& m_material;
-    Mesh& m_mesh;
+    TriangleMesh& m_mesh;
     int32_t m_firstMeshVertex;
     std::vector<CPoint3d> m_points;
     std::vector<const TopologyRecords::VertexRecord*> m_vertices;
@@ -200,27 +195,6 @@ private:
     std::vector<const CObject*> m_faces;
     std::vector<const CObject*> m_edges;
 };
-
-Bytes PlyFile(const Mesh& mesh)
-{
-    const std::string header =
-        "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(mesh.vertices.size()) +
-        "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
-        std::to_string(mesh.triangles.size()) + "\nproperty list uchar int vertex_indices\nend_header\n";
-    Bytes bytes(header.begin(), header.end());
-    auto append = [&bytes](const void* data, size_t size) {
-        const auto* raw = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), raw, raw + size);
-    };
-    for (const auto& vertex : mesh.vertices)
-        append(vertex.data(), sizeof vertex);
-    for (const auto& triangle : mesh.triangles) {
-        const uint8_t count = 3;
-        append(&count, 1);
-        append(triangle.data(), sizeof triangle);
-    }
-    return bytes;
-}
 
 void SaveBytes(const std::filesystem::path& path, const Bytes& bytes)
 {
@@ -333,10 +307,10 @@ struct LargeModel {
     {
         auto side = [scale](int quads) { return std::max(1, static_cast<int>(std::lround(quads * scale))); };
         const int tileColumns = side(kTileColumns);
-        Mesh mesh;
+        TriangleMesh mesh;
         {
             WholeModel model;
-            auto& material = model.Material({.name = L"Terrain", .color = {120, 140, 90, 255}});
+            auto& material = model.Material({.name = L"Terrain", .color = {80, 150, 60, 255}});
             model.materials = {&material};
             ComponentRecords& components = model.Components();
             auto& tile = components.Definition(L"Tile");
@@ -352,6 +326,14 @@ struct LargeModel {
             }
             root.definitions = {&tile};
             model.root = &root;
+            // A viewer opening the file shows the whole of it, from before it and above.
+            const double width = (kTilePlacements + 1) * tileColumns * kSpacing;
+            const double depth = side(kGroundRows) * kSpacing;
+            model.camera.target = {width / 2, depth / 2, 0.0};
+            model.camera.eye = {width / 2, depth / 2 - 1.1 * width, 0.6 * width};
+            model.camera.up = {0, 0, 1};
+            model.camera.nearDistance = 0.01 * width;
+            model.camera.farDistance = 4.0 * width;
             bytes = model.Write();
         }
         // The writer's records are gone: give their memory back, so that a child's heap grows
@@ -630,6 +612,7 @@ int main(int argc, char** argv)
     int rounds = 5;
     int64_t wanted = 1'000'000;
     const char* savePath = nullptr;
+    const char* plyPath = nullptr;
     const char* readPath = nullptr;
     int reads = 3;
     for (int i = 1; i < argc; ++i) {
@@ -640,6 +623,8 @@ int main(int argc, char** argv)
             wanted = std::max<int64_t>(1000, ParseTriangles(argv[i] + 12));
         else if (argument.starts_with("--save="))
             savePath = argv[i] + 7;
+        else if (argument.starts_with("--ply="))
+            plyPath = argv[i] + 6;
         else if (argument.starts_with("--read="))
             readPath = argv[i] + 7;
         else if (argument.starts_with("--reads="))
@@ -647,7 +632,7 @@ int main(int argc, char** argv)
         else {
             std::fprintf(
                 stderr,
-                "usage: bench_model [--triangles=100k|1M|3M|N] [--rounds=N] [--save=FILE] [--read=FILE [--reads=N]]\n");
+                "usage: bench_model [--triangles=100k|1M|3M|N] [--rounds=N] [--save=FILE [--ply=FILE]] [--read=FILE [--reads=N]]\n");
             return 2;
         }
     }
@@ -656,6 +641,8 @@ int main(int argc, char** argv)
     const LargeModel large(std::sqrt(static_cast<double>(wanted) / 1e6));
     if (savePath) {
         SaveBytes(savePath, large.bytes);
+        if (plyPath)
+            SaveBytes(plyPath, large.ply);
         return 0;
     }
     std::printf("model file: %.1f MB, %lld triangles, %lld objects; PLY file: %.1f MB; %d rounds\n",
