@@ -43,6 +43,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/ProcessMemory.h"
 #include "components/Component.h"
 #include "model/ZephyronModel.h"
 #include "settings/Camera.h"
@@ -529,6 +530,20 @@ double RawShadowFrame(CZphView& view, GLuint list, const ShadowLists& lists)
     return Seconds(start);
 }
 
+// Pixels the last frame's volumes left counted in shadow: a check that the raw shadow frame
+// counts what the view's frame counts.
+size_t ShadowedPixels(CZphView& view, int eyeVolumeCount)
+{
+    const int bits = std::max(view.GetStencilBits(), 1);
+    const int reference = CShadowVolumeBuilder::GetStencilMidValue(bits) - eyeVolumeCount;
+    std::vector<GLubyte> stencil(static_cast<size_t>(kWidth) * kHeight);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+    return static_cast<size_t>(std::count_if(stencil.begin(), stencil.end(), [&](GLubyte value) {
+        return value != static_cast<GLubyte>(reference & ((1 << bits) - 1));
+    }));
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -541,27 +556,6 @@ double ViewFrame(CZphView& view)
     view.PrepareFrame(false, 0);
     glFinish();
     return Seconds(start);
-}
-
-// A figure of this process from /proc/self/status ("VmRSS", "VmHWM"), in bytes.
-double StatusBytes(std::string_view key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() && line[key.size()] == ':')
-            return std::atof(line.c_str() + key.size() + 1) * 1024.0;
-    }
-    return 0.0;
-}
-
-// The peak resident memory starts again from the resident memory now.
-void ResetPeak()
-{
-    if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", clear);
-        std::fclose(clear);
-    }
 }
 
 struct Road {
@@ -593,13 +587,13 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     const GLuint list = CompileDisplayList(subject.mesh);
     const double compile = Seconds(start);
 
-    ResetPeak();
-    const double baseline = StatusBytes("VmRSS");
+    ResetPeakMemory();
+    const double baseline = static_cast<double>(ProcessStatusBytes("VmRSS"));
     auto* model = new CZephyronModel();
     start = std::chrono::steady_clock::now();
     const bool read = model->LoadFromFile(CString(subject.path.c_str())) && model->GetStatus() == 0;
     const double readTime = Seconds(start);
-    const double readBytes = StatusBytes("VmRSS") - baseline;
+    const double readBytes = static_cast<double>(ProcessStatusBytes("VmRSS")) - baseline;
     if (!read) {
         std::fprintf(stderr, "the model does not read\n");
         model->Release();
@@ -618,19 +612,26 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     view.SetViewportRect(0, 0, kWidth, kHeight);
     view.SetCamera(camera, 0.0);
     const double firstFrame = ViewFrame(view);
-    const double drawnBytes = StatusBytes("VmHWM") - baseline;
+    const double drawnBytes = static_cast<double>(ProcessStatusBytes("VmHWM")) - baseline;
     ShadowLists shadowLists;
     if (road.shadows)
         shadowLists = CompileShadowLists(view);
     std::vector<double> orbit;
     std::vector<double> raw;
     std::vector<double> rawShadows;
+    size_t viewShadowed = 0;
+    size_t rawShadowed = 0;
     for (int i = 1; i <= frames; ++i) {
         view.SetCamera(Orbit(camera, subject.centre, 2.0 * i), 0.0);
         orbit.push_back(ViewFrame(view));
+        if (shadowLists.volumes && i == 1)
+            viewShadowed = ShadowedPixels(view, shadowLists.eyeVolumeCount);
         raw.push_back(RawFrame(view, list));
-        if (shadowLists.volumes)
+        if (shadowLists.volumes) {
             rawShadows.push_back(RawShadowFrame(view, list, shadowLists));
+            if (i == 1)
+                rawShadowed = ShadowedPixels(view, shadowLists.eyeVolumeCount);
+        }
     }
     const double orbitFrame = Median(orbit);
     const double rawFrame = Median(raw);
@@ -642,8 +643,10 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
                 drawnBytes / triangles);
     std::printf("  orbit frame         %8.3f s (median of %d)\n", orbitFrame, frames);
     std::printf("  raw frame           %8.3f s (median of %d)\n", rawFrame, frames);
-    if (!rawShadows.empty())
+    if (!rawShadows.empty()) {
         std::printf("  raw shadow frame    %8.3f s (median of %d)\n", Median(rawShadows), frames);
+        std::printf("  pixels in shadow    %8zu in the view's frame, %zu in the raw one\n", viewShadowed, rawShadowed);
+    }
     std::printf("  first frame / (read + raw frame) = %.2f\n", firstFrame / (readTime + rawFrame));
     std::printf("  orbit frame / raw frame          = %.2f\n", orbitFrame / rawFrame);
     if (!rawShadows.empty()) {

@@ -51,6 +51,7 @@
 #include <assimp/scene.h>
 #endif
 
+#include "bench/support/ProcessMemory.h"
 #include "model/ZephyronModel.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/MemFile.h"
@@ -165,20 +166,9 @@ private:
             {m_firstMeshVertex + corners[0], m_firstMeshVertex + corners[1], m_firstMeshVertex + corners[2]});
     }
 
-    // a x + b y + c z + d = 0 with (a, b, c) the unit normal.
     std::array<double, 4> PlaneOf(const std::array<int, 3>& corners) const
     {
-        const CPoint3d& a = m_points[corners[0]];
-        const CPoint3d& b = m_points[corners[1]];
-        const CPoint3d& c = m_points[corners[2]];
-        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
-        const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-        double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-        const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-        nx /= length;
-        ny /= length;
-        nz /= length;
-        return {nx, ny, nz, -(nx * a.x + ny * a.y + nz * a.z)};
+        return PlaneThrough(m_points[corners[0]], m_points[corners[1]], m_points[corners[2]]);
     }
 
     WholeModel& m_model;
@@ -206,18 +196,6 @@ void SaveBytes(const std::filesystem::path& path, const Bytes& bytes)
     }
 }
 
-// A figure of this process from /proc/self/status ("VmRSS", "VmHWM"), in bytes; 0 when absent.
-int64_t StatusBytes(std::string_view key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() && line[key.size()] == ':')
-            return std::atoll(line.c_str() + key.size() + 1) * 1024;
-    }
-    return 0;
-}
-
 // What a read in a child process sends back: the seconds it took (negative when it failed), a
 // count of what it made and how far its resident memory rose above where it started.
 struct ChildResult {
@@ -241,13 +219,10 @@ ChildResult RunInChild(const std::function<ChildResult()>& work)
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", clear);
-            std::fclose(clear);
-        }
-        const int64_t baseline = StatusBytes("VmRSS");
+        ResetPeakMemory();
+        const int64_t baseline = ProcessStatusBytes("VmRSS");
         ChildResult result = work();
-        result.peakBytes = std::max<int64_t>(0, StatusBytes("VmHWM") - baseline);
+        result.peakBytes = std::max<int64_t>(0, ProcessStatusBytes("VmHWM") - baseline);
         const bool sent = write(channel[1], &result, sizeof result) == sizeof result;
         _exit(sent ? 0 : 1);
     }

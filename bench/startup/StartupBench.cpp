@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/ProcessMemory.h"
 #include "tests/support/ModelFiles.h"
 #include "tests/support/TexturedTerrain.h"
 #include "tests/support/TriangleMesh.h"
@@ -164,18 +165,6 @@ private:
     pid_t m_pid = -1;
     int m_status = 0;
 };
-
-// A figure of a process from /proc/PID/status ("VmHWM", "VmRSS"), in bytes; 0 when gone.
-double StatusBytes(pid_t pid, std::string_view key)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() && line[key.size()] == ':')
-            return std::atof(line.c_str() + key.size() + 1) * 1024.0;
-    }
-    return 0.0;
-}
 
 // What a screen shows, counted.
 struct ScreenCount {
@@ -306,11 +295,11 @@ Start TimeStart(const std::vector<std::string>& command, OwnDisplay& display, co
             start.window = now;
         if (count.model + (black ? count.dark : 0) > kDrawnShare * Screen::Pixels()) {
             start.drawn = now;
-            start.peakAtDrawn = StatusBytes(child.Pid(), "VmHWM");
+            start.peakAtDrawn = static_cast<double>(ProcessStatusBytes("VmHWM", child.Pid()));
             if (!shot.empty())
                 screen.Count(shot);
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            start.peakAfter = StatusBytes(child.Pid(), "VmHWM");
+            start.peakAfter = static_cast<double>(ProcessStatusBytes("VmHWM", child.Pid()));
             break;
         }
     }

@@ -2,25 +2,7 @@
 
 #include <cmath>
 
-namespace {
-
 using orbisk::geometry::CPoint3d;
-
-// a x + b y + c z + d = 0 with (a, b, c) the unit normal, facing up for corners counter-clockwise
-// seen from above.
-std::array<double, 4> PlaneOf(const CPoint3d& a, const CPoint3d& b, const CPoint3d& c)
-{
-    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
-    const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-    double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    nx /= length;
-    ny /= length;
-    nz /= length;
-    return {nx, ny, nz, -(nx * a.x + ny * a.y + nz * a.z)};
-}
-
-}  // namespace
 
 // Grass and earth in patches: enough texels that a face's own placement shows.
 std::vector<Rgba> TexturedTerrain::Picture()
@@ -31,8 +13,8 @@ std::vector<Rgba> TexturedTerrain::Picture()
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const double patch = 0.5 + 0.5 * std::sin(x * 0.39) * std::cos(y * 0.27);
-            pixels.push_back({static_cast<uint8_t>(90 + 80 * patch), static_cast<uint8_t>(150 - 40 * patch),
-                              static_cast<uint8_t>(60 + 20 * patch), 255});
+            pixels.push_back({static_cast<uint8_t>(70 + 60 * patch), static_cast<uint8_t>(150 - 30 * patch),
+                              static_cast<uint8_t>(50 + 20 * patch), 255});
         }
     }
     return pixels;
@@ -60,12 +42,12 @@ TexturedTerrain::TexturedTerrain(WholeModel& model, TerrainSize size) : m_size(s
 {
     const CObject& picture = model.Image(BitmapFile(kPictureSize, kPictureSize, Picture()));
     const CObject& material = model.Material({.name = L"Terrain",
-                                              .color = {120, 130, 80, 255},
+                                              .color = {100, 135, 60, 255},
                                               .texture = TextureFields{.image = &picture,
                                                                        .xScale = kPictureInches,
                                                                        .yScale = kPictureInches,
                                                                        .fileName = L"terrain.bmp",
-                                                                       .averageColor = {120, 130, 80, 255}}});
+                                                                       .averageColor = {100, 135, 60, 255}}});
     model.materials = {&material};
 
     TopologyRecords& topology = model.Topology();
@@ -119,7 +101,7 @@ TexturedTerrain::TexturedTerrain(WholeModel& model, TerrainSize size) : m_size(s
         auto& loop = topology.Loop();
         for (const Use& use : uses)
             loop.uses.push_back(&topology.EdgeUse(*use.edge, use.reversed, loop));
-        auto& face = faces.Face(PlaneOf(points[corners[0]], points[corners[1]], points[corners[2]]), {&loop});
+        auto& face = faces.Face(PlaneThrough(points[corners[0]], points[corners[1]], points[corners[2]]), {&loop});
         face.frontMaterial = &material;
         auto& coords = faces.TextureCoords();
         coords.front.mapping = Placement(entities.size());

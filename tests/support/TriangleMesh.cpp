@@ -1,5 +1,6 @@
 #include "tests/support/TriangleMesh.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -25,4 +26,17 @@ Bytes PlyFile(const TriangleMesh& mesh)
         out += sizeof triangle;
     }
     return bytes;
+}
+
+std::array<double, 4> PlaneThrough(const orbisk::geometry::CPoint3d& a, const orbisk::geometry::CPoint3d& b,
+                                   const orbisk::geometry::CPoint3d& c)
+{
+    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    nx /= length;
+    ny /= length;
+    nz /= length;
+    return {nx, ny, nz, -(nx * a.x + ny * a.y + nz * a.z)};
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/Point3d.h"
 #include "tests/support/ArchiveBytes.h"
 
 struct TriangleMesh {
@@ -16,3 +17,8 @@ struct TriangleMesh {
 
 // Little-endian binary PLY: vertices with x, y, z, faces as lists of three indices.
 Bytes PlyFile(const TriangleMesh& mesh);
+
+// The plane a x + b y + c z + d = 0 through three corners, (a, b, c) the unit normal, facing
+// the side from which the corners run counter-clockwise.
+std::array<double, 4> PlaneThrough(const orbisk::geometry::CPoint3d& a, const orbisk::geometry::CPoint3d& b,
+                                   const orbisk::geometry::CPoint3d& c);
