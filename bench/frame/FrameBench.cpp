@@ -36,8 +36,8 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <string>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -304,15 +304,17 @@ Subject TerrainModel(const std::filesystem::path& path)
             mesh.normals.insert(mesh.normals.end(), {float(normal.x), float(normal.y), float(normal.z)});
             // Plane coordinates back through the placement's turn and shift, in pictures.
             const double x = p[0] - placement[6], y = p[1] - placement[7];
-            mesh.texcoords.push_back(float((placement[0] * x + placement[1] * y) / TexturedTerrain::kPictureInches));
-            mesh.texcoords.push_back(float((placement[3] * x + placement[4] * y) / TexturedTerrain::kPictureInches));
+            mesh.texcoords.push_back(
+                float((placement[0] * x + placement[1] * y) / TexturedTerrain::kPictureInches));
+            mesh.texcoords.push_back(
+                float((placement[3] * x + placement[4] * y) / TexturedTerrain::kPictureInches));
         }
     }
     const double far = size.columns * size.spacing;
     const double top = size.rows * size.spacing;
     auto border = [&](double x0, double y0, double x1, double y1) {
-        mesh.lines.insert(mesh.lines.end(), {float(x0), float(y0), float(TexturedTerrain::Height(x0, y0)), float(x1),
-                                             float(y1), float(TexturedTerrain::Height(x1, y1))});
+        mesh.lines.insert(mesh.lines.end(), {float(x0), float(y0), float(TexturedTerrain::Height(x0, y0)),
+                                             float(x1), float(y1), float(TexturedTerrain::Height(x1, y1))});
     };
     for (int i = 0; i < size.columns; ++i) {
         border(i * size.spacing, 0, (i + 1) * size.spacing, 0);
@@ -333,8 +335,8 @@ GLuint CompileDisplayList(const RawMesh& mesh)
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, mesh.pictureSize, mesh.pictureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     mesh.picture.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, mesh.pictureSize, mesh.pictureSize, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, mesh.picture.data());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     const GLuint list = glGenLists(1);
@@ -645,7 +647,8 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     std::printf("  raw frame           %8.3f s (median of %d)\n", rawFrame, frames);
     if (!rawShadows.empty()) {
         std::printf("  raw shadow frame    %8.3f s (median of %d)\n", Median(rawShadows), frames);
-        std::printf("  pixels in shadow    %8zu in the view's frame, %zu in the raw one\n", viewShadowed, rawShadowed);
+        std::printf("  pixels in shadow    %8zu in the view's frame, %zu in the raw one\n", viewShadowed,
+                    rawShadowed);
     }
     std::printf("  first frame / (read + raw frame) = %.2f\n", firstFrame / (readTime + rawFrame));
     std::printf("  orbit frame / raw frame          = %.2f\n", orbitFrame / rawFrame);
@@ -689,13 +692,14 @@ int main(int argc, char** argv)
         else if (std::strncmp(argv[i], "--models=", 9) == 0)
             models = argv[i] + 9;
         else {
-            std::fprintf(stderr, "usage: bench_frame [--frames=N] [--models=large,terrain] [--keep=FOLDER]\n");
+            std::fprintf(stderr,
+                         "usage: bench_frame [--frames=N] [--models=large,terrain] [--keep=FOLDER]\n");
             return 2;
         }
     }
-    const std::filesystem::path folder =
-        keep.empty() ? std::filesystem::temp_directory_path() / ("zph-bench-frame-" + std::to_string(getpid()))
-                     : std::filesystem::path(keep);
+    const std::filesystem::path folder = keep.empty() ? std::filesystem::temp_directory_path() /
+                                                            ("zph-bench-frame-" + std::to_string(getpid()))
+                                                      : std::filesystem::path(keep);
     std::filesystem::create_directories(folder);
     bool ok = true;
     std::stringstream names(models);

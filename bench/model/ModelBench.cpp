@@ -15,11 +15,11 @@
 // of its file, triangles/s, objects/s (the objects the archive makes), and bytes per triangle,
 // the peak resident memory of the read over the child's resident memory before it. The ratios
 // of the median times to the floor and to assimp close the report.
-// For profiling, --save=FILE writes the model file (and --ply=FILE the PLY file) and stops, and --read=FILE opens a file three
-// times (or --reads=N times) in this process, printing each read's and each free's time: the
-// first read pays for fresh memory pages, the later ones reuse the pages the earlier model gave
-// back to the heap. The last model is left to the end of the process, so that a profile of one
-// read shows the read alone.
+// For profiling, --save=FILE writes the model file (and --ply=FILE the PLY file) and stops, and --read=FILE
+// opens a file three times (or --reads=N times) in this process, printing each read's and each free's time:
+// the first read pays for fresh memory pages, the later ones reuse the pages the earlier model gave back to
+// the heap. The last model is left to the end of the process, so that a profile of one read shows the read
+// alone.
 //   build/release/bench/model/bench_model [--triangles=100k|1M|3M|N] [--rounds=N]
 //                                         [--save=FILE [--ply=FILE]] [--read=FILE [--reads=N]]
 
@@ -605,9 +605,9 @@ int main(int argc, char** argv)
         else if (argument.starts_with("--reads="))
             reads = std::max(1, std::atoi(argv[i] + 8));
         else {
-            std::fprintf(
-                stderr,
-                "usage: bench_model [--triangles=100k|1M|3M|N] [--rounds=N] [--save=FILE [--ply=FILE]] [--read=FILE [--reads=N]]\n");
+            std::fprintf(stderr,
+                         "usage: bench_model [--triangles=100k|1M|3M|N] [--rounds=N] [--save=FILE "
+                         "[--ply=FILE]] [--read=FILE [--reads=N]]\n");
             return 2;
         }
     }

@@ -227,11 +227,12 @@ public:
         int channel[2];
         if (pipe(channel) != 0)
             return;
-        m_server.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(channel[1]), "-screen", "0",
-                                                  std::to_string(kScreenWidth) + "x" +
-                                                      std::to_string(kScreenHeight) + "x24",
-                                                  "-wr", "-nolisten", "tcp", "-noreset"},
-                         std::string());
+        m_server.emplace(
+            std::vector<std::string>{
+                "Xvfb", "-displayfd", std::to_string(channel[1]), "-screen", "0",
+                std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-wr",
+                "-nolisten", "tcp", "-noreset"},
+            std::string());
         close(channel[1]);
         char number[32] = {};
         const ssize_t got = read(channel[0], number, sizeof number - 1);
@@ -265,18 +266,18 @@ private:
 };
 
 struct Start {
-    double window = -1;     // seconds to a window on the screen
-    double drawn = -1;      // seconds to the drawn model on the screen
-    double peakAtDrawn = 0; // bytes
-    double peakAfter = 0;   // bytes, a second after
+    double window = -1;      // seconds to a window on the screen
+    double drawn = -1;       // seconds to the drawn model on the screen
+    double peakAtDrawn = 0;  // bytes
+    double peakAfter = 0;    // bytes, a second after
 };
 
 // Starts the command, watches the screen until the model is drawn, then ends it and waits for
 // the screen to be empty again.
 // black: whether near-black counts as the model's (its edges), for a program whose window shows
 // no black before its first frame.
-Start TimeStart(const std::vector<std::string>& command, OwnDisplay& display, const fs::path& home, bool black,
-                const fs::path& shot)
+Start TimeStart(const std::vector<std::string>& command, OwnDisplay& display, const fs::path& home,
+                bool black, const fs::path& shot)
 {
     Screen screen(display.Get());
     Start start;
@@ -361,8 +362,8 @@ void PrintSide(const Side& side)
         peak.push_back(start.peakAtDrawn / 1e6);
         after.push_back(start.peakAfter / 1e6);
     }
-    std::printf("  %-8s %9.2f %9.2f %13.0f %13.0f", side.name.c_str(), Median(window), Median(drawn), Median(peak),
-                Median(after));
+    std::printf("  %-8s %9.2f %9.2f %13.0f %13.0f", side.name.c_str(), Median(window), Median(drawn),
+                Median(peak), Median(after));
     if (failed)
         std::printf("   (%d of %zu never drawn)", failed, side.starts.size());
     std::printf("\n");
@@ -394,8 +395,9 @@ int main(int argc, char** argv)
         else if (argument == "--no-window-manager")
             windowManager = false;
         else {
-            std::fprintf(stderr, "usage: bench_startup [--rounds=N] [--models=1M,terrain] [--shots=DIR] "
-                                 "[--viewer=PATH] [--no-f3d] [--no-window-manager]\n");
+            std::fprintf(stderr,
+                         "usage: bench_startup [--rounds=N] [--models=1M,terrain] [--shots=DIR] "
+                         "[--viewer=PATH] [--no-f3d] [--no-window-manager]\n");
             return 2;
         }
     }
@@ -437,8 +439,8 @@ int main(int argc, char** argv)
                 display.WithWindowManager() ? " with openbox" : " without a window manager", rounds);
 
     for (const ModelFiles& model : files) {
-        std::printf("\n%s: %zu triangles, model file %.1f MB, PLY %.1f MB\n", model.name.c_str(), model.triangles,
-                    fs::file_size(model.zph) / 1e6, fs::file_size(model.ply) / 1e6);
+        std::printf("\n%s: %zu triangles, model file %.1f MB, PLY %.1f MB\n", model.name.c_str(),
+                    model.triangles, fs::file_size(model.zph) / 1e6, fs::file_size(model.ply) / 1e6);
         Side ours{"viewer", {}};
         Side theirs{"f3d", {}};
         for (int round = 0; round < rounds; ++round) {
@@ -446,15 +448,14 @@ int main(int argc, char** argv)
             ours.starts.push_back(TimeStart({viewer.string(), model.zph.string()}, display, home, true,
                                             keep ? shots / (model.name + "-viewer.ppm") : fs::path()));
             if (f3d) {
-                theirs.starts.push_back(TimeStart({f3d->string(), "--resolution=1280,800", "--up=+Z",
-                                                   "--camera-elevation-angle=30", "--color=0.35,0.6,0.25",
-                                                   "--bg-color=0.9,0.9,0.95",
-                                                   model.ply.string()},
-                                                  display, home, false, keep ? shots / (model.name + "-f3d.ppm") : fs::path()));
+                theirs.starts.push_back(TimeStart(
+                    {f3d->string(), "--resolution=1280,800", "--up=+Z", "--camera-elevation-angle=30",
+                     "--color=0.35,0.6,0.25", "--bg-color=0.9,0.9,0.95", model.ply.string()},
+                    display, home, false, keep ? shots / (model.name + "-f3d.ppm") : fs::path()));
             }
         }
-        std::printf("  %-8s %9s %9s %13s %13s   (medians of %d)\n", "side", "window s", "drawn s", "peak MB drawn",
-                    "peak MB +1 s", rounds);
+        std::printf("  %-8s %9s %9s %13s %13s   (medians of %d)\n", "side", "window s", "drawn s",
+                    "peak MB drawn", "peak MB +1 s", rounds);
         PrintSide(ours);
         if (f3d) {
             PrintSide(theirs);

@@ -24,8 +24,15 @@ std::vector<Rgba> TexturedTerrain::Picture()
 std::array<double, 9> TexturedTerrain::Placement(size_t n)
 {
     const double turn = 0.05 * static_cast<double>(n % 13);
-    return {std::cos(turn), std::sin(turn), 0, -std::sin(turn), std::cos(turn), 0,
-            static_cast<double>(n % 7) * 3.0, static_cast<double>(n % 5) * 2.0, 1};
+    return {std::cos(turn),
+            std::sin(turn),
+            0,
+            -std::sin(turn),
+            std::cos(turn),
+            0,
+            static_cast<double>(n % 7) * 3.0,
+            static_cast<double>(n % 5) * 2.0,
+            1};
 }
 
 double TexturedTerrain::Height(double x, double y)
@@ -101,7 +108,8 @@ TexturedTerrain::TexturedTerrain(WholeModel& model, TerrainSize size) : m_size(s
         auto& loop = topology.Loop();
         for (const Use& use : uses)
             loop.uses.push_back(&topology.EdgeUse(*use.edge, use.reversed, loop));
-        auto& face = faces.Face(PlaneThrough(points[corners[0]], points[corners[1]], points[corners[2]]), {&loop});
+        auto& face =
+            faces.Face(PlaneThrough(points[corners[0]], points[corners[1]], points[corners[2]]), {&loop});
         face.frontMaterial = &material;
         auto& coords = faces.TextureCoords();
         coords.front.mapping = Placement(entities.size());
