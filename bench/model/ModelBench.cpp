@@ -15,13 +15,16 @@
 // of its file, triangles/s, objects/s (the objects the archive makes), and bytes per triangle,
 // the peak resident memory of the read over the child's resident memory before it. The ratios
 // of the median times to the floor and to assimp close the report.
-// For profiling, --save=FILE writes the model file (and --ply=FILE the PLY file) and stops, and --read=FILE
+// For profiling, --save=FILE writes the model file (and --ply=FILE the PLY file of its triangles,
+// --drawn-ply=FILE one of the triangles a viewer draws: the ground and the four placed tiles)
+// and stops, and --read=FILE
 // opens a file three times (or --reads=N times) in this process, printing each read's and each free's time:
 // the first read pays for fresh memory pages, the later ones reuse the pages the earlier model gave back to
 // the heap. The last model is left to the end of the process, so that a profile of one read shows the read
 // alone.
 //   build/release/bench/model/bench_model [--triangles=100k|1M|3M|N] [--rounds=N]
-//                                         [--save=FILE [--ply=FILE]] [--read=FILE [--reads=N]]
+//                                         [--save=FILE [--ply=FILE] [--drawn-ply=FILE]]
+//                                         [--read=FILE [--reads=N]]
 
 #include <algorithm>
 #include <array>
@@ -268,17 +271,42 @@ ChildResult SerializeFromMemory(const Bytes& bytes)
     return result;
 }
 
+// The mesh with the tile (its first vertices and triangles) moved to each of its placements.
+TriangleMesh PlacedTiles(const TriangleMesh& mesh, int tileColumns, int tileRows)
+{
+    const size_t tileVertices = static_cast<size_t>(tileColumns + 1) * static_cast<size_t>(tileRows + 1);
+    const size_t tileTriangles = 2 * static_cast<size_t>(tileColumns) * static_cast<size_t>(tileRows);
+    const auto shift = static_cast<int32_t>(tileVertices);
+    TriangleMesh drawn;
+    drawn.vertices.assign(mesh.vertices.begin() + static_cast<std::ptrdiff_t>(tileVertices), mesh.vertices.end());
+    for (auto it = mesh.triangles.begin() + static_cast<std::ptrdiff_t>(tileTriangles); it != mesh.triangles.end();
+         ++it)
+        drawn.triangles.push_back({(*it)[0] - shift, (*it)[1] - shift, (*it)[2] - shift});
+    for (int k = 0; k < kTilePlacements; ++k) {
+        const auto offset = static_cast<float>((k + 1) * tileColumns * kSpacing);
+        const auto first = static_cast<int32_t>(drawn.vertices.size());
+        for (size_t v = 0; v < tileVertices; ++v)
+            drawn.vertices.push_back({mesh.vertices[v][0] + offset, mesh.vertices[v][1], mesh.vertices[v][2]});
+        for (size_t t = 0; t < tileTriangles; ++t)
+            drawn.triangles.push_back(
+                {mesh.triangles[t][0] + first, mesh.triangles[t][1] + first, mesh.triangles[t][2] + first});
+    }
+    return drawn;
+}
+
 // The model file and the PLY file, in memory and in temporary files, made once.
 struct LargeModel {
     Bytes bytes;
     Bytes ply;
+    // When asked for: the triangles as a viewer draws them, each placement of the tile its own.
+    Bytes drawnPly;
     std::filesystem::path path;
     std::filesystem::path plyPath;
     int64_t triangles = 0;
     // What one read of the file makes: the archive's objects, classes left out.
     int64_t objects = 0;
 
-    explicit LargeModel(double scale)
+    explicit LargeModel(double scale, bool withDrawnPly = false)
     {
         auto side = [scale](int quads) { return std::max(1, static_cast<int>(std::lround(quads * scale))); };
         const int tileColumns = side(kTileColumns);
@@ -316,6 +344,8 @@ struct LargeModel {
         malloc_trim(0);
         triangles = static_cast<int64_t>(mesh.triangles.size());
         ply = PlyFile(mesh);
+        if (withDrawnPly)
+            drawnPly = PlyFile(PlacedTiles(mesh, tileColumns, side(kTileRows)));
         mesh = {};
         malloc_trim(0);
         const std::string stem = "zph-bench-model-" + std::to_string(getpid());
@@ -588,6 +618,7 @@ int main(int argc, char** argv)
     int64_t wanted = 1'000'000;
     const char* savePath = nullptr;
     const char* plyPath = nullptr;
+    const char* drawnPlyPath = nullptr;
     const char* readPath = nullptr;
     int reads = 3;
     for (int i = 1; i < argc; ++i) {
@@ -600,6 +631,8 @@ int main(int argc, char** argv)
             savePath = argv[i] + 7;
         else if (argument.starts_with("--ply="))
             plyPath = argv[i] + 6;
+        else if (argument.starts_with("--drawn-ply="))
+            drawnPlyPath = argv[i] + 12;
         else if (argument.starts_with("--read="))
             readPath = argv[i] + 7;
         else if (argument.starts_with("--reads="))
@@ -607,17 +640,19 @@ int main(int argc, char** argv)
         else {
             std::fprintf(stderr,
                          "usage: bench_model [--triangles=100k|1M|3M|N] [--rounds=N] [--save=FILE "
-                         "[--ply=FILE]] [--read=FILE [--reads=N]]\n");
+                         "[--ply=FILE] [--drawn-ply=FILE]] [--read=FILE [--reads=N]]\n");
             return 2;
         }
     }
     if (readPath)
         return ReadRepeatedly(readPath, reads);
-    const LargeModel large(std::sqrt(static_cast<double>(wanted) / 1e6));
+    const LargeModel large(std::sqrt(static_cast<double>(wanted) / 1e6), savePath && drawnPlyPath);
     if (savePath) {
         SaveBytes(savePath, large.bytes);
         if (plyPath)
             SaveBytes(plyPath, large.ply);
+        if (drawnPlyPath)
+            SaveBytes(drawnPlyPath, large.drawnPly);
         return 0;
     }
     std::printf("model file: %.1f MB, %lld triangles, %lld objects; PLY file: %.1f MB; %d rounds\n",

@@ -7,7 +7,8 @@
 //
 // The models:
 //  - "1M": the million-triangle model of bench_model (asked of the bench_model beside this
-//    program), with its triangles as PLY;
+//    program): its file holds a million triangles, the tile's among them once, while the view
+//    draws the tile at each of its four placements, 2.2 million triangles; the PLY holds those;
 //  - "terrain": the textured terrain of the test writer (256 x 256 cells, 131,072 triangles,
 //    each face with its own texture coordinates, soft and smooth interior edges).
 //
@@ -330,15 +331,21 @@ ModelFiles WriteTerrain(const fs::path& folder)
 
 std::optional<ModelFiles> WriteMillion(const fs::path& folder, const fs::path& benchModel)
 {
-    ModelFiles files{"1M", folder / "1M.zph", folder / "1M.ply", 1'000'000};
+    ModelFiles files{"1M", folder / "1M.zph", folder / "1M.ply"};
     Child writer({benchModel.string(), "--triangles=1M", "--save=" + files.zph.string(),
-                  "--ply=" + files.ply.string()},
+                  "--drawn-ply=" + files.ply.string()},
                  std::string(), false);
     int status = 0;
     if (writer.Pid() <= 0 || waitpid(writer.Pid(), &status, 0) != writer.Pid() || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s did not write the model\n", benchModel.c_str());
         return std::nullopt;
+    }
+    std::ifstream ply(files.ply, std::ios::binary);
+    std::string line;
+    while (std::getline(ply, line) && line != "end_header") {
+        if (line.starts_with("element face "))
+            files.triangles = std::stoull(line.substr(13));
     }
     return files;
 }
@@ -439,7 +446,7 @@ int main(int argc, char** argv)
                 display.WithWindowManager() ? " with openbox" : " without a window manager", rounds);
 
     for (const ModelFiles& model : files) {
-        std::printf("\n%s: %zu triangles, model file %.1f MB, PLY %.1f MB\n", model.name.c_str(),
+        std::printf("\n%s: %zu triangles drawn, model file %.1f MB, PLY %.1f MB\n", model.name.c_str(),
                     model.triangles, fs::file_size(model.zph) / 1e6, fs::file_size(model.ply) / 1e6);
         Side ours{"viewer", {}};
         Side theirs{"f3d", {}};
