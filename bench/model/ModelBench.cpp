@@ -54,6 +54,7 @@
 #include <assimp/scene.h>
 #endif
 
+#include "bench/support/BenchFiles.h"
 #include "bench/support/ProcessMemory.h"
 #include "model/ZephyronModel.h"
 #include "platform/mfc/Archive.h"
@@ -188,16 +189,6 @@ private:
     std::vector<const CObject*> m_faces;
     std::vector<const CObject*> m_edges;
 };
-
-void SaveBytes(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
-}
 
 // What a read in a child process sends back: the seconds it took (negative when it failed), a
 // count of what it made and how far its resident memory rose above where it started.

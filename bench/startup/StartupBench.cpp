@@ -43,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchFiles.h"
 #include "bench/support/ProcessMemory.h"
 #include "tests/support/ModelFiles.h"
 #include "tests/support/TexturedTerrain.h"
@@ -86,16 +87,6 @@ std::optional<fs::path> FindProgram(const std::string& name)
             return candidate;
     }
     return std::nullopt;
-}
-
-void SaveBytes(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
 }
 
 // A process of its own group, so that whatever it starts goes with it.
