@@ -1,17 +1,27 @@
-// Drawing a large model offscreen: the first frame after reading the file and frames of a slow
+// Drawing large models offscreen: the first frame after reading the file and frames of a slow
 // orbit, each against the same triangles drawn from one display list compiled with plain GL in
 // the same context (the fastest way GL 1.x offers to draw a static mesh).
 //
-// The model: a grid of quads over a gentle swell, each quad one face of two triangles with its
-// four edges shared with its neighbours, in three materials by rows; a second grid in a
-// component definition placed four times beside it. About a million triangles in all.
+// The models:
+//  - "large": a grid of quads over a gentle swell, each quad one face of two triangles with its
+//    four edges shared with its neighbours, in three materials by rows; a second grid in a
+//    component definition placed four times beside it. About a million triangles in all.
+//  - "terrain": the test writer's textured terrain, 256 x 256 cells, 131,072 triangle faces each
+//    with its own texture coordinates, soft and smooth edges inside; its raw list draws the
+//    triangles textured with the same picture and smooth normals.
 //
-// For the immediate drawing and the scene graph, each in the default style, with profiles and
-// with the model's sun shadows on: the read time, the first frame, the median orbit frame and
-// the median raw frame (orbit and raw frames alternate at the same cameras), and the two ratios
-//   first frame / (read + raw frame)   and   orbit frame / raw frame
-// where the raw frame is a display-list replay of the same triangles and edges at the same camera.
-//   build/release/bench/frame/bench_frame [--frames=N] [--keep=FILE]
+// For each way of drawing (immediate, scene graph; on the large model also with profiles and
+// with the model's sun shadows on): the read time, the first frame, the median orbit frame and
+// the median raw frame (orbit and raw frames alternate at the same cameras), and the ratios
+//   first frame / (read + raw frame)   and   orbit frame / raw frame.
+// With shadows, the raw shadow frame is the like-for-like reference: the view's own shadow
+// volumes (and ground shadow geometry) compiled once into display lists, replayed with the same
+// stencil passes (ambient pass of the raw mesh, volumes into the stencil, lit pass where the
+// count says "not in shadow"); the ratio orbit frame / raw shadow frame follows.
+// Each way runs in a process of its own that starts from the same heap, and reports the memory
+// the read and the first frame took (resident memory over what the process held before the
+// read, per triangle).
+//   build/release/bench/frame/bench_frame [--frames=N] [--models=large,terrain] [--keep=FOLDER]
 
 #include <GL/gl.h>
 
@@ -23,15 +33,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/ProcessMemory.h"
+#include "components/Component.h"
 #include "model/ZephyronModel.h"
-#include "settings/ShadowInfo.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
+#include "settings/ShadowInfo.h"
 #include "tests/support/ModelFiles.h"
+#include "tests/support/TexturedTerrain.h"
+#include "topology/ShadowVolumeBuilder.h"
 #include "view/MemoryGLContext.h"
 #include "view/ZphView.h"
 
@@ -60,9 +80,14 @@ double Height(double x, double y)
 // The triangles as the display list draws them, in model coordinates.
 struct RawMesh {
     std::vector<float> positions;  // three per corner
-    std::vector<float> normals;    // three per triangle
-    std::vector<uint8_t> colors;   // three per triangle
+    std::vector<float> normals;    // three per triangle, or per corner where the surface is smooth
+    std::vector<uint8_t> colors;   // three per triangle; none: white under the texture
     std::vector<float> lines;      // two corners of three each per edge
+    std::vector<float> texcoords;  // two per corner when textured
+    std::vector<Rgba> picture;     // the texture, square, the top row first
+    int pictureSize = 0;
+
+    size_t Triangles() const { return positions.size() / 9; }
 };
 
 struct Offset {
@@ -188,14 +213,22 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The model file on disk and the raw triangles.
-struct LargeModel {
+// A model file on disk, the raw triangles and where to look at them from.
+struct Subject {
+    std::string name;
     std::filesystem::path path;
     RawMesh mesh;
     size_t triangles = 0;
     CPoint3d centre;
+    CVector3d eyeOffset;  // the eye from the centre
+};
 
-    explicit LargeModel(const std::filesystem::path& file) : path(file)
+Subject LargeModel(const std::filesystem::path& path)
+{
+    Subject subject;
+    subject.name = "large";
+    subject.path = path;
+    RawMesh& mesh = subject.mesh;
     {
         WholeModel model;
         std::vector<const CObject*> materials;
@@ -222,24 +255,119 @@ struct LargeModel {
         root.definitions = {&tile};
         model.root = &root;
         model.SaveTo(path.string());
-        triangles = ground.Triangles() + kTilePlacements * tileGrid.Triangles();
-        centre = CPoint3d(kGroundColumns * kSpacing / 2, kGroundRows * kSpacing, 0);
+        subject.triangles = ground.Triangles() + kTilePlacements * tileGrid.Triangles();
     }
-};
+    subject.centre = CPoint3d(kGroundColumns * kSpacing / 2, kGroundRows * kSpacing, 0);
+    subject.eyeOffset = CVector3d(-1500, -2600, 1400);
+    return subject;
+}
+
+// The terrain's raw triangles: smooth normals (the mean of the planes around a vertex, as soft
+// and smooth edges ask), texture coordinates from each face's own placement of the picture,
+// and the border's edges (the others are soft).
+Subject TerrainModel(const std::filesystem::path& path)
+{
+    Subject subject;
+    subject.name = "terrain";
+    subject.path = path;
+    TerrainSize size;
+    WholeModel model;
+    TexturedTerrain terrain(model, size);
+    model.SaveTo(path.string());
+    const TriangleMesh& triangles = terrain.Mesh();
+    subject.triangles = terrain.Triangles();
+    const auto centre = terrain.Centre();
+    subject.centre = CPoint3d(centre[0], centre[1], centre[2]);
+    const double extent = std::max(size.columns, size.rows) * size.spacing;
+    subject.eyeOffset = CVector3d(-0.55 * extent, -0.95 * extent, 0.75 * extent);
+
+    std::vector<CVector3d> normals(triangles.vertices.size(), CVector3d(0, 0, 0));
+    auto point = [&](int32_t v) {
+        const auto& p = triangles.vertices[static_cast<size_t>(v)];
+        return CPoint3d(p[0], p[1], p[2]);
+    };
+    for (const auto& t : triangles.triangles) {
+        const CVector3d n = (point(t[1]) - point(t[0])).Cross(point(t[2]) - point(t[0]));
+        for (int32_t v : t)
+            normals[static_cast<size_t>(v)] = normals[static_cast<size_t>(v)] + n;
+    }
+    RawMesh& mesh = subject.mesh;
+    mesh.picture = TexturedTerrain::Picture();
+    mesh.pictureSize = TexturedTerrain::kPictureSize;
+    for (size_t n = 0; n < triangles.triangles.size(); ++n) {
+        const std::array<double, 9> placement = TexturedTerrain::Placement(n);
+        for (int32_t v : triangles.triangles[n]) {
+            const auto& p = triangles.vertices[static_cast<size_t>(v)];
+            mesh.positions.insert(mesh.positions.end(), p.begin(), p.end());
+            CVector3d normal = normals[static_cast<size_t>(v)];
+            normal.Normalize();
+            mesh.normals.insert(mesh.normals.end(), {float(normal.x), float(normal.y), float(normal.z)});
+            // Plane coordinates back through the placement's turn and shift, in pictures.
+            const double x = p[0] - placement[6], y = p[1] - placement[7];
+            mesh.texcoords.push_back(
+                float((placement[0] * x + placement[1] * y) / TexturedTerrain::kPictureInches));
+            mesh.texcoords.push_back(
+                float((placement[3] * x + placement[4] * y) / TexturedTerrain::kPictureInches));
+        }
+    }
+    const double far = size.columns * size.spacing;
+    const double top = size.rows * size.spacing;
+    auto border = [&](double x0, double y0, double x1, double y1) {
+        mesh.lines.insert(mesh.lines.end(), {float(x0), float(y0), float(TexturedTerrain::Height(x0, y0)),
+                                             float(x1), float(y1), float(TexturedTerrain::Height(x1, y1))});
+    };
+    for (int i = 0; i < size.columns; ++i) {
+        border(i * size.spacing, 0, (i + 1) * size.spacing, 0);
+        border(i * size.spacing, top, (i + 1) * size.spacing, top);
+    }
+    for (int j = 0; j < size.rows; ++j) {
+        border(0, j * size.spacing, 0, (j + 1) * size.spacing);
+        border(far, j * size.spacing, far, (j + 1) * size.spacing);
+    }
+    return subject;
+}
 
 GLuint CompileDisplayList(const RawMesh& mesh)
 {
+    GLuint texture = 0;
+    if (!mesh.texcoords.empty()) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, mesh.pictureSize, mesh.pictureSize, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, mesh.picture.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
     const GLuint list = glGenLists(1);
     glNewList(list, GL_COMPILE);
+    if (texture) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glColor3ub(255, 255, 255);
+    }
     glBegin(GL_TRIANGLES);
-    const size_t count = mesh.normals.size() / 3;
+    const size_t count = mesh.Triangles();
+    const bool cornerNormals = mesh.normals.size() == mesh.positions.size();
     for (size_t t = 0; t < count; ++t) {
-        glNormal3fv(&mesh.normals[3 * t]);
-        glColor3ubv(&mesh.colors[3 * t]);
-        for (size_t k = 0; k < 3; ++k)
+        if (!cornerNormals)
+            glNormal3fv(&mesh.normals[3 * t]);
+        if (!mesh.colors.empty())
+            glColor3ubv(&mesh.colors[3 * t]);
+        for (size_t k = 0; k < 3; ++k) {
+            if (cornerNormals)
+                glNormal3fv(&mesh.normals[9 * t + 3 * k]);
+            if (texture)
+                glTexCoord2fv(&mesh.texcoords[6 * t + 2 * k]);
             glVertex3fv(&mesh.positions[9 * t + 3 * k]);
+        }
     }
     glEnd();
+    if (texture) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
     glDisable(GL_LIGHTING);
     glColor3ub(0, 0, 0);
     glBegin(GL_LINES);
@@ -279,6 +407,145 @@ double RawFrame(CZphView& view, GLuint list)
     return Seconds(start);
 }
 
+// The view's shadow geometry, compiled once into display lists: the volumes as the stencil pass
+// counts them and, when the shadows fall on the ground too, the model flattened onto it.
+struct ShadowLists {
+    GLuint volumes = 0;
+    GLuint ground = 0;
+    double groundMatrix[16] = {};
+    int eyeVolumeCount = 0;
+    float dark = 0;
+    float light = 0;
+};
+
+// Compiled after a frame of the view at the camera, so that the builder sees the frame's eye.
+ShadowLists CompileShadowLists(CZphView& view)
+{
+    ShadowLists lists;
+    CShadowInfo* shadows = view.GetShadowInfo();
+    CComponent* root = view.GetModel() ? view.GetModel()->GetRoot() : nullptr;
+    if (!shadows || !root || shadows->GetSunDirection().z < 0.001)
+        return lists;
+    lists.dark = static_cast<float>(shadows->GetDarkIntensity() * 0.01);
+    lists.light = static_cast<float>(shadows->GetLightIntensity() * 0.01);
+
+    CShadowVolumeBuilder ground;
+    ground.BeginGroundShadows(&view, shadows, false);
+    if (ground.groundShadowsWanted && view.IsViewFromAbove()) {
+        CShadowVolumeBuilder::MakePlanarShadowMatrix(ground.groundPlane, shadows->GetSunDirection(), false,
+                                                     lists.groundMatrix);
+        lists.ground = glGenLists(1);
+        glNewList(lists.ground, GL_COMPILE);
+        root->DrawShadowVolume(&view, &ground);
+        view.EndPrimitive();
+        glEndList();
+    }
+    ground.End();
+
+    CShadowVolumeBuilder builder;
+    builder.Begin(&view, shadows, view.HasStencil(), false, view.IsViewFromAbove());
+    if (builder.depthFail)
+        builder.countEyeVolumes = false;
+    lists.volumes = glGenLists(1);
+    glNewList(lists.volumes, GL_COMPILE);
+    root->DrawShadowVolume(&view, &builder);
+    view.EndPrimitive();
+    glEndList();
+    lists.eyeVolumeCount = builder.eyeVolumeCount;
+    builder.End();
+    return lists;
+}
+
+void DeleteShadowLists(const ShadowLists& lists)
+{
+    if (lists.volumes)
+        glDeleteLists(lists.volumes, 1);
+    if (lists.ground)
+        glDeleteLists(lists.ground, 1);
+}
+
+// The raw shadow frame: the stencil passes of the view's frame over the raw mesh and the
+// compiled volumes.
+double RawShadowFrame(CZphView& view, GLuint list, const ShadowLists& lists)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const int bits = std::max(view.GetStencilBits(), 1);
+    const int mid = CShadowVolumeBuilder::GetStencilMidValue(bits);
+    const int mask = CShadowVolumeBuilder::GetStencilMask(bits);
+    view.SetupLights(true);
+    glClearColor(1, 1, 1, 1);
+    glClearStencil(mid);
+    glStencilMask(static_cast<GLuint>(mask));
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    if (lists.ground) {
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glMultMatrixd(lists.groundMatrix);
+        glDisable(GL_LIGHTING);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -1.0f);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glColor3ub(110, 110, 100);
+        glCallList(lists.ground);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glPopMatrix();
+    }
+    // Ambient pass.
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    CZphView::ApplyLightValues(0.2f, lists.dark, 0.0f);
+    glEnable(GL_LIGHTING);
+    glDepthFunc(GL_LESS);
+    glCallList(list);
+    // Volume pass: the stencil buffer only.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glStencilFunc(GL_ALWAYS, 0, 0);
+    glDisable(GL_LIGHTING);
+    glFrontFace(GL_CCW);
+    glCallList(lists.volumes);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    // Lit pass where no volume covers the surface.
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilFunc(GL_EQUAL, mid - lists.eyeVolumeCount, static_cast<GLuint>(mask));
+    glDepthFunc(GL_LEQUAL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    CZphView::ApplyLightValues(0.2f, lists.dark, lists.light);
+    glEnable(GL_LIGHTING);
+    glCallList(list);
+    glDisable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_LIGHTING);
+    glFinish();
+    return Seconds(start);
+}
+
+// Pixels the last frame's volumes left counted in shadow: a check that the raw shadow frame
+// counts what the view's frame counts.
+size_t ShadowedPixels(CZphView& view, int eyeVolumeCount)
+{
+    const int bits = std::max(view.GetStencilBits(), 1);
+    const int reference = CShadowVolumeBuilder::GetStencilMidValue(bits) - eyeVolumeCount;
+    std::vector<GLubyte> stencil(static_cast<size_t>(kWidth) * kHeight);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+    return static_cast<size_t>(std::count_if(stencil.begin(), stencil.end(), [&](GLubyte value) {
+        return value != static_cast<GLubyte>(reference & ((1 << bits) - 1));
+    }));
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -293,102 +560,175 @@ double ViewFrame(CZphView& view)
     return Seconds(start);
 }
 
+struct Road {
+    const char* name;
+    bool sceneGraph;
+    bool profiles;
+    bool shadows;
+};
+
+// One way of drawing one model, in this process from its own GL context on: read, first frame,
+// orbit against the raw frames. Returns false when something failed.
+bool RunRoad(const Subject& subject, const Road& road, int frames)
+{
+    auto context = CreateMemoryGLContext(kWidth, kHeight, 24, 8, 8, 32);
+    if (!context) {
+        std::fprintf(stderr, "no offscreen GL context\n");
+        return false;
+    }
+    CZphView view;
+    view.SetGLContext(context.release());
+    view.SetDetailControlEnabled(false);
+    CCamera camera;
+    camera.SetEyeTargetUp(subject.centre + subject.eyeOffset, subject.centre, CVector3d(0, 0, 1));
+    camera.SetPerspective(true);
+    view.SetViewportRect(0, 0, kWidth, kHeight);
+    view.SetCamera(camera, 0.0);
+
+    auto start = std::chrono::steady_clock::now();
+    const GLuint list = CompileDisplayList(subject.mesh);
+    const double compile = Seconds(start);
+
+    ResetPeakMemory();
+    const double baseline = static_cast<double>(ProcessStatusBytes("VmRSS"));
+    auto* model = new CZephyronModel();
+    start = std::chrono::steady_clock::now();
+    const bool read = model->LoadFromFile(CString(subject.path.c_str())) && model->GetStatus() == 0;
+    const double readTime = Seconds(start);
+    const double readBytes = static_cast<double>(ProcessStatusBytes("VmRSS")) - baseline;
+    if (!read) {
+        std::fprintf(stderr, "the model does not read\n");
+        model->Release();
+        return false;
+    }
+    SetSceneGraphEnabled(road.sceneGraph);
+    view.SetModel(model);
+    model->Release();
+    model->GetOptions()->SetProfiles(road.profiles);
+    if (road.shadows) {
+        // The written model keeps its shadow clock at the start of 1970, a winter midnight:
+        // a summer afternoon puts the sun up.
+        model->GetShadowInfo()->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 14, 0, 0));
+        model->GetShadowInfo()->SetShadowsShown(true);
+    }
+    view.SetViewportRect(0, 0, kWidth, kHeight);
+    view.SetCamera(camera, 0.0);
+    const double firstFrame = ViewFrame(view);
+    const double drawnBytes = static_cast<double>(ProcessStatusBytes("VmHWM")) - baseline;
+    ShadowLists shadowLists;
+    if (road.shadows)
+        shadowLists = CompileShadowLists(view);
+    std::vector<double> orbit;
+    std::vector<double> raw;
+    std::vector<double> rawShadows;
+    size_t viewShadowed = 0;
+    size_t rawShadowed = 0;
+    for (int i = 1; i <= frames; ++i) {
+        view.SetCamera(Orbit(camera, subject.centre, 2.0 * i), 0.0);
+        orbit.push_back(ViewFrame(view));
+        if (shadowLists.volumes && i == 1)
+            viewShadowed = ShadowedPixels(view, shadowLists.eyeVolumeCount);
+        raw.push_back(RawFrame(view, list));
+        if (shadowLists.volumes) {
+            rawShadows.push_back(RawShadowFrame(view, list, shadowLists));
+            if (i == 1)
+                rawShadowed = ShadowedPixels(view, shadowLists.eyeVolumeCount);
+        }
+    }
+    const double orbitFrame = Median(orbit);
+    const double rawFrame = Median(raw);
+    const double triangles = static_cast<double>(subject.triangles);
+    std::printf("\n%s, %s\n", subject.name.c_str(), road.name);
+    std::printf("  raw list compile    %8.3f s\n", compile);
+    std::printf("  read                %8.3f s, %6.0f bytes a triangle\n", readTime, readBytes / triangles);
+    std::printf("  first frame         %8.3f s, %6.0f bytes a triangle read and drawn (peak)\n", firstFrame,
+                drawnBytes / triangles);
+    std::printf("  orbit frame         %8.3f s (median of %d)\n", orbitFrame, frames);
+    std::printf("  raw frame           %8.3f s (median of %d)\n", rawFrame, frames);
+    if (!rawShadows.empty()) {
+        std::printf("  raw shadow frame    %8.3f s (median of %d)\n", Median(rawShadows), frames);
+        std::printf("  pixels in shadow    %8zu in the view's frame, %zu in the raw one\n", viewShadowed,
+                    rawShadowed);
+    }
+    std::printf("  first frame / (read + raw frame) = %.2f\n", firstFrame / (readTime + rawFrame));
+    std::printf("  orbit frame / raw frame          = %.2f\n", orbitFrame / rawFrame);
+    if (!rawShadows.empty()) {
+        std::printf("  first frame / (read + raw shadow frame) = %.2f\n",
+                    firstFrame / (readTime + Median(rawShadows)));
+        std::printf("  orbit frame / raw shadow frame          = %.2f\n", orbitFrame / Median(rawShadows));
+    }
+    std::fflush(stdout);
+    DeleteShadowLists(shadowLists);
+    view.SetModel(nullptr);
+    SetSceneGraphEnabled(false);
+    glDeleteLists(list, 1);
+    return true;
+}
+
+// Runs the work in a child process, so that each way of drawing starts from the same heap and
+// its memory is its own.
+bool InChild(const std::function<bool()>& work)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(work() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int frames = 10;
     std::string keep;
+    std::string models = "large,terrain";
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--frames=", 9) == 0)
             frames = std::max(1, std::atoi(argv[i] + 9));
         else if (std::strncmp(argv[i], "--keep=", 7) == 0)
             keep = argv[i] + 7;
-    }
-    const std::filesystem::path path = keep.empty()
-                                           ? std::filesystem::temp_directory_path() /
-                                                 ("zph-bench-frame-" + std::to_string(getpid()) + ".zph")
-                                           : std::filesystem::path(keep);
-    std::printf("writing the model ...\n");
-    LargeModel large(path);
-    std::printf("%zu triangles, %.1f MB\n", large.triangles, std::filesystem::file_size(path) / 1e6);
-
-    auto context = CreateMemoryGLContext(kWidth, kHeight, 24, 8, 8, 32);
-    if (!context) {
-        std::fprintf(stderr, "no offscreen GL context\n");
-        return 1;
-    }
-    CZphView view;
-    view.SetGLContext(context.release());
-    view.SetDetailControlEnabled(false);
-    CCamera camera;
-    camera.SetEyeTargetUp(large.centre + CVector3d(-1500, -2600, 1400), large.centre, CVector3d(0, 0, 1));
-    camera.SetPerspective(true);
-    view.SetViewportRect(0, 0, kWidth, kHeight);
-    view.SetCamera(camera, 0.0);
-
-    auto start = std::chrono::steady_clock::now();
-    const GLuint list = CompileDisplayList(large.mesh);
-    const double compile = Seconds(start);
-    std::printf("raw list compile    %8.3f s\n", compile);
-
-    // Each road in the default style and with profiles: read, first frame, then an orbit whose
-    // frames alternate with raw frames at the same camera (medians of each).
-    // With shadows: the model's own sun, on the ground and on faces (stencil volumes).
-    struct Road {
-        const char* name;
-        bool sceneGraph;
-        bool profiles;
-        bool shadows;
-    };
-    for (const Road& road : {Road{"immediate", false, false, false}, Road{"scene graph", true, false, false},
-                             Road{"immediate, profiles", false, true, false},
-                             Road{"scene graph, profiles", true, true, false},
-                             Road{"immediate, shadows", false, false, true},
-                             Road{"scene graph, shadows", true, false, true}}) {
-        auto* model = new CZephyronModel();
-        start = std::chrono::steady_clock::now();
-        const bool read = model->LoadFromFile(CString(path.c_str())) && model->GetStatus() == 0;
-        const double readTime = Seconds(start);
-        if (!read) {
-            std::fprintf(stderr, "the model does not read\n");
-            model->Release();
-            return 1;
+        else if (std::strncmp(argv[i], "--models=", 9) == 0)
+            models = argv[i] + 9;
+        else {
+            std::fprintf(stderr,
+                         "usage: bench_frame [--frames=N] [--models=large,terrain] [--keep=FOLDER]\n");
+            return 2;
         }
-        SetSceneGraphEnabled(road.sceneGraph);
-        view.SetModel(model);
-        model->Release();
-        model->GetOptions()->SetProfiles(road.profiles);
-        if (road.shadows) {
-            // The written model keeps its shadow clock at the start of 1970, a winter midnight:
-            // a summer afternoon puts the sun up.
-            model->GetShadowInfo()->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 14, 0, 0));
-            model->GetShadowInfo()->SetShadowsShown(true);
-        }
-        view.SetViewportRect(0, 0, kWidth, kHeight);
-        view.SetCamera(camera, 0.0);
-        const double firstFrame = ViewFrame(view);
-        std::vector<double> orbit;
-        std::vector<double> raw;
-        for (int i = 1; i <= frames; ++i) {
-            view.SetCamera(Orbit(camera, large.centre, 2.0 * i), 0.0);
-            orbit.push_back(ViewFrame(view));
-            raw.push_back(RawFrame(view, list));
-        }
-        const double orbitFrame = Median(orbit);
-        const double rawFrame = Median(raw);
-        std::printf("\n%s\n", road.name);
-        std::printf("  read                %8.3f s\n", readTime);
-        std::printf("  first frame         %8.3f s\n", firstFrame);
-        std::printf("  orbit frame         %8.3f s (median of %d)\n", orbitFrame, frames);
-        std::printf("  raw frame           %8.3f s (median of %d)\n", rawFrame, frames);
-        std::printf("  first frame / (read + raw frame) = %.2f\n", firstFrame / (readTime + rawFrame));
-        std::printf("  orbit frame / raw frame          = %.2f\n", orbitFrame / rawFrame);
-        view.SetModel(nullptr);
     }
-    SetSceneGraphEnabled(false);
-    glDeleteLists(list, 1);
+    const std::filesystem::path folder = keep.empty() ? std::filesystem::temp_directory_path() /
+                                                            ("zph-bench-frame-" + std::to_string(getpid()))
+                                                      : std::filesystem::path(keep);
+    std::filesystem::create_directories(folder);
+    bool ok = true;
+    std::stringstream names(models);
+    std::string name;
+    while (std::getline(names, name, ',')) {
+        std::optional<Subject> subject;
+        std::printf("writing the %s model ...\n", name.c_str());
+        if (name == "large")
+            subject = LargeModel(folder / "large.zph");
+        else if (name == "terrain")
+            subject = TerrainModel(folder / "terrain.zph");
+        else {
+            std::fprintf(stderr, "unknown model %s (large, terrain)\n", name.c_str());
+            ok = false;
+            continue;
+        }
+        std::printf("%s: %zu triangles, %.1f MB\n", subject->name.c_str(), subject->triangles,
+                    std::filesystem::file_size(subject->path) / 1e6);
+        std::vector<Road> roads = {{"immediate", false, false, false}, {"scene graph", true, false, false}};
+        if (name == "large") {
+            roads.insert(roads.end(), {Road{"immediate, profiles", false, true, false},
+                                       Road{"scene graph, profiles", true, true, false},
+                                       Road{"immediate, shadows", false, false, true},
+                                       Road{"scene graph, shadows", true, false, true}});
+        }
+        for (const Road& road : roads)
+            ok = InChild([&] { return RunRoad(*subject, road, frames); }) && ok;
+    }
     if (keep.empty())
-        std::filesystem::remove(path);
-    return 0;
+        std::filesystem::remove_all(folder);
+    return ok ? 0 : 1;
 }

@@ -15,13 +15,16 @@
 // of its file, triangles/s, objects/s (the objects the archive makes), and bytes per triangle,
 // the peak resident memory of the read over the child's resident memory before it. The ratios
 // of the median times to the floor and to assimp close the report.
-// For profiling, --save=FILE writes the model file and stops, and --read=FILE opens a file three
-// times (or --reads=N times) in this process, printing each read's and each free's time: the
-// first read pays for fresh memory pages, the later ones reuse the pages the earlier model gave
-// back to the heap. The last model is left to the end of the process, so that a profile of one
-// read shows the read alone.
+// For profiling, --save=FILE writes the model file (and --ply=FILE the PLY file of its triangles,
+// --drawn-ply=FILE one of the triangles a viewer draws: the ground and the four placed tiles)
+// and stops, and --read=FILE
+// opens a file three times (or --reads=N times) in this process, printing each read's and each free's time:
+// the first read pays for fresh memory pages, the later ones reuse the pages the earlier model gave back to
+// the heap. The last model is left to the end of the process, so that a profile of one read shows the read
+// alone.
 //   build/release/bench/model/bench_model [--triangles=100k|1M|3M|N] [--rounds=N]
-//                                         [--save=FILE] [--read=FILE [--reads=N]]
+//                                         [--save=FILE [--ply=FILE] [--drawn-ply=FILE]]
+//                                         [--read=FILE [--reads=N]]
 
 #include <algorithm>
 #include <array>
@@ -51,10 +54,13 @@
 #include <assimp/scene.h>
 #endif
 
+#include "bench/support/BenchFiles.h"
+#include "bench/support/ProcessMemory.h"
 #include "model/ZephyronModel.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/MemFile.h"
 #include "tests/support/ModelFiles.h"
+#include "tests/support/TriangleMesh.h"
 
 namespace {
 
@@ -75,18 +81,12 @@ double Height(double x, double y)
     return 24.0 * std::sin(x * 0.011) * std::cos(y * 0.007);
 }
 
-// The triangles as a PLY file holds them: float positions, indices from 0.
-struct Mesh {
-    std::vector<std::array<float, 3>> vertices;
-    std::vector<std::array<int32_t, 3>> triangles;
-};
-
 // A grid of quads over (0, 0), each split along its rising diagonal. Edges run from the lower
 // to the higher vertex index; a triangle's loop, counter-clockwise seen from above, uses each
 // of its edges forward or reversed, so neighbours share vertices and edges.
 class GridSurface {
 public:
-    GridSurface(WholeModel& model, int columns, int rows, const CObject& material, Mesh& mesh)
+    GridSurface(WholeModel& model, int columns, int rows, const CObject& material, TriangleMesh& mesh)
         : m_model(model),
           m_columns(columns),
           m_rows(rows),
@@ -170,27 +170,16 @@ private:
             {m_firstMeshVertex + corners[0], m_firstMeshVertex + corners[1], m_firstMeshVertex + corners[2]});
     }
 
-    // a x + b y + c z + d = 0 with (a, b, c) the unit normal.
     std::array<double, 4> PlaneOf(const std::array<int, 3>& corners) const
     {
-        const CPoint3d& a = m_points[corners[0]];
-        const CPoint3d& b = m_points[corners[1]];
-        const CPoint3d& c = m_points[corners[2]];
-        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
-        const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-        double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-        const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-        nx /= length;
-        ny /= length;
-        nz /= length;
-        return {nx, ny, nz, -(nx * a.x + ny * a.y + nz * a.z)};
+        return PlaneThrough(m_points[corners[0]], m_points[corners[1]], m_points[corners[2]]);
     }
 
     WholeModel& m_model;
     int m_columns;
     int m_rows;
     const CObject& m_material;
-    Mesh& m_mesh;
+    TriangleMesh& m_mesh;
     int32_t m_firstMeshVertex;
     std::vector<CPoint3d> m_points;
     std::vector<const TopologyRecords::VertexRecord*> m_vertices;
@@ -200,49 +189,6 @@ private:
     std::vector<const CObject*> m_faces;
     std::vector<const CObject*> m_edges;
 };
-
-Bytes PlyFile(const Mesh& mesh)
-{
-    const std::string header =
-        "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(mesh.vertices.size()) +
-        "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
-        std::to_string(mesh.triangles.size()) + "\nproperty list uchar int vertex_indices\nend_header\n";
-    Bytes bytes(header.begin(), header.end());
-    auto append = [&bytes](const void* data, size_t size) {
-        const auto* raw = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), raw, raw + size);
-    };
-    for (const auto& vertex : mesh.vertices)
-        append(vertex.data(), sizeof vertex);
-    for (const auto& triangle : mesh.triangles) {
-        const uint8_t count = 3;
-        append(&count, 1);
-        append(triangle.data(), sizeof triangle);
-    }
-    return bytes;
-}
-
-void SaveBytes(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
-}
-
-// A figure of this process from /proc/self/status ("VmRSS", "VmHWM"), in bytes; 0 when absent.
-int64_t StatusBytes(std::string_view key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() && line[key.size()] == ':')
-            return std::atoll(line.c_str() + key.size() + 1) * 1024;
-    }
-    return 0;
-}
 
 // What a read in a child process sends back: the seconds it took (negative when it failed), a
 // count of what it made and how far its resident memory rose above where it started.
@@ -267,13 +213,10 @@ ChildResult RunInChild(const std::function<ChildResult()>& work)
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", clear);
-            std::fclose(clear);
-        }
-        const int64_t baseline = StatusBytes("VmRSS");
+        ResetPeakMemory();
+        const int64_t baseline = ProcessStatusBytes("VmRSS");
         ChildResult result = work();
-        result.peakBytes = std::max<int64_t>(0, StatusBytes("VmHWM") - baseline);
+        result.peakBytes = std::max<int64_t>(0, ProcessStatusBytes("VmHWM") - baseline);
         const bool sent = write(channel[1], &result, sizeof result) == sizeof result;
         _exit(sent ? 0 : 1);
     }
@@ -319,24 +262,49 @@ ChildResult SerializeFromMemory(const Bytes& bytes)
     return result;
 }
 
+// The mesh with the tile (its first vertices and triangles) moved to each of its placements.
+TriangleMesh PlacedTiles(const TriangleMesh& mesh, int tileColumns, int tileRows)
+{
+    const size_t tileVertices = static_cast<size_t>(tileColumns + 1) * static_cast<size_t>(tileRows + 1);
+    const size_t tileTriangles = 2 * static_cast<size_t>(tileColumns) * static_cast<size_t>(tileRows);
+    const auto shift = static_cast<int32_t>(tileVertices);
+    TriangleMesh drawn;
+    drawn.vertices.assign(mesh.vertices.begin() + static_cast<std::ptrdiff_t>(tileVertices), mesh.vertices.end());
+    for (auto it = mesh.triangles.begin() + static_cast<std::ptrdiff_t>(tileTriangles); it != mesh.triangles.end();
+         ++it)
+        drawn.triangles.push_back({(*it)[0] - shift, (*it)[1] - shift, (*it)[2] - shift});
+    for (int k = 0; k < kTilePlacements; ++k) {
+        const auto offset = static_cast<float>((k + 1) * tileColumns * kSpacing);
+        const auto first = static_cast<int32_t>(drawn.vertices.size());
+        for (size_t v = 0; v < tileVertices; ++v)
+            drawn.vertices.push_back({mesh.vertices[v][0] + offset, mesh.vertices[v][1], mesh.vertices[v][2]});
+        for (size_t t = 0; t < tileTriangles; ++t)
+            drawn.triangles.push_back(
+                {mesh.triangles[t][0] + first, mesh.triangles[t][1] + first, mesh.triangles[t][2] + first});
+    }
+    return drawn;
+}
+
 // The model file and the PLY file, in memory and in temporary files, made once.
 struct LargeModel {
     Bytes bytes;
     Bytes ply;
+    // When asked for: the triangles as a viewer draws them, each placement of the tile its own.
+    Bytes drawnPly;
     std::filesystem::path path;
     std::filesystem::path plyPath;
     int64_t triangles = 0;
     // What one read of the file makes: the archive's objects, classes left out.
     int64_t objects = 0;
 
-    explicit LargeModel(double scale)
+    explicit LargeModel(double scale, bool withDrawnPly = false)
     {
         auto side = [scale](int quads) { return std::max(1, static_cast<int>(std::lround(quads * scale))); };
         const int tileColumns = side(kTileColumns);
-        Mesh mesh;
+        TriangleMesh mesh;
         {
             WholeModel model;
-            auto& material = model.Material({.name = L"Terrain", .color = {120, 140, 90, 255}});
+            auto& material = model.Material({.name = L"Terrain", .color = {80, 150, 60, 255}});
             model.materials = {&material};
             ComponentRecords& components = model.Components();
             auto& tile = components.Definition(L"Tile");
@@ -352,6 +320,14 @@ struct LargeModel {
             }
             root.definitions = {&tile};
             model.root = &root;
+            // A viewer opening the file shows the whole of it, from before it and above.
+            const double width = (kTilePlacements + 1) * tileColumns * kSpacing;
+            const double depth = side(kGroundRows) * kSpacing;
+            model.camera.target = {width / 2, depth / 2, 0.0};
+            model.camera.eye = {width / 2, depth / 2 - 1.1 * width, 0.6 * width};
+            model.camera.up = {0, 0, 1};
+            model.camera.nearDistance = 0.01 * width;
+            model.camera.farDistance = 4.0 * width;
             bytes = model.Write();
         }
         // The writer's records are gone: give their memory back, so that a child's heap grows
@@ -359,6 +335,8 @@ struct LargeModel {
         malloc_trim(0);
         triangles = static_cast<int64_t>(mesh.triangles.size());
         ply = PlyFile(mesh);
+        if (withDrawnPly)
+            drawnPly = PlyFile(PlacedTiles(mesh, tileColumns, side(kTileRows)));
         mesh = {};
         malloc_trim(0);
         const std::string stem = "zph-bench-model-" + std::to_string(getpid());
@@ -630,6 +608,8 @@ int main(int argc, char** argv)
     int rounds = 5;
     int64_t wanted = 1'000'000;
     const char* savePath = nullptr;
+    const char* plyPath = nullptr;
+    const char* drawnPlyPath = nullptr;
     const char* readPath = nullptr;
     int reads = 3;
     for (int i = 1; i < argc; ++i) {
@@ -640,22 +620,30 @@ int main(int argc, char** argv)
             wanted = std::max<int64_t>(1000, ParseTriangles(argv[i] + 12));
         else if (argument.starts_with("--save="))
             savePath = argv[i] + 7;
+        else if (argument.starts_with("--ply="))
+            plyPath = argv[i] + 6;
+        else if (argument.starts_with("--drawn-ply="))
+            drawnPlyPath = argv[i] + 12;
         else if (argument.starts_with("--read="))
             readPath = argv[i] + 7;
         else if (argument.starts_with("--reads="))
             reads = std::max(1, std::atoi(argv[i] + 8));
         else {
-            std::fprintf(
-                stderr,
-                "usage: bench_model [--triangles=100k|1M|3M|N] [--rounds=N] [--save=FILE] [--read=FILE [--reads=N]]\n");
+            std::fprintf(stderr,
+                         "usage: bench_model [--triangles=100k|1M|3M|N] [--rounds=N] [--save=FILE "
+                         "[--ply=FILE] [--drawn-ply=FILE]] [--read=FILE [--reads=N]]\n");
             return 2;
         }
     }
     if (readPath)
         return ReadRepeatedly(readPath, reads);
-    const LargeModel large(std::sqrt(static_cast<double>(wanted) / 1e6));
+    const LargeModel large(std::sqrt(static_cast<double>(wanted) / 1e6), savePath && drawnPlyPath);
     if (savePath) {
         SaveBytes(savePath, large.bytes);
+        if (plyPath)
+            SaveBytes(plyPath, large.ply);
+        if (drawnPlyPath)
+            SaveBytes(drawnPlyPath, large.drawnPly);
         return 0;
     }
     std::printf("model file: %.1f MB, %lld triangles, %lld objects; PLY file: %.1f MB; %d rounds\n",

@@ -28,6 +28,13 @@ FaceRecords::TextureCoordsRecord& FaceRecords::TextureCoords()
     return Add<TextureCoordsRecord>("CFaceTextureCoords", m_schemas.faceTextureCoords);
 }
 
+FaceRecords::AttributeContainerRecord& FaceRecords::AttributeContainer(std::vector<const CObject*> attributes)
+{
+    auto& record = Add<AttributeContainerRecord>("CAttributeContainer", m_schemas.attributeContainer);
+    record.attributes = std::move(attributes);
+    return record;
+}
+
 const CObject& FaceRecords::StandIn(size_t index)
 {
     while (m_standIns.size() <= index)
@@ -93,6 +100,13 @@ void FaceRecords::FaceRecord::WriteBody(CArchive& ar) const
     }
     if (schema >= 3)
         ar.WriteObject(backMaterial);
+}
+
+void FaceRecords::AttributeContainerRecord::WriteBody(CArchive& ar) const
+{
+    for (const CObject* attribute : attributes)
+        ar.WriteObject(attribute);
+    ar.WriteObject(nullptr);
 }
 
 void FaceRecords::TextureCoordsRecord::WriteBody(CArchive& ar) const

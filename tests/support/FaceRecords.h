@@ -33,6 +33,7 @@ struct FaceSchemas {
     int32_t face = 3;
     int32_t faceTextureCoords = 4;
     int32_t attribute = 0;
+    int32_t attributeContainer = 0;
 };
 
 class FaceRecords {
@@ -88,6 +89,14 @@ public:
         TextureSide back;
     };
 
+    // The attributes of an entity (a face's attributes refer to it): texture coordinates and
+    // the like, listed until a null reference.
+    struct AttributeContainerRecord : Record {
+        using Record::Record;
+        void WriteBody(CArchive& ar) const override;
+        std::vector<const CObject*> attributes;
+    };
+
     // An object the reading archive maps in its place.
     class StandInObject : public CObject {};
 
@@ -98,6 +107,7 @@ public:
 
     FaceRecord& Face(const std::array<double, 4>& plane, std::vector<const CObject*> loops);
     TextureCoordsRecord& TextureCoords();
+    AttributeContainerRecord& AttributeContainer(std::vector<const CObject*> attributes);
     // The stand-in numbered index (from 0); they are all mapped, in order, before any record.
     const CObject& StandIn(size_t index);
 

@@ -1,6 +1,7 @@
 // Whole model files: the head and tail against bytes written out by hand from the file layout,
 // and every sub-record read back by the program's own class, which must take exactly its bytes.
 #include "tests/support/ModelFiles.h"
+#include "tests/support/TexturedTerrain.h"
 #include "tests/support/VersionMaps.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,9 @@
 #include "settings/WatermarkManager.h"
 #include "settings/ZephyronPage.h"
 #include "settings/ZphStyleManager.h"
+#include "topology/Edge.h"
+#include "topology/Face.h"
+#include "topology/FaceTextureCoords.h"
 #include "topology/ZphCS.h"
 
 namespace {
@@ -302,6 +306,39 @@ TEST(WholeModel, TheExampleModelsReadWhole)
         ASSERT_TRUE(in);
         ExpectReadWhole(Bytes(std::istreambuf_iterator<char>(in), {}));
     }
+}
+
+// The terrain reads whole: every face textured with its own placement, edges soft and smooth
+// inside and hard on the border.
+TEST(TexturedTerrain, ReadsWithEveryFacePlacedAndSoftSmoothEdgesInside)
+{
+    WholeModel file;
+    const TexturedTerrain terrain(file, {.columns = 4, .rows = 3});
+    CZephyronModel model;
+    EXPECT_EQ(BytesLeftAfter(file.Write(), [&](CArchive& ar) { model.Serialize(ar); }), 0u);
+    ASSERT_EQ(model.GetStatus(), 0);
+    ASSERT_EQ(terrain.Triangles(), 24u);
+    size_t faces = 0, hard = 0, softSmooth = 0;
+    for (int i = 0; i < model.GetRoot()->GetCount(); ++i) {
+        CEntity* entity = model.GetRoot()->GetAt(i);
+        if (auto* face = dynamic_cast<CFace*>(entity)) {
+            const CFaceTextureCoords* coords = GetFaceTextureCoords(face);
+            ASSERT_NE(coords, nullptr) << "face " << faces;
+            EXPECT_NEAR(coords->GetFrontSide().mapping.m[6], TexturedTerrain::Placement(faces)[6], 1e-12);
+            EXPECT_NEAR(coords->GetFrontSide().mapping.m[1], TexturedTerrain::Placement(faces)[1], 1e-12);
+            EXPECT_NE(face->GetMaterial(), nullptr);
+            ++faces;
+        } else if (auto* edge = dynamic_cast<CEdge*>(entity)) {
+            if (edge->IsSoft() && edge->IsSmooth())
+                ++softSmooth;
+            else if (!edge->IsSoft() && !edge->IsSmooth())
+                ++hard;
+        }
+    }
+    EXPECT_EQ(faces, 24u);
+    EXPECT_EQ(hard, 14u) << "the border: 2 x 4 + 2 x 3";
+    // Inside: 4 x 2 across, 5 x 3 - 6 up, 12 diagonals.
+    EXPECT_EQ(softSmooth, 8u + 9u + 12u);
 }
 
 }  // namespace
