@@ -970,7 +970,9 @@ void CZephyronModel::SetShadowInfo(const CShadowInfo& shadows)
         return;
     m_shadowInfo->DeleteGroundShadowList();
     m_shadowInfo->DeleteVolumeList();
-    m_shadowInfo->Assign(shadows);
+    // The model's place and time zone stay: a scene's shadows change only the date, the time and
+    // how they are drawn.
+    m_shadowInfo->CopySettings(shadows);
     m_shadowInfo->AnnounceReplacedByModel();
 }
 

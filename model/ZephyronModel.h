@@ -151,7 +151,8 @@ public:
 
     // Setters.
     void SetCamera(const CCamera& camera) override { m_camera.Copy(camera); }
-    // Frees the held settings' display lists, copies the given ones and announces them.
+    // Frees the held settings' display lists, copies the given ones but for the place and time
+    // zone, and announces them.
     void SetShadowInfo(const CShadowInfo& shadows) override;
     // One change notice per changed property.
     void AssignRenderingOptions(const CRenderingOptions& options);

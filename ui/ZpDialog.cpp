@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <wx/dcbuffer.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "platform/mfc/BufferedPaint.h"
 #include "platform/mfc/WxColour.h"
 #include "platform/mfc/WxText.h"
 #include "platform/wgl/GLCanvas.h"
@@ -71,7 +71,11 @@ private:
 
     void OnPaint(wxPaintEvent&)
     {
-        wxBufferedPaintDC dc(this);
+        PaintBuffered(*this, [this](wxDC& dc) { Paint(dc); });
+    }
+
+    void Paint(wxDC& dc)
+    {
         const wxSize size = GetClientSize();
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(ToWxColour(kCaptionFace)));
@@ -159,7 +163,11 @@ public:
 private:
     void OnPaint(wxPaintEvent&)
     {
-        wxBufferedPaintDC dc(this);
+        PaintBuffered(*this, [this](wxDC& dc) { Paint(dc); });
+    }
+
+    void Paint(wxDC& dc)
+    {
         const wxSize size = GetClientSize();
         dc.SetBackground(wxBrush(ToWxColour(GetSysColor(COLOR_BTNFACE))));
         dc.Clear();

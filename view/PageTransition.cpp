@@ -52,13 +52,14 @@ CPageTransition::CPageTransition(IModelView* view, CViewPage* from, CViewPage* t
     CShadowInfo* sceneShadows = to ? to->GetShadowInfo() : nullptr;
     m_shadowsFlag = (flags & CViewPage::kStoresShadows) && modelShadows && sceneShadows;
     if (m_shadowsFlag) {
-        // A scene's shadows always use the model's place; only their date and time change.
-        sceneShadows->SetLocation(modelShadows->GetCountry(), modelShadows->GetCity(),
-                                  modelShadows->GetLongitude(), modelShadows->GetLatitude());
-        sceneShadows->SetTimeZone(modelShadows->GetTimeZone());
-        sceneShadows->SetNorthAngle(modelShadows->GetNorthAngle());
+        // A scene's shadows always use the model's place; only their date and time change. The
+        // place goes into the transition's copy: the scene keeps the place it was stored with.
         m_fromShadows = std::make_unique<CShadowInfo>(*modelShadows);
         m_toShadows = std::make_unique<CShadowInfo>(*sceneShadows);
+        m_toShadows->SetLocation(modelShadows->GetCountry(), modelShadows->GetCity(),
+                                 modelShadows->GetLongitude(), modelShadows->GetLatitude());
+        m_toShadows->SetTimeZone(modelShadows->GetTimeZone());
+        m_toShadows->SetNorthAngle(modelShadows->GetNorthAngle());
     }
 
     if ((flags & CViewPage::kStoresSectionPlanes) && model) {

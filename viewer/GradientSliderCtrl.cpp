@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
+#include "platform/mfc/BufferedPaint.h"
 #include "platform/mfc/PixelExactDrawing.h"
 #include "platform/mfc/WxColour.h"
 #include "platform/mfc/WxText.h"
@@ -397,8 +397,7 @@ void CGradientSliderCtrl::DrawItem(wxDC& target)
 
 void CGradientSliderCtrl::OnPaint(wxPaintEvent&)
 {
-    wxBufferedPaintDC paint(this);
-    DrawItem(paint);
+    PaintBuffered(*this, [this](wxDC& dc) { DrawItem(dc); });
 }
 
 int CGradientSliderCtrl::PositionAt(int x, int y) const

@@ -1,9 +1,9 @@
 #include "viewer/HyperlinkStatic.h"
 
-#include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
+#include "platform/mfc/BufferedPaint.h"
 #include "platform/mfc/WxColour.h"
 #include "platform/mfc/WxText.h"
 #include "viewer/UrlLauncher.h"
@@ -83,8 +83,7 @@ void CHyperlinkStatic::DrawItem(wxDC& target)
 
 void CHyperlinkStatic::OnPaint(wxPaintEvent&)
 {
-    wxBufferedPaintDC dc(this);
-    DrawItem(dc);
+    PaintBuffered(*this, [this](wxDC& dc) { DrawItem(dc); });
 }
 
 void CHyperlinkStatic::OnMotion(wxMouseEvent& event)

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
+#include "platform/mfc/BufferedPaint.h"
 #include "platform/mfc/IconCursor.h"
 #include "platform/mfc/PixelExactDrawing.h"
 #include "platform/mfc/WxColour.h"
@@ -509,6 +509,5 @@ void CLabel::DrawItem(wxDC& target)
 
 void CLabel::OnPaint(wxPaintEvent&)
 {
-    wxBufferedPaintDC dc(this);
-    DrawItem(dc);
+    PaintBuffered(*this, [this](wxDC& dc) { DrawItem(dc); });
 }

@@ -181,6 +181,13 @@ int CMainFrame::OnCreate(CCreateContext* context)
                                             .Hide());
 
     SetMenuBar(CreateMainMenuBar());
+    // Under a window manager the first show waits for the manager to tell the frame's border,
+    // and the toolkit then lays the window out once at the placeholder size of a pixel or two
+    // it has before the manager places it: a menu bar cannot be narrower than its titles and
+    // would be squeezed below that. The bar joins the layout once the window is on the screen,
+    // where the window is never smaller than the bar.
+    GetMenuBar()->Show(false);
+    Bind(wxEVT_SHOW, &CMainFrame::OnFirstShow, this);
     UpdateRecentFileMenu();
     const std::vector<wxAcceleratorEntry> keys = GetMainAccelerators();
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
@@ -329,6 +336,15 @@ void CMainFrame::InitialUpdateFrame(CDocument* document, bool makeVisible)
     CFrameWnd::InitialUpdateFrame(document, makeVisible);
     // Every open comes here, after the file joined the recent files.
     UpdateRecentFileMenu();
+}
+
+void CMainFrame::OnFirstShow(wxShowEvent& event)
+{
+    event.Skip();
+    if (!event.IsShown())
+        return;
+    Unbind(wxEVT_SHOW, &CMainFrame::OnFirstShow, this);
+    GetMenuBar()->Show();
 }
 
 void CMainFrame::OnClose()

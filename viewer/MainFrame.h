@@ -95,6 +95,7 @@ private:
     void OnMenuCommand(wxCommandEvent& event);
     void OnUpdateCommandUI(wxUpdateUIEvent& event);
     void OnSceneTabSelected(wxCommandEvent& event);
+    void OnFirstShow(wxShowEvent& event);
 
     wxAuiManager m_barManager;
     CViewerStatusBar* m_wndStatusBar = nullptr;

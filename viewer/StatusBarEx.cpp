@@ -1,8 +1,8 @@
 #include "viewer/StatusBarEx.h"
 
-#include <wx/dcbuffer.h>
 #include <wx/toplevel.h>
 
+#include "platform/mfc/BufferedPaint.h"
 #include "platform/mfc/ControlId.h"
 #include "platform/mfc/PixelExactDrawing.h"
 #include "platform/mfc/WxColour.h"
@@ -153,8 +153,7 @@ wxRect CStatusBarEx::GetItemRect(int index) const
 
 void CStatusBarEx::OnPaint(wxPaintEvent&)
 {
-    wxBufferedPaintDC dc(this);
-    Paint(dc);
+    PaintBuffered(*this, [this](wxDC& dc) { Paint(dc); });
 }
 
 void CStatusBarEx::Paint(wxDC& dc)

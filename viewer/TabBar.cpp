@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
+#include "platform/mfc/BufferedPaint.h"
 #include "platform/mfc/ControlId.h"
 #include "platform/mfc/PixelExactDrawing.h"
 #include "platform/mfc/WxColour.h"
@@ -223,8 +223,7 @@ void CTabBar::OnSize(wxSizeEvent& event)
 
 void CTabBar::OnPaint(wxPaintEvent&)
 {
-    wxBufferedPaintDC dc(this);
-    Paint(dc);
+    PaintBuffered(*this, [this](wxDC& dc) { Paint(dc); });
 }
 
 void CTabBar::Paint(wxDC& dc)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/choice.h>
 #include <wx/filectrl.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
@@ -19,7 +20,9 @@
 #include "platform/wgl/GLCanvas.h"
 #include "platform/win32/Registry.h"
 #include "settings/Camera.h"
+#include "settings/PageList.h"
 #include "settings/ShadowInfo.h"
+#include "settings/ViewPage.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
@@ -173,6 +176,39 @@ TEST_F(PanelsApp, TheShadowPanelShowsTheTimeOfDayAndTakesATypedTime)
     picker->ProcessWindowEvent(change);
     EXPECT_EQ(info->GetShadowTime().GetHour(), 9);
     EXPECT_EQ(info->GetShadowTime().GetMinute(), 15);
+}
+
+// A scene's shadows use the model's place and time zone; only their date and time come from
+// the scene. Shown at once or gliding there, the time-zone box keeps the model's zone, and the
+// scene keeps the zone it was stored with.
+TEST_F(PanelsApp, TheTimeZoneBoxKeepsTheModelsZoneWhileAStoredSceneKeepsItsOwn)
+{
+    CZephyronModel& model = Document()->GetModel();
+    CShadowInfo& shadows = *model.GetShadowInfo();
+    const double modelZone = shadows.GetTimeZone();
+    const double sceneZone = modelZone + 1.0;
+    CShadowPS* panel = Shown(m_app->GetShadowPanel());
+    ASSERT_TRUE(panel);
+    struct Case {
+        const wchar_t* name;
+        double transitionSeconds;
+    };
+    for (const Case c : {Case{L"At once", 0.0}, Case{L"Gliding", 0.3}}) {
+        auto* scene = new CViewPage(c.name, L"", CViewPage::kStoresShadows);
+        model.GetPageList()->InsertPage(scene, -1);
+        scene->Update(&model, nullptr, nullptr, CViewPage::kStoresShadows, 0);
+        scene->GetShadowInfo()->SetTimeZone(sceneZone);
+        scene->GetShadowInfo()->SetShadowTime(CUtcTime::FromFields(2010, 5, 4, 12, 0, 0));
+        scene->SetTransitionTime(c.transitionSeconds);
+        EXPECT_EQ(scene->HasTransition(), c.transitionSeconds > 0) << c.name;
+
+        View()->GoToScene(scene);
+        EXPECT_TRUE(PumpEventsUntil([this] { return View()->GetAnimation() == nullptr; })) << c.name;
+        EXPECT_EQ(shadows.GetShadowTime(), CUtcTime::FromFields(2010, 5, 4, 12, 0, 0)) << c.name;
+        EXPECT_EQ(shadows.GetTimeZone(), modelZone) << c.name;
+        EXPECT_EQ(panel->GetTimeZoneList()->GetSelection(), shadows.GetTimeZoneIndex()) << c.name;
+        EXPECT_EQ(scene->GetShadowInfo()->GetTimeZone(), sceneZone) << c.name;
+    }
 }
 
 TEST_F(PanelsApp, TheFilePageFollowsAModelDroppedOnTheWindow)

@@ -382,10 +382,13 @@ TEST_F(ScenePlaybackTest, AShadowTransitionEndsOnTheScenesTimeAtTheModelsPlace)
     shadows.SetShadowTime(CUtcTime::FromFields(2009, 6, 10, 23, 0, 0));
     CViewPage* scene = AddScene(L"Night", Camera(), CViewPage::kStoresShadows);
     scene->GetShadowInfo()->SetLocation(L"Chile", L"Santiago", -70.6, -33.4);
+    scene->GetShadowInfo()->SetTimeZone(-4.0);
     scene->GetShadowInfo()->SetShadowTime(CUtcTime::FromFields(2012, 6, 11, 1, 0, 0));
+    const double modelZone = shadows.GetTimeZone();
 
     auto* transition = new CPageTransition(&view, nullptr, scene, 1.0, clock);
-    EXPECT_EQ(scene->GetShadowInfo()->GetCity(), L"Bergen") << "the scene takes the model's place";
+    EXPECT_EQ(scene->GetShadowInfo()->GetCity(), L"Santiago") << "the scene keeps the place it was stored with";
+    EXPECT_EQ(scene->GetShadowInfo()->GetTimeZone(), -4.0);
     view.SetAnimation(transition);
     ASSERT_TRUE(transition->Step(&view));
     EXPECT_EQ(transition->GetDayDelta(), 0);
@@ -401,6 +404,8 @@ TEST_F(ScenePlaybackTest, AShadowTransitionEndsOnTheScenesTimeAtTheModelsPlace)
     ASSERT_TRUE(ending->Step(&view)) << "shorter than a frame: the first step ends it";
     EXPECT_EQ(Model().GetShadowInfo()->GetShadowTime(), CUtcTime::FromFields(2012, 6, 11, 1, 0, 0));
     EXPECT_EQ(Model().GetShadowInfo()->GetCity(), L"Bergen");
+    EXPECT_EQ(Model().GetShadowInfo()->GetTimeZone(), modelZone);
+    EXPECT_EQ(scene->GetShadowInfo()->GetCity(), L"Santiago");
 }
 
 TEST_F(ScenePlaybackTest, ASceneWithAnotherSectionPlaneGlidesTheCutOntoIt)
