@@ -1,6 +1,8 @@
 #include "scenegraph/engine/GeometryAttr.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace Gap::Gfx {
 
@@ -53,6 +55,18 @@ bool igGeometryAttr::configure(const Gfx::igVertexFormat& format, int vertexCoun
     // assign keeps the capacity, so a per-frame attribute refilled at the same size does not
     // allocate again.
     m_vertices.assign(static_cast<size_t>(vertexCount) * format.getFloatsPerVertex(), 0.0f);
+    return true;
+}
+
+bool igGeometryAttr::adopt(const Gfx::igVertexFormat& format, std::vector<float>&& vertices)
+{
+    const size_t stride = static_cast<size_t>(format.getFloatsPerVertex());
+    const size_t count = vertices.size() / stride;
+    if (vertices.size() % stride != 0 || count > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return false;
+    m_format = format;
+    m_vertexCount = static_cast<int>(count);
+    m_vertices = std::move(vertices);
     return true;
 }
 

@@ -93,6 +93,10 @@ public:
     // primitives, strip lengths and index array are kept. False, and unchanged, for a negative
     // count.
     bool configure(const Gfx::igVertexFormat& format, int vertexCount);
+    // Takes vertices already interleaved in the format, without zeroing or copying them: the
+    // way to hand over a large array built elsewhere. False, and unchanged, when the array does
+    // not hold a whole number of vertices or holds more than an int counts.
+    bool adopt(const Gfx::igVertexFormat& format, std::vector<float>&& vertices);
     const Gfx::igVertexFormat& getVertexFormat() const { return m_format; }
     int getVertexCount() const { return m_vertexCount; }
 
