@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "scenegraph/engine/GeometryAttr.h"
 
 // Named, so that the using-directives stay out of the other tests of a unity build.
@@ -111,6 +114,33 @@ TEST_F(GeomAttrTest, FaceTextureCoordinatesAreTwoOrFourComponentsAsTheSideNeeds)
     EXPECT_EQ(lines->getPosition(2), igVec3f());
     EXPECT_FALSE(lines->configure(igVertexFormat::positions(), -1));
     EXPECT_EQ(lines->getVertexCount(), 2);
+}
+
+TEST_F(GeomAttrTest, AnAdoptedArrayIsTakenAsItIsOnlyWhenItHoldsWholeVertices)
+{
+    const igVertexFormat format = GeomAttrFormat(true, igVertexFormat::kTextureCoordinates2);
+    std::vector<float> two = {1, 2, 3, 0, 0, 1, 0.5f, 0.25f, 4, 5, 6, 0, 0, -1, 0.75f, 1};
+    const float* before = two.data();
+    igRef<igGeometryAttr> geometry = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(geometry->adopt(format, std::move(two)));
+    EXPECT_EQ(geometry->getVertexCount(), 2);
+    EXPECT_EQ(geometry->getData(), before);  // the same memory: nothing copied
+    EXPECT_EQ(geometry->getPosition(1), igVec3f(4, 5, 6));
+    EXPECT_EQ(geometry->getNormal(1), igVec3f(0, 0, -1));
+    EXPECT_EQ(geometry->getTextureCoordinate(0), igVec4f(0.5f, 0.25f, 0.0f, 0.0f));
+
+    // A vertex and a half: refused, and the two vertices stay.
+    std::vector<float> partial(12, 7.0f);
+    EXPECT_FALSE(geometry->adopt(format, std::move(partial)));
+    EXPECT_EQ(geometry->getVertexCount(), 2);
+    EXPECT_EQ(geometry->getPosition(0), igVec3f(1, 2, 3));
+
+    // Positions only, in another format: the count follows the new stride.
+    ASSERT_TRUE(geometry->adopt(igVertexFormat::positions(), std::vector<float>(9, 1.0f)));
+    EXPECT_EQ(geometry->getVertexCount(), 3);
+    EXPECT_EQ(geometry->getStrideFloats(), 3);
+    EXPECT_TRUE(geometry->setPrimitives(kPrimitiveTriangles, 1));
+    EXPECT_TRUE(geometry->isConsistent());
 }
 
 TEST_F(GeomAttrTest, ABoxOutlineDrawsTwelveEdgesThroughItsIndexArray)
