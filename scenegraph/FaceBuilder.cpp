@@ -120,29 +120,36 @@ size_t FaceBuildExpectedVertices(const CFace& face)
 // One side's vertex array, written in the engine's interleaved form (position, normal, texture
 // coordinate) as the faces are tessellated, with its bound; the geometry attribute then takes
 // the array as it is. No vertex is held in any other form on the way, and nothing is zeroed
-// before it is written.
+// before it is written. A side that mirrors the front keeps only its texture coordinates.
 struct FaceBuildSide {
     int side = FaceGroup::kFront;
     bool projective = false;
+    bool textureOnly = false;
     std::vector<float> data;
     float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                     std::numeric_limits<float>::max()};
     float high[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
                      -std::numeric_limits<float>::max()};
 
-    FaceBuildSide(int whichSide, const FaceProperty& key)
-        : side(whichSide), projective((whichSide == FaceGroup::kBack ? key.backProjective : key.frontProjective) != 0)
+    FaceBuildSide(int whichSide, const FaceProperty& key, bool onlyTexture = false)
+        : side(whichSide),
+          projective((whichSide == FaceGroup::kBack ? key.backProjective : key.frontProjective) != 0),
+          textureOnly(onlyTexture)
     {}
 
+    int TextureType() const
+    {
+        return projective ? Gap::Gfx::igVertexFormat::kTextureCoordinates4
+                          : Gap::Gfx::igVertexFormat::kTextureCoordinates2;
+    }
     Gap::Gfx::igVertexFormat Format() const
     {
         Gap::Gfx::igVertexFormat format;
         format.setNormals(true);
-        format.setTextureCoordinates(projective ? Gap::Gfx::igVertexFormat::kTextureCoordinates4
-                                                : Gap::Gfx::igVertexFormat::kTextureCoordinates2);
+        format.setTextureCoordinates(TextureType());
         return format;
     }
-    size_t Stride() const { return projective ? 10 : 8; }
+    size_t Stride() const { return (textureOnly ? 0 : 6) + (projective ? 4 : 2); }
     size_t Count() const { return data.size() / Stride(); }
     void Reserve(size_t vertices) { data.reserve(data.size() + vertices * Stride()); }
     void MakeRoom(size_t vertices) { FaceBuildMakeRoom(data, vertices * Stride()); }
@@ -151,30 +158,32 @@ struct FaceBuildSide {
     void Append(const FaceVertex& vertex)
     {
         const bool back = side == FaceGroup::kBack;
-        const float sign = back ? -1.0f : 1.0f;
         const float* texture = back ? vertex.backTexture : vertex.frontTexture;
-        for (int i = 0; i < 3; ++i) {
-            low[i] = std::min(low[i], vertex.position[i]);
-            high[i] = std::max(high[i], vertex.position[i]);
+        if (!textureOnly) {
+            const float sign = back ? -1.0f : 1.0f;
+            const float* p = vertex.position;
+            const float* n = vertex.normal;
+            for (int i = 0; i < 3; ++i) {
+                low[i] = std::min(low[i], p[i]);
+                high[i] = std::max(high[i], p[i]);
+            }
+            data.insert(data.end(), {p[0], p[1], p[2], sign * n[0], sign * n[1], sign * n[2]});
         }
-        const float* p = vertex.position;
-        const float* n = vertex.normal;
-        if (projective) {
-            data.insert(data.end(), {p[0], p[1], p[2], sign * n[0], sign * n[1], sign * n[2], texture[0], texture[1],
-                                     0.0f, texture[2]});
-        } else {
-            data.insert(data.end(),
-                        {p[0], p[1], p[2], sign * n[0], sign * n[1], sign * n[2], texture[0], texture[1]});
-        }
+        if (projective)
+            data.insert(data.end(), {texture[0], texture[1], 0.0f, texture[2]});
+        else
+            data.insert(data.end(), {texture[0], texture[1]});
     }
 };
 
-// Both sides of the same triangles.
+// Both sides of the same triangles: the back shares the front's positions and normals.
 struct FaceBuildSides {
     FaceBuildSide front;
     FaceBuildSide back;
 
-    explicit FaceBuildSides(const FaceProperty& key) : front(FaceGroup::kFront, key), back(FaceGroup::kBack, key) {}
+    explicit FaceBuildSides(const FaceProperty& key)
+        : front(FaceGroup::kFront, key), back(FaceGroup::kBack, key, true)
+    {}
     void Reserve(size_t vertices)
     {
         front.Reserve(vertices);
@@ -515,18 +524,29 @@ struct FaceBuildVectorSink {
     void Append(const FaceVertex& vertex) { vertices.push_back(vertex); }
 };
 
-// The side's arrays as a geometry, the arrays handed over as they are.
-igRef<Gap::Sg::igGeometry> FaceBuildGeometry(FaceBuildSide&& side, FaceGroup& group)
+igRef<Gap::Sg::igGeometry> FaceBuildNewGeometry(FaceGroup& group)
 {
     auto geometry = Gap::Sg::igGeometry::_instantiate();
     if (UseDisplayList(group.getComponent()))
         geometry->setFlag(Gap::Sg::igNode::kDisplayListFlag);
+    return geometry;
+}
+
+// Doubling may have left room that no vertex will take.
+void FaceBuildTrim(std::vector<float>& data)
+{
+    if (data.capacity() - data.size() > data.size() / 8)
+        data.shrink_to_fit();
+}
+
+// The side's arrays as a geometry, the arrays handed over as they are.
+igRef<Gap::Sg::igGeometry> FaceBuildGeometry(FaceBuildSide&& side, FaceGroup& group)
+{
+    auto geometry = FaceBuildNewGeometry(group);
     Gap::Math::igAABox bound;
     const size_t n = side.Count();
     if (n >= 1 && n <= static_cast<size_t>(std::numeric_limits<int>::max())) {
-        // Doubling may have left room that no vertex will take.
-        if (side.data.capacity() - side.data.size() > side.data.size() / 8)
-            side.data.shrink_to_fit();
+        FaceBuildTrim(side.data);
         auto attr = Gap::Attrs::igGeometryAttr::_instantiate();
         attr->adopt(side.Format(), std::move(side.data));
         attr->setPrimitives(Gap::Attrs::kPrimitiveTriangles, static_cast<int>(n / 3));
@@ -535,6 +555,29 @@ igRef<Gap::Sg::igGeometry> FaceBuildGeometry(FaceBuildSide&& side, FaceGroup& gr
                   Gap::Math::igVec3f(side.high[0], side.high[1], side.high[2]));
     }
     // After the attribute, whose arrival clears the bound.
+    geometry->setBound(&bound);
+    return geometry;
+}
+
+// The back side over the front geometry's vertices, with its own texture coordinates.
+igRef<Gap::Sg::igGeometry> FaceBuildMirrorGeometry(FaceBuildSide&& back, Gap::Sg::igGeometry& front,
+                                                   FaceGroup& group)
+{
+    auto geometry = FaceBuildNewGeometry(group);
+    Gap::Math::igAABox bound;
+    auto* source = front.getAttrCount() == 1
+                       ? Gap::Core::igDynamicCast<Gap::Attrs::igGeometryAttr>(front.getAttr(0))
+                       : nullptr;
+    if (source) {
+        FaceBuildTrim(back.data);
+        auto attr = Gap::Attrs::igGeometryAttr::_instantiate();
+        if (attr->mirror(source, back.TextureType(), std::move(back.data))) {
+            attr->setPrimitives(Gap::Attrs::kPrimitiveTriangles, source->getPrimitiveCount());
+            geometry->addAttr(attr.get());
+            if (const Gap::Math::igAABox* frontBound = front.getBound())
+                bound = *frontBound;
+        }
+    }
     geometry->setBound(&bound);
     return geometry;
 }
@@ -575,8 +618,9 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* group)
     // Tessellation only reads the face; the list keeps faces const because nodes never change them.
     for (const CFace* face : faces)
         Tessellate(const_cast<CFace*>(face), sides);
-    group->setBulkGeometry(FaceGroup::kFront, FaceBuildGeometry(std::move(sides.front), *group).get());
-    group->setBulkGeometry(FaceGroup::kBack, FaceBuildGeometry(std::move(sides.back), *group).get());
+    const igRef<Gap::Sg::igGeometry> front = FaceBuildGeometry(std::move(sides.front), *group);
+    group->setBulkGeometry(FaceGroup::kFront, front.get());
+    group->setBulkGeometry(FaceGroup::kBack, FaceBuildMirrorGeometry(std::move(sides.back), *front, *group).get());
 }
 
 void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d& componentBounds,
@@ -605,8 +649,9 @@ void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d&
                 if (cell.IsEmpty())
                     continue;
                 // The cell's arrays become the geometry's: a large model never holds them twice.
-                front->appendChild(FaceBuildGeometry(std::move(cell.front), *group).get());
-                back->appendChild(FaceBuildGeometry(std::move(cell.back), *group).get());
+                const igRef<Gap::Sg::igGeometry> cellFront = FaceBuildGeometry(std::move(cell.front), *group);
+                front->appendChild(cellFront.get());
+                back->appendChild(FaceBuildMirrorGeometry(std::move(cell.back), *cellFront, *group).get());
             }
         }
     }
