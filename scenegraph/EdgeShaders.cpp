@@ -116,6 +116,7 @@ bool EdgeBatches::Reserve(Batch& batch)
 {
     // The most points an array of one node may hold, far beyond any model's edges.
     constexpr int kMaxPoints = 1 << 28;
+    constexpr int kFirstPoints = 1024;
     if (batch.node && batch.points + 2 <= batch.capacity)
         return true;
     if (!batch.node) {
@@ -134,12 +135,18 @@ bool EdgeBatches::Reserve(Batch& batch)
         batch.data = batch.lines->getData();
         batch.capacity = batch.lines->getVertexCount();
         batch.points = 0;
-        if (batch.capacity >= std::max(m_expectedPoints, 2))
+        if (batch.capacity >= 2)
             return true;
     }
     if (batch.capacity > kMaxPoints / 2)
         return false;
-    const int capacity = std::max({2 * batch.capacity, std::min(m_expectedPoints, kMaxPoints), 1024});
+    // A node grows with what its batches hold, never past the group's edges: most edges of a
+    // large group fall in one style or in none (soft edges that are no profile), and sizing every
+    // node for all of them kept arrays far larger than anything drawn. The nodes keep their room
+    // from frame to frame, so the growing stops once the first frames have sized them.
+    const int limit =
+        m_expectedPoints > 0 ? std::max(std::min(m_expectedPoints, kMaxPoints), batch.points + 2) : kMaxPoints;
+    const int capacity = std::min(std::max(2 * batch.capacity, kFirstPoints), limit);
     // Growing the array clears it: the points wait aside meanwhile.
     m_moving.assign(batch.data, batch.data + 3 * static_cast<size_t>(batch.points));
     batch.lines->configure(Gap::Gfx::igVertexFormat::positions(), capacity);

@@ -62,10 +62,9 @@ public:
 
     // Every node may be filled again.
     void NextFrame();
-    // Before each group: its batches start empty, in nodes not yet recorded this frame. Which
-    // batch takes which node changes from frame to frame, so every node is made room for the
-    // points that a batch of the group may take, enough for one segment per edge: the nodes are
-    // then sized once, not again whenever they change hands.
+    // Before each group: its batches start empty, in nodes not yet recorded this frame. A node
+    // grows by doubling with the points its batches take, up to expectedPoints (one segment per
+    // edge of the group) unless more come.
     void Clear(int expectedPoints = 0);
     void AddSegment(const EdgeStyleKey& key, const Gap::Math::igVec3f& a, const Gap::Math::igVec3f& b);
     // In key order, empty ones among them.

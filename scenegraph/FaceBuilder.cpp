@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "components/Component.h"
 #include "components/ComponentDefinition.h"
@@ -97,14 +98,109 @@ FaceVertex FaceBuildVertex(const TessellatedVertex& in, const CFaceTextureProjec
     return out;
 }
 
-// Room for more vertices without giving up the vector's doubling: an exact reserve per face
+// Room for more elements without giving up the vector's doubling: an exact reserve per face
 // would copy the whole vector once per face.
-void FaceBuildMakeRoom(std::vector<FaceVertex>& vertices, size_t more)
+template <class T>
+void FaceBuildMakeRoom(std::vector<T>& values, size_t more)
 {
-    const size_t needed = vertices.size() + more;
-    if (needed > vertices.capacity())
-        vertices.reserve(std::max(needed, 2 * vertices.capacity()));
+    const size_t needed = values.size() + more;
+    if (needed > values.capacity())
+        values.reserve(std::max(needed, 2 * values.capacity()));
 }
+
+// The triangle vertices a face tessellates to: a polygon of n corners with h holes makes
+// n + 2h - 2 triangles. Exact for the usual faces, so that a group's arrays are sized once.
+size_t FaceBuildExpectedVertices(const CFace& face)
+{
+    const int corners = face.GetEdgeUseCount();
+    const int triangles = corners + 2 * (face.GetLoopCount() - 1) - 2;
+    return triangles > 0 ? 3 * static_cast<size_t>(triangles) : 0;
+}
+
+// One side's vertex array, written in the engine's interleaved form (position, normal, texture
+// coordinate) as the faces are tessellated, with its bound; the geometry attribute then takes
+// the array as it is. No vertex is held in any other form on the way, and nothing is zeroed
+// before it is written. A side that mirrors the front keeps only its texture coordinates.
+struct FaceBuildSide {
+    int side = FaceGroup::kFront;
+    bool projective = false;
+    bool textureOnly = false;
+    std::vector<float> data;
+    float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::max()};
+    float high[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                     -std::numeric_limits<float>::max()};
+
+    FaceBuildSide(int whichSide, const FaceProperty& key, bool onlyTexture = false)
+        : side(whichSide),
+          projective((whichSide == FaceGroup::kBack ? key.backProjective : key.frontProjective) != 0),
+          textureOnly(onlyTexture)
+    {}
+
+    int TextureType() const
+    {
+        return projective ? Gap::Gfx::igVertexFormat::kTextureCoordinates4
+                          : Gap::Gfx::igVertexFormat::kTextureCoordinates2;
+    }
+    Gap::Gfx::igVertexFormat Format() const
+    {
+        Gap::Gfx::igVertexFormat format;
+        format.setNormals(true);
+        format.setTextureCoordinates(TextureType());
+        return format;
+    }
+    size_t Stride() const { return (textureOnly ? 0 : 6) + (projective ? 4 : 2); }
+    size_t Count() const { return data.size() / Stride(); }
+    void Reserve(size_t vertices) { data.reserve(data.size() + vertices * Stride()); }
+    void MakeRoom(size_t vertices) { FaceBuildMakeRoom(data, vertices * Stride()); }
+
+    // The back side has the normals negated and the back texture coordinates.
+    void Append(const FaceVertex& vertex)
+    {
+        const bool back = side == FaceGroup::kBack;
+        const float* texture = back ? vertex.backTexture : vertex.frontTexture;
+        if (!textureOnly) {
+            const float sign = back ? -1.0f : 1.0f;
+            const float* p = vertex.position;
+            const float* n = vertex.normal;
+            for (int i = 0; i < 3; ++i) {
+                low[i] = std::min(low[i], p[i]);
+                high[i] = std::max(high[i], p[i]);
+            }
+            data.insert(data.end(), {p[0], p[1], p[2], sign * n[0], sign * n[1], sign * n[2]});
+        }
+        if (projective)
+            data.insert(data.end(), {texture[0], texture[1], 0.0f, texture[2]});
+        else
+            data.insert(data.end(), {texture[0], texture[1]});
+    }
+};
+
+// Both sides of the same triangles: the back shares the front's positions and normals.
+struct FaceBuildSides {
+    FaceBuildSide front;
+    FaceBuildSide back;
+
+    explicit FaceBuildSides(const FaceProperty& key)
+        : front(FaceGroup::kFront, key), back(FaceGroup::kBack, key, true)
+    {}
+    void Reserve(size_t vertices)
+    {
+        front.Reserve(vertices);
+        back.Reserve(vertices);
+    }
+    void MakeRoom(size_t vertices)
+    {
+        front.MakeRoom(vertices);
+        back.MakeRoom(vertices);
+    }
+    void Append(const FaceVertex& vertex)
+    {
+        front.Append(vertex);
+        back.Append(vertex);
+    }
+    bool IsEmpty() const { return front.data.empty(); }
+};
 
 // A count of divisions of a length, at least 1.
 int64_t FaceBuildDivisions(double count)
@@ -143,7 +239,7 @@ struct FaceBuildDirection {
     int64_t cellsV = 1;
     double cellU = 0.0;
     double cellV = 0.0;
-    std::vector<std::map<int64_t, std::vector<FaceVertex>>> slabs;
+    std::vector<std::map<int64_t, FaceBuildSides>> slabs;
 };
 
 struct FaceBuildCorners {
@@ -261,7 +357,12 @@ int64_t FaceBuildCellIndex(double coordinate, double step, int64_t count)
 struct FaceBuildClusters {
     FaceBuildDirection directions[3];
 
-    FaceBuildClusters(const CBoundingBox3d& componentBounds, const CBoundingBox3d& modelBounds)
+    // The key decides the cells' vertex formats.
+    const FaceProperty& key;
+
+    FaceBuildClusters(const FaceProperty& groupKey, const CBoundingBox3d& componentBounds,
+                      const CBoundingBox3d& modelBounds)
+        : key(groupKey)
     {
         const CVector3d x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
         directions[0].axis = x, directions[0].u = y, directions[0].v = z;
@@ -295,10 +396,11 @@ struct FaceBuildClusters {
         const CVector3d local = centroid - direction.gridOrigin;
         const int64_t iu = FaceBuildCellIndex(local.Dot(direction.u), direction.cellU, direction.cellsU);
         const int64_t iv = FaceBuildCellIndex(local.Dot(direction.v), direction.cellV, direction.cellsV);
-        std::vector<FaceVertex>& cell =
-            direction.slabs[static_cast<size_t>(slab)][iu + iv * direction.cellsU];
-        FaceBuildMakeRoom(cell, vertices.size());
-        cell.insert(cell.end(), vertices.begin(), vertices.end());
+        FaceBuildSides& cell =
+            direction.slabs[static_cast<size_t>(slab)].try_emplace(iu + iv * direction.cellsU, key).first->second;
+        cell.MakeRoom(vertices.size());
+        for (const FaceVertex& vertex : vertices)
+            cell.Append(vertex);
     }
 };
 
@@ -371,7 +473,10 @@ void FaceBuilder::SetUpFaceNode(FaceGroup* node, const FaceProperty& key, FaceLi
     node->setBound(&bound);
 }
 
-void FaceBuilder::TessellateFace(CFace* face, std::vector<FaceVertex>& vertices)
+// Hands the face's triangle vertices to the sink, three a triangle, after telling it how many
+// will come (sink.MakeRoom).
+template <class Sink>
+void FaceBuilder::Tessellate(CFace* face, Sink& sink)
 {
     if (!face)
         return;
@@ -396,19 +501,93 @@ void FaceBuilder::TessellateFace(CFace* face, std::vector<FaceVertex>& vertices)
         corners.clear();
         for (const TessellatedVertex& vertex : in)
             corners.push_back(FaceBuildVertex(vertex, front, back));
-        FaceBuildMakeRoom(vertices, 3 * (corners.size() - 2));
+        sink.MakeRoom(3 * (corners.size() - 2));
         for (size_t i = 2; i < corners.size(); ++i) {
-            vertices.push_back(corners[0]);
-            vertices.push_back(corners[i - 1]);
-            vertices.push_back(corners[i]);
+            sink.Append(corners[0]);
+            sink.Append(corners[i - 1]);
+            sink.Append(corners[i]);
         }
         return;
     }
     // A broken-off tessellation may end inside a triangle; the part would shift every later one.
     const size_t count = in.size() - in.size() % 3;
-    FaceBuildMakeRoom(vertices, count);
+    sink.MakeRoom(count);
     for (size_t i = 0; i < count; ++i)
-        vertices.push_back(FaceBuildVertex(in[i], front, back));
+        sink.Append(FaceBuildVertex(in[i], front, back));
+}
+
+namespace {
+
+struct FaceBuildVectorSink {
+    std::vector<FaceVertex>& vertices;
+    void MakeRoom(size_t more) { FaceBuildMakeRoom(vertices, more); }
+    void Append(const FaceVertex& vertex) { vertices.push_back(vertex); }
+};
+
+igRef<Gap::Sg::igGeometry> FaceBuildNewGeometry(FaceGroup& group)
+{
+    auto geometry = Gap::Sg::igGeometry::_instantiate();
+    if (UseDisplayList(group.getComponent()))
+        geometry->setFlag(Gap::Sg::igNode::kDisplayListFlag);
+    return geometry;
+}
+
+// Doubling may have left room that no vertex will take.
+void FaceBuildTrim(std::vector<float>& data)
+{
+    if (data.capacity() - data.size() > data.size() / 8)
+        data.shrink_to_fit();
+}
+
+// The side's arrays as a geometry, the arrays handed over as they are.
+igRef<Gap::Sg::igGeometry> FaceBuildGeometry(FaceBuildSide&& side, FaceGroup& group)
+{
+    auto geometry = FaceBuildNewGeometry(group);
+    Gap::Math::igAABox bound;
+    const size_t n = side.Count();
+    if (n >= 1 && n <= static_cast<size_t>(std::numeric_limits<int>::max())) {
+        FaceBuildTrim(side.data);
+        auto attr = Gap::Attrs::igGeometryAttr::_instantiate();
+        attr->adopt(side.Format(), std::move(side.data));
+        attr->setPrimitives(Gap::Attrs::kPrimitiveTriangles, static_cast<int>(n / 3));
+        geometry->addAttr(attr.get());
+        bound.set(Gap::Math::igVec3f(side.low[0], side.low[1], side.low[2]),
+                  Gap::Math::igVec3f(side.high[0], side.high[1], side.high[2]));
+    }
+    // After the attribute, whose arrival clears the bound.
+    geometry->setBound(&bound);
+    return geometry;
+}
+
+// The back side over the front geometry's vertices, with its own texture coordinates.
+igRef<Gap::Sg::igGeometry> FaceBuildMirrorGeometry(FaceBuildSide&& back, Gap::Sg::igGeometry& front,
+                                                   FaceGroup& group)
+{
+    auto geometry = FaceBuildNewGeometry(group);
+    Gap::Math::igAABox bound;
+    auto* source = front.getAttrCount() == 1
+                       ? Gap::Core::igDynamicCast<Gap::Attrs::igGeometryAttr>(front.getAttr(0))
+                       : nullptr;
+    if (source) {
+        FaceBuildTrim(back.data);
+        auto attr = Gap::Attrs::igGeometryAttr::_instantiate();
+        if (attr->mirror(source, back.TextureType(), std::move(back.data))) {
+            attr->setPrimitives(Gap::Attrs::kPrimitiveTriangles, source->getPrimitiveCount());
+            geometry->addAttr(attr.get());
+            if (const Gap::Math::igAABox* frontBound = front.getBound())
+                bound = *frontBound;
+        }
+    }
+    geometry->setBound(&bound);
+    return geometry;
+}
+
+}  // namespace
+
+void FaceBuilder::TessellateFace(CFace* face, std::vector<FaceVertex>& vertices)
+{
+    FaceBuildVectorSink sink{vertices};
+    Tessellate(face, sink);
 }
 
 igRef<Gap::Sg::igGeometry> FaceBuilder::MakeSideGeometry(const std::vector<FaceVertex>& vertices, int side,
@@ -416,53 +595,11 @@ igRef<Gap::Sg::igGeometry> FaceBuilder::MakeSideGeometry(const std::vector<FaceV
 {
     if (!group)
         return {};
-    auto geometry = Gap::Sg::igGeometry::_instantiate();
-    if (UseDisplayList(group->getComponent()))
-        geometry->setFlag(Gap::Sg::igNode::kDisplayListFlag);
-    Gap::Math::igAABox bound;
-    const size_t n = vertices.size();
-    if (n >= 1 && n <= static_cast<size_t>(std::numeric_limits<int>::max())) {
-        const bool back = side == FaceGroup::kBack;
-        const FaceProperty& key = group->getProperty();
-        const bool projective = (back ? key.backProjective : key.frontProjective) != 0;
-        Gap::Gfx::igVertexFormat format;
-        format.setNormals(true);
-        format.setTextureCoordinates(projective ? Gap::Gfx::igVertexFormat::kTextureCoordinates4
-                                                : Gap::Gfx::igVertexFormat::kTextureCoordinates2);
-        auto attr = Gap::Attrs::igGeometryAttr::_instantiate();
-        attr->configure(format, static_cast<int>(n));
-
-        const size_t stride = static_cast<size_t>(attr->getStrideFloats());
-        const int normalAt = attr->getNormalOffset();
-        const int textureAt = attr->getTextureCoordinateOffset();
-        const float sign = back ? -1.0f : 1.0f;
-        float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                        std::numeric_limits<float>::max()};
-        float high[3] = {-low[0], -low[1], -low[2]};
-        float* out = attr->getData();
-        for (const FaceVertex& vertex : vertices) {
-            const float* texture = back ? vertex.backTexture : vertex.frontTexture;
-            for (int i = 0; i < 3; ++i) {
-                out[i] = vertex.position[i];
-                out[normalAt + i] = sign * vertex.normal[i];
-                low[i] = std::min(low[i], vertex.position[i]);
-                high[i] = std::max(high[i], vertex.position[i]);
-            }
-            out[textureAt] = texture[0];
-            out[textureAt + 1] = texture[1];
-            if (projective) {
-                out[textureAt + 2] = 0.0f;
-                out[textureAt + 3] = texture[2];
-            }
-            out += stride;
-        }
-        attr->setPrimitives(Gap::Attrs::kPrimitiveTriangles, static_cast<int>(n / 3));
-        geometry->addAttr(attr.get());
-        bound.set(Gap::Math::igVec3f(low[0], low[1], low[2]), Gap::Math::igVec3f(high[0], high[1], high[2]));
-    }
-    // After the attribute, whose arrival clears the bound.
-    geometry->setBound(&bound);
-    return geometry;
+    FaceBuildSide arrays(side, group->getProperty());
+    arrays.Reserve(vertices.size());
+    for (const FaceVertex& vertex : vertices)
+        arrays.Append(vertex);
+    return FaceBuildGeometry(std::move(arrays), *group);
 }
 
 void FaceBuilder::BuildBulkGeometry(FaceGroup* group)
@@ -470,14 +607,20 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* group)
     if (!group || !group->getFaceList())
         return;
     const FaceList& faces = *group->getFaceList();
-    std::vector<FaceVertex> vertices;
-    // Most faces are quadrilaterals: two triangles.
-    vertices.reserve(static_cast<size_t>(faces.getCount()) * 6);
+    // Both sides written straight into the arrays the geometry keeps, sized once for all faces.
+    FaceBuildSides sides(group->getProperty());
+    size_t expected = 0;
+    for (const CFace* face : faces) {
+        if (face)
+            expected += FaceBuildExpectedVertices(*face);
+    }
+    sides.Reserve(expected);
     // Tessellation only reads the face; the list keeps faces const because nodes never change them.
     for (const CFace* face : faces)
-        TessellateFace(const_cast<CFace*>(face), vertices);
-    group->setBulkGeometry(FaceGroup::kFront, MakeSideGeometry(vertices, FaceGroup::kFront, group).get());
-    group->setBulkGeometry(FaceGroup::kBack, MakeSideGeometry(vertices, FaceGroup::kBack, group).get());
+        Tessellate(const_cast<CFace*>(face), sides);
+    const igRef<Gap::Sg::igGeometry> front = FaceBuildGeometry(std::move(sides.front), *group);
+    group->setBulkGeometry(FaceGroup::kFront, front.get());
+    group->setBulkGeometry(FaceGroup::kBack, FaceBuildMirrorGeometry(std::move(sides.back), *front, *group).get());
 }
 
 void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d& componentBounds,
@@ -485,7 +628,7 @@ void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d&
 {
     if (!group || !group->getFaceList())
         return;
-    FaceBuildClusters clusters(componentBounds, modelBounds);
+    FaceBuildClusters clusters(group->getProperty(), componentBounds, modelBounds);
     std::vector<FaceVertex> vertices;
     for (const CFace* face : *group->getFaceList()) {
         if (!face)
@@ -503,12 +646,12 @@ void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d&
     for (FaceBuildDirection& direction : clusters.directions) {
         for (auto& cells : direction.slabs) {
             for (auto& [index, cell] : cells) {
-                if (cell.empty())
+                if (cell.IsEmpty())
                     continue;
-                front->appendChild(MakeSideGeometry(cell, FaceGroup::kFront, group).get());
-                back->appendChild(MakeSideGeometry(cell, FaceGroup::kBack, group).get());
-                // Its vertices now live in the geometry; a large model must not hold them twice.
-                std::vector<FaceVertex>().swap(cell);
+                // The cell's arrays become the geometry's: a large model never holds them twice.
+                const igRef<Gap::Sg::igGeometry> cellFront = FaceBuildGeometry(std::move(cell.front), *group);
+                front->appendChild(cellFront.get());
+                back->appendChild(FaceBuildMirrorGeometry(std::move(cell.back), *cellFront, *group).get());
             }
         }
     }

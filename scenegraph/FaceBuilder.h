@@ -68,6 +68,8 @@ private:
                              Gap::zephyron::CompareFaceProperty>;
     struct Scratch;
 
+    template <class Sink>
+    void Tessellate(CFace* face, Sink& sink);
     void SetUpFaceNode(Gap::zephyron::FaceGroup* node, const Gap::zephyron::FaceProperty& key,
                        Gap::zephyron::FaceList* faces) const;
     Scratch& GetScratch();

@@ -1,6 +1,8 @@
 #include "scenegraph/engine/GeometryAttr.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace Gap::Gfx {
 
@@ -48,6 +50,7 @@ bool igGeometryAttr::configure(const Gfx::igVertexFormat& format, int vertexCoun
 {
     if (vertexCount < 0)
         return false;
+    m_mirror = nullptr;
     m_format = format;
     m_vertexCount = vertexCount;
     // assign keeps the capacity, so a per-frame attribute refilled at the same size does not
@@ -56,9 +59,39 @@ bool igGeometryAttr::configure(const Gfx::igVertexFormat& format, int vertexCoun
     return true;
 }
 
+bool igGeometryAttr::adopt(const Gfx::igVertexFormat& format, std::vector<float>&& vertices)
+{
+    const size_t stride = static_cast<size_t>(format.getFloatsPerVertex());
+    const size_t count = vertices.size() / stride;
+    if (vertices.size() % stride != 0 || count > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return false;
+    m_mirror = nullptr;
+    m_format = format;
+    m_vertexCount = static_cast<int>(count);
+    m_vertices = std::move(vertices);
+    return true;
+}
+
+bool igGeometryAttr::mirror(igGeometryAttr* source, int textureType, std::vector<float>&& textureCoordinates)
+{
+    Gfx::igVertexFormat format;
+    format.setNormals(true);
+    if (!source || source == this || source->m_mirror || !source->m_format.hasNormals() ||
+        !format.setTextureCoordinates(textureType))
+        return false;
+    const size_t components = static_cast<size_t>(format.getTextureCoordinateComponents());
+    if (textureCoordinates.size() != static_cast<size_t>(source->m_vertexCount) * components)
+        return false;
+    m_mirror = source;
+    m_format = format;
+    m_vertexCount = source->m_vertexCount;
+    m_vertices = std::move(textureCoordinates);
+    return true;
+}
+
 void igGeometryAttr::setPosition(int index, const Math::igVec3f& position)
 {
-    if (!isVertex(index))
+    if (!isVertex(index) || m_mirror)
         return;
     std::copy_n(position._data, 3, vertex(index));
 }
@@ -67,13 +100,15 @@ Math::igVec3f igGeometryAttr::getPosition(int index) const
 {
     if (!isVertex(index))
         return {};
+    if (m_mirror)
+        return m_mirror->getPosition(index);
     const float* v = vertex(index);
     return {v[0], v[1], v[2]};
 }
 
 void igGeometryAttr::setPositions(int first, const float* xyz, int count)
 {
-    if (!xyz || first < 0)
+    if (!xyz || first < 0 || m_mirror)
         return;
     const int end = std::min(m_vertexCount, first + std::max(count, 0));
     for (int i = first; i < end; ++i, xyz += 3)
@@ -82,7 +117,7 @@ void igGeometryAttr::setPositions(int first, const float* xyz, int count)
 
 void igGeometryAttr::setNormal(int index, const Math::igVec3f& normal)
 {
-    if (!isVertex(index) || !m_format.hasNormals())
+    if (!isVertex(index) || !m_format.hasNormals() || m_mirror)
         return;
     std::copy_n(normal._data, 3, vertex(index) + getNormalOffset());
 }
@@ -91,6 +126,10 @@ Math::igVec3f igGeometryAttr::getNormal(int index) const
 {
     if (!isVertex(index) || !m_format.hasNormals())
         return {};
+    if (m_mirror) {
+        const Math::igVec3f n = m_mirror->getNormal(index);
+        return {-n[0], -n[1], -n[2]};
+    }
     const float* n = vertex(index) + getNormalOffset();
     return {n[0], n[1], n[2]};
 }
@@ -104,8 +143,7 @@ void igGeometryAttr::setTextureCoordinate(int index, const Math::igVec4f& stq)
 {
     if (!isVertex(index) || !m_format.hasTextureCoordinates())
         return;
-    std::copy_n(stq._data, m_format.getTextureCoordinateComponents(),
-                vertex(index) + getTextureCoordinateOffset());
+    std::copy_n(stq._data, m_format.getTextureCoordinateComponents(), textureCoordinate(index));
 }
 
 Math::igVec4f igGeometryAttr::getTextureCoordinate(int index) const
@@ -113,8 +151,7 @@ Math::igVec4f igGeometryAttr::getTextureCoordinate(int index) const
     Math::igVec4f result;
     if (!isVertex(index) || !m_format.hasTextureCoordinates())
         return result;
-    std::copy_n(vertex(index) + getTextureCoordinateOffset(), m_format.getTextureCoordinateComponents(),
-                result._data);
+    std::copy_n(textureCoordinate(index), m_format.getTextureCoordinateComponents(), result._data);
     return result;
 }
 
@@ -161,6 +198,8 @@ int64_t igGeometryAttr::getElementCount() const
 
 bool igGeometryAttr::isConsistent() const
 {
+    if (m_mirror && m_mirror->m_vertexCount != m_vertexCount)
+        return false;
     const int64_t elements = getElementCount();
     if (!m_indices)
         return elements <= m_vertexCount;
@@ -171,6 +210,8 @@ bool igGeometryAttr::isConsistent() const
 
 bool igGeometryAttr::extendBound(Math::igAABox& box) const
 {
+    if (m_mirror)
+        return m_mirror->extendBound(box);
     for (int i = 0; i < m_vertexCount; ++i) {
         const float* v = vertex(i);
         box.extend(Math::igVec3f(v[0], v[1], v[2]));

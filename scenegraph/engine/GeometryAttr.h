@@ -93,6 +93,21 @@ public:
     // primitives, strip lengths and index array are kept. False, and unchanged, for a negative
     // count.
     bool configure(const Gfx::igVertexFormat& format, int vertexCount);
+    // Takes vertices already interleaved in the format, without zeroing or copying them: the
+    // way to hand over a large array built elsewhere. False, and unchanged, when the array does
+    // not hold a whole number of vertices or holds more than an int counts.
+    bool adopt(const Gfx::igVertexFormat& format, std::vector<float>&& vertices);
+    // The other side of the source's triangles, sharing its positions and normals: the back side
+    // of faces, whose vertices differ from the front's only in the normals' direction and the
+    // texture coordinates. The normals read back reversed; this attribute's own array holds only
+    // its texture coordinates (two or four a vertex, by the type, as the source has vertices).
+    // Drawn, it lights its triangles with GL's two-sided lighting, which reverses the normals of
+    // the back-facing triangles that are the only ones a back side shows. The source's vertices
+    // must not change afterwards. False, and unchanged, for a null source, a source without
+    // normals or one that mirrors another, an unknown type or a wrong number of coordinates.
+    bool mirror(igGeometryAttr* source, int textureType, std::vector<float>&& textureCoordinates);
+    // Null unless this attribute mirrors another.
+    igGeometryAttr* getMirrorSource() const { return m_mirror.get(); }
     const Gfx::igVertexFormat& getVertexFormat() const { return m_format; }
     int getVertexCount() const { return m_vertexCount; }
 
@@ -111,7 +126,8 @@ public:
     // The format's components, the rest 0.
     Math::igVec4f getTextureCoordinate(int vertex) const;
 
-    // The interleaved array: getVertexCount() x getStrideFloats() floats.
+    // The interleaved array: getVertexCount() x getStrideFloats() floats. A mirror holds no such
+    // array: read its vertices through the getters above.
     float* getData() { return m_vertices.data(); }
     const float* getData() const { return m_vertices.data(); }
     int getStrideFloats() const { return m_format.getFloatsPerVertex(); }
@@ -152,12 +168,24 @@ public:
     virtual void draw() const;
 
 private:
+    // The primitives, once the arrays are set.
+    void drawPrimitives() const;
     float* vertex(int index) { return m_vertices.data() + static_cast<size_t>(index) * getStrideFloats(); }
     const float* vertex(int index) const
     {
         return m_vertices.data() + static_cast<size_t>(index) * getStrideFloats();
     }
     bool isVertex(int index) const { return index >= 0 && index < m_vertexCount; }
+    // Where a vertex's texture coordinate lies: in the vertex, or a mirror's own array.
+    float* textureCoordinate(int index)
+    {
+        return m_mirror ? m_vertices.data() + static_cast<size_t>(index) * m_format.getTextureCoordinateComponents()
+                        : vertex(index) + getTextureCoordinateOffset();
+    }
+    const float* textureCoordinate(int index) const
+    {
+        return const_cast<igGeometryAttr*>(this)->textureCoordinate(index);
+    }
 
     Gfx::igVertexFormat m_format;
     int m_vertexCount = 0;
@@ -166,6 +194,9 @@ private:
     int m_primitiveCount = 0;
     std::vector<int> m_stripLengths;
     Core::igRef<Gfx::igIndexArray> m_indices;
+    // The attribute whose positions and normals a mirror shares; m_vertices then holds only the
+    // texture coordinates.
+    Core::igRef<igGeometryAttr> m_mirror;
 };
 
 }  // namespace Gap::Attrs

@@ -33,18 +33,34 @@ void igGeometryAttr::draw() const
 {
     if (m_primitiveType == kPrimitiveNone || m_vertexCount == 0 || !isConsistent())
         return;
-    const float* data = m_vertices.data();
-    const GLsizei stride = getStrideBytes();
+    // A mirror's positions and normals are its source's; its texture coordinates its own.
+    const igGeometryAttr& shared = m_mirror ? *m_mirror : *this;
+    const float* data = shared.m_vertices.data();
+    const GLsizei stride = shared.getStrideBytes();
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, stride, data);
-    SetArray(GL_NORMAL_ARRAY, getNormalOffset() >= 0);
-    if (getNormalOffset() >= 0)
-        glNormalPointer(GL_FLOAT, stride, data + getNormalOffset());
+    SetArray(GL_NORMAL_ARRAY, shared.getNormalOffset() >= 0);
+    if (shared.getNormalOffset() >= 0)
+        glNormalPointer(GL_FLOAT, stride, data + shared.getNormalOffset());
     const int texture = m_format.getTextureCoordinateComponents();
     SetArray(GL_TEXTURE_COORD_ARRAY, texture > 0);
-    if (texture > 0)
-        glTexCoordPointer(texture, GL_FLOAT, stride, data + getTextureCoordinateOffset());
+    if (texture > 0) {
+        if (m_mirror)
+            glTexCoordPointer(texture, GL_FLOAT, 0, m_vertices.data());
+        else
+            glTexCoordPointer(texture, GL_FLOAT, stride, data + getTextureCoordinateOffset());
+    }
+    // The shared normals face the other way: two-sided lighting reverses them for the
+    // back-facing triangles, the ones this side shows. Nothing else draws with it on.
+    if (m_mirror)
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    drawPrimitives();
+    if (m_mirror)
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+}
 
+void igGeometryAttr::drawPrimitives() const
+{
     const GLenum mode = ModeOf(m_primitiveType);
     const uint32_t* indices = m_indices ? m_indices->data() : nullptr;
     if (m_primitiveType == kPrimitiveLineStrips || m_primitiveType == kPrimitiveTriangleStrips) {

@@ -11,6 +11,7 @@
 
 #include "scenegraph/engine/AttrStack.h"
 #include "scenegraph/engine/Attrs.h"
+#include "scenegraph/engine/GeometryAttr.h"
 #include "scenegraph/engine/Image.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/OffscreenGLTest.h"
@@ -637,4 +638,65 @@ TEST_F(AttrGLTest, AClearAttributeClearsWithItsValuesAndKeepsGLs)
 }
 
 }  // namespace
+TEST_F(AttrGLTest, AMirroredBackSideIsLitLikeABackSideWithItsOwnReversedNormals)
+{
+    // One triangle over the window, wound clockwise as seen: its front faces away, so its normals
+    // point away from the viewer and the light, and only a back side shows it.
+    const float w = static_cast<float>(Width()) * 2.0f;
+    const float h = static_cast<float>(Height()) * 2.0f;
+    const float positions[3][3] = {{0, 0, 0}, {0, h, 0}, {w, 0, 0}};
+    Gfx::igVertexFormat format;
+    format.setNormals(true);
+    format.setTextureCoordinates(Gfx::igVertexFormat::kTextureCoordinates2);
+    std::vector<float> frontVertices;
+    std::vector<float> backVertices;
+    for (const auto& p : positions) {
+        frontVertices.insert(frontVertices.end(), {p[0], p[1], p[2], 0, 0, -1, 0, 0});
+        backVertices.insert(backVertices.end(), {p[0], p[1], p[2], 0, 0, 1, 0, 0});
+    }
+    igRef<igGeometryAttr> front = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(front->adopt(format, std::move(frontVertices)));
+    front->setPrimitives(kPrimitiveTriangles, 1);
+    igRef<igGeometryAttr> back = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(back->adopt(format, std::move(backVertices)));
+    back->setPrimitives(kPrimitiveTriangles, 1);
+    igRef<igGeometryAttr> mirror = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(mirror->mirror(front.get(), Gfx::igVertexFormat::kTextureCoordinates2, std::vector<float>(6, 0.0f)));
+    mirror->setPrimitives(kPrimitiveTriangles, 1);
+
+    // A light from the viewer, no ambient light: a face turned from it stays black.
+    const GLfloat none[4] = {0, 0, 0, 1};
+    const GLfloat white[4] = {1, 1, 1, 1};
+    const GLfloat grey[4] = {0.6f, 0.6f, 0.6f, 1};
+    const GLfloat towardsViewer[4] = {0, 0, 1, 0};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glLightfv(GL_LIGHT0, GL_POSITION, towardsViewer);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, none);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, grey);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, none);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    auto drawn = [&](const igGeometryAttr& geometry) {
+        ClearGLBuffers(kBlackPixel);
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        geometry.draw();
+        glPopClientAttrib();
+        return ReadGLPixel(10, 10);
+    };
+    const GLPixel own = drawn(*back);
+    const GLPixel shared = drawn(*mirror);
+    GLint twoSided = 1;
+    glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+
+    EXPECT_TRUE(PixelNear(own, GLPixel{153, 153, 153, 255})) << own;
+    EXPECT_TRUE(PixelNear(shared, own)) << shared;
+    EXPECT_EQ(twoSided, GL_FALSE);  // put back for whatever draws next
+}
+
 }  // namespace attrsgltest

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "scenegraph/engine/GeometryAttr.h"
 
 // Named, so that the using-directives stay out of the other tests of a unity build.
@@ -111,6 +114,83 @@ TEST_F(GeomAttrTest, FaceTextureCoordinatesAreTwoOrFourComponentsAsTheSideNeeds)
     EXPECT_EQ(lines->getPosition(2), igVec3f());
     EXPECT_FALSE(lines->configure(igVertexFormat::positions(), -1));
     EXPECT_EQ(lines->getVertexCount(), 2);
+}
+
+TEST_F(GeomAttrTest, AnAdoptedArrayIsTakenAsItIsOnlyWhenItHoldsWholeVertices)
+{
+    const igVertexFormat format = GeomAttrFormat(true, igVertexFormat::kTextureCoordinates2);
+    std::vector<float> two = {1, 2, 3, 0, 0, 1, 0.5f, 0.25f, 4, 5, 6, 0, 0, -1, 0.75f, 1};
+    const float* before = two.data();
+    igRef<igGeometryAttr> geometry = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(geometry->adopt(format, std::move(two)));
+    EXPECT_EQ(geometry->getVertexCount(), 2);
+    EXPECT_EQ(geometry->getData(), before);  // the same memory: nothing copied
+    EXPECT_EQ(geometry->getPosition(1), igVec3f(4, 5, 6));
+    EXPECT_EQ(geometry->getNormal(1), igVec3f(0, 0, -1));
+    EXPECT_EQ(geometry->getTextureCoordinate(0), igVec4f(0.5f, 0.25f, 0.0f, 0.0f));
+
+    // A vertex and a half: refused, and the two vertices stay.
+    std::vector<float> partial(12, 7.0f);
+    EXPECT_FALSE(geometry->adopt(format, std::move(partial)));
+    EXPECT_EQ(geometry->getVertexCount(), 2);
+    EXPECT_EQ(geometry->getPosition(0), igVec3f(1, 2, 3));
+
+    // Positions only, in another format: the count follows the new stride.
+    ASSERT_TRUE(geometry->adopt(igVertexFormat::positions(), std::vector<float>(9, 1.0f)));
+    EXPECT_EQ(geometry->getVertexCount(), 3);
+    EXPECT_EQ(geometry->getStrideFloats(), 3);
+    EXPECT_TRUE(geometry->setPrimitives(kPrimitiveTriangles, 1));
+    EXPECT_TRUE(geometry->isConsistent());
+}
+
+TEST_F(GeomAttrTest, AMirrorSharesItsSourcesPositionsWithNormalsReversedAndItsOwnTextureCoordinates)
+{
+    igRef<igGeometryAttr> front = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(front->adopt(GeomAttrFormat(true, igVertexFormat::kTextureCoordinates2),
+                             {0, 0, 1, 0, 0, 1, 0.1f, 0.2f, 2, 0, 1, 0, 0, 1, 0.3f, 0.4f, 0, 2, 1, 0, 0, 1, 0.5f, 0.6f}));
+    ASSERT_TRUE(front->setPrimitives(kPrimitiveTriangles, 1));
+
+    struct Case {
+        int textureType;
+        std::vector<float> coordinates;
+        bool taken;
+    };
+    const Case cases[] = {
+        {igVertexFormat::kTextureCoordinates2, {1, 2, 3, 4, 5, 6}, true},
+        {igVertexFormat::kTextureCoordinates4, {1, 2, 0, 1, 3, 4, 0, 2, 5, 6, 0, 4}, true},
+        {igVertexFormat::kTextureCoordinates2, {1, 2, 3, 4}, false},  // a vertex short
+        {7, {1, 2, 3, 4, 5, 6}, false},                                 // no such type
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.textureType << ", " << c.coordinates.size());
+        igRef<igGeometryAttr> back = igGeometryAttr::_instantiate();
+        ASSERT_EQ(back->mirror(front.get(), c.textureType, std::vector<float>(c.coordinates)), c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(back->getMirrorSource(), nullptr);
+            EXPECT_EQ(back->getVertexCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(back->getMirrorSource(), front.get());
+        ASSERT_EQ(back->getVertexCount(), 3);
+        ASSERT_TRUE(back->setPrimitives(kPrimitiveTriangles, 1));
+        EXPECT_TRUE(back->isConsistent());
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(back->getPosition(i), front->getPosition(i));
+            EXPECT_EQ(back->getNormal(i), igVec3f(0, 0, -1));
+        }
+        const Gap::Math::igVec4f second = back->getTextureCoordinate(1);
+        EXPECT_EQ(second[0], 3.0f);
+        EXPECT_EQ(second[1], 4.0f);
+        EXPECT_EQ(front->getTextureCoordinate(1), igVec4f(0.3f, 0.4f, 0.0f, 0.0f));
+        igAABox box;
+        back->extendBound(box);
+        EXPECT_EQ(box.getMax(), igVec3f(2, 2, 1));
+    }
+    // A mirror of a mirror is refused: the shared vertices have one owner.
+    igRef<igGeometryAttr> back = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(back->mirror(front.get(), igVertexFormat::kTextureCoordinates2, std::vector<float>(6, 0.0f)));
+    igRef<igGeometryAttr> again = igGeometryAttr::_instantiate();
+    EXPECT_FALSE(again->mirror(back.get(), igVertexFormat::kTextureCoordinates2, std::vector<float>(6, 0.0f)));
 }
 
 TEST_F(GeomAttrTest, ABoxOutlineDrawsTwelveEdgesThroughItsIndexArray)
