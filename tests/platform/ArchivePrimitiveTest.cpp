@@ -168,7 +168,7 @@ TEST(ArchiveLimits, ARunCutShortIsTheEndOfTheFile)
             StreamedBytes streamed(bytes.data(), bytes.size());
             CArchive ar(inPlace ? static_cast<CFile*>(&inMemory) : &streamed, CArchive::load, bufferSize);
             double plane[4] = {};
-            EXPECT_EQ(CauseOf([&](CArchive& a) { a.ReadValues(plane, 4); }, ar), CArchiveException::endOfFile);
+            EXPECT_EQ(ArchiveCause([&] { ar.ReadValues(plane, 4); }), CArchiveException::endOfFile);
         }
     }
 }
