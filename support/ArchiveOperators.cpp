@@ -72,14 +72,25 @@ CArchive& operator<<(CArchive& ar, const CPoint3d& point)
     return ar << point.x << point.y << point.z;
 }
 
-CArchive& operator>>(CArchive& ar, CPoint3d& point)
+namespace {
+
+// A point's or a vector's three coordinates, read as one run.
+template <class Coordinates>
+CArchive& ReadCoordinates(CArchive& ar, Coordinates& coordinates)
 {
     double xyz[3];
     ar.ReadValues(xyz, 3);
-    point.x = xyz[0];
-    point.y = xyz[1];
-    point.z = xyz[2];
+    coordinates.x = xyz[0];
+    coordinates.y = xyz[1];
+    coordinates.z = xyz[2];
     return ar;
+}
+
+}  // namespace
+
+CArchive& operator>>(CArchive& ar, CPoint3d& point)
+{
+    return ReadCoordinates(ar, point);
 }
 
 CArchive& operator<<(CArchive& ar, const CVector3d& vector)
@@ -89,12 +100,7 @@ CArchive& operator<<(CArchive& ar, const CVector3d& vector)
 
 CArchive& operator>>(CArchive& ar, CVector3d& vector)
 {
-    double xyz[3];
-    ar.ReadValues(xyz, 3);
-    vector.x = xyz[0];
-    vector.y = xyz[1];
-    vector.z = xyz[2];
-    return ar;
+    return ReadCoordinates(ar, vector);
 }
 
 CArchive& operator<<(CArchive& ar, const CUnitVector3d& vector)
