@@ -72,9 +72,25 @@ CArchive& operator<<(CArchive& ar, const CPoint3d& point)
     return ar << point.x << point.y << point.z;
 }
 
+namespace {
+
+// A point's or a vector's three coordinates, read as one run.
+template <class Coordinates>
+CArchive& ReadCoordinates(CArchive& ar, Coordinates& coordinates)
+{
+    double xyz[3];
+    ar.ReadValues(xyz, 3);
+    coordinates.x = xyz[0];
+    coordinates.y = xyz[1];
+    coordinates.z = xyz[2];
+    return ar;
+}
+
+}  // namespace
+
 CArchive& operator>>(CArchive& ar, CPoint3d& point)
 {
-    return ar >> point.x >> point.y >> point.z;
+    return ReadCoordinates(ar, point);
 }
 
 CArchive& operator<<(CArchive& ar, const CVector3d& vector)
@@ -84,7 +100,7 @@ CArchive& operator<<(CArchive& ar, const CVector3d& vector)
 
 CArchive& operator>>(CArchive& ar, CVector3d& vector)
 {
-    return ar >> vector.x >> vector.y >> vector.z;
+    return ReadCoordinates(ar, vector);
 }
 
 CArchive& operator<<(CArchive& ar, const CUnitVector3d& vector)
@@ -94,9 +110,9 @@ CArchive& operator<<(CArchive& ar, const CUnitVector3d& vector)
 
 CArchive& operator>>(CArchive& ar, CUnitVector3d& vector)
 {
-    double x = 0, y = 0, z = 0;
-    ar >> x >> y >> z;
-    vector.Set(x, y, z);
+    double xyz[3];
+    ar.ReadValues(xyz, 3);
+    vector.Set(xyz[0], xyz[1], xyz[2]);
     return ar;
 }
 
@@ -107,9 +123,9 @@ CArchive& operator<<(CArchive& ar, const CPlane3d& plane)
 
 CArchive& operator>>(CArchive& ar, CPlane3d& plane)
 {
-    double a = 0, b = 0, c = 0, d = 0;
-    ar >> a >> b >> c >> d;
-    plane.Set(a, b, c, d);
+    double abcd[4];
+    ar.ReadValues(abcd, 4);
+    plane.Set(abcd[0], abcd[1], abcd[2], abcd[3]);
     return ar;
 }
 

@@ -132,12 +132,9 @@ void CFace::Serialize(CArchive& ar)
 void CFace::ReadRecord(CArchive& ar)
 {
     const int32_t schema = GetClassVersion(RUNTIME_CLASS(CFace));
-    double a = 0.0;
-    double b = 0.0;
-    double c = 0.0;
-    double d = 0.0;
-    ar >> a >> b >> c >> d;
-    m_plane.Set(a, b, c, d);
+    double abcd[4];
+    ar.ReadValues(abcd, 4);
+    m_plane.Set(abcd[0], abcd[1], abcd[2], abcd[3]);
     ReadLoops(ar);
     ReadMaterials(ar, schema);
     if (IsWrittenBefore71(CurrentFileVersion()))

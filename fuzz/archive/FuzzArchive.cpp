@@ -1,4 +1,5 @@
-// Reads arbitrary bytes as a loading archive. The first byte picks the buffer size; then each
+// Reads arbitrary bytes as a loading archive. The first byte picks the buffer size and whether
+// the archive reads the bytes in place or through its buffer; then each
 // step reads one byte that chooses what comes next: a string, a primitive, an object of any
 // class or of an expected class, or a length check. Whatever was read is then stored again
 // and must read back without an error. Every object made is destroyed before the next input.
@@ -167,13 +168,27 @@ void StoreAndReadBack(const std::vector<CObject*>& objects)
 
 }  // namespace
 
+// The bytes as a file that does not offer them in place (as a file on disk), so that the
+// archive reads them through its buffer.
+class CStreamedFuzzBytes : public CMemFile {
+public:
+    using CMemFile::CMemFile;
+    const uint8_t* TakeBytesInPlace(size_t& count) override
+    {
+        count = 0;
+        return nullptr;
+    }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
     std::vector<CObject*> objects;
     {
-        CMemFile file(data + 1, size - 1);
+        CMemFile inPlace(data + 1, size - 1);
+        CStreamedFuzzBytes streamed(data + 1, size - 1);
+        CFile& file = data[0] & 0x80 ? static_cast<CFile&>(streamed) : inPlace;
         CArchive ar(&file, CArchive::load, 16 << (data[0] % 9));
         try {
             for (int step = 0; step < 1024; ++step) {

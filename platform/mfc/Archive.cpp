@@ -27,6 +27,9 @@ constexpr uint16_t kUnicodeMarker = 0xFFFE;
 constexpr uint16_t kWordLengthEscape = 0xFFFF;
 
 constexpr size_t kMinBufferSize = 16;
+// A loading archive's buffer for files of at least kLargeLoadFile bytes, whatever it was given.
+constexpr size_t kLargeLoadBuffer = 256 * 1024;
+constexpr uint64_t kLargeLoadFile = 4 * kLargeLoadBuffer;
 // Large reads and writes bypass the buffer in pieces that fit the file's 32-bit counts.
 constexpr size_t kMaxFileChunk = size_t(1) << 30;
 
@@ -197,6 +200,14 @@ void CArchive::ReadSlow(void* buffer, size_t count)
         out += buffered;
         count -= buffered;
     }
+    if (TakeFileBytes()) {
+        if (static_cast<size_t>(m_readEnd - m_readPos) < count)
+            ThrowException(CArchiveException::endOfFile);
+        std::memcpy(out, m_readPos, count);
+        m_readPos += count;
+        return;
+    }
+    GrowLoadBuffer();
     if (count < m_bufferSize) {
         FillBuffer(count);
         std::memcpy(out, m_readPos, count);
@@ -212,20 +223,63 @@ void CArchive::ReadSlow(void* buffer, size_t count)
     }
 }
 
+// With the buffer empty: reads on in the file's own bytes when they lie in memory.
+bool CArchive::TakeFileBytes()
+{
+    size_t count = 0;
+    const uint8_t* bytes = m_file->TakeBytesInPlace(count);
+    if (!bytes || count == 0)
+        return false;
+    m_readPos = bytes;
+    m_readEnd = bytes + count;
+    return true;
+}
+
+// A large file read through a small buffer would cost a system call for every few kilobytes:
+// the first refill judges the file's size and grows the buffer once.
+void CArchive::GrowLoadBuffer()
+{
+    if (m_loadBufferSized)
+        return;
+    m_loadBufferSized = true;
+    const size_t buffered = static_cast<size_t>(m_readEnd - m_readPos);
+    if (m_bufferSize >= kLargeLoadBuffer || buffered > kLargeLoadBuffer)
+        return;
+    const uint64_t length = m_file->GetLength();
+    const uint64_t position = m_file->GetPosition();
+    if (length <= position || length - position < kLargeLoadFile)
+        return;
+    auto larger = std::make_unique_for_overwrite<uint8_t[]>(kLargeLoadBuffer);
+    if (buffered > 0)
+        std::memcpy(larger.get(), m_readPos, buffered);
+    m_buffer = std::move(larger);
+    m_bufferSize = kLargeLoadBuffer;
+    m_readPos = m_buffer.get();
+    m_readEnd = m_readPos + buffered;
+}
+
 // Keeps the unread bytes, then reads from the file until at least count bytes are buffered.
 void CArchive::FillBuffer(size_t count)
 {
     size_t buffered = static_cast<size_t>(m_readEnd - m_readPos);
-    if (buffered > 0 && m_readPos != m_buffer.get())
-        std::memmove(m_buffer.get(), m_readPos, buffered);
-    m_readPos = m_buffer.get();
-    m_readEnd = m_readPos + buffered;
+    if (buffered == 0 && TakeFileBytes()) {
+        if (static_cast<size_t>(m_readEnd - m_readPos) < count)
+            ThrowException(CArchiveException::endOfFile);
+        return;
+    }
+    GrowLoadBuffer();
+    buffered = static_cast<size_t>(m_readEnd - m_readPos);
+    uint8_t* start = m_buffer.get();
+    if (buffered > 0 && m_readPos != start)
+        std::memmove(start, m_readPos, buffered);
+    m_readPos = start;
+    m_readEnd = start + buffered;
     while (buffered < count) {
-        uint32_t got = m_file->Read(m_readEnd, static_cast<uint32_t>(m_bufferSize - buffered));
+        uint32_t got = m_file->Read(start + buffered, static_cast<uint32_t>(m_bufferSize - buffered));
         if (got == 0)
             ThrowException(CArchiveException::endOfFile);
         buffered += got;
-        m_readEnd += got;
+        m_readEnd = start + buffered;
     }
 }
 

@@ -24,7 +24,9 @@
 // and the array of loaded objects forgets it and everything read after it.
 //
 // Speed: values move between the caller and an internal buffer (4,096 bytes by default) inline;
-// the file is called only when the buffer is empty or full.
+// the file is called only when the buffer is empty or full. A loading archive reads a large file
+// at least 256 KB at a time whatever its buffer, and reads a file whose bytes already lie in
+// memory (CMemFile) in place, without copying them into its buffer.
 
 #include <bit>
 #include <concepts>
@@ -86,6 +88,20 @@ public:
             ReadSlow(buffer, count);
         }
         return count;
+    }
+    // A run of plain numbers (a point's coordinates, a plane's coefficients) in one check and
+    // one copy: the same bytes as reading each in turn.
+    template <class T>
+    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) void ReadValues(T* values, size_t count)
+    {
+        const size_t bytes = count * sizeof(T);
+        if (static_cast<size_t>(m_readEnd - m_readPos) >= bytes) {
+            if (bytes > 0)
+                std::memcpy(values, m_readPos, bytes);
+            m_readPos += bytes;
+        } else {
+            ReadSlow(values, bytes);
+        }
     }
     void Write(const void* buffer, uint32_t count)
     {
@@ -297,6 +313,8 @@ private:
     }
 
     void ReadSlow(void* buffer, size_t count);
+    bool TakeFileBytes();
+    void GrowLoadBuffer();
     void WriteSlow(const void* buffer, size_t count);
     void FillBuffer(size_t count);
     size_t BufferedUnits(size_t unitSize, uint64_t maxUnits);
@@ -325,9 +343,12 @@ private:
     size_t m_bufferSize;
     std::unique_ptr<uint8_t[]> m_buffer;
     // Loading uses only the read pointers and storing only the write pointers; the others stay
-    // null, so the inline paths fall through to the mode checks.
-    uint8_t* m_readPos = nullptr;
-    uint8_t* m_readEnd = nullptr;
+    // null, so the inline paths fall through to the mode checks. The read pointers run over the
+    // buffer, or over the file's own bytes where it holds them in memory.
+    const uint8_t* m_readPos = nullptr;
+    const uint8_t* m_readEnd = nullptr;
+    // Whether a loading archive has judged the file's size for its buffer.
+    bool m_loadBufferSized = false;
     uint8_t* m_writePos = nullptr;
     uint8_t* m_writeEnd = nullptr;
 

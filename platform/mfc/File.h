@@ -4,6 +4,7 @@
 // has no mandatory sharing modes. Failures raise CFileException, except in Open, which reports
 // them through its result.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/mfc/String.h"
@@ -50,6 +51,15 @@ public:
     virtual void Close();
     // Closes without raising anything.
     virtual void Abort();
+    // For files whose bytes already lie in memory: the bytes from the position to the end,
+    // their count in count, and the position moved to the end, so that a reader takes them in
+    // place instead of copying them. They stay valid and unchanged until the file is written,
+    // closed or destroyed. Null (and the position unchanged) for a file on disk.
+    virtual const uint8_t* TakeBytesInPlace(size_t& count)
+    {
+        count = 0;
+        return nullptr;
+    }
 
     void SeekToBegin() { Seek(0, begin); }
     uint64_t SeekToEnd() { return Seek(0, end); }

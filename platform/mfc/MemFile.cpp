@@ -22,6 +22,18 @@ uint32_t CMemFile::Read(void* buffer, uint32_t count)
     return static_cast<uint32_t>(available);
 }
 
+const uint8_t* CMemFile::TakeBytesInPlace(size_t& count)
+{
+    if (m_position >= m_size) {
+        count = 0;
+        return nullptr;
+    }
+    count = m_size - m_position;
+    const uint8_t* bytes = Data() + m_position;
+    m_position = m_size;
+    return bytes;
+}
+
 void CMemFile::Write(const void* buffer, uint32_t count)
 {
     if (m_view)

@@ -23,6 +23,7 @@ public:
     // Both release the memory; the file is then empty.
     void Close() override;
     void Abort() override;
+    const uint8_t* TakeBytesInPlace(size_t& count) override;
 
     // The file's bytes, GetLength() of them.
     std::span<const uint8_t> GetData() const { return {Data(), m_size}; }

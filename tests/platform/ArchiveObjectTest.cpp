@@ -324,25 +324,39 @@ TEST(ArchiveObject, ANullReferenceIsTakenOnlyWhenItComesNext)
         {"a null reference split across the buffer's end",
          Repeat(Bytes{0x11}, 15) + Bytes{0x00, 0x00} + seven, 16, 15, false, 0},
     };
+    // The cases as a file on disk reads, through the archive's buffer.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ReadFrom(
-            c.bytes,
-            [&](CArchive& ar) {
-                Bytes skipped(c.skipped);
-                ar.Read(skipped.data(), c.skipped);
-                EXPECT_EQ(ar.ReadNullObject(), c.taken);
-                if (!c.taken) {
-                    auto object = ReadOwned(ar);
-                    EXPECT_EQ(object ? ValueOf(object.get()) : 0, c.objectValue);
-                }
-                int32_t value = 0;
-                ar >> value;
-                EXPECT_EQ(value, 7);
-                EXPECT_TRUE(IsAtEnd(ar));
-            },
-            c.bufferSize);
+        StreamedBytes file(c.bytes.data(), c.bytes.size());
+        CArchive archive(&file, CArchive::load, c.bufferSize);
+        [&](CArchive& ar) {
+            Bytes skipped(c.skipped);
+            ar.Read(skipped.data(), c.skipped);
+            EXPECT_EQ(ar.ReadNullObject(), c.taken);
+            if (!c.taken) {
+                auto object = ReadOwned(ar);
+                EXPECT_EQ(object ? ValueOf(object.get()) : 0, c.objectValue);
+            }
+            int32_t value = 0;
+            ar >> value;
+            EXPECT_EQ(value, 7);
+            EXPECT_TRUE(IsAtEnd(ar));
+        }(archive);
     }
+    // Bytes in memory are read in place, where no buffer's end splits a reference.
+    const Bytes split = Repeat(Bytes{0x11}, 15) + Bytes{0x00, 0x00} + seven;
+    ReadFrom(
+        split,
+        [&](CArchive& ar) {
+            Bytes skipped(15);
+            ar.Read(skipped.data(), 15);
+            EXPECT_TRUE(ar.ReadNullObject());
+            int32_t value = 0;
+            ar >> value;
+            EXPECT_EQ(value, 7);
+            EXPECT_TRUE(IsAtEnd(ar));
+        },
+        16);
     EXPECT_EQ(CTestObject::LiveCount(), 0);
     CMemFile file;
     CArchive storing(&file, CArchive::store);

@@ -1,5 +1,6 @@
 // Primitive values, raw bytes, buffering and the archive's modes.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -101,9 +102,12 @@ TEST(ArchivePrimitive, MixedRecordsSurviveEveryBufferSize)
     for (int bufferSize : {0, 16, 17, 64, 4096}) {
         SCOPED_TRACE(bufferSize);
         Bytes bytes = WrittenBy(write, bufferSize);
-        ReadFrom(
-            bytes,
-            [&](CArchive& ar) {
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(inPlace ? "in place" : "through the buffer");
+            CMemFile inMemory(bytes.data(), bytes.size());
+            StreamedBytes streamed(bytes.data(), bytes.size());
+            CArchive ar(inPlace ? static_cast<CFile*>(&inMemory) : &streamed, CArchive::load, bufferSize);
+            [&] {
                 for (int32_t i = 0; i < 200; ++i) {
                     int32_t number = 0;
                     double quarter = 0;
@@ -121,8 +125,51 @@ TEST(ArchivePrimitive, MixedRecordsSurviveEveryBufferSize)
                     ASSERT_TRUE(std::equal(raw.begin(), raw.end(), block.begin()));
                 }
                 EXPECT_TRUE(IsAtEnd(ar));
-            },
-            bufferSize);
+            }();
+        }
+    }
+}
+
+TEST(ArchivePrimitive, ARunOfValuesReadsAsTheValuesOneByOne)
+{
+    const Bytes bytes = LittleEndian(1.5, -2.25, 1e300, 0.0, int32_t{-7}, int32_t{9}, uint16_t{0xBEEF});
+    for (int bufferSize : {16, 20, 4096}) {
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(testing::Message() << bufferSize << (inPlace ? " in place" : " through the buffer"));
+            CMemFile inMemory(bytes.data(), bytes.size());
+            StreamedBytes streamed(bytes.data(), bytes.size());
+            CArchive ar(inPlace ? static_cast<CFile*>(&inMemory) : &streamed, CArchive::load, bufferSize);
+            double doubles[4] = {};
+            int32_t integers[2] = {};
+            uint16_t word = 0;
+            ar.ReadValues(doubles, 4);
+            ar.ReadValues(integers, 2);
+            ar.ReadValues(&word, 0);
+            ar >> word;
+            EXPECT_EQ(doubles[0], 1.5);
+            EXPECT_EQ(doubles[1], -2.25);
+            EXPECT_EQ(doubles[2], 1e300);
+            EXPECT_EQ(doubles[3], 0.0);
+            EXPECT_EQ(integers[0], -7);
+            EXPECT_EQ(integers[1], 9);
+            EXPECT_EQ(word, 0xBEEF);
+            EXPECT_TRUE(IsAtEnd(ar));
+        }
+    }
+}
+
+TEST(ArchiveLimits, ARunCutShortIsTheEndOfTheFile)
+{
+    const Bytes bytes = LittleEndian(1.0, 2.0, 3.0);
+    for (int bufferSize : {16, 4096}) {
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(testing::Message() << bufferSize << (inPlace ? " in place" : " through the buffer"));
+            CMemFile inMemory(bytes.data(), bytes.size());
+            StreamedBytes streamed(bytes.data(), bytes.size());
+            CArchive ar(inPlace ? static_cast<CFile*>(&inMemory) : &streamed, CArchive::load, bufferSize);
+            double plane[4] = {};
+            EXPECT_EQ(ArchiveCause([&] { ar.ReadValues(plane, 4); }), CArchiveException::endOfFile);
+        }
     }
 }
 
@@ -232,15 +279,45 @@ TEST(ArchiveMode, FlushWhileLoadingPutsTheFileAtTheFirstUnreadByte)
     EXPECT_EQ(value, 0x11111111);
 }
 
+TEST(ArchiveMode, AMemoryFileIsReadInPlaceAndFlushPutsBackWhatIsUnread)
+{
+    Bytes bytes(10000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i);
+    CMemFile file(bytes.data(), bytes.size());
+    CArchive ar(&file, CArchive::load);
+    uint32_t value = 0;
+    ar >> value;
+    // Nothing was copied into the archive's 4,096-byte buffer: it reads on in the file's bytes.
+    EXPECT_EQ(file.GetPosition(), bytes.size());
+    Bytes rest(bytes.size() - 8);
+    ar >> value;
+    ar.Read(rest.data(), static_cast<uint32_t>(rest.size()));
+    EXPECT_TRUE(std::equal(rest.begin(), rest.end(), bytes.begin() + 8));
+    EXPECT_TRUE(IsAtEnd(ar));
+    ar.Flush();
+    EXPECT_EQ(file.GetPosition(), bytes.size());
+    file.SeekToBegin();
+    CArchive again(&file, CArchive::load);
+    again >> value;
+    again.Flush();
+    EXPECT_EQ(file.GetPosition(), 4u);
+    EXPECT_EQ(value, 0x03020100u);
+}
+
 TEST(ArchiveLimits, CheckBytesLeftCountsBufferedAndUnreadBytes)
 {
     Bytes bytes(10000, 0);
-    ReadFrom(bytes, [](CArchive& ar) {
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "in place" : "through the buffer");
+        CMemFile inMemory(bytes.data(), bytes.size());
+        StreamedBytes streamed(bytes.data(), bytes.size());
+        CArchive ar(inPlace ? static_cast<CFile*>(&inMemory) : &streamed, CArchive::load);
         uint8_t first = 0;
-        ar >> first;  // fills the buffer with 4,096 bytes
+        ar >> first;  // fills the buffer with 4,096 bytes, or takes all 10,000 in place
         EXPECT_NO_THROW(ar.CheckBytesLeft(9999));
         EXPECT_EQ(CauseOf([](CArchive& a) { a.CheckBytesLeft(10000); }, ar), CArchiveException::endOfFile);
-    });
+    }
 }
 
 }  // namespace

@@ -86,6 +86,38 @@ TEST_F(FileTest, ReadsStopAtTheEndAndSeeksMoveThePosition)
     EXPECT_THROW(file.Seek(-10, CFile::current), CFileException);
 }
 
+TEST_F(FileTest, ALargeFileIsReadInLargePiecesWhateverTheArchivesBuffer)
+{
+    const CString path = PathOf("large.zph");
+    constexpr uint32_t kCount = 600'000;  // 2.4 MB of 32-bit numbers
+    {
+        CFile file(path, CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        for (uint32_t i = 0; i < kCount; ++i)
+            ar << i;
+        ar.Close();
+    }
+    CFile file(path, CFile::modeRead);
+    CArchive ar(&file, CArchive::load);
+    uint32_t value = 0;
+    ar >> value;
+    // One system call brought 256 KB, not the 4,096 bytes of the archive's own buffer.
+    EXPECT_EQ(file.GetPosition(), 256u * 1024);
+    bool inOrder = value == 0;
+    for (uint32_t i = 1; i < kCount; ++i) {
+        ar >> value;
+        inOrder = inOrder && value == i;
+    }
+    EXPECT_TRUE(inOrder);
+    uint8_t past = 0;
+    EXPECT_EQ(ArchiveCause([&] { ar >> past; }), CArchiveException::endOfFile);
+    file.SeekToBegin();
+    CArchive again(&file, CArchive::load);
+    again >> value >> value;
+    again.Flush();
+    EXPECT_EQ(file.GetPosition(), 8u);
+}
+
 TEST_F(FileTest, AClosedFileRefusesToBeUsed)
 {
     CFile file(PathOf("closed.bin"), CFile::modeCreate | CFile::modeWrite);

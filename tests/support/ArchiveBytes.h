@@ -13,6 +13,18 @@
 
 using Bytes = std::vector<uint8_t>;
 
+// The caller's bytes as a file that does not offer them in place, so that an archive reads them
+// through its buffer as it reads a file on disk.
+class StreamedBytes : public CMemFile {
+public:
+    using CMemFile::CMemFile;
+    const uint8_t* TakeBytesInPlace(size_t& count) override
+    {
+        count = 0;
+        return nullptr;
+    }
+};
+
 Bytes operator+(Bytes a, const Bytes& b);
 // The characters' own bytes, one each.
 Bytes Ascii(std::string_view text);
