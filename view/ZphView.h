@@ -19,8 +19,9 @@
 // item buffer, then lays each edge's visible stretches as textured strokes inside its stroke
 // bracket.
 //
-// With the scene-graph switch on, a frame makes the view's scene (the scene-graph mirror of its
-// model) and runs the chain of draw stages, whose legacy stages still draw the model immediately.
+// Every frame runs the chain of draw stages (RenderPipeline.h). With the scene-graph switch on, a
+// frame makes the view's scene (the scene-graph mirror of its model) and the scene graph's stages
+// draw the opaque model; otherwise the legacy stages draw it immediately.
 //
 // Conventions: window pixels have x to the right and y downward from the viewport's top edge;
 // GL rows count from the bottom. Colours whose four bytes are 0 are "unset" and never sent to
@@ -465,10 +466,9 @@ public:
     void EndDetailFrame();
 
     // The frame (ZphViewFrame.cpp). DrawFrame draws one frame: camera, lights, clearing, then
-    // the chain of draw stages when the scene-graph switch is on (and the drawing mode is not
-    // 1), else the immediate frame routine; then the view name and the foreground watermarks.
+    // the chain of draw stages (the scene graph's among them when its switch is on and the
+    // drawing mode is not 1); then the view name and the foreground watermarks.
     void DrawFrame(int swapBuffers, int extra);
-    void DrawImmediateFrame(bool shadowsOn, bool stencilShadows);
     // One pass over the model's entities; the rendering options' draw pass tells which faces.
     void DrawModel();
     void DrawSelection();
@@ -486,22 +486,9 @@ public:
     // the model's shadow geometry).
     int GetShadowListBuilds() const { return m_shadowListBuilds; }
     void DrawWatermarks(bool background);
-    // The drawing steps that the immediate routine and the draw stages share.
-    void DrawSkyOrGround(bool skyPass);
-    void DrawBackgroundImage(bool drawImage, bool drawText);
-    void DrawNorth(const CVector3d& direction);
-    void DrawGroundPlane(bool flag);
-    void DrawActivePath();
-    // Masks the parts of the viewport outside the camera's fixed image aspect.
-    void DrawCameraBars();
     void DrawViewName();
     // "Top", "Front", ... for the camera direction (translated); empty for other directions.
     CString GetViewName();
-    void DrawModelRoot();
-    void DrawModelStrokeEdges();
-    void DrawModelAnnotations();
-    void DrawDrawingAxes();
-    void DrawEditedComponentAxes();
     zephyron::graphics::RenderPipeline& GetRenderPipeline();
     // Set by construction and Bake2DPanZoom: the model block is drawn only while it is set.
     bool GetModelFlag() const { return m_modelFlag; }
@@ -532,6 +519,8 @@ public:
     static void SetOverlayLocked(bool locked);
 
 private:
+    // The frame's drawing steps work on the view's drawing state.
+    friend class CZphViewFrame;
     class CAnimationTimerCallback;
     struct PolygonOffsetState {
         bool enabled;
