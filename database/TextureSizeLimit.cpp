@@ -9,6 +9,7 @@
 
 #include "image/ImageRep.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 
 using orbisk::imageutils::ImageRep;
 
@@ -92,7 +93,7 @@ void SetMaxTextureSizeOverride(int32_t value)
     if (value != -1 && value != 0 && !(value >= 2 && IsPowerOfTwo(value)))
         return;
     g_override = value;
-    orbisk::utils::CNotificationCenter::GetInstance().PostNotification("Max texture size changed", nullptr);
+    orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kMaxTextureSizeChangedNotification, nullptr);
 }
 
 int32_t GetMaxTextureSizeOverride()

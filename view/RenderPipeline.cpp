@@ -684,7 +684,7 @@ void DrawGroundPlaneBand(bool fromHorizon, bool blendHorizon, double blendFactor
     const int32_t transparency = options->GetGroundTransparency();
     if (!fromHorizon && !(transparency <= 95 && options->GetGroundShown()))
         return;
-    const bool itemBuffer = view.GetDrawingMode() == 1;
+    const bool itemBuffer = view.GetDrawingMode() == DrawingMode::kItemBuffer;
     if (itemBuffer && transparency > 0)
         return;
     const GroundView ground = MakeGroundView(view);

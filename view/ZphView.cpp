@@ -1,3 +1,4 @@
+#include "support/NotificationNames.h"
 #include "view/ZphView.h"
 
 #include <GL/gl.h>
@@ -787,7 +788,7 @@ void CZphView::ResetDrawState()
 
 void CZphView::SetLineWidth(double pixels)
 {
-    const double applied = m_drawingMode == 1 ? 1.0 : std::max(1.0, pixels * m_lineWidthScale);
+    const double applied = m_drawingMode == DrawingMode::kItemBuffer ? 1.0 : std::max(1.0, pixels * m_lineWidthScale);
     // The stored width is what GL has (nothing else sets it behind the view), so an unchanged
     // width keeps the open primitive and consecutive lines of one width stay one batch.
     if (applied == m_lineWidth && !m_forcedDrawing)
@@ -849,7 +850,7 @@ void CZphView::PopPolygonOffset()
 
 void CZphView::SetColor(CColor color)
 {
-    if (m_drawingMode != 1)
+    if (m_drawingMode != DrawingMode::kItemBuffer)
         FadeColor(color);
     if (color == CColor(0, 0, 0, 0))
         return;
@@ -885,7 +886,7 @@ bool CZphView::SetMaterialColor(CMaterial*, const CColor& color, unsigned int fa
 void CZphView::SetClearColor(CRenderingOptions* options)
 {
     CColor color(0, 0, 0, 255);
-    if (m_drawingMode != 1 && options)
+    if (m_drawingMode != DrawingMode::kItemBuffer && options)
         color = options->GetFogShown() && !options->GetFogUsesBackground() ? options->GetFogColor()
                                                                            : options->GetBackgroundColor();
     glClearColor(color.GetRedUnit(), color.GetGreenUnit(), color.GetBlueUnit(), color.GetAlphaUnit());
@@ -920,7 +921,7 @@ void CZphView::ApplyBackgroundAndFog()
 {
     CRenderingOptions* options = GetRenderingOptions();
     SetClearColor(options);
-    SetupFog(options && options->GetFogShown() && m_drawingMode != 1);
+    SetupFog(options && options->GetFogShown() && m_drawingMode != DrawingMode::kItemBuffer);
 }
 
 void CZphView::DrawLine(const CPoint3d& from, const CPoint3d& to)
@@ -1078,7 +1079,7 @@ bool CZphView::DrawsStrokeEdges()
 
 bool CZphView::CanUseItemBuffer()
 {
-    return DrawsStrokeEdges() && m_drawingMode == 0;
+    return DrawsStrokeEdges() && m_drawingMode == DrawingMode::kNormal;
 }
 
 bool CZphView::DrawsGround()
@@ -1130,7 +1131,7 @@ int CZphView::GetShadowFaceValue()
 bool CZphView::ShowsWatermarks(bool background)
 {
     CRenderingOptions* options = GetRenderingOptions();
-    if (m_drawingMode == 1 || !options || !options->GetWatermarksShown())
+    if (m_drawingMode == DrawingMode::kItemBuffer || !options || !options->GetWatermarksShown())
         return false;
     return !background || !options->GetFogShown();
 }
@@ -1572,7 +1573,7 @@ void CZphView::SetDrawingModeFixed(bool fixed)
 {
     m_drawingModeFixed = fixed;
     if (!fixed)
-        m_drawingMode = 0;
+        m_drawingMode = DrawingMode::kNormal;
 }
 
 void CZphView::NextItemColor(CColor& out)
@@ -1615,7 +1616,7 @@ void CZphView::ResetOpenGL()
     if (m_textFont)
         m_textFont->ClearCacheHandle();
     m_textCache.Clear();
-    CNotificationCenter::GetInstance().PostNotification("ResetOpenGLNotification",
+    CNotificationCenter::GetInstance().PostNotification(kResetOpenGLNotification,
                                                         static_cast<IZphView*>(this));
 }
 

@@ -229,7 +229,7 @@ public:
     bool IsOffscreenFlag() override { return m_offscreenFlag; }
     void SetOffscreenFlag(bool on) override { m_offscreenFlag = on; }
     CZpFont* GetTextFont() override { return m_textFont; }
-    int GetDrawingMode() override { return m_drawingMode; }
+    DrawingMode GetDrawingMode() override { return m_drawingMode; }
     orbisk::NPREdgeSettings* GetStrokeEdgeSettings() override;
     void NextItemColor(CColor& out) override;
     CItemBuffer* GetItemBuffer() override;
@@ -445,8 +445,7 @@ public:
     // editing hides; nothing for an empty selection.
     void ZoomToSelection();
 
-    // Drawing mode: 0 normal, 1 item-buffer drawing, 2 item buffer ready.
-    void SetDrawingMode(int mode) { m_drawingMode = mode; }
+    void SetDrawingMode(DrawingMode mode) { m_drawingMode = mode; }
     // Forced drawing (IsForcedDrawing); returns the previous value.
     int SetForcedDrawing(int forced)
     {
@@ -587,7 +586,7 @@ private:
     double m_horizonBlend = 0.5;
     bool m_blendHorizon = true;
     bool m_modelFlag = true;
-    int m_drawingMode = 0;
+    DrawingMode m_drawingMode = DrawingMode::kNormal;
     int m_itemColorCounter = 0;
     int m_shadowListBuilds = 0;
     bool m_strokeQuality = true;

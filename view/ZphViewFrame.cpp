@@ -32,6 +32,7 @@
 #include "settings/Watermark.h"
 #include "settings/WatermarkManager.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 #include "support/StringTable.h"
 #include "topology/ComponentCS.h"
 #include "topology/ShadowVolumeBuilder.h"
@@ -122,13 +123,13 @@ CZephyronModel* CZphView::PrepareFrame(int swapBuffers, int extra)
         PrepareItemBuffer();
     DrawFrame(swapBuffers, extra);
     if (!m_drawingModeFixed)
-        m_drawingMode = 0;
+        m_drawingMode = DrawingMode::kNormal;
     m_itemColorCounter = 0;
     EndDetailFrame();
     // A tool that draws into the front buffer does so over the finished frame.
     if (IFrameTools* tools = GetOverlayTools(); tools && tools->UseXorOverlay())
         tools->DrawXorOverlay(this);
-    CNotificationCenter::GetInstance().PostNotification("ViewRefreshNotification",
+    CNotificationCenter::GetInstance().PostNotification(kViewRefreshNotification,
                                                         static_cast<IZphView*>(this));
     return model;
 }
@@ -149,7 +150,7 @@ void CZphView::DrawFrame(int swapBuffers, int)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     FrameSwitches switches;
-    switches.decorations = m_drawingMode != 1;
+    switches.decorations = m_drawingMode != DrawingMode::kItemBuffer;
     switches.sceneGraphStages = switches.decorations && UseSceneGraph();
     switches.shadowsOn = ShadowsEnabled(false);
     switches.photoInFront = CZphViewFrame::ShowsPhotoInFront(m_model, options);
