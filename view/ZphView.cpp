@@ -12,6 +12,7 @@
 #include "components/ZpFont.h"
 #include "database/CurrentModel.h"
 #include "database/LayerManager.h"
+#include "database/Material.h"
 #include "database/TextureSizeLimit.h"
 #include "database/UndoManager.h"
 #include "geometry/GeomFilterSelectAll.h"
@@ -861,6 +862,22 @@ void CZphView::SetColor(CColor color)
 void CZphView::SetColorRGBA(double red, double green, double blue, double alpha)
 {
     SetColor(CColor::FromUnitRGBA(red, green, blue, alpha));
+}
+
+int CZphView::BindMaterial(CMaterial* material, int a, int b)
+{
+    if (!material)
+        return a;
+    // Binding a texture is not allowed inside an open primitive.
+    if (material->HasTextureImage())
+        EndPrimitive();
+    // The material sets itself up for this view: its colour, or its texture bound with
+    // coordinate generation.
+    material->ApplyToView(this);
+    // The texture planes cannot travel in the two integers of this call: callers that place
+    // a texture hand their planes to the material themselves (CMaterial::ApplyTexturePlanes).
+    static_cast<void>(b);
+    return a;
 }
 
 bool CZphView::SetMaterialColor(CMaterial*, const CColor& color, unsigned int face, bool)
