@@ -59,8 +59,6 @@ constexpr int kDrawModeOtherInstance = 2;
 constexpr int kDrawModeOutside = 3;
 
 // The view's drawing modes.
-constexpr int kDrawingItemBuffer = 1;
-constexpr int kDrawingStrokeEdges = 2;
 
 // The lines that dash hidden edges and instances, and soft edges while hidden geometry shows.
 constexpr unsigned short kHiddenStipple = 0x3333;
@@ -300,7 +298,7 @@ int CComponent::TestGeometryFilter(IModelView* view)
 
 void CComponent::DrawBoundsBox(IModelView* view, int marginPixels, double lineWidth)
 {
-    if (view->GetDrawingMode() == kDrawingItemBuffer || IsCancelled(view))
+    if (view->GetDrawingMode() == DrawingMode::kItemBuffer || IsCancelled(view))
         return;
     CBoundingBox3d box = GetBounds();
     if (box.IsEmpty())
@@ -320,7 +318,7 @@ void CComponent::DrawBoundsBox(IModelView* view, int marginPixels, double lineWi
 void CComponent::DrawModel(IModelView* view)
 {
     CRenderingOptions* options = OptionsOf(view);
-    const int drawingMode = view->GetDrawingMode();
+    const DrawingMode drawingMode = view->GetDrawingMode();
     const bool transparentPass =
         options && options->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces;
     const int shadowPass = options ? options->GetShadowPass() : CRenderingOptions::kNoShadowPass;
@@ -328,7 +326,7 @@ void CComponent::DrawModel(IModelView* view)
     // The item buffer holds flat colours: textures go off for its frame without anyone being
     // told that the options changed.
     bool texturesWereShown = false;
-    const bool itemBuffer = drawingMode == kDrawingItemBuffer;
+    const bool itemBuffer = drawingMode == DrawingMode::kItemBuffer;
     if (itemBuffer && options) {
         orbisk::utils::CNotificationSuspender quiet;
         texturesWereShown = options->GetTexturesShown();
@@ -351,7 +349,7 @@ void CComponent::DrawModel(IModelView* view)
 
     const bool sortedTransparency = options && options->GetLegacySortedTransparency();
     const bool strokeEdges = view->DrawsStrokeEdges();
-    if (!sortedTransparency && view->DrawsEdges() && (!strokeEdges || drawingMode == kDrawingStrokeEdges) &&
+    if (!sortedTransparency && view->DrawsEdges() && (!strokeEdges || drawingMode == DrawingMode::kItemBufferReady) &&
         shadowPass != CRenderingOptions::kLitShadowPass)
         DrawEdgesWithChildren(view);
 
@@ -409,7 +407,7 @@ void CComponent::DrawOpaque(IModelView* view)
     if (IsCancelled(view))
         return;
     const CRenderingOptions* options = OptionsOf(view);
-    if (options && options->GetFogShown() && view->GetDrawingMode() != kDrawingItemBuffer)
+    if (options && options->GetFogShown() && view->GetDrawingMode() != DrawingMode::kItemBuffer)
         view->SetupFog(true);
     DrawFaces(view, false, nullptr);
     DrawOtherEntities(view);
@@ -515,7 +513,7 @@ void CComponent::DrawPhotoStencil(IModelView* view)
         return;
     const auto* options = dynamic_cast<const CRenderingOptions*>(model->GetRenderingOptions());
     if (!options || options->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces ||
-        !options->GetPhotoInFrontShown() || view->GetDrawingMode() == kDrawingItemBuffer)
+        !options->GetPhotoInFrontShown() || view->GetDrawingMode() == DrawingMode::kItemBuffer)
         return;
     const auto* scenes = dynamic_cast<const ISceneModel*>(model);
     CBackgroundImage* photo = scenes ? scenes->GetBackgroundImage() : nullptr;
@@ -620,9 +618,9 @@ void CComponent::DrawEdges(IModelView* view)
     view->SetLighting(true);
     view->SetLighting(false);
     const bool inheritedLayerHidden = IsInheritedLayerHidden(view);
-    const bool strokePass = view->DrawsStrokeEdges() && view->GetDrawingMode() == kDrawingStrokeEdges;
+    const bool strokePass = view->DrawsStrokeEdges() && view->GetDrawingMode() == DrawingMode::kItemBufferReady;
     const bool selectionOverdraw =
-        view->GetDrawMode() == kDrawModeOtherInstance && view->GetDrawingMode() != kDrawingItemBuffer;
+        view->GetDrawMode() == kDrawModeOtherInstance && view->GetDrawingMode() != DrawingMode::kItemBuffer;
     const CColor pathColor = PathSelectionColor(options, lockedPath);
     const CEdge::OptionsScope edgeOptions(view);
     for (CDrawingElement* entity : m_entities) {
@@ -1092,7 +1090,7 @@ CDrawingElement::CBoundingBox3d CComponentInstance::GetSelectionBounds(IModelVie
 
 void CComponentInstance::DrawSelectionBox(IModelView* view)
 {
-    if (!m_definition || view->GetDrawingMode() == kDrawingItemBuffer)
+    if (!m_definition || view->GetDrawingMode() == DrawingMode::kItemBuffer)
         return;
     view->PushTransform(m_definition->GetAxesPlacement(), true);
     const CBoundingBox3d box = GetSelectionBounds(view);
@@ -1108,7 +1106,7 @@ void CComponentInstance::DrawSelectionBox(IModelView* view)
 
 void CComponentInstance::DrawComponentAxes(IModelView* view)
 {
-    if (!m_definition || view->GetDrawingMode() == kDrawingItemBuffer ||
+    if (!m_definition || view->GetDrawingMode() == DrawingMode::kItemBuffer ||
         m_definition->GetKind() != CComponentDefinition::kKindComponent)
         return;
     {

@@ -378,7 +378,7 @@ bool CDimension::Accept(IEntityExportVisitor* visitor)
 
 void CDimension::Draw(IModelView* view)
 {
-    if (!view || !(view->GetFeatures() & 4) || !IsVisible(view) || view->GetDrawingMode() == 1)
+    if (!view || !(view->GetFeatures() & 4) || !IsVisible(view) || view->GetDrawingMode() == DrawingMode::kItemBuffer)
         return;
     const CDimensionStyle* style = GetStyle();
     const CViewDefinition* definition = view->GetViewDefinition();

@@ -33,7 +33,6 @@ namespace {
 
 // The index at which the definition of an image normally keeps its face.
 constexpr int kFaceIndex = 4;
-constexpr int kFlatDrawing = 1;
 constexpr uint32_t kTexturesFeature = 2;
 // Towards the viewer, and away from it.
 constexpr float kPulledOffset = -1.5f;
@@ -143,7 +142,7 @@ void CImage::Draw(IModelView* view)
         return;
     CSuspendUndo noUndo;
     CImageDisplaySettings settings(dynamic_cast<CRenderingOptions*>(view->GetRenderingOptions()));
-    const bool flat = view->GetDrawingMode() == kFlatDrawing;
+    const bool flat = view->GetDrawingMode() == DrawingMode::kItemBuffer;
     const bool edges = !IsSelected() && IsPathSelected(view);
     settings.Apply(!flat, edges);
     if (flat) {

@@ -466,7 +466,7 @@ void CText::ReleaseGLResources()
 
 void CText::Draw(IModelView* view)
 {
-    if (!view || view->GetDrawingMode() == 1 || !(view->GetFeatures() & 4) || !IsVisible(view))
+    if (!view || view->GetDrawingMode() == DrawingMode::kItemBuffer || !(view->GetFeatures() & 4) || !IsVisible(view))
         return;
     bool hidden = (GetFlags() & kHidden) != 0;
     const CViewDefinition* definition = ViewDefinitionOf(view);

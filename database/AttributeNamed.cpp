@@ -4,6 +4,7 @@
 
 #include "database/ArchiveSchema.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 #include "support/StringUtils.h"
 
 IMPLEMENT_SERIAL(CAttributeNamed, CAttribute, VERSIONABLE_SCHEMA | 1)
@@ -103,7 +104,7 @@ void CAttributeNamed::SwapContents(CEntity& other)
     if (auto* dictionary = dynamic_cast<CAttributeNamed*>(&other))
         std::swap(m_dictionary, dictionary->m_dictionary);
     CAttributeNamedNotification payload{0, this};
-    orbisk::utils::CNotificationCenter::GetInstance().PostNotification("AttributeNamed Notification",
+    orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kAttributeNamedNotification,
                                                                        &payload);
 }
 

@@ -15,7 +15,6 @@ using orbisk::utils::CColor;
 
 namespace {
 
-constexpr int kItemBufferDrawing = 1;
 constexpr double kAxisWidth = 3.0;
 constexpr double kAxisShade = 0.7;
 constexpr float kGluePlaneOffset = -2.5f;
@@ -44,7 +43,7 @@ void CComponentAxes::ResetDefaults()
 
 void CComponentAxes::Draw(IModelView& view, const CTransform3d& frame, bool perspective) const
 {
-    if (m_size < 1 || view.GetDrawingMode() == kItemBufferDrawing)
+    if (m_size < 1 || view.GetDrawingMode() == DrawingMode::kItemBuffer)
         return;
     view.EndPrimitive();
     const CGLStateScope depth(GL_DEPTH_BUFFER_BIT);

@@ -10,6 +10,7 @@
 #include "database/IModelContext.h"
 #include "database/VersionInfo.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 
 using orbisk::utils::CTypedValue;
 
@@ -214,5 +215,5 @@ void CContributorManager::OnOperationEnd(int resultKind, int, uint32_t)
 void CContributorManager::Post(int32_t code)
 {
     CContributorNotificationInfo info{code, this};
-    orbisk::utils::CNotificationCenter::GetInstance().PostNotification("ContributorNotification", &info);
+    orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kContributorNotification, &info);
 }

@@ -23,6 +23,7 @@
 #include "database/UndoManager.h"
 #include "platform/mfc/Archive.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 
 IMPLEMENT_SERIAL(CEntity, CObject, VERSIONABLE_SCHEMA | 3)
 
@@ -505,7 +506,7 @@ void CEntity::NotifyChanged()
     orbisk::utils::CNotificationCenter& centre = orbisk::utils::CNotificationCenter::GetInstance();
     if (!centre.IsEnabled() || AreCurrentModelNotificationsSuspended())
         return;
-    centre.PostNotification("EntityChanged", static_cast<CEntity*>(this));
+    centre.PostNotification(kEntityChangedNotification, static_cast<CEntity*>(this));
 }
 
 namespace {

@@ -38,6 +38,11 @@ namespace orbisk {
 class NPREdgeSettings;
 }
 
+// What a frame is drawn for: the screen; the item buffer of stroke edges (each item in its own
+// flat colour, no decorations, one-pixel lines); or the screen once this frame's item buffer is
+// ready, so that stroke edges can be laid where it shows them.
+enum class DrawingMode : int { kNormal = 0, kItemBuffer = 1, kItemBufferReady = 2 };
+
 class IModelView : public virtual IDrawingBase {
 public:
     using CPoint2d = orbisk::geometry::CPoint2d;
@@ -187,8 +192,7 @@ public:
     virtual bool IsOffscreenFlag() = 0;
     virtual void SetOffscreenFlag(bool on) = 0;
     virtual CZpFont* GetTextFont() = 0;
-    // 0 normal drawing, 1 item-buffer drawing, 2 item buffer ready.
-    virtual int GetDrawingMode() = 0;
+    virtual DrawingMode GetDrawingMode() = 0;
     virtual orbisk::NPREdgeSettings* GetStrokeEdgeSettings() = 0;
     virtual void NextItemColor(CColor& out) = 0;
     virtual CItemBuffer* GetItemBuffer() = 0;

@@ -10,6 +10,7 @@
 #include "platform/mfc/Archive.h"
 #include "support/ArchiveOperators.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 
 IMPLEMENT_SERIAL(CLayer, CEntity, VERSIONABLE_SCHEMA | 2)
 
@@ -30,7 +31,7 @@ bool IsValidBehavior(uint32_t behavior)
 void PostLayerNotification(int32_t code, CLayer* layer)
 {
     CLayerNotificationInfo info{code, layer};
-    orbisk::utils::CNotificationCenter::GetInstance().PostNotification("Layer Changed", &info);
+    orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kLayerChangedNotification, &info);
 }
 
 CLayer::CLayer() : m_material(new CMaterial(kMaterialName, true))

@@ -16,6 +16,7 @@
 #include "database/UndoManager.h"
 #include "platform/mfc/Archive.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 #include "support/StringUtils.h"
 
 IMPLEMENT_SERIAL(CLayerManager, CEntity, VERSIONABLE_SCHEMA | 4)
@@ -59,7 +60,7 @@ bool IsLayer(const CEntity* entity)
 
 CLayerManager::CLayerManager()
 {
-    CNotificationCenter::GetInstance().AddObserver("Rendering Options Change", this);
+    CNotificationCenter::GetInstance().AddObserver(kRenderingOptionsChangeNotification, this);
 }
 
 CLayerManager::CLayerManager(const CLayerManager& other)
@@ -221,7 +222,7 @@ void CLayerManager::RemoveAll()
 
 void CLayerManager::OnNotification(const char* name, void* payload)
 {
-    if (!payload || std::strcmp(name, "Rendering Options Change") != 0)
+    if (!payload || std::strcmp(name, kRenderingOptionsChangeNotification) != 0)
         return;
     const int32_t property = *static_cast<const int32_t*>(payload);
     if (property == kXRayProperty || property == kTransparencyProperty)

@@ -17,6 +17,7 @@
 #include "database/UndoManager.h"
 #include "platform/mfc/Archive.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 #include "support/StringUtils.h"
 
 IMPLEMENT_SERIAL(CMaterialManager, CEntity, VERSIONABLE_SCHEMA | 4)
@@ -65,8 +66,8 @@ CString DisplayForm(const CString& name)
 
 CMaterialManager::CMaterialManager()
 {
-    CNotificationCenter::GetInstance().AddObserver("Rendering Options Change", this);
-    CNotificationCenter::GetInstance().AddObserver("Material Notification", this);
+    CNotificationCenter::GetInstance().AddObserver(kRenderingOptionsChangeNotification, this);
+    CNotificationCenter::GetInstance().AddObserver(kMaterialNotification, this);
 }
 
 CMaterialManager::~CMaterialManager()
@@ -218,7 +219,7 @@ IEntityIterator* CMaterialManager::CreateAllMaterialsIterator()
 
 void CMaterialManager::OnNotification(const char* name, void* payload)
 {
-    if (!payload || std::strcmp(name, "Rendering Options Change") != 0)
+    if (!payload || std::strcmp(name, kRenderingOptionsChangeNotification) != 0)
         return;
     const int32_t property = *static_cast<const int32_t*>(payload);
     if (property == kXRayProperty || property == kTransparencyProperty)

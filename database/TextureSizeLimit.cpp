@@ -10,6 +10,7 @@
 #include "image/ImageRep.h"
 #include "platform/wgl/GLStateScope.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 
 using orbisk::imageutils::ImageRep;
 
@@ -88,7 +89,7 @@ void SetMaxTextureSizeOverride(int32_t value)
     if (value != -1 && value != 0 && !(value >= 2 && IsPowerOfTwo(value)))
         return;
     g_override = value;
-    orbisk::utils::CNotificationCenter::GetInstance().PostNotification("Max texture size changed", nullptr);
+    orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kMaxTextureSizeChangedNotification, nullptr);
 }
 
 int32_t GetMaxTextureSizeOverride()

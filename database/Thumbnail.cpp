@@ -12,6 +12,7 @@
 #include "geometry/Vector3d.h"
 #include "platform/mfc/Archive.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 
 IMPLEMENT_SERIAL(CThumbnail, CEntity, VERSIONABLE_SCHEMA | 1)
 
@@ -67,7 +68,7 @@ void CThumbnail::SetImage(CDib* image)
 
 void CThumbnail::PostCleared()
 {
-    orbisk::utils::CNotificationCenter::GetInstance().PostNotification("Thumbnail Cleared", this);
+    orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kThumbnailClearedNotification, this);
 }
 
 void CThumbnail::Serialize(CArchive& ar)

@@ -4,6 +4,7 @@
 
 #include "database/DBListener.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ int32_t CUndoManager::CommitOperation(uint32_t flags, int, bool skipCheck)
         Keep(flags, skipCheck);
     }
     m_joinMarkTaken = false;
-    orbisk::utils::CNotificationCenter::GetInstance().PostNotification("Undo Notification", &resultKind);
+    orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kUndoNotification, &resultKind);
     return result;
 }
 

@@ -53,6 +53,7 @@
 #include "settings/ZphStyle.h"
 #include "settings/ZphStyleManager.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 #include "support/StringUtils.h"
 #include "support/TypedValue.h"
 #include "topology/ComponentCS.h"
@@ -65,9 +66,6 @@
 IMPLEMENT_SERIAL(CZephyronModel, CObject, VERSIONABLE_SCHEMA | 22)
 
 namespace {
-
-constexpr char kDeleteModelNotification[] = "DeleteModelNotification";
-constexpr char kModelMipmapChangedNotification[] = "ModelMipmapChangedNotification";
 
 // Where the "GeoReference" defaults put a model that has no shadow settings: Boulder,
 // Colorado, in degrees, west negative.

@@ -20,6 +20,7 @@
 #include "settings/RenderingOptions.h"
 #include "settings/ZephyronPage.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 
 namespace zephyron::graphics {
 
@@ -29,9 +30,9 @@ using orbisk::utils::CNotificationCenter;
 
 // The notifications the scene follows, in the order it subscribes to them.
 constexpr const char* kNotifications[] = {
-    "Component Notification",   "EntityChanged", "Rendering Options Change",
-    "Material Notification",    "Layer Changed", "ModelMipmapChangedNotification",
-    "Max texture size changed", "Activate Page",
+    kComponentNotification,   kEntityChangedNotification, kRenderingOptionsChangeNotification,
+    kMaterialNotification,    kLayerChangedNotification, kModelMipmapChangedNotification,
+    kMaxTextureSizeChangedNotification, kActivatePageNotification,
 };
 
 bool Is(const char* name, const char* expected)
@@ -295,17 +296,17 @@ void Scene::OnNotification(const char* name, void* payload)
         return;
     SceneGraphState& state = m_data->state;
     CZephyronModel* model = m_data->model;
-    if (Is(name, "EntityChanged")) {
+    if (Is(name, kEntityChangedNotification)) {
         OnEntityChangedNotification(static_cast<CEntity*>(payload));
         return;
     }
-    if (Is(name, "Rendering Options Change")) {
+    if (Is(name, kRenderingOptionsChangeNotification)) {
         const auto* change = static_cast<const CRenderingOptionsChange*>(payload);
         if (change && BelongsToModel(change->options))
             state.attributes.OnSettingsChanged(change->property);
         return;
     }
-    if (Is(name, "Component Notification")) {
+    if (Is(name, kComponentNotification)) {
         const auto* notification = static_cast<const ComponentNotification*>(payload);
         if (!notification || !BelongsToModel(notification->definition))
             return;
@@ -317,7 +318,7 @@ void Scene::OnNotification(const char* name, void* payload)
         }
         return;
     }
-    if (Is(name, "Material Notification")) {
+    if (Is(name, kMaterialNotification)) {
         const auto* info = static_cast<const CMaterialNotificationInfo*>(payload);
         if (!info || !info->material || !model)
             return;
@@ -335,17 +336,17 @@ void Scene::OnNotification(const char* name, void* payload)
             state.attributes.DropMaterial(material);
         return;
     }
-    if (Is(name, "Layer Changed")) {
+    if (Is(name, kLayerChangedNotification)) {
         const auto* info = static_cast<const CLayerNotificationInfo*>(payload);
         if (info && info->layer && BelongsToModel(info->layer))
             state.attributes.OnLayerChanged(info->code, info->layer);
         return;
     }
-    if (Is(name, "ModelMipmapChangedNotification") || Is(name, "Max texture size changed")) {
+    if (Is(name, kModelMipmapChangedNotification) || Is(name, kMaxTextureSizeChangedNotification)) {
         state.attributes.DropAllMaterials();
         return;
     }
-    if (Is(name, "Activate Page")) {
+    if (Is(name, kActivatePageNotification)) {
         const auto* page = static_cast<const CZephyronPage*>(payload);
         if (page && model && page->GetPageModel() == static_cast<IModelContext*>(model))
             RecordActiveComponent();

@@ -1,4 +1,5 @@
 #pragma once
+
 // CDisplayOverride: simplifies a model's display for one rendering that is not meant for the
 // screen (a printed page, an offscreen bitmap) and gives everything back afterwards. It saves
 // the model's rendering options and the shadow settings' north and shadows-shown flags, turns
@@ -16,13 +17,13 @@
 
 #include <memory>
 
+#include "support/NotificationNames.h"
+
 class CRenderingOptions;
 class IModelContext;
 class IZphView;
 
-// Posted by Restore, with the host view (IZphView*) as payload.
-inline constexpr char kDisplayOverrideRestoreNotification[] = "DisplayOverrideRestoreNotification";
-
+// Restore posts kDisplayOverrideRestoreNotification with the host view (IZphView*) as payload.
 class CDisplayOverride {
 public:
     enum Flags {

@@ -33,14 +33,13 @@
 #include "database/Entity.h"
 #include "database/IRenderingOptions.h"
 #include "support/Color.h"
+#include "support/NotificationNames.h"
 #include "topology/GuideDisplayOptions.h"
 #include "topology/IEdgeDisplayOptions.h"
 #include "topology/SectionPlaneDisplayOptions.h"
 
 class CRenderingOptions;
 class IModelContext;
-
-inline constexpr char kRenderingOptionsChangeNotification[] = "Rendering Options Change";
 
 // The payload of "Rendering Options Change".
 struct CRenderingOptionsChange {

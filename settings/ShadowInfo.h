@@ -19,11 +19,10 @@
 #include "geometry/Point3d.h"
 #include "geometry/UnitVector3d.h"
 #include "settings/UtcTime.h"
+#include "support/NotificationNames.h"
 
 class CShadowInfo;
 class IModelContext;
-
-inline constexpr char kShadowNotification[] = "ShadowNotification";
 
 // The payload of "ShadowNotification".
 struct CShadowNotification {

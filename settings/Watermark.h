@@ -24,13 +24,12 @@
 
 #include "database/Dib.h"
 #include "database/Entity.h"
+#include "support/NotificationNames.h"
 
 namespace orbisk::imageutils {
 class ImageRep;
 }
 class IModelView;
-
-inline constexpr char kWatermarkNotification[] = "Watermark Notification";
 
 // The payload of "Watermark Notification".
 struct CWatermarkNotification {

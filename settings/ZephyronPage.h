@@ -13,6 +13,7 @@
 
 #include "database/DBListener.h"
 #include "database/Entity.h"
+#include "support/NotificationNames.h"
 
 class CPageList;
 class CZephyronPage;
@@ -27,10 +28,6 @@ public:
     // The description when it is not empty, else the name.
     virtual const CString& GetDescriptionOrName() = 0;
 };
-
-inline constexpr char kPageNotification[] = "Page Notification";
-inline constexpr char kActivatePageNotification[] = "Activate Page";
-inline constexpr char kPageFrameNotification[] = "PageFrameNotification";
 
 enum PageNotificationCode : int32_t {
     kPageAdded = 0,

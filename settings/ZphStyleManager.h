@@ -23,6 +23,7 @@
 
 #include "database/Entity.h"
 #include "database/EntityContainer.h"
+#include "support/NotificationNames.h"
 #include "support/Observer.h"
 
 class CRenderingOptions;
@@ -31,10 +32,6 @@ class CWatermarkManager;
 class CZphStyle;
 class IStyleModel;
 class IStyledScene;
-
-inline constexpr char kStyleNotification[] = "Style Notification";
-inline constexpr char kPageActivationNotification[] = "Page Activation Notification";
-inline constexpr char kAnimationNotification[] = "Animation Notification";
 
 // The payload of "Style Notification".
 struct CStyleNotification {

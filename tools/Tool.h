@@ -23,6 +23,7 @@
 #include "platform/mfc/String.h"
 #include "platform/win32/Icon.h"
 #include "platform/win32/WinTypes.h"
+#include "support/NotificationNames.h"
 #include "support/Observer.h"
 #include "view/ZphTimerCallback.h"
 
@@ -54,12 +55,8 @@ public:
 IToolHost* SetToolHost(IToolHost* host);
 IToolHost* GetToolHost();
 
-inline constexpr char kBeginEditingTextNotification[] = "BeginEditingTextNotification";
-// The payload is the edited text, a CString.
-inline constexpr char kEndEditingTextNotification[] = "EndEditingTextNotificaiton";
-inline constexpr char kCancelEditingTextNotification[] = "CancelEditingTextNotification";
-
-// The payload of "BeginEditingTextNotification": the text to edit and where it shows.
+// The payload of "EndEditingTextNotificaiton" is the edited text, a CString; that of
+// "BeginEditingTextNotification": the text to edit and where it shows.
 struct CTextEditingRecord {
     IZphView* view = nullptr;
     // The model point the text is drawn from, and that point in window pixels.

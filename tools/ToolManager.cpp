@@ -387,7 +387,7 @@ void CToolManager::DrawToolOverlay(IZphView* view)
 {
     if (!m_activeTool || !view || view->SuppressesToolDrawing())
         return;
-    if (view->GetDrawingMode() == 1 && !m_activeTool->DrawsOverlayInMode1())
+    if (view->GetDrawingMode() == DrawingMode::kItemBuffer && !m_activeTool->DrawsOverlayInMode1())
         return;
     auto* options = dynamic_cast<CRenderingOptions*>(view->GetRenderingOptions());
     if (!options || !options->GetBackEdges() || !options->DrawsPlainEdgesWithFaces()) {

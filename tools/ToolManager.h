@@ -15,6 +15,7 @@
 #include "database/DBListener.h"
 #include "database/SelectionSet.h"
 #include "platform/mfc/String.h"
+#include "support/NotificationNames.h"
 #include "view/IFrameTools.h"
 
 class CTool;
@@ -27,7 +28,6 @@ struct ToolNotification {
     int32_t code;
     CTool* tool;
 };
-inline constexpr char kToolNotification[] = "Tool Notification";
 
 class CToolManager : public CDBListener, public ISSListener, public IFrameTools {
 public:

@@ -28,7 +28,6 @@ namespace {
 
 constexpr uint16_t kHiddenGuideStipple = 0x3333;
 constexpr uint16_t kGuideStipple = 0x0F0F;
-constexpr int kFlatDrawing = 1;
 // A guide with this flag that the eye looks along shows as a point instead of vanishing.
 constexpr uint32_t kEndOnAsPoint = 0x08;
 constexpr uint32_t kAllPlanes = 0xFFFFFFFFu;
@@ -113,7 +112,7 @@ int CConstructionLine::CheckValidity(int level, CCheckedObjectMap* map)
 
 void CConstructionLine::Draw(IModelView* view)
 {
-    if (!view || !IsVisible(view) || !view->IsFullDetail() || view->GetDrawingMode() == kFlatDrawing)
+    if (!view || !IsVisible(view) || !view->IsFullDetail() || view->GetDrawingMode() == DrawingMode::kItemBuffer)
         return;
     const uint16_t pattern = GetDrawStipple();
     const CColor color = GetColorForView(view);

@@ -23,7 +23,6 @@ using orbisk::geometry::CVector3d;
 
 namespace {
 
-constexpr int kFlatDrawing = 1;
 constexpr uint32_t kAllPlanes = 0xFFFFFFFFu;
 constexpr uint16_t kFromLineStipple = 0x0F0F;
 constexpr int kCrossArmPixels = 3;
@@ -99,7 +98,7 @@ int CConstructionPoint::CheckValidity(int level, CCheckedObjectMap* map)
 
 void CConstructionPoint::Draw(IModelView* view)
 {
-    if (!view || !IsVisible(view) || !view->IsFullDetail() || view->GetDrawingMode() == kFlatDrawing)
+    if (!view || !IsVisible(view) || !view->IsFullDetail() || view->GetDrawingMode() == DrawingMode::kItemBuffer)
         return;
     DrawGuidePoint(view);
 }

@@ -39,8 +39,6 @@ namespace {
 // The level-of-detail feature that carries every edge effect and stroke edges.
 constexpr unsigned kEdgeEffectsFeature = 0x80;
 // Drawing modes of the view: flat (item buffer) and the stroke-edge pass.
-constexpr int kFlatDrawing = 1;
-constexpr int kStrokeDrawing = 2;
 constexpr int kStrokeEdges = 1;
 // |cos| above this: the directions count as parallel for extensions.
 constexpr double kNearlyParallel = 0.707;
@@ -253,7 +251,7 @@ void CEdge::DrawEdgeLine(IModelView* view, CPoint3d start, CPoint3d end, int mod
 
     double width = 1.0;
     int lineStyle = ((m_flags & kHidden) || HasHiddenInstanceOnPath(view)) ? kHiddenLine : kSolidLine;
-    const int drawingMode = view->GetDrawingMode();
+    const DrawingMode drawingMode = view->GetDrawingMode();
     if (!(view->GetFeatures() & kEdgeEffectsFeature)) {
         if (soft && IsSelected())
             lineStyle = kSoftLine;
@@ -263,7 +261,7 @@ void CEdge::DrawEdgeLine(IModelView* view, CPoint3d start, CPoint3d end, int mod
         const bool profilesOnly = style.profiles && style.edgeDisplay == 0;
         double profileWidth = 1.0;
         int silhouette = -1;  // not yet computed
-        if ((style.profiles && drawingMode != kFlatDrawing) || profilesOnly) {
+        if ((style.profiles && drawingMode != DrawingMode::kItemBuffer) || profilesOnly) {
             profileWidth = style.profileWidth;
             if (profileWidth != 1.0 || profilesOnly)
                 silhouette = IsSilhouette(view) ? 1 : 0;
@@ -283,7 +281,7 @@ void CEdge::DrawEdgeLine(IModelView* view, CPoint3d start, CPoint3d end, int mod
         }
         if (profile) {
             view->SetLineStipple(0);
-            if (drawingMode != kFlatDrawing)
+            if (drawingMode != DrawingMode::kItemBuffer)
                 width = profileWidth;
         }
     }
@@ -301,8 +299,8 @@ void CEdge::DrawPlainLine(const CPoint3d& start, const CPoint3d& end, double wid
                           int style, bool selected, bool locked, bool highlight)
 {
     const EdgeStyle options = StyleOf(view);
-    const int drawingMode = view->GetDrawingMode();
-    if (selected && drawingMode != kFlatDrawing) {
+    const DrawingMode drawingMode = view->GetDrawingMode();
+    if (selected && drawingMode != DrawingMode::kItemBuffer) {
         view->SetColor(locked ? options.lockedColor : options.selectedColor);
         if (highlight)
             width = 1.0;
@@ -312,7 +310,7 @@ void CEdge::DrawPlainLine(const CPoint3d& start, const CPoint3d& end, double wid
             width = 2.0;
     }
     if (view->DrawsStrokeEdges()) {
-        if (drawingMode == kStrokeDrawing && style == kSolidLine) {
+        if (drawingMode == DrawingMode::kItemBufferReady && style == kSolidLine) {
             // Every edge of a curve draws the whole chain, so the stroke runs unbroken.
             std::vector<CVertex*> vertices;
             if (CCurve* curve = GetCurve())
@@ -331,11 +329,11 @@ void CEdge::DrawPlainLine(const CPoint3d& start, const CPoint3d& end, double wid
                 strokes->EndDraw();
             return;
         }
-        if (drawingMode == kFlatDrawing && style != kSolidLine)
+        if (drawingMode == DrawingMode::kItemBuffer && style != kSolidLine)
             return;
         // Inside the stroke bracket the projection is in window pixels: no model line fits it.
         const orbisk::NPREdgeSettings* strokes = view->GetStrokeEdgeSettings();
-        if (drawingMode == kStrokeDrawing && strokes && strokes->IsBegun())
+        if (drawingMode == DrawingMode::kItemBufferReady && strokes && strokes->IsBegun())
             return;
     }
     const int index = style >= 0 && style <= kSoftLine ? style : kSolidLine;

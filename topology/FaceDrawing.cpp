@@ -251,7 +251,7 @@ int CFace::BeginSide(IModelView* view, bool front, CMaterial* material, CColor c
     const CRenderingOptions* options = OptionsOf(view);
     const int mode = ModeOf(options);
     int state = 0;
-    if (view->GetDrawingMode() == 1) {
+    if (view->GetDrawingMode() == DrawingMode::kItemBuffer) {
         view->SetLighting(false);
         SetDrawColor(view, CColor(0, 0, 0, 255));
     } else if (DrawsTextures(view, options, material)) {

@@ -1,3 +1,4 @@
+#include "support/NotificationNames.h"
 #include "topology/MergeController.h"
 
 #include <algorithm>
@@ -908,7 +909,7 @@ bool CMergeController::FindFaces(bool keepNewFaces)
     }
     if (anyHidden || anyOnHiddenLayer) {
         unsigned char payload[2] = {static_cast<unsigned char>(anyHidden), static_cast<unsigned char>(anyOnHiddenLayer)};
-        orbisk::utils::CNotificationCenter::GetInstance().PostNotification("Warn Hidden Merged", payload);
+        orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kWarnHiddenMergedNotification, payload);
     }
 
     bool nested = false;

@@ -403,7 +403,7 @@ void CSectionPlane::Draw(IModelView* view)
 
 void CSectionPlane::DrawSymbol(IModelView* view)
 {
-    if (!view || view->GetDrawingMode() == 1 || !IsVisible(view))
+    if (!view || view->GetDrawingMode() == DrawingMode::kItemBuffer || !IsVisible(view))
         return;
     const IRenderingOptions* options = view->GetRenderingOptions();
     const ISectionPlaneDisplayOptions* section = GetSectionPlaneDisplayOptions(options);

@@ -23,7 +23,6 @@ using orbisk::utils::CColor;
 
 namespace {
 
-constexpr int kFlatDrawing = 1;
 constexpr unsigned short kNegativeHalfStipple = 0x8888;
 constexpr double kAxisShade = 0.7;
 constexpr double kAxisWidth = 1.0;
@@ -61,7 +60,7 @@ bool IsMotion(const CTransform3d& transform)
 
 void CZphCS::Draw(IModelView* view)
 {
-    if (!view || view->GetDrawingMode() == kFlatDrawing || !IsVisible(view))
+    if (!view || view->GetDrawingMode() == DrawingMode::kItemBuffer || !IsVisible(view))
         return;
     view->SetLighting(false);
     const CColor colors[3] = {CColor::FromUnitRGBA(kAxisShade, 0, 0, 1),

@@ -1,3 +1,4 @@
+#include "support/NotificationNames.h"
 #include "ui/CreditsPropPage.h"
 
 #include <wx/button.h>
@@ -20,9 +21,6 @@ using orbisk::utils::CNotificationCenter;
 using orbisk::utils::TranslateString;
 
 namespace {
-
-constexpr char kComponentNotification[] = "Component Notification";
-constexpr char kContributorNotification[] = "ContributorNotification";
 
 wxString Translated(const char* english)
 {

@@ -4,14 +4,11 @@
 // change.
 
 #include "settings/UtcTime.h"
+#include "support/NotificationNames.h"
 
 class CRenderingOptions;
 class CShadowInfo;
 class CZephyronModel;
-
-// Posted after a model is opened or the scene tabs are synchronised: the panels read
-// everything again.
-inline constexpr char kResynchUINotification[] = "Resynch UI Notification";
 
 namespace CurrentSettings {
 

@@ -1,3 +1,4 @@
+#include "support/NotificationNames.h"
 #include "ui/ModelInfoDlg.h"
 
 #include <wx/listbox.h>
@@ -18,8 +19,8 @@ using orbisk::utils::TranslateString;
 
 namespace {
 
-constexpr const char* kListenedNames[] = {"Resynch UI Notification", "Model Name Changed", "ShadowNotification",
-                                          "Rendering Options Change", "Page Notification"};
+constexpr const char* kListenedNames[] = {kResynchUINotification, "Model Name Changed", kShadowNotification,
+                                          kRenderingOptionsChangeNotification, kPageNotification};
 
 const wxSize kContentsSize(460, 306);
 const wxPoint kPageListAt(9, 10);
@@ -173,7 +174,7 @@ void CModelInfoDlg::OnSelChangePageList()
 void CModelInfoDlg::OnNotification(const char* name, void* payload)
 {
     const std::string_view notification(name);
-    if (notification == "Model Name Changed" || notification == "Resynch UI Notification") {
+    if (notification == "Model Name Changed" || notification == kResynchUINotification) {
         CZephyronModel* model = CurrentZephyronModel();
         if (model)
             RefreshCurrentPage(model);

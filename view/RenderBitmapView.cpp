@@ -133,7 +133,7 @@ void CRenderBitmapView::GetImageFrustum(double& left, double& right, double& bot
 
 bool CRenderBitmapView::NeedsWholeImagePass()
 {
-    return CanUseItemBuffer() && GetDrawingMode() != 2;
+    return CanUseItemBuffer() && GetDrawingMode() != DrawingMode::kItemBufferReady;
 }
 
 void CRenderBitmapView::PrepareWholeImage()

@@ -16,7 +16,6 @@ namespace {
 // The context starts at this size and is resized to each buffer.
 constexpr int kInitialSize = 1024;
 // Drawing mode 1: every element in its item colour.
-constexpr int kItemBufferDrawing = 1;
 
 }  // namespace
 
@@ -70,7 +69,7 @@ int CRenderItemBufferView::RenderInto(int width, int height, uint8_t* pixels)
         SetViewportRect(0, 0, width, height);
         context->SetSize(width, height);
         CSuspendUndo unrecorded;
-        SetDrawingMode(kItemBufferDrawing);
+        SetDrawingMode(DrawingMode::kItemBuffer);
         glReadBuffer(GL_FRONT);
         glEnable(GL_DEPTH_TEST);
         DrawFrame(0, true);

@@ -30,101 +30,87 @@ using orbisk::utils::CColor;
 
 void LegacyRenderStage::Render(RenderStageContext&)
 {
-    if (m_view && m_callback)
-        m_callback(*m_view);
+    if (m_frame && m_callback)
+        m_callback(*m_frame);
 }
 
-LegacyDrawHorizon::LegacyDrawHorizon(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawSkyOrGround(true); })
+LegacyDrawHorizon::LegacyDrawHorizon(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawSkyOrGround(true); })
 {}
-LegacyDrawBackgroundWatermark::LegacyDrawBackgroundWatermark(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawWatermarks(true); })
+LegacyDrawBackgroundWatermark::LegacyDrawBackgroundWatermark(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawBackgroundWatermarks(); })
 {}
-LegacyDrawGround::LegacyDrawGround(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawSkyOrGround(false); })
+LegacyDrawGround::LegacyDrawGround(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawSkyOrGround(false); })
 {}
-LegacyDrawBackgroundImage::LegacyDrawBackgroundImage(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawBackgroundImage(true, false); })
+LegacyDrawBackgroundImage::LegacyDrawBackgroundImage(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawBackgroundImage(true, false); })
 {}
-LegacyDrawZphCoordSystem::LegacyDrawZphCoordSystem(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawDrawingAxes(); })
+LegacyDrawZphCoordSystem::LegacyDrawZphCoordSystem(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawDrawingAxes(); })
 {}
-LegacyDrawBackgroundText::LegacyDrawBackgroundText(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawBackgroundImage(false, true); })
+LegacyDrawBackgroundText::LegacyDrawBackgroundText(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawBackgroundImage(false, true); })
 {}
-LegacyDrawNorth::LegacyDrawNorth(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) {
-          if (CShadowInfo* shadows = v.GetShadowInfo())
-              v.DrawNorth(shadows->GetNorth());
-      })
+LegacyDrawNorth::LegacyDrawNorth(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawNorth(); })
 {}
-LegacyDrawGroundShadows::LegacyDrawGroundShadows(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawGroundShadows(v.GetTransparencyMode() == 1); })
+LegacyDrawGroundShadows::LegacyDrawGroundShadows(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawGroundShadows(); })
 {}
-LegacyDrawModelRoot::LegacyDrawModelRoot(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawModelRoot(); })
+LegacyDrawModelRoot::LegacyDrawModelRoot(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawModelRoot(); })
 {}
-LegacyDrawAnnotations::LegacyDrawAnnotations(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawModelAnnotations(); })
+LegacyDrawAnnotations::LegacyDrawAnnotations(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawModelAnnotations(); })
 {}
-LegacyDrawNewGroundPlane::LegacyDrawNewGroundPlane(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawGroundPlane(false); })
+LegacyDrawNewGroundPlane::LegacyDrawNewGroundPlane(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawGroundPlane(false); })
 {}
-LegacyDrawActivePath::LegacyDrawActivePath(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawActivePath(); })
+LegacyDrawActivePath::LegacyDrawActivePath(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawActivePath(); })
 {}
-LegacyDrawNPREdges::LegacyDrawNPREdges(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) {
-          CRenderingOptions* options = v.GetRenderingOptions();
-          if (!options)
-              return;
-          const int32_t pass = options->GetDrawPass();
-          options->SetDrawPass(2);
-          v.SetItemCounter(128);
-          v.DrawModelStrokeEdges();
-          options->SetDrawPass(pass);
-      })
+LegacyDrawNPREdges::LegacyDrawNPREdges(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawModelStrokeEdges(); })
 {}
-LegacyDrawSelectionSet::LegacyDrawSelectionSet(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawSelection(); })
+LegacyDrawSelectionSet::LegacyDrawSelectionSet(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawSelection(); })
 {}
-LegacyDrawCameraBounds::LegacyDrawCameraBounds(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawCameraBars(); })
+LegacyDrawCameraBounds::LegacyDrawCameraBounds(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawCameraBars(); })
+{}
+LegacyEndDrawing::LegacyEndDrawing(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.EndDrawing(); })
 {}
 
-LegacyDrawActiveComponentCoordSystem::LegacyDrawActiveComponentCoordSystem(CZphView* view)
-    : LegacyRenderStage(view, [](CZphView& v) { v.DrawEditedComponentAxes(); })
+LegacyDrawActiveComponentCoordSystem::LegacyDrawActiveComponentCoordSystem(CZphViewFrame* frame)
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawEditedComponentAxes(); })
 {}
 
 void LegacyDrawActiveComponentCoordSystem::Prepare(RenderStageContext&)
 {
-    if (m_view)
-        m_view->PopDrawMode();
-}
-
-void LegacyEndDrawing::Render(RenderStageContext&)
-{
-    if (m_view)
-        m_view->EndPrimitive();
+    if (m_frame)
+        m_frame->GetView().PopDrawMode();
 }
 
 void RenderModel::Prepare(RenderStageContext& context)
 {
-    m_view->ClearGeometryFilters();
-    m_view->PushFrustumFilter();
+    CZphView& view = m_frame->GetView();
+    view.ClearGeometryFilters();
+    view.PushFrustumFilter();
     CRenderingOptions* options = context.GetRenderingOptions();
     if (options && options->GetShowEditingContext())
-        m_view->PushDrawModeForModel(m_view->GetModel());
+        view.PushDrawModeForModel(view.GetModel());
 }
 
 void RenderModel::Render(RenderStageContext& context)
 {
     GroupRenderStage::Render(context);
-    m_view->ClearGeometryFilters();
+    m_frame->GetView().ClearGeometryFilters();
 }
 
-RenderOpaqueNoShadow::RenderOpaqueNoShadow(CZphView* view, RenderStage* sceneGraphStage)
-    : m_sceneGraph(sceneGraphStage), m_modelRoot(view)
+RenderOpaqueNoShadow::RenderOpaqueNoShadow(CZphViewFrame* frame, RenderStage* sceneGraphStage)
+    : m_frame(frame), m_sceneGraph(sceneGraphStage), m_modelRoot(frame)
 {
     AddStage(m_sceneGraph);
     AddStage(&m_modelRoot);
@@ -134,7 +120,8 @@ RenderOpaqueNoShadow::RenderOpaqueNoShadow(CZphView* view, RenderStage* sceneGra
 void RenderOpaqueNoShadow::Prepare(RenderStageContext& context)
 {
     if (CRenderingOptions* options = context.GetRenderingOptions())
-        options->SetDrawPass(1);
+        options->SetDrawPass(m_frame->DrawsOpaqueOnly() ? CRenderingOptions::kDrawOpaqueFaces
+                                                        : CRenderingOptions::kDrawEverything);
 }
 
 void RenderOpaqueNoShadow::SetUseSceneGraph(bool useSceneGraph)
@@ -144,27 +131,31 @@ void RenderOpaqueNoShadow::SetUseSceneGraph(bool useSceneGraph)
     m_modelRoot.SetEnabled(!useSceneGraph);
 }
 
-RenderOpaqueFullShadows::RenderOpaqueFullShadows(CZphView* view, RenderStage* sceneGraphStage)
-    : RenderOpaqueNoShadow(view, sceneGraphStage), m_view(view)
+RenderOpaqueFullShadows::RenderOpaqueFullShadows(CZphViewFrame* frame, RenderStage* sceneGraphStage)
+    : RenderOpaqueNoShadow(frame, sceneGraphStage)
 {}
 
 void RenderOpaqueFullShadows::Render(RenderStageContext& context)
 {
+    if (!m_frame->GetSwitches().sceneGraphStages) {
+        m_frame->DrawStencilShadows();
+        return;
+    }
+    CZphView* view = &m_frame->GetView();
     CRenderingOptions* options = context.GetRenderingOptions();
-    CShadowInfo* shadows = m_view->GetShadowInfo();
+    CShadowInfo* shadows = view->GetShadowInfo();
     if (!options || !shadows)
         return;
     if (shadows->GetSunDirection().z < 0.001) {
         glDisable(GL_LIGHT0);
         GroupRenderStage::Render(context);
-        m_view->EndPrimitive();
+        view->EndPrimitive();
         glEnable(GL_LIGHT0);
         return;
     }
 
     CShadowVolumeBuilder builder;
-    builder.Begin(m_view, shadows, m_view->HasStencil(), m_view->GetTransparencyMode() == 1,
-                  m_view->IsViewFromAbove());
+    builder.Begin(view, shadows, view->HasStencil(), view->GetTransparencyMode() == 1, view->IsViewFromAbove());
     if (builder.volumeMode && GetShadowSwitches().drawGeometry) {
         const float dark = static_cast<float>(shadows->GetDarkIntensity() * 0.01);
         options->SetShadowPass(CRenderingOptions::kAmbientShadowPass);
@@ -174,19 +165,19 @@ void RenderOpaqueFullShadows::Render(RenderStageContext& context)
         CZphView::ApplyLightValues(0.2f, dark, 0.0f);
         glDepthFunc(GL_LESS);
         GroupRenderStage::Render(context);
-        m_view->EndPrimitive();
+        view->EndPrimitive();
 
-        m_view->PushPolygonOffset(true, 1.0f, 1.0f);
+        view->PushPolygonOffset(true, 1.0f, 1.0f);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         glDepthMask(GL_FALSE);
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_ALWAYS, 0, 0);
-        m_view->SetLighting(false);
+        view->SetLighting(false);
         glFrontFace(GL_CCW);
-        m_view->DrawShadowVolumes(builder);
-        m_view->PopPolygonOffset();
+        view->DrawShadowVolumes(builder);
+        view->PopPolygonOffset();
 
-        const int bits = std::max(m_view->GetStencilBits(), 1);
+        const int bits = std::max(view->GetStencilBits(), 1);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         glStencilFunc(GL_EQUAL, CShadowVolumeBuilder::GetStencilMidValue(bits) - builder.eyeVolumeCount,
                       static_cast<GLuint>(CShadowVolumeBuilder::GetStencilMask(bits)));
@@ -197,9 +188,9 @@ void RenderOpaqueFullShadows::Render(RenderStageContext& context)
             CZphView::ApplyLightValues(0.0f, 1.0f, 0.0f);
         else
             CZphView::ApplyLightValues(0.2f, dark, static_cast<float>(shadows->GetLightIntensity() * 0.01));
-        m_view->SetLighting(true);
+        view->SetLighting(true);
         GroupRenderStage::Render(context);
-        m_view->EndPrimitive();
+        view->EndPrimitive();
         options->SetShadowPass(CRenderingOptions::kNoShadowPass);
         glDisable(GL_STENCIL_TEST);
         glStencilFunc(GL_ALWAYS, 0, ~0u);
@@ -216,13 +207,13 @@ RenderOpaqueStage::~RenderOpaqueStage()
     delete m_fullShadows;
 }
 
-void RenderOpaqueStage::Init(CZphView* view, RenderStage* sceneGraphStage)
+void RenderOpaqueStage::Init(CZphViewFrame* frame, RenderStage* sceneGraphStage)
 {
     if (m_noShadow)
         return;
-    m_view = view;
-    m_noShadow = new RenderOpaqueNoShadow(view, sceneGraphStage);
-    m_fullShadows = new RenderOpaqueFullShadows(view, sceneGraphStage);
+    m_frame = frame;
+    m_noShadow = new RenderOpaqueNoShadow(frame, sceneGraphStage);
+    m_fullShadows = new RenderOpaqueFullShadows(frame, sceneGraphStage);
     AddStage(m_noShadow);
     AddStage(m_fullShadows);
 }
@@ -237,21 +228,16 @@ void RenderOpaqueStage::SetUseSceneGraph(bool useSceneGraph)
 
 void RenderOpaqueStage::Prepare(RenderStageContext&)
 {
-    if (!m_view || !m_noShadow || !m_fullShadows)
+    if (!m_frame || !m_noShadow || !m_fullShadows)
         return;
-    CZephyronModel* model = m_view->GetModel();
-    CShadowInfo* shadows = m_view->GetShadowInfo();
-    CRenderingOptions* options = m_view->GetRenderingOptions();
-    const bool photoInFront = model && model->GetBackgroundImage() && options && options->GetPhotoInFrontShown();
-    const bool stencil = m_view->ShadowsEnabled(false) && m_view->HasStencil() && shadows &&
-                         shadows->GetOnFaces() && m_view->GetTransparencyMode() != 1 && !photoInFront &&
-                         (m_view->GetFeatures() & lod::kFaceShadows);
+    const bool stencil =
+        m_frame->GetSwitches().stencilShadows && (m_frame->GetView().GetFeatures() & lod::kFaceShadows);
     m_noShadow->SetEnabled(!stencil);
     m_fullShadows->SetEnabled(stencil);
 }
 
-RenderTransparent::RenderTransparent(CZphView* view, RenderStage* displayListStage)
-    : m_view(view), m_modelRoot(view), m_displayList(displayListStage)
+RenderTransparent::RenderTransparent(CZphViewFrame* frame, RenderStage* displayListStage)
+    : m_frame(frame), m_modelRoot(frame), m_displayList(displayListStage)
 {
     AddStage(&m_modelRoot);
     AddStage(m_displayList);
@@ -260,8 +246,8 @@ RenderTransparent::RenderTransparent(CZphView* view, RenderStage* displayListSta
 void RenderTransparent::Prepare(RenderStageContext& context)
 {
     CRenderingOptions* options = context.GetRenderingOptions();
-    m_sorted =
-        options && options->GetTransparencySort() > 1 && (m_view->GetFeatures() & lod::kSortedTransparency);
+    m_sorted = options && options->GetTransparencySort() > 1 &&
+               (m_frame->GetView().GetFeatures() & lod::kSortedTransparency);
     // Without the scene graph's replay, the immediate draw is the only way to the faces.
     const bool immediate = m_sorted || !m_useSceneGraph || !m_displayList;
     m_modelRoot.SetEnabled(immediate);
@@ -277,9 +263,9 @@ void RenderTransparent::Render(RenderStageContext& context)
     const bool legacySorted = m_sorted && m_useSceneGraph;
     if (legacySorted)
         options->SetLegacySortedTransparency(true);
-    options->SetDrawPass(2);
+    options->SetDrawPass(CRenderingOptions::kDrawTransparentFaces);
     GroupRenderStage::Render(context);
-    options->SetDrawPass(0);
+    options->SetDrawPass(CRenderingOptions::kDrawEverything);
     if (legacySorted)
         options->SetLegacySortedTransparency(false);
 }
@@ -289,24 +275,25 @@ void RenderTransparent::Render(RenderStageContext& context)
 
 RenderPipeline::RenderPipeline(CZphView* view)
     : m_view(view),
-      m_horizon(view),
-      m_backgroundWatermark(view),
-      m_ground(view),
-      m_backgroundImage(view),
-      m_coordSystem(view),
-      m_model(view),
-      m_backgroundText(view),
-      m_north(view),
-      m_groundShadows(view),
-      m_annotations(view),
-      m_groundPlane(view),
-      m_activePath(view),
-      m_transparent(view, &m_transparentTail),
-      m_strokeEdges(view),
-      m_endDrawing(view),
-      m_componentCoordSystem(view),
-      m_selection(view),
-      m_cameraBounds(view)
+      m_frame(*view),
+      m_horizon(&m_frame),
+      m_backgroundWatermark(&m_frame),
+      m_ground(&m_frame),
+      m_backgroundImage(&m_frame),
+      m_coordSystem(&m_frame),
+      m_model(&m_frame),
+      m_backgroundText(&m_frame),
+      m_north(&m_frame),
+      m_groundShadows(&m_frame),
+      m_annotations(&m_frame),
+      m_groundPlane(&m_frame),
+      m_activePath(&m_frame),
+      m_transparent(&m_frame, &m_transparentTail),
+      m_strokeEdges(&m_frame),
+      m_endDrawing(&m_frame),
+      m_componentCoordSystem(&m_frame),
+      m_selection(&m_frame),
+      m_cameraBounds(&m_frame)
 {}
 
 void RenderPipeline::Wire()
@@ -324,7 +311,7 @@ void RenderPipeline::Wire()
 
     m_transparentTail.SetDrawBody(false);
     m_transparentTail.SetDrawTail(true);
-    m_opaque.Init(m_view, &m_sceneGraph);
+    m_opaque.Init(&m_frame, &m_sceneGraph);
     m_model.AddStage(&m_north);
     m_model.AddStage(&m_groundShadows);
     m_model.AddStage(&m_opaque);
@@ -339,9 +326,10 @@ void RenderPipeline::Wire()
     m_model.AddStage(&m_cameraBounds);
 }
 
-void RenderPipeline::RunFrame()
+void RenderPipeline::RunFrame(const FrameSwitches& switches)
 {
     Wire();
+    m_frame.SetSwitches(switches);
     CRenderingOptions* options = m_view->GetRenderingOptions();
     if (!options)
         return;
@@ -353,8 +341,7 @@ void RenderPipeline::RunFrame()
 bool RenderPipeline::UseSceneGraphFor(CRenderingOptions* options)
 {
     CZephyronModel* model = m_view->GetModel();
-    CRenderingOptions* own = model ? model->GetOptions() : nullptr;
-    if (model && model->GetBackgroundImage() && own && own->GetPhotoInFrontShown()) {
+    if (CZphViewFrame::ShowsPhotoInFront(model, model ? model->GetOptions() : nullptr)) {
         if (!m_view->IsHardwareAccelerated())
             return false;
         if (options && (options->GetSectionDisplay() & 2))
@@ -365,8 +352,9 @@ bool RenderPipeline::UseSceneGraphFor(CRenderingOptions* options)
 
 void RenderPipeline::UpdateBackgroundFlags(CRenderingOptions& options)
 {
+    const FrameSwitches& switches = m_frame.GetSwitches();
     m_horizon.SetEnabled(options.GetSkyShown());
-    m_backgroundWatermark.SetEnabled(options.GetWatermarksShown() && !options.GetFogShown());
+    m_backgroundWatermark.SetEnabled(switches.decorations && options.GetWatermarksShown() && !options.GetFogShown());
     m_ground.SetEnabled(options.GetGroundShown());
     m_coordSystem.SetEnabled(options.GetAxesShown());
     m_model.SetEnabled(m_view->GetModelFlag());
@@ -374,30 +362,34 @@ void RenderPipeline::UpdateBackgroundFlags(CRenderingOptions& options)
 
 void RenderPipeline::UpdateStageFlags(CRenderingOptions& options)
 {
-    // The scene graph draws the opaque model when the view has made its scene this frame.
-    const bool g = m_view->GetScene() && UseSceneGraphFor(&options);
+    const FrameSwitches& switches = m_frame.GetSwitches();
+    // The scene graph draws the opaque model when its stages are on and the view has made its
+    // scene this frame.
+    const bool g = switches.sceneGraphStages && m_view->GetScene() && UseSceneGraphFor(&options);
     m_opaque.SetUseSceneGraph(g);
     m_transparent.SetUseSceneGraph(g);
 
     CZephyronModel* model = m_view->GetModel();
     CShadowInfo* shadows = m_view->GetShadowInfo();
-    const bool photoInFront = model && model->GetBackgroundImage() && model->GetOptions() &&
-                              model->GetOptions()->GetPhotoInFrontShown();
     m_north.SetEnabled(shadows && shadows->GetNorthShown());
-    m_groundShadows.SetEnabled(m_view->ShadowsEnabled(false) && (m_view->GetFeatures() & lod::kGroundShadows));
+    m_groundShadows.SetEnabled(switches.decorations && switches.shadowsOn &&
+                               (m_view->GetFeatures() & lod::kGroundShadows));
+    // The immediate model draw draws the annotations and, outside an opaque-only pass, the
+    // stroke edges and the back edges itself.
     m_annotations.SetEnabled(g);
     m_groundPlane.SetEnabled(m_view->IsFullDetail());
     m_activePath.SetEnabled(model && model->GetActivePath().GetSize() > 0 && options.GetShowEditingContext());
     m_transparent.SetEnabled(m_view->GetTransparencyMode() != 0 ||
-                             (options.GetBackEdges() && options.DrawsPlainEdgesWithFaces()));
-    m_strokeEdges.SetEnabled(m_view->DrawsStrokeEdges() && m_view->DrawsEdges());
+                             (m_frame.DrawsOpaqueOnly() && options.GetBackEdges() &&
+                              options.DrawsPlainEdgesWithFaces()));
+    m_strokeEdges.SetEnabled(switches.sceneGraphStages && m_view->DrawsStrokeEdges() && m_view->DrawsEdges());
     m_componentCoordSystem.SetEnabled(options.GetShowEditingContext());
-    m_selection.SetEnabled(!g && photoInFront);
+    m_selection.SetEnabled(!g && switches.modelPhotoInFront);
 }
 
 void RenderPipeline::UpdateScene()
 {
-    Scene* scene = m_view->GetScene();
+    Scene* scene = m_frame.GetSwitches().sceneGraphStages ? m_view->GetScene() : nullptr;
     if (!scene) {
         RenderStageContext context(m_view->GetRenderingOptions(), m_view->GetModel());
         m_root.Run(context);
@@ -672,7 +664,7 @@ void DrawGroundPlaneBand(bool fromHorizon, bool blendHorizon, double blendFactor
     const int32_t transparency = options->GetGroundTransparency();
     if (!fromHorizon && !(transparency <= 95 && options->GetGroundShown()))
         return;
-    const bool itemBuffer = view.GetDrawingMode() == 1;
+    const bool itemBuffer = view.GetDrawingMode() == DrawingMode::kItemBuffer;
     if (itemBuffer && transparency > 0)
         return;
     const GroundView ground = MakeGroundView(view);

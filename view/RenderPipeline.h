@@ -1,17 +1,20 @@
 #pragma once
 // The chain of draw stages of a frame: a fixed tree, wired once in drawing order, whose
-// enabled flags are set before every frame from the rendering options, the shadow settings,
-// the level of detail and the model's state. Most stages are the legacy ones, each of which
-// calls one drawing step of the model view; when the view has a scene, the scene graph's stages
-// draw the opaque model and replay its transparent faces in the opaque and transparent groups,
-// and the frame runs with the scene's context.
+// enabled flags are set before every frame from the frame's switches, the rendering options,
+// the shadow settings, the level of detail and the model's state. This is the one place that
+// orders a frame: every frame runs it, whether the scene graph draws or not. Most stages are
+// the legacy ones, each of which calls one drawing step of the frame (ZphViewFrame.h); on the
+// scene graph's road, when the view has a scene, the scene graph's stages draw the opaque model
+// and replay its transparent faces in the opaque and transparent groups, and the frame runs with
+// the scene's context.
 //
-// Also the two backdrop routines shared by the stages and the immediate frame: the horizon
-// (sky and ground behind the model) and the ground plane, both drawn in eye coordinates.
+// Also the two backdrop routines of the frame's steps: the horizon (sky and ground behind the
+// model) and the ground plane, both drawn in eye coordinates.
 
 #include <vector>
 
 #include "scenegraph/RenderStages.h"
+#include "view/ZphViewFrame.h"
 
 class CRenderingOptions;
 class CZephyronModel;
@@ -19,15 +22,15 @@ class CZphView;
 
 namespace zephyron::graphics {
 
-// Calls one drawing step of the model view.
+// Calls one drawing step of the frame.
 class LegacyRenderStage : public RenderStage {
 public:
-    using Callback = void (*)(CZphView& view);
-    LegacyRenderStage(CZphView* view, Callback callback) : m_view(view), m_callback(callback) {}
+    using Callback = void (*)(CZphViewFrame& frame);
+    LegacyRenderStage(CZphViewFrame* frame, Callback callback) : m_frame(frame), m_callback(callback) {}
     void Render(RenderStageContext& context) override;
 
 protected:
-    CZphView* m_view;
+    CZphViewFrame* m_frame;
 
 private:
     Callback m_callback;
@@ -36,115 +39,115 @@ private:
 // The stages that call a fixed drawing step (the step is named in the class).
 class LegacyDrawHorizon : public LegacyRenderStage {
 public:
-    explicit LegacyDrawHorizon(CZphView* view);
+    explicit LegacyDrawHorizon(CZphViewFrame* frame);
 };
 
 class LegacyDrawBackgroundWatermark : public LegacyRenderStage {
 public:
-    explicit LegacyDrawBackgroundWatermark(CZphView* view);
+    explicit LegacyDrawBackgroundWatermark(CZphViewFrame* frame);
 };
 
 class LegacyDrawGround : public LegacyRenderStage {
 public:
-    explicit LegacyDrawGround(CZphView* view);
+    explicit LegacyDrawGround(CZphViewFrame* frame);
 };
 
 class LegacyDrawBackgroundImage : public LegacyRenderStage {
 public:
-    explicit LegacyDrawBackgroundImage(CZphView* view);
+    explicit LegacyDrawBackgroundImage(CZphViewFrame* frame);
 };
 
 class LegacyDrawZphCoordSystem : public LegacyRenderStage {
 public:
-    explicit LegacyDrawZphCoordSystem(CZphView* view);
+    explicit LegacyDrawZphCoordSystem(CZphViewFrame* frame);
 };
 
 class LegacyDrawBackgroundText : public LegacyRenderStage {
 public:
-    explicit LegacyDrawBackgroundText(CZphView* view);
+    explicit LegacyDrawBackgroundText(CZphViewFrame* frame);
 };
 
 class LegacyDrawNorth : public LegacyRenderStage {
 public:
-    explicit LegacyDrawNorth(CZphView* view);
+    explicit LegacyDrawNorth(CZphViewFrame* frame);
 };
 
 // The model's shadows flattened onto the ground.
 class LegacyDrawGroundShadows : public LegacyRenderStage {
 public:
-    explicit LegacyDrawGroundShadows(CZphView* view);
+    explicit LegacyDrawGroundShadows(CZphViewFrame* frame);
 };
 
 class LegacyDrawModelRoot : public LegacyRenderStage {
 public:
-    explicit LegacyDrawModelRoot(CZphView* view);
+    explicit LegacyDrawModelRoot(CZphViewFrame* frame);
 };
 
 class LegacyDrawAnnotations : public LegacyRenderStage {
 public:
-    explicit LegacyDrawAnnotations(CZphView* view);
+    explicit LegacyDrawAnnotations(CZphViewFrame* frame);
 };
 
 class LegacyDrawNewGroundPlane : public LegacyRenderStage {
 public:
-    explicit LegacyDrawNewGroundPlane(CZphView* view);
+    explicit LegacyDrawNewGroundPlane(CZphViewFrame* frame);
 };
 
 class LegacyDrawActivePath : public LegacyRenderStage {
 public:
-    explicit LegacyDrawActivePath(CZphView* view);
+    explicit LegacyDrawActivePath(CZphViewFrame* frame);
 };
 
 class LegacyDrawNPREdges : public LegacyRenderStage {
 public:
-    explicit LegacyDrawNPREdges(CZphView* view);
+    explicit LegacyDrawNPREdges(CZphViewFrame* frame);
 };
 
 class LegacyDrawSelectionSet : public LegacyRenderStage {
 public:
-    explicit LegacyDrawSelectionSet(CZphView* view);
+    explicit LegacyDrawSelectionSet(CZphViewFrame* frame);
 };
 
 class LegacyDrawCameraBounds : public LegacyRenderStage {
 public:
-    explicit LegacyDrawCameraBounds(CZphView* view);
+    explicit LegacyDrawCameraBounds(CZphViewFrame* frame);
 };
 
 // The edited component's axes; its Prepare pops the draw mode that RenderModel pushed.
 class LegacyDrawActiveComponentCoordSystem : public LegacyRenderStage {
 public:
-    explicit LegacyDrawActiveComponentCoordSystem(CZphView* view);
+    explicit LegacyDrawActiveComponentCoordSystem(CZphViewFrame* frame);
     void Prepare(RenderStageContext& context) override;
 };
 
 // Ends the open primitive.
-class LegacyEndDrawing : public RenderStage {
+class LegacyEndDrawing : public LegacyRenderStage {
 public:
-    explicit LegacyEndDrawing(CZphView* view) : m_view(view) {}
-    void Render(RenderStageContext& context) override;
-
-private:
-    CZphView* m_view;
+    explicit LegacyEndDrawing(CZphViewFrame* frame);
 };
 
 // The model block: the frustum filter and the editing context's draw mode around its children.
 class RenderModel : public GroupRenderStage {
 public:
-    explicit RenderModel(CZphView* view) : m_view(view) {}
+    explicit RenderModel(CZphViewFrame* frame) : m_frame(frame) {}
     void Prepare(RenderStageContext& context) override;
     void Render(RenderStageContext& context) override;
 
 private:
-    CZphView* m_view;
+    CZphViewFrame* m_frame;
 };
 
-// The opaque model, drawn with the draw pass set to opaque only: by the scene graph's stage
-// when there is one and the frame uses it, else by the immediate model draw.
+// The opaque model, drawn with the draw pass set to opaque only when the transparent pass
+// follows: by the scene graph's stage when there is one and the frame uses it, else by the
+// immediate model draw.
 class RenderOpaqueNoShadow : public GroupRenderStage {
 public:
-    RenderOpaqueNoShadow(CZphView* view, RenderStage* sceneGraphStage);
+    RenderOpaqueNoShadow(CZphViewFrame* frame, RenderStage* sceneGraphStage);
     void Prepare(RenderStageContext& context) override;
     void SetUseSceneGraph(bool useSceneGraph);
+
+protected:
+    CZphViewFrame* m_frame;
 
 private:
     RenderStage* m_sceneGraph;
@@ -152,14 +155,12 @@ private:
 };
 
 // The opaque model in stencil shadows: the same children drawn three times, in ambient light,
-// then (stencil only) the shadow volumes, then in full light where no volume covers.
+// then (stencil only) the shadow volumes, then in full light where no volume covers. With the
+// scene graph's stages off, the view's own stencil frame draws the three passes.
 class RenderOpaqueFullShadows : public RenderOpaqueNoShadow {
 public:
-    RenderOpaqueFullShadows(CZphView* view, RenderStage* sceneGraphStage);
+    RenderOpaqueFullShadows(CZphViewFrame* frame, RenderStage* sceneGraphStage);
     void Render(RenderStageContext& context) override;
-
-private:
-    CZphView* m_view;
 };
 
 // The opaque model group. The stencil-shadow variant joins it with the shadow volumes.
@@ -170,7 +171,7 @@ public:
     RenderOpaqueStage(const RenderOpaqueStage&) = delete;
     RenderOpaqueStage& operator=(const RenderOpaqueStage&) = delete;
 
-    void Init(CZphView* view, RenderStage* sceneGraphStage = nullptr);
+    void Init(CZphViewFrame* frame, RenderStage* sceneGraphStage = nullptr);
     void SetUseSceneGraph(bool useSceneGraph);
     // Enables the stencil-shadow variant when shadows on faces are wanted this frame, else the
     // plain one.
@@ -179,7 +180,7 @@ public:
 private:
     RenderOpaqueNoShadow* m_noShadow = nullptr;
     RenderOpaqueFullShadows* m_fullShadows = nullptr;
-    CZphView* m_view = nullptr;
+    CZphViewFrame* m_frame = nullptr;
 };
 
 // The transparent faces in a second pass (draw pass 2): replayed from the scene graph's
@@ -187,13 +188,13 @@ private:
 // by the immediate model draw.
 class RenderTransparent : public GroupRenderStage {
 public:
-    RenderTransparent(CZphView* view, RenderStage* displayListStage);
+    RenderTransparent(CZphViewFrame* frame, RenderStage* displayListStage);
     void Prepare(RenderStageContext& context) override;
     void Render(RenderStageContext& context) override;
     void SetUseSceneGraph(bool useSceneGraph) { m_useSceneGraph = useSceneGraph; }
 
 private:
-    CZphView* m_view;
+    CZphViewFrame* m_frame;
     bool m_useSceneGraph = false;
     bool m_sorted = false;
     LegacyDrawModelRoot m_modelRoot;
@@ -209,7 +210,7 @@ public:
     // Once, in drawing order.
     void Wire();
     // One frame: the flags of the background stages and of the model stages, then the walk.
-    void RunFrame();
+    void RunFrame(const FrameSwitches& switches);
     // Whether the scene graph may draw the opaque model this frame (the model's own options
     // decide about the background photo).
     bool UseSceneGraphFor(CRenderingOptions* options);
@@ -222,6 +223,7 @@ private:
     void UpdateScene();
 
     CZphView* m_view;
+    CZphViewFrame m_frame;
     GroupRenderStage m_root;
     LegacyDrawHorizon m_horizon;
     LegacyDrawBackgroundWatermark m_backgroundWatermark;

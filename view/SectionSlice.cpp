@@ -31,7 +31,7 @@ namespace {
 // Item-buffer drawing shows no cut.
 bool IsFlatDrawing(IModelView* view)
 {
-    return view->GetDrawingMode() == 1;
+    return view->GetDrawingMode() == DrawingMode::kItemBuffer;
 }
 
 CLayer* DefaultLayerOf(IModelView* view)

@@ -1,3 +1,4 @@
+#include "support/NotificationNames.h"
 #include "view/ZphView.h"
 
 #include <GL/gl.h>
@@ -11,6 +12,7 @@
 #include "components/ZpFont.h"
 #include "database/CurrentModel.h"
 #include "database/LayerManager.h"
+#include "database/Material.h"
 #include "database/TextureSizeLimit.h"
 #include "database/UndoManager.h"
 #include "geometry/GeomFilterSelectAll.h"
@@ -788,7 +790,7 @@ void CZphView::ResetDrawState()
 
 void CZphView::SetLineWidth(double pixels)
 {
-    const double applied = m_drawingMode == 1 ? 1.0 : std::max(1.0, pixels * m_lineWidthScale);
+    const double applied = m_drawingMode == DrawingMode::kItemBuffer ? 1.0 : std::max(1.0, pixels * m_lineWidthScale);
     // The stored width is what GL has (nothing else sets it behind the view), so an unchanged
     // width keeps the open primitive and consecutive lines of one width stay one batch.
     if (applied == m_lineWidth && !m_forcedDrawing)
@@ -850,7 +852,7 @@ void CZphView::PopPolygonOffset()
 
 void CZphView::SetColor(CColor color)
 {
-    if (m_drawingMode != 1)
+    if (m_drawingMode != DrawingMode::kItemBuffer)
         FadeColor(color);
     if (color == CColor(0, 0, 0, 0))
         return;
@@ -861,6 +863,22 @@ void CZphView::SetColor(CColor color)
 void CZphView::SetColorRGBA(double red, double green, double blue, double alpha)
 {
     SetColor(CColor::FromUnitRGBA(red, green, blue, alpha));
+}
+
+int CZphView::BindMaterial(CMaterial* material, int a, int b)
+{
+    if (!material)
+        return a;
+    // Binding a texture is not allowed inside an open primitive.
+    if (material->HasTextureImage())
+        EndPrimitive();
+    // The material sets itself up for this view: its colour, or its texture bound with
+    // coordinate generation.
+    material->ApplyToView(this);
+    // The texture planes cannot travel in the two integers of this call: callers that place
+    // a texture hand their planes to the material themselves (CMaterial::ApplyTexturePlanes).
+    static_cast<void>(b);
+    return a;
 }
 
 bool CZphView::SetMaterialColor(CMaterial*, const CColor& color, unsigned int face, bool)
@@ -886,7 +904,7 @@ bool CZphView::SetMaterialColor(CMaterial*, const CColor& color, unsigned int fa
 void CZphView::SetClearColor(CRenderingOptions* options)
 {
     CColor color(0, 0, 0, 255);
-    if (m_drawingMode != 1 && options)
+    if (m_drawingMode != DrawingMode::kItemBuffer && options)
         color = options->GetFogShown() && !options->GetFogUsesBackground() ? options->GetFogColor()
                                                                            : options->GetBackgroundColor();
     glClearColor(color.GetRedUnit(), color.GetGreenUnit(), color.GetBlueUnit(), color.GetAlphaUnit());
@@ -921,7 +939,7 @@ void CZphView::ApplyBackgroundAndFog()
 {
     CRenderingOptions* options = GetRenderingOptions();
     SetClearColor(options);
-    SetupFog(options && options->GetFogShown() && m_drawingMode != 1);
+    SetupFog(options && options->GetFogShown() && m_drawingMode != DrawingMode::kItemBuffer);
 }
 
 void CZphView::DrawLine(const CPoint3d& from, const CPoint3d& to)
@@ -1079,7 +1097,7 @@ bool CZphView::DrawsStrokeEdges()
 
 bool CZphView::CanUseItemBuffer()
 {
-    return DrawsStrokeEdges() && m_drawingMode == 0;
+    return DrawsStrokeEdges() && m_drawingMode == DrawingMode::kNormal;
 }
 
 bool CZphView::DrawsGround()
@@ -1131,7 +1149,7 @@ int CZphView::GetShadowFaceValue()
 bool CZphView::ShowsWatermarks(bool background)
 {
     CRenderingOptions* options = GetRenderingOptions();
-    if (m_drawingMode == 1 || !options || !options->GetWatermarksShown())
+    if (m_drawingMode == DrawingMode::kItemBuffer || !options || !options->GetWatermarksShown())
         return false;
     return !background || !options->GetFogShown();
 }
@@ -1570,7 +1588,7 @@ void CZphView::SetDrawingModeFixed(bool fixed)
 {
     m_drawingModeFixed = fixed;
     if (!fixed)
-        m_drawingMode = 0;
+        m_drawingMode = DrawingMode::kNormal;
 }
 
 void CZphView::NextItemColor(CColor& out)
@@ -1613,7 +1631,7 @@ void CZphView::ResetOpenGL()
     if (m_textFont)
         m_textFont->ClearCacheHandle();
     m_textCache.Clear();
-    CNotificationCenter::GetInstance().PostNotification("ResetOpenGLNotification",
+    CNotificationCenter::GetInstance().PostNotification(kResetOpenGLNotification,
                                                         static_cast<IZphView*>(this));
 }
 

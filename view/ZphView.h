@@ -19,8 +19,9 @@
 // item buffer, then lays each edge's visible stretches as textured strokes inside its stroke
 // bracket.
 //
-// With the scene-graph switch on, a frame makes the view's scene (the scene-graph mirror of its
-// model) and runs the chain of draw stages, whose legacy stages still draw the model immediately.
+// Every frame runs the chain of draw stages (RenderPipeline.h). With the scene-graph switch on, a
+// frame makes the view's scene (the scene-graph mirror of its model) and the scene graph's stages
+// draw the opaque model; otherwise the legacy stages draw it immediately.
 //
 // Conventions: window pixels have x to the right and y downward from the viewport's top edge;
 // GL rows count from the bottom. Colours whose four bytes are 0 are "unset" and never sent to
@@ -53,6 +54,8 @@ class IFrameTools;
 class IGLContext;
 namespace zephyron::graphics {
 class CVisualContextHolder;
+class RenderModel;
+class RenderOpaqueFullShadows;
 class RenderPipeline;
 class Scene;
 }  // namespace zephyron::graphics
@@ -228,7 +231,7 @@ public:
     bool IsOffscreenFlag() override { return m_offscreenFlag; }
     void SetOffscreenFlag(bool on) override { m_offscreenFlag = on; }
     CZpFont* GetTextFont() override { return m_textFont; }
-    int GetDrawingMode() override { return m_drawingMode; }
+    DrawingMode GetDrawingMode() override { return m_drawingMode; }
     orbisk::NPREdgeSettings* GetStrokeEdgeSettings() override;
     void NextItemColor(CColor& out) override;
     CItemBuffer* GetItemBuffer() override;
@@ -313,9 +316,6 @@ public:
     // the previous holder (null only deletes it).
     void SetVisualContext(zephyron::graphics::CVisualContextHolder* holder);
     zephyron::graphics::CVisualContextHolder* GetVisualContext() const { return m_visualContext.get(); }
-    // The scene-graph mirror of the model, made by the frame preparation while the scene-graph
-    // switch is on; takes ownership, deleting the previous scene (null only deletes it).
-    void SetScene(zephyron::graphics::Scene* scene);
     zephyron::graphics::Scene* GetScene() const { return m_scene.get(); }
     // Deletes the scene, the visual-context holder, then the GL context: engine objects go
     // while the context they were made for still exists.
@@ -324,21 +324,17 @@ public:
     // are above 0. The visual context takes it only while the view's GL context is current (it
     // issues GL calls); otherwise the next frame's projection set-up gives it.
     void SetViewportSize(int x, int y, int width, int height);
-    bool GetStrokeQualityFlag() const { return m_strokeQuality; }
     void SetStrokeQualityFlag(bool on) { m_strokeQuality = on; }
     // The fixed GL state of a context: light 0, normalised normals, depth test (less), smooth.
     void InitGLState();
     // Offscreen views decide for themselves: the offscreen switch, or always immediately.
     virtual bool UseSceneGraph() { return IsSceneGraphEnabled(); }
     CShadowInfo* GetShadowInfo();
-    void PushFrustumFilter();
-    void PushExpandedFrustumFilter();
     bool IsPerspective() const { return m_viewDefinition.GetCamera().IsPerspective(); }
     bool CanSetTwoPointPerspective();
     bool IsTwoPointPerspective();
     void SwapBuffers();
     bool AreShadowsShown();
-    bool DrawsGround();
     // Reads the back buffer into a 32-bit image of any size; false, with the image untouched,
     // for an image of another depth, without a context, or when the read fails.
     bool ReadPixels(ImageRep& image);
@@ -347,8 +343,6 @@ public:
     // runs it on the installed timer service; window views run their own window timer.
     virtual void StartAnimationTimer();
     virtual void StopAnimationTimer();
-    // The delay the running animation last asked for, seconds.
-    double GetFrameDelay() const { return m_frameDelay; }
     // The id the timer service gave the running animation timer; 0 when none runs.
     uint32_t GetAnimationTimerId() const;
     // One step of the running animation unless there is none or it is paused: "Animation
@@ -374,21 +368,8 @@ public:
     virtual IFrameTools* GetFrameTools() { return nullptr; }
     void CreateTextFont();
     void ReleaseTextFont();
-    void EmptyHookD() {}
     int GetStencilBits();
-    bool HasStencil();
-    bool FalseQueryB() { return false; }
-    virtual void SetClearColor(CRenderingOptions* options);
-    bool ShadowsEnabled(bool force);
-    bool ShowsViewName();
     void SetupLights(bool shadowsOn);
-    // Grey values of the light-model ambient and of light 0's ambient and diffuse.
-    static void ApplyLightValues(float modelAmbient, float ambient, float diffuse);
-    void EmptyHookE() {}
-    void GetClearColorValue(int& out);
-    bool IsNorthShown();
-    int GetShadowFaceValue();
-    bool SceneAllowsWatermark(CWatermark* watermark);
 
     // Ends the running animation when it is the automatic panning that UpdateAutopan started.
     void StopAnimation();
@@ -398,16 +379,10 @@ public:
     bool UpdateAutopan(int x, int y);
     bool IsAutopanRunning() const;
     void SetRenderMode(int mode);
-    void ApplyBackgroundAndFog();
     void SetRedrawFeatures(unsigned features) { m_redrawFeatures = features; }
     unsigned GetRedrawFeatures() const { return m_redrawFeatures; }
     void SetViewportRect(int x, int y, int width, int height);
-    bool IsViewFromAbove();
     void ExtendBoundsForShadows(CBoundingBox3d& box);
-    bool ShowsWatermarks(bool background);
-    float GetContextScale();
-    void SaveFastFeedbackPreference();
-    void SaveMaxTextureSizePreference(int size);
     bool CanGoPrevious();
     bool CanGoNext();
     void PreviousView();
@@ -444,8 +419,7 @@ public:
     // editing hides; nothing for an empty selection.
     void ZoomToSelection();
 
-    // Drawing mode: 0 normal, 1 item-buffer drawing, 2 item buffer ready.
-    void SetDrawingMode(int mode) { m_drawingMode = mode; }
+    void SetDrawingMode(DrawingMode mode) { m_drawingMode = mode; }
     // Forced drawing (IsForcedDrawing); returns the previous value.
     int SetForcedDrawing(int forced)
     {
@@ -458,56 +432,31 @@ public:
     LODTimerCallback& GetDetailTimer() { return *m_detailTimer; }
     CZphViewDelegate& GetDelegate() { return *m_delegate; }
     CMeasurementText& GetMeasurementText() { return m_measurement; }
-    CGLTextImageCache& GetTextImageCache() { return m_textCache; }
     // The frame's measured part: level-of-detail forcing and timing around the drawing, the
     // frame statistics and the restore timer.
     void BeginDetailFrame();
     void EndDetailFrame();
 
     // The frame (ZphViewFrame.cpp). DrawFrame draws one frame: camera, lights, clearing, then
-    // the chain of draw stages when the scene-graph switch is on (and the drawing mode is not
-    // 1), else the immediate frame routine; then the view name and the foreground watermarks.
+    // the chain of draw stages (the scene graph's among them when its switch is on and the
+    // drawing mode is not 1); then the view name and the foreground watermarks.
     void DrawFrame(int swapBuffers, int extra);
-    void DrawImmediateFrame(bool shadowsOn, bool stencilShadows);
     // One pass over the model's entities; the rendering options' draw pass tells which faces.
     void DrawModel();
     void DrawSelection();
     // Shows or hides hidden geometry: the section slices are cut again, and hidden elements leave
     // the selection when they go out of sight.
     void ToggleHiddenGeometry(bool show);
-    // Sun shadows (ShadowDrawing.cpp): the shadows flattened onto the ground, the volumes of the
-    // stencil pass kept in the shadow settings' display lists, and the immediate three-pass
-    // stencil frame (ambient, volumes, lit) drawn instead of the plain model draw.
-    void DrawGroundShadows(bool xRay);
-    void DrawGroundShadowGeometry(CShadowVolumeBuilder& builder);
-    void DrawShadowVolumes(CShadowVolumeBuilder& builder);
-    void DrawStencilShadowFrame(bool xRay);
     // How often the volume and ground-shadow display lists were compiled (each compile walks
     // the model's shadow geometry).
     int GetShadowListBuilds() const { return m_shadowListBuilds; }
     void DrawWatermarks(bool background);
-    // The drawing steps that the immediate routine and the draw stages share.
-    void DrawSkyOrGround(bool skyPass);
-    void DrawBackgroundImage(bool drawImage, bool drawText);
-    void DrawNorth(const CVector3d& direction);
-    void DrawGroundPlane(bool flag);
-    void DrawActivePath();
-    // Masks the parts of the viewport outside the camera's fixed image aspect.
-    void DrawCameraBars();
-    void DrawViewName();
     // "Top", "Front", ... for the camera direction (translated); empty for other directions.
     CString GetViewName();
-    void DrawModelRoot();
-    void DrawModelStrokeEdges();
-    void DrawModelAnnotations();
-    void DrawDrawingAxes();
-    void DrawEditedComponentAxes();
     zephyron::graphics::RenderPipeline& GetRenderPipeline();
     // Set by construction and Bake2DPanZoom: the model block is drawn only while it is set.
     bool GetModelFlag() const { return m_modelFlag; }
     void SetItemCounter(int value) { m_itemColorCounter = value; }
-    // A new item buffer serving this view; the view owns the one it keeps.
-    virtual CItemBuffer* CreateItemBuffer();
     // One point of a visible stretch of a stroked polyline: window pixels (y down from the
     // viewport's top), window depth and the depth-cue factor.
     struct StrokePoint {
@@ -516,22 +465,69 @@ public:
         double depth;
         double factor;
     };
-    // One stroke along the stretch, inside the stroke bracket: pulled back from breaks by the
-    // halo, extended at real ends, faded when short, textured by its length and the item id.
-    void DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLength, double fadeLength,
-                           bool startsAtBreak, bool endsAtBreak, bool widthFloor, uint32_t id);
     // The depth-cue factor of a point at that distance from the eye: 1 at the near distance, 0 at
     // the far one.
     static double StrokeDepthFactor(double distance, double nearDistance, double farDistance);
     // What the stroke width is multiplied by at a point of that depth-cue factor.
     static double StrokeWidthFactor(double depthFactor, bool depthCue, bool widthFloor);
-    bool IsHorizonBlended() const { return m_blendHorizon; }
-    double GetHorizonBlend() const { return m_horizonBlend; }
     // Set while a tool draws into the front buffer: frames asked for meanwhile are dropped.
     static bool IsOverlayLocked();
     static void SetOverlayLocked(bool locked);
 
+protected:
+    // The scene-graph mirror of the model, made by the frame preparation while the scene-graph
+    // switch is on; takes ownership, deleting the previous scene (null only deletes it).
+    void SetScene(zephyron::graphics::Scene* scene);
+    virtual void SetClearColor(CRenderingOptions* options);
+    // A new item buffer serving this view; the view owns the one it keeps.
+    virtual CItemBuffer* CreateItemBuffer();
+
 private:
+    // The frame's steps, and the stages that draw the model block and the stencil shadows,
+    // work on the view's drawing state.
+    friend class CZphViewFrame;
+    friend class zephyron::graphics::RenderModel;
+    friend class zephyron::graphics::RenderOpaqueFullShadows;
+    bool GetStrokeQualityFlag() const { return m_strokeQuality; }
+    void PushFrustumFilter();
+    void PushExpandedFrustumFilter();
+    bool DrawsGround();
+    // The delay the running animation last asked for, seconds.
+    double GetFrameDelay() const { return m_frameDelay; }
+    void EmptyHookD() {}
+    bool HasStencil();
+    bool FalseQueryB() { return false; }
+    bool ShadowsEnabled(bool force);
+    bool ShowsViewName();
+    // Grey values of the light-model ambient and of light 0's ambient and diffuse.
+    static void ApplyLightValues(float modelAmbient, float ambient, float diffuse);
+    void EmptyHookE() {}
+    void GetClearColorValue(int& out);
+    bool IsNorthShown();
+    int GetShadowFaceValue();
+    bool SceneAllowsWatermark(CWatermark* watermark);
+    void ApplyBackgroundAndFog();
+    bool IsViewFromAbove();
+    bool ShowsWatermarks(bool background);
+    float GetContextScale();
+    void SaveFastFeedbackPreference();
+    void SaveMaxTextureSizePreference(int size);
+    CGLTextImageCache& GetTextImageCache() { return m_textCache; }
+    // Sun shadows (ShadowDrawing.cpp): the shadows flattened onto the ground, the volumes of the
+    // stencil pass kept in the shadow settings' display lists, and the immediate three-pass
+    // stencil frame (ambient, volumes, lit) drawn instead of the plain model draw.
+    void DrawGroundShadows(bool xRay);
+    void DrawGroundShadowGeometry(CShadowVolumeBuilder& builder);
+    void DrawShadowVolumes(CShadowVolumeBuilder& builder);
+    void DrawStencilShadowFrame(bool xRay);
+    void DrawViewName();
+    // One stroke along the stretch, inside the stroke bracket: pulled back from breaks by the
+    // halo, extended at real ends, faded when short, textured by its length and the item id.
+    void DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLength, double fadeLength,
+                           bool startsAtBreak, bool endsAtBreak, bool widthFloor, uint32_t id);
+    bool IsHorizonBlended() const { return m_blendHorizon; }
+    double GetHorizonBlend() const { return m_horizonBlend; }
+
     class CAnimationTimerCallback;
     struct PolygonOffsetState {
         bool enabled;
@@ -598,7 +594,7 @@ private:
     double m_horizonBlend = 0.5;
     bool m_blendHorizon = true;
     bool m_modelFlag = true;
-    int m_drawingMode = 0;
+    DrawingMode m_drawingMode = DrawingMode::kNormal;
     int m_itemColorCounter = 0;
     int m_shadowListBuilds = 0;
     bool m_strokeQuality = true;

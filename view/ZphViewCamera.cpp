@@ -20,6 +20,7 @@
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 #include "view/PickHelper.h"
 #include "view/ViewAnalyzer.h"
 #include "view/ViewCenterFinder.h"
@@ -479,7 +480,7 @@ bool CZphView::Bake2DPanZoom(int x, int y)
         CCamera plain(m_viewDefinition.GetCamera());
         plain.SetImageAspect(0.0);
         m_viewDefinition.SetCamera(plain);
-        orbisk::utils::CNotificationCenter::GetInstance().PostNotification("Changed To 3D", m_model);
+        orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kChangedTo3DNotification, m_model);
     }
     Invalidate(false);
     return true;

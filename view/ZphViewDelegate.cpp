@@ -1,3 +1,4 @@
+#include "support/NotificationNames.h"
 #include "view/ZphViewDelegate.h"
 
 #include <cstring>
@@ -12,9 +13,6 @@
 using orbisk::utils::CNotificationCenter;
 
 namespace {
-
-constexpr char kUndoNotification[] = "Undo Notification";
-constexpr char kToolNotification[] = "Tool Notification";
 
 }  // namespace
 

@@ -1,13 +1,12 @@
 // The frame of the model view: from the window's request to draw, through camera, lights, fog
-// and clearing, to the chain of draw stages or the immediate frame routine, the view name and
-// the foreground watermarks; the drawing steps both of them share; where the active tool's
-// wanted features and overlay come in; the model's thumbnails and the view saved as an image,
-// both drawn by an offscreen bitmap view; the bracket in which tools draw into the view between
+// and clearing, to the chain of draw stages, the view name and the foreground watermarks; the
+// frame's drawing steps that the stages call (CZphViewFrame); where the active tool's wanted
+// features and overlay come in; the model's thumbnails and the view saved as an image, both
+// drawn by an offscreen bitmap view; the bracket in which tools draw into the view between
 // frames.
 //
-// Not here: the shadow passes (ShadowDrawing.cpp), the selection, drawing through the scene
-// graph (the frame makes the view's scene while the switch is on, but draws the model
-// immediately), the stroking of edges (ZphViewStrokes.cpp) and what the tools' overlays draw.
+// Not here: the order of the frame (RenderPipeline.cpp), the shadow passes (ShadowDrawing.cpp),
+// the selection, the stroking of edges (ZphViewStrokes.cpp) and what the tools' overlays draw.
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -34,6 +33,7 @@
 #include "settings/Watermark.h"
 #include "settings/WatermarkManager.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 #include "support/StringTable.h"
 #include "topology/ComponentCS.h"
 #include "topology/ShadowVolumeBuilder.h"
@@ -47,6 +47,7 @@
 #include "view/RenderBitmapView.h"
 #include "view/RenderPipeline.h"
 #include "view/ZphView.h"
+#include "view/ZphViewFrame.h"
 
 using orbisk::geometry::CLine3d;
 using orbisk::geometry::CRay3d;
@@ -66,12 +67,6 @@ constexpr double kTolerance = 0.001;
 bool HasPixels(ImageRep& image)
 {
     return image.IsValid() && image.GetPixels();
-}
-
-bool PhotoInFront(CZephyronModel* model)
-{
-    return model && model->GetBackgroundImage() && model->GetOptions() &&
-           model->GetOptions()->GetPhotoInFrontShown();
 }
 
 }  // namespace
@@ -129,13 +124,13 @@ CZephyronModel* CZphView::PrepareFrame(int swapBuffers, int extra)
         PrepareItemBuffer();
     DrawFrame(swapBuffers, extra);
     if (!m_drawingModeFixed)
-        m_drawingMode = 0;
+        m_drawingMode = DrawingMode::kNormal;
     m_itemColorCounter = 0;
     EndDetailFrame();
     // A tool that draws into the front buffer does so over the finished frame.
     if (IFrameTools* tools = GetOverlayTools(); tools && tools->UseXorOverlay())
         tools->DrawXorOverlay(this);
-    CNotificationCenter::GetInstance().PostNotification("ViewRefreshNotification",
+    CNotificationCenter::GetInstance().PostNotification(kViewRefreshNotification,
                                                         static_cast<IZphView*>(this));
     return model;
 }
@@ -155,13 +150,18 @@ void CZphView::DrawFrame(int swapBuffers, int)
     PushLayer(GetDefaultLayer());
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    const bool shadowsOn = ShadowsEnabled(false);
+    FrameSwitches switches;
+    switches.decorations = m_drawingMode != DrawingMode::kItemBuffer;
+    switches.sceneGraphStages = switches.decorations && UseSceneGraph();
+    switches.shadowsOn = ShadowsEnabled(false);
+    switches.photoInFront = CZphViewFrame::ShowsPhotoInFront(m_model, options);
+    switches.modelPhotoInFront = CZphViewFrame::ShowsPhotoInFront(m_model, m_model->GetOptions());
     SetupLights(ShadowsEnabled(true));
     SetClearColor(options);
-    SetupFog(options->GetFogShown() && m_drawingMode != 1);
+    SetupFog(options->GetFogShown() && switches.decorations);
 
     m_transparencyMode = 0;
-    if (m_drawingMode != 1) {
+    if (switches.decorations) {
         if (options->GetXRay())
             m_transparencyMode = 1;
         else if (options->GetTransparencyEnabled())
@@ -170,16 +170,15 @@ void CZphView::DrawFrame(int swapBuffers, int)
             m_transparencyMode = 0;
     }
     CShadowInfo* shadows = GetShadowInfo();
-    bool stencilShadows = m_drawingMode != 1 && shadowsOn && HasStencil() && shadows &&
-                          shadows->GetOnFaces() && m_transparencyMode != 1;
+    switches.stencilShadows = switches.decorations && switches.shadowsOn && HasStencil() && shadows &&
+                              shadows->GetOnFaces() && m_transparencyMode != 1 && !switches.photoInFront;
 
     bool stencilTest = true;
-    if (m_model->GetBackgroundImage() && options->GetPhotoInFrontShown()) {
-        stencilShadows = false;
+    if (switches.photoInFront) {
         glClearStencil(0);
         glStencilMask(255);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    } else if (stencilShadows) {
+    } else if (switches.stencilShadows) {
         // Halfway up the stencil range, so that volumes can count both ways; the lit pass
         // compares against the same middle value.
         const int bits = std::max(GetStencilBits(), 1);
@@ -196,13 +195,11 @@ void CZphView::DrawFrame(int swapBuffers, int)
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     }
 
-    if (m_drawingMode != 1 && UseSceneGraph()) {
-        m_strokeSettings.Init(this);
-        GetRenderPipeline().RunFrame();
-        m_transparencyMode = 0;
-    } else {
-        DrawImmediateFrame(shadowsOn, stencilShadows);
-    }
+    // Both roads draw through the same stages: with the scene graph's stages off, the legacy
+    // ones draw the whole model immediately.
+    m_strokeSettings.Init(this);
+    GetRenderPipeline().RunFrame(switches);
+    m_transparencyMode = 0;
 
     ResetDrawState();
     if (options->GetShowViewName())
@@ -224,102 +221,13 @@ void CZphView::DrawFrame(int swapBuffers, int)
     PopLayer();
 }
 
-void CZphView::DrawImmediateFrame(bool shadowsOn, bool stencilShadows)
-{
-    CRenderingOptions* options = GetRenderingOptions();
-    if (!options || !m_model)
-        return;
-    if (options->GetSkyShown())
-        DrawSkyOrGround(true);
-    if (m_drawingMode != 1 && options->GetWatermarksShown() && !options->GetFogShown())
-        DrawWatermarks(true);
-    if (options->GetGroundShown())
-        DrawSkyOrGround(false);
-    DrawBackgroundImage(true, false);
-    m_strokeSettings.Init(this);
-    if (options->GetAxesShown())
-        DrawDrawingAxes();
-
-    if (m_modelFlag) {
-        CShadowInfo* shadows = GetShadowInfo();
-        if (shadows && shadows->GetNorthShown())
-            DrawNorth(shadows->GetNorth());
-        ClearGeometryFilters();
-        PushFrustumFilter();
-        const bool editingContext = options->GetShowEditingContext();
-        if (editingContext)
-            PushDrawModeForModel(m_model);
-        const unsigned features = GetFeatures();
-        if (shadowsOn && m_drawingMode != 1 && (features & lod::kGroundShadows))
-            DrawGroundShadows(m_transparencyMode == 1);
-        if (m_transparencyMode != 0)
-            options->SetDrawPass(1);
-        if (stencilShadows && (features & lod::kFaceShadows))
-            DrawStencilShadowFrame(m_transparencyMode == 1);
-        else
-            DrawModel();
-        options->SetDrawPass(0);
-        if (IsFullDetail())
-            DrawGroundPlane(false);
-        DrawActivePath();
-        if (m_transparencyMode != 0 && m_drawingMode != 1) {
-            options->SetDrawPass(2);
-            DrawModel();
-            EndPrimitive();
-            options->SetDrawPass(0);
-            m_transparencyMode = 0;
-        }
-        if (PhotoInFront(m_model))
-            DrawSelection();
-        if (editingContext) {
-            PopDrawMode();
-            DrawEditedComponentAxes();
-        }
-        ClearGeometryFilters();
-        DrawCameraBars();
-    }
-    DrawBackgroundImage(false, true);
-}
-
 void CZphView::DrawModel()
 {
     m_itemColorCounter = 128;
-    // The scene graph draws the opaque model only through its own stages; this view holds no
-    // scene, so the model's root draws itself.
-    DrawModelRoot();
-}
-
-void CZphView::DrawModelRoot()
-{
+    // The scene graph draws the opaque model only through its own stages; here the model's
+    // root draws itself.
     if (CComponent* root = m_model ? m_model->GetRoot() : nullptr)
         root->DrawModel(this);
-}
-
-void CZphView::DrawModelStrokeEdges()
-{
-    CRenderingOptions* options = GetRenderingOptions();
-    CComponent* root = m_model ? m_model->GetRoot() : nullptr;
-    if (!options || !root || !DrawsStrokeEdges() || !DrawsEdges())
-        return;
-    if (m_transparencyMode != 0 && options->GetDrawPass() != 2)
-        return;
-    // One bracket around the whole pass: the edges must leave it open.
-    m_strokeSettings.SetStagePass(true);
-    m_strokeSettings.BeginDraw();
-    root->DrawEdgesNPR(this);
-    m_strokeSettings.EndDraw();
-    m_strokeSettings.SetStagePass(false);
-}
-
-void CZphView::DrawModelAnnotations()
-{
-    CRenderingOptions* options = GetRenderingOptions();
-    CComponent* root = m_model ? m_model->GetRoot() : nullptr;
-    if (m_drawingMode == 1 || !options || !root)
-        return;
-    const int32_t pass = options->GetDrawPass();
-    if ((pass == 0 || pass == 1) && options->GetShadowPass() != 1)
-        root->DrawAnnotations(this);
 }
 
 void CZphView::DrawWatermarks(bool background)
@@ -346,93 +254,174 @@ void CZphView::DrawWatermarks(bool background)
 }
 
 // ----------------------------------------------------------------------------------------------
-// Drawing steps shared with the draw stages.
+// The frame's drawing steps, called by the draw stages.
 
-void CZphView::DrawSkyOrGround(bool skyPass)
+bool CZphViewFrame::ShowsPhotoInFront(CZephyronModel* model, const CRenderingOptions* options)
 {
-    if (m_drawingMode == 1)
+    return model && model->GetBackgroundImage() && options && options->GetPhotoInFrontShown();
+}
+
+bool CZphViewFrame::DrawsOpaqueOnly() const
+{
+    return m_switches.sceneGraphStages || m_view.m_transparencyMode != 0;
+}
+
+void CZphViewFrame::DrawSkyOrGround(bool skyPass)
+{
+    if (!m_switches.decorations)
         return;
-    CRenderingOptions* options = GetRenderingOptions();
+    CRenderingOptions* options = m_view.GetRenderingOptions();
     const bool groundWanted = !skyPass && options && options->GetGroundShown();
-    ResetDrawState();
-    zephyron::graphics::DrawHorizon(skyPass, groundWanted, m_blendHorizon, m_horizonBlend, *this);
-    ResetDrawState();
+    m_view.ResetDrawState();
+    zephyron::graphics::DrawHorizon(skyPass, groundWanted, m_view.m_blendHorizon, m_view.m_horizonBlend, m_view);
+    m_view.ResetDrawState();
 }
 
-void CZphView::DrawBackgroundImage(bool drawImage, bool drawText)
+void CZphViewFrame::DrawBackgroundWatermarks()
 {
-    if (m_drawingMode == 1 || !m_model)
+    m_view.DrawWatermarks(true);
+}
+
+void CZphViewFrame::DrawBackgroundImage(bool drawImage, bool drawText)
+{
+    CZephyronModel* model = m_view.m_model;
+    if (!m_switches.decorations || !model)
         return;
-    if (CBackgroundImage* photo = m_model->GetBackgroundImage())
-        photo->Draw(this, drawImage, drawText, false);
+    if (CBackgroundImage* photo = model->GetBackgroundImage())
+        photo->Draw(&m_view, drawImage, drawText, false);
 }
 
-void CZphView::DrawNorth(const CVector3d& direction)
+void CZphViewFrame::DrawDrawingAxes()
 {
-    CZphCS* axes = m_model ? m_model->GetDrawingAxes() : nullptr;
-    if (m_drawingMode == 1 || !axes)
+    CZephyronModel* model = m_view.m_model;
+    if (CZphCS* axes = model ? model->GetDrawingAxes() : nullptr)
+        axes->Draw(&m_view);
+}
+
+void CZphViewFrame::DrawNorth()
+{
+    CZephyronModel* model = m_view.m_model;
+    CShadowInfo* shadows = m_view.GetShadowInfo();
+    CZphCS* axes = model ? model->GetDrawingAxes() : nullptr;
+    if (!m_switches.decorations || !axes || !shadows)
         return;
-    const CRay3d ray(axes->GetOrigin(), CUnitVector3d(direction));
-    DrawInfiniteLine(CLine3d(ray, false, true), 0, false, CColor(255, 127, 0, 255), 3.0);
-    SetColor(CColor(0, 0, 0, 255));
-    SetLineWidth(1.0);
+    // The arrow belongs to the site, not to the model: it never fades with component editing.
+    m_view.PushDrawMode(CZphView::kDrawNormal);
+    const CRay3d ray(axes->GetOrigin(), CUnitVector3d(shadows->GetNorth()));
+    m_view.DrawInfiniteLine(CLine3d(ray, false, true), 0, false, CColor(255, 127, 0, 255), 3.0);
+    m_view.SetColor(CColor(0, 0, 0, 255));
+    m_view.SetLineWidth(1.0);
+    m_view.PopDrawMode();
 }
 
-void CZphView::DrawGroundPlane(bool flag)
+void CZphViewFrame::DrawGroundShadows()
 {
-    ResetDrawState();
-    zephyron::graphics::DrawGroundPlaneBand(flag, m_blendHorizon, m_horizonBlend, *this);
-    ResetDrawState();
+    m_view.DrawGroundShadows(m_view.m_transparencyMode == 1);
 }
 
-void CZphView::DrawActivePath()
+void CZphViewFrame::DrawModelRoot()
 {
-    CRenderingOptions* options = GetRenderingOptions();
-    if (m_drawingMode == 1 || !m_model || !options || !options->GetShowEditingContext())
+    m_view.DrawModel();
+}
+
+void CZphViewFrame::DrawStencilShadows()
+{
+    m_view.DrawStencilShadowFrame(m_view.m_transparencyMode == 1);
+}
+
+void CZphViewFrame::DrawModelAnnotations()
+{
+    CRenderingOptions* options = m_view.GetRenderingOptions();
+    CComponent* root = m_view.m_model ? m_view.m_model->GetRoot() : nullptr;
+    if (!m_switches.decorations || !options || !root)
         return;
-    const CInstancePath& path = m_model->GetActivePath();
+    const int32_t pass = options->GetDrawPass();
+    if ((pass == 0 || pass == 1) && options->GetShadowPass() != 1)
+        root->DrawAnnotations(&m_view);
+}
+
+void CZphViewFrame::DrawGroundPlane(bool flag)
+{
+    m_view.ResetDrawState();
+    zephyron::graphics::DrawGroundPlaneBand(flag, m_view.m_blendHorizon, m_view.m_horizonBlend, m_view);
+    m_view.ResetDrawState();
+}
+
+void CZphViewFrame::DrawActivePath()
+{
+    CZephyronModel* model = m_view.m_model;
+    CRenderingOptions* options = m_view.GetRenderingOptions();
+    if (!m_switches.decorations || !model || !options || !options->GetShowEditingContext())
+        return;
+    const CInstancePath& path = model->GetActivePath();
     const int count = path.GetSize();
     for (int i = 0; i < count; ++i) {
         auto* instance = dynamic_cast<CComponentInstance*>(path.GetInstance(i));
         if (!instance)
             continue;
-        PushDrawMode(i == count - 1 ? kDrawEdited : kDrawOutside);
-        instance->DrawSelectionBox(this);
-        instance->DrawComponentAxes(this);
-        PopDrawMode();
+        m_view.PushDrawMode(i == count - 1 ? CZphView::kDrawEdited : CZphView::kDrawOutside);
+        instance->DrawSelectionBox(&m_view);
+        instance->DrawComponentAxes(&m_view);
+        m_view.PopDrawMode();
     }
 }
 
-void CZphView::DrawDrawingAxes()
+void CZphViewFrame::DrawModelStrokeEdges()
 {
-    if (CZphCS* axes = m_model ? m_model->GetDrawingAxes() : nullptr)
-        axes->Draw(this);
-}
-
-void CZphView::DrawEditedComponentAxes()
-{
-    if (m_model && m_model->GetActiveComponent())
-        if (CComponentCS* axes = m_model->GetComponentAxes())
-            axes->Draw(this);
-}
-
-void CZphView::DrawCameraBars()
-{
-    if (IsDrawingSuppressed() || !m_model)
+    CRenderingOptions* options = m_view.GetRenderingOptions();
+    CComponent* root = m_view.m_model ? m_view.m_model->GetRoot() : nullptr;
+    if (!options || !root || !m_view.DrawsStrokeEdges() || !m_view.DrawsEdges())
         return;
-    CRenderingOptions* options = GetRenderingOptions();
+    // Drawn as part of the transparent pass, whatever pass is open.
+    const int32_t pass = options->GetDrawPass();
+    options->SetDrawPass(2);
+    m_view.m_itemColorCounter = 128;
+    orbisk::NPREdgeSettings& strokes = m_view.m_strokeSettings;
+    // One bracket around the whole pass: the edges must leave it open.
+    strokes.SetStagePass(true);
+    strokes.BeginDraw();
+    root->DrawEdgesNPR(&m_view);
+    strokes.EndDraw();
+    strokes.SetStagePass(false);
+    options->SetDrawPass(pass);
+}
+
+void CZphViewFrame::EndDrawing()
+{
+    m_view.EndPrimitive();
+}
+
+void CZphViewFrame::DrawEditedComponentAxes()
+{
+    CZephyronModel* model = m_view.m_model;
+    if (model && model->GetActiveComponent())
+        if (CComponentCS* axes = model->GetComponentAxes())
+            axes->Draw(&m_view);
+}
+
+void CZphViewFrame::DrawSelection()
+{
+    m_view.DrawSelection();
+}
+
+void CZphViewFrame::DrawCameraBars()
+{
+    CZephyronModel* model = m_view.m_model;
+    if (m_view.IsDrawingSuppressed() || !model)
+        return;
+    CRenderingOptions* options = m_view.GetRenderingOptions();
     int width = 0;
     int height = 0;
-    GetViewportSize(width, height);
-    const double aspect = m_viewDefinition.GetCamera().GetImageAspect();
-    if (!options || width <= 0 || height <= 0 || aspect < 0.1 || m_model->GetBackgroundImage() ||
+    m_view.GetViewportSize(width, height);
+    const double aspect = m_view.m_viewDefinition.GetCamera().GetImageAspect();
+    if (!options || width <= 0 || height <= 0 || aspect < 0.1 || model->GetBackgroundImage() ||
         options->GetHideCameraBars())
         return;
     const double viewportAspect = static_cast<double>(width) / height;
     if (std::abs(aspect - viewportAspect) < kTolerance)
         return;
 
-    EndPrimitive();
+    m_view.EndPrimitive();
     // Blending, depth writes, lighting and the matrices go back to what the frame had.
     const CGLStateScope state(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
                               CGLStateScope::kProjectionMatrix | CGLStateScope::kModelViewMatrix);
@@ -441,8 +430,8 @@ void CZphView::DrawCameraBars()
     glOrtho(0, width, 0, height, 0, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    SetLighting(false);
-    SetColor(options->GetCameraBarColor());
+    m_view.SetLighting(false);
+    m_view.SetColor(options->GetCameraBarColor());
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -464,6 +453,9 @@ void CZphView::DrawCameraBars()
     }
     glEnd();
 }
+
+// ----------------------------------------------------------------------------------------------
+// The view name.
 
 CString CZphView::GetViewName()
 {

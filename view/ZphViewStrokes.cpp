@@ -27,7 +27,6 @@ using orbisk::utils::CColor;
 namespace {
 
 // Drawing mode 2: the item buffer is ready and the strokes may be laid.
-constexpr int kItemBufferReady = 2;
 // Samples along a segment, in pixels: every 8 unless the stroke quality asks for every pixel.
 constexpr double kCoarseStep = 8.0;
 constexpr double kFineStep = 1.0;
@@ -97,7 +96,7 @@ bool CZphView::PrepareItemBuffer()
     if (!m_itemBuffer)
         m_itemBuffer.reset(CreateItemBuffer());
     const bool rendered = m_itemBuffer->Render();
-    m_drawingMode = kItemBufferReady;
+    m_drawingMode = DrawingMode::kItemBufferReady;
     return rendered;
 }
 

@@ -1,3 +1,4 @@
+#include "support/NotificationNames.h"
 #include "viewer/BaseDoc.h"
 
 #include <cstring>
@@ -24,9 +25,6 @@
 namespace {
 
 using orbisk::utils::CNotificationCenter;
-
-constexpr char kMipmapChangedNotification[] = "ModelMipmapChangedNotification";
-constexpr char kLoadedComponentsChanged[] = "Loaded Components Changed";
 
 template <class Visit>
 void ForEachOfType(const CEntitySet& set, bool (*accepts)(int), Visit visit)
@@ -85,7 +83,7 @@ CBaseDoc::CBaseDoc() : m_toolManager(&m_model)
     m_model.GetSelection().AddListener(&m_toolManager);
     CNotificationCenter& center = CNotificationCenter::GetInstance();
     center.AddObserver(kRenderingOptionsChangeNotification, this);
-    center.AddObserver(kMipmapChangedNotification, this);
+    center.AddObserver(kModelMipmapChangedNotification, this);
 }
 
 CBaseDoc::~CBaseDoc()
@@ -176,7 +174,7 @@ void CBaseDoc::OnNotification(const char* name, void* payload)
         DropShadowCaches();
         return;
     }
-    if (std::strcmp(name, kMipmapChangedNotification) == 0) {
+    if (std::strcmp(name, kModelMipmapChangedNotification) == 0) {
         m_model.ReleaseGLResources();
         UpdateAllViews();
     }
@@ -305,9 +303,9 @@ void CBaseDoc::OnOperationEnd(int kind, int typeCode, uint32_t flags)
         UpdateAllViews();
     CNotificationCenter& center = CNotificationCenter::GetInstance();
     if (flags & kEndComponentsChanged)
-        center.PostNotification(kLoadedComponentsChanged, &m_model);
+        center.PostNotification(kLoadedComponentsChangedNotification, &m_model);
     if (kind != kEndRedone && kind != kDiscarded)
-        center.PostNotification(kLoadedComponentsChanged, &m_model);
+        center.PostNotification(kLoadedComponentsChangedNotification, &m_model);
     m_model.GetSelection().EndBatch();
     DropShadowCaches();
 }

@@ -1,3 +1,4 @@
+#include "support/NotificationNames.h"
 #include "viewer/ViewerApp.h"
 
 #include <wx/event.h>
@@ -53,8 +54,6 @@ constexpr char kSettingsResetWarning[] =
     "WARNING: Your OpenGL Properties settings have been reset to\ntheir defaults.  This may have been caused "
     "by "
     "resetting your\nWindows Display Properties or by tampering with the Zephyron registry.";
-constexpr char kResynchUINotification[] = "Resynch UI Notification";
-constexpr char kExitNotification[] = "Exit Notification";
 constexpr int kRecentFileCount = 4;
 
 constexpr char kModelFilter[] = "Zephyron Models (*.zph)|*.zph|All Files (*.*)|*.*||";

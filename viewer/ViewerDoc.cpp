@@ -1,3 +1,4 @@
+#include "support/NotificationNames.h"
 #include "viewer/ViewerDoc.h"
 
 #include <tuple>
@@ -47,7 +48,6 @@ bool IsNewerThanThisProgram(const CVersionInfo& version)
     return std::tie(version.major, version.minor, version.build) >
            std::tie(program.major, program.minor, program.build);
 }
-constexpr char kResynchUINotification[] = "Resynch UI Notification";
 
 }  // namespace
 

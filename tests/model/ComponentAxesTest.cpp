@@ -59,11 +59,11 @@ public:
     bool SetLighting(bool on) override;
     void PushPolygonOffset(bool enable, float factor, float units) override;
     void PopPolygonOffset() override;
-    int GetDrawingMode() override { return drawingMode; }
+    DrawingMode GetDrawingMode() override { return drawingMode; }
 
     orbisk::geometry::CPoint3d eye{0, 0, 100};
     orbisk::geometry::CVector3d direction{0, 0, -1};
-    int drawingMode = 0;
+    DrawingMode drawingMode = DrawingMode::kNormal;
     bool lighting = true;
     std::vector<orbisk::geometry::CTransform3d> transforms;
     std::vector<Line> lines;
@@ -236,7 +236,7 @@ TEST_F(ComponentAxesTest, NothingIsDrawnBelowOnePixelOrIntoTheItemBuffer)
     axes.Draw(view, At10(), false);
     EXPECT_TRUE(view.lines.empty());
     const CComponentAxes sized(25, false, true, false, CComponentAxes::kDefaultRibbonRatio);
-    view.drawingMode = 1;
+    view.drawingMode = DrawingMode::kItemBuffer;
     sized.Draw(view, At10(), false);
     EXPECT_TRUE(view.lines.empty());
 }

@@ -532,10 +532,10 @@ TEST_F(EdgeDrawingTest, EndpointsJitterAndStrokeEdgesDrawTheirOwnLines)
     // In the stroke pass, stroke edges draw the chain of the edge's vertices and no line.
     Options().SetJitter(false);
     Options().SetEdgeKind(1);
-    view.SetDrawingMode(2);
+    view.SetDrawingMode(DrawingMode::kItemBufferReady);
     view.lines.clear();
     edge->Draw(&view);
-    view.SetDrawingMode(0);
+    view.SetDrawingMode(DrawingMode::kNormal);
     EXPECT_TRUE(view.lines.empty());
     EXPECT_EQ(view.strokeChains, std::vector<size_t>{2});
 }

@@ -129,7 +129,7 @@ TEST(ItemBuffer, ARenderedBufferShowsAnEdgeInItsIdColourAndFacesBlack)
 
     ASSERT_TRUE(view.CanUseItemBuffer());
     EXPECT_TRUE(view.PrepareItemBuffer());
-    EXPECT_EQ(view.GetDrawingMode(), 2);
+    EXPECT_EQ(view.GetDrawingMode(), DrawingMode::kItemBufferReady);
     CItemBuffer* buffer = view.GetItemBuffer();
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->GetWidth(), 50);
@@ -148,7 +148,7 @@ TEST(ItemBuffer, ARenderedBufferShowsAnEdgeInItsIdColourAndFacesBlack)
     const int row = buffer->GetHeight() - static_cast<int>(middle.y * buffer->GetScale());
     const uint8_t* pixel = buffer->GetPixels() + (static_cast<size_t>(row) * buffer->GetWidth() + column) * 4;
     EXPECT_EQ(pixel[0] + pixel[1] + pixel[2], 0);
-    view.SetDrawingMode(0);
+    view.SetDrawingMode(DrawingMode::kNormal);
 }
 
 // The stroke set's textures and the bracket, in a context of their own.

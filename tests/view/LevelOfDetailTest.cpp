@@ -153,7 +153,9 @@ TEST_F(DetailFixture, SceneDropsSmallObjectsOnlyOnceEveryFeatureIsGoneAndMoreWit
             ASSERT_EQ(detail.GetEffectiveFeatures(), 1u);
         }
         ASSERT_EQ(detail.GetDegradationLevel(), c.level);
-        view.GetRenderPipeline().RunFrame();
+        FrameSwitches sceneGraphRoad;
+        sceneGraphRoad.sceneGraphStages = true;
+        view.GetRenderPipeline().RunFrame(sceneGraphRoad);
         EXPECT_FLOAT_EQ(scene->GetState().pixelSize, c.pixelSize);
     }
     SetSceneGraphEnabled(sceneGraphBefore);

@@ -106,11 +106,12 @@ TEST_F(ViewGLTest, LineWidthFollowsScaleAndDrawingMode)
 {
     struct Case {
         double scale;
-        int drawingMode;
+        DrawingMode drawingMode;
         double width;
         double applied;
     };
-    for (const Case& c : {Case{1, 0, 0.5, 1}, Case{3, 0, 2, 6}, Case{3, 1, 4, 1}}) {
+    for (const Case& c : {Case{1, DrawingMode::kNormal, 0.5, 1}, Case{3, DrawingMode::kNormal, 2, 6},
+                          Case{3, DrawingMode::kItemBuffer, 4, 1}}) {
         view.SetLineWidthScale(c.scale);
         view.SetDrawingMode(c.drawingMode);
         view.SetLineWidth(c.width);
@@ -119,7 +120,7 @@ TEST_F(ViewGLTest, LineWidthFollowsScaleAndDrawingMode)
         glGetFloatv(GL_LINE_WIDTH, &gl);
         EXPECT_FLOAT_EQ(gl, static_cast<float>(c.applied));
     }
-    view.SetDrawingMode(0);
+    view.SetDrawingMode(DrawingMode::kNormal);
     view.SetLineWidthScale(1);
 }
 

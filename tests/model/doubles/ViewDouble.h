@@ -143,7 +143,7 @@ public:
     bool IsOffscreenFlag() override { return {}; }
     void SetOffscreenFlag(bool) override {}
     CZpFont* GetTextFont() override { return nullptr; }
-    int GetDrawingMode() override { return {}; }
+    DrawingMode GetDrawingMode() override { return {}; }
     orbisk::NPREdgeSettings* GetStrokeEdgeSettings() override { return nullptr; }
     void NextItemColor(CColor&) override {}
     CItemBuffer* GetItemBuffer() override { return nullptr; }

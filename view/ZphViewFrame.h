@@ -1,0 +1,63 @@
+#pragma once
+// The drawing steps of a frame and the switches they are drawn with. The frame sets the
+// switches once, before the chain of draw stages runs; the stages (RenderPipeline.h) call the
+// steps and set their enabled flags from the switches, so that both roads, the scene graph's
+// and the immediate one, go through the same stages in the same order.
+
+class CRenderingOptions;
+class CZephyronModel;
+class CZphView;
+
+// What a frame draws, decided once before its stages run.
+struct FrameSwitches {
+    // The scene graph's stages draw this frame; off, the legacy stages draw everything.
+    bool sceneGraphStages = false;
+    // Off while the item buffer is drawn: nothing but the model's flat colours.
+    bool decorations = true;
+    bool shadowsOn = false;
+    // Shadows on faces by stencil volumes (before the level of detail has its say).
+    bool stencilShadows = false;
+    // The background photo in front of the model, by the view's options and by the model's own.
+    bool photoInFront = false;
+    bool modelPhotoInFront = false;
+};
+
+class CZphViewFrame {
+public:
+    explicit CZphViewFrame(CZphView& view) : m_view(view) {}
+    CZphViewFrame(const CZphViewFrame&) = delete;
+    CZphViewFrame& operator=(const CZphViewFrame&) = delete;
+
+    CZphView& GetView() const { return m_view; }
+    const FrameSwitches& GetSwitches() const { return m_switches; }
+    void SetSwitches(const FrameSwitches& switches) { m_switches = switches; }
+    // Whether the model shows its background photo in front of it with these options.
+    static bool ShowsPhotoInFront(CZephyronModel* model, const CRenderingOptions* options);
+    // The opaque pass draws only the opaque faces (leaving the rest to the transparent pass):
+    // always on the scene graph's road, and on the immediate one when something is transparent.
+    bool DrawsOpaqueOnly() const;
+
+    // The steps, in the order the stages call them.
+    void DrawSkyOrGround(bool skyPass);
+    void DrawBackgroundWatermarks();
+    void DrawBackgroundImage(bool drawImage, bool drawText);
+    void DrawDrawingAxes();
+    void DrawNorth();
+    void DrawGroundShadows();
+    // The model's root draws itself and everything in it.
+    void DrawModelRoot();
+    void DrawStencilShadows();
+    void DrawModelAnnotations();
+    void DrawGroundPlane(bool flag);
+    void DrawActivePath();
+    void DrawModelStrokeEdges();
+    void EndDrawing();
+    void DrawEditedComponentAxes();
+    void DrawSelection();
+    // Masks the parts of the viewport outside the camera's fixed image aspect.
+    void DrawCameraBars();
+
+private:
+    CZphView& m_view;
+    FrameSwitches m_switches;
+};
