@@ -51,16 +51,7 @@ bool ReadGLPixels(const GLPixelRect& rect, GLPixelLayout layout, GLRowOrder orde
     if (packBuffer != 0)
         return false;
 
-    {
-        const CGLStateScope pixelStore(0, 0, GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-        glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
-        glReadPixels(rect.x, rect.y, rect.width, rect.height, FactsOf(layout).format, GL_UNSIGNED_BYTE,
-                     pixels.data());
-    }
+    ReadTightlyPackedPixels(rect.x, rect.y, rect.width, rect.height, FactsOf(layout).format, pixels.data());
 
     if (order == GLRowOrder::TopFirst)
         FlipRows(pixels.first(bytes), bytes / static_cast<std::size_t>(rect.height));

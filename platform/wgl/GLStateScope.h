@@ -89,3 +89,17 @@ private:
     GLint m_texture2D = 0;
     GLint m_matrixMode = GL_MODELVIEW;
 };
+
+// Reads a block of the current read buffer with rows packed tightly (no alignment padding, no
+// skipped rows or pixels), whatever pixel-store state the caller had; GL's bottom row first.
+inline void ReadTightlyPackedPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, void* pixels)
+{
+    const CGLStateScope pixelStore(0, 0, GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+    glReadPixels(x, y, width, height, format, GL_UNSIGNED_BYTE, pixels);
+}

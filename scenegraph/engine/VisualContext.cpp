@@ -251,16 +251,7 @@ bool igVisualContext::readPixels(int x, int y, int width, int height, igImage* i
     const size_t rowCount = static_cast<size_t>(height);
     std::vector<uint8_t> rows(static_cast<size_t>(packedRow) * rowCount);
 
-    {
-        const CGLStateScope pixelStore(0, 0, GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-        glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
-        glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
-        glReadPixels(x, y, width, height, GLFormatOf(format), GL_UNSIGNED_BYTE, rows.data());
-    }
+    ReadTightlyPackedPixels(x, y, width, height, GLFormatOf(format), rows.data());
 
     // GL's first row is the bottom one.
     std::vector<uint8_t> topDown(static_cast<size_t>(rowBytes) * rowCount, 0);
