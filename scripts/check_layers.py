@@ -53,8 +53,8 @@ LAYERS = {
 FOLDERS = sorted(LAYERS, key=len, reverse=True)
 
 # Declarations of higher classes that lower ranks keep, and why. Each entry names the file,
-# the class and the reason; the interfaces the database declares hand these out as opaque
-# pointers that only the classes above them dereference.
+# the class and the reason. Most are the database's interfaces, which hand these out as
+# pointers that only the classes above dereference; a new one is a step upward to avoid.
 FORWARD_ALLOWED = {
     ("database/IModelView.h", "CZephyronModel"):
         "the view interface hands out the model it draws (PrepareFrame, GetModel, SetModel)",
