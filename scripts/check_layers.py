@@ -1,9 +1,18 @@
 #!/usr/bin/env python3
 """Checks that every include of the source folders keeps to the layers (ARCHITECTURE.md).
 
-Folder headers: a source file may include headers of its own layer and of lower ones; an
-include of a higher layer's header, or of the tests, fails. The model layer is split into
-floors the same way: the model database, then the entity classes, then the model object.
+Folder headers: a source file may include headers of its own rank and of lower ones; an
+include of a higher rank's header, or of the tests, fails. Layers are split into ranks
+where the tree keeps a direction inside them: the model layer into floors (the model
+database, the entity classes, the model object), the drawing layer into the scene-graph
+engine, its extension, the renderer and the view, and the top layer into the tools below
+the shell. A quoted include is resolved first against the including file's folder (as the
+compiler does), so "../model/ZephyronModel.h" counts as an include of model/.
+
+Forward declarations: a lower rank that declares a class defined only in a higher one
+reaches upward without an include. Each such declaration fails unless FORWARD_ALLOWED
+names it with its reason; an entry whose file no longer declares the class fails too, so
+the list only shrinks.
 
 System headers: wxWidgets, EGL, GLX and Xlib stay in the platform layer (wxWidgets also in
 the shell, which owns the windows), and GL stays in the folders that draw. So nothing below
@@ -13,24 +22,80 @@ Usage: scripts/check_layers.py [SOURCE_ROOT]  (default: this checkout). Any tree
 some of the folders below will do, so the check can be tried on a small tree of its own.
 """
 
+import collections
+import os
 import pathlib
+import posixpath
 import re
 import sys
 
-# Layer of each source folder, lowest first, and the name its messages give it. Folders
-# that do not exist yet (scenegraph/, ui/) keep their place so they start out checked.
+# Rank of each source folder, lowest first: (layer, rank inside the layer, the name messages
+# give it). A subfolder listed here is ranked apart from its parent. Folders at one rank
+# include each other freely: topology/, components/ and settings/ still need each other both
+# ways, and so do ui/ and viewer/.
 LAYERS = {
-    "platform": (0, "platform layer"),
-    "geometry": (1, "geometry layer"),
-    "support": (2, "support layer"),
-    "image": (3, "image layer"),
-    "database": (4, "model database floor"),
-    "topology": (5, "entity floor"), "components": (5, "entity floor"),
-    "settings": (5, "entity floor"),
-    "model": (6, "model object floor"),
-    "view": (7, "drawing layer"), "scenegraph": (7, "drawing layer"),
-    "tools": (8, "interaction layer"), "viewer": (8, "shell"), "ui": (8, "shell"),
+    "platform": (1, 0, "platform layer"),
+    "geometry": (2, 0, "geometry layer"),
+    "support": (3, 0, "support layer"),
+    "image": (4, 0, "image layer"),
+    "database": (5, 0, "model database floor"),
+    "topology": (5, 1, "entity floor"), "components": (5, 1, "entity floor"),
+    "settings": (5, 1, "entity floor"),
+    "model": (5, 2, "model object floor"),
+    "scenegraph/engine": (6, 0, "scene-graph engine"),
+    "scenegraph/ext": (6, 1, "scene-graph extension"),
+    "scenegraph": (6, 2, "scene-graph renderer"),
+    "view": (6, 3, "model view"),
+    "tools": (7, 0, "interaction layer"),
+    "viewer": (7, 1, "shell"), "ui": (7, 1, "shell"),
 }
+# Longest first, so a file goes to the most specific folder that holds it.
+FOLDERS = sorted(LAYERS, key=len, reverse=True)
+
+# Declarations of higher classes that lower ranks keep, and why. Each entry names the file,
+# the class and the reason. Most are the database's interfaces, which hand these out as
+# pointers that only the classes above dereference; a new one is a step upward to avoid.
+FORWARD_ALLOWED = {
+    ("database/IModelView.h", "CZephyronModel"):
+        "the view interface hands out the model it draws (PrepareFrame, GetModel, SetModel)",
+    ("database/IModelView.h", "CCamera"):
+        "entities set the view's camera (SetCamera) without the settings floor",
+    ("database/IModelView.h", "CComponentInstance"):
+        "components push themselves as the instance being drawn (PushInstance)",
+    ("database/IModelView.h", "IGLTextCache"):
+        "texts draw through a cache of the settings floor (DrawText3D)",
+    ("database/IModelView.h", "CItemBuffer"):
+        "pick drawing reaches the view's item buffer (GetItemBuffer)",
+    ("database/IModelView.h", "CViewDefinition"):
+        "entities read the view's definition (GetViewDefinition)",
+    ("database/IModelView.h", "CZpFont"):
+        "texts and dimensions draw with a font of the components (DrawText3D, GetTextFont)",
+    ("database/IModelView.h", "CZphStyle"):
+        "entities read the active style (GetActiveStyle)",
+    ("database/IModelView.h", "NPREdgeSettings"):
+        "edges read the view's stroke settings (GetStrokeEdgeSettings)",
+    ("database/IZphView.h", "IAnimation"):
+        "the view interface starts and reads animations (SetAnimation, GetAnimation)",
+    ("database/DrawingElement.h", "CShadowVolumeBuilder"):
+        "every element adds its shadow volume to the entity floor's builder",
+    ("database/DrawingElement.h", "IEntityExportVisitor"):
+        "every element accepts the entity floor's export visitor",
+    ("database/IDrawingBase.h", "CSectionPlane"):
+        "the drawing base clips by section planes of the entity floor",
+    ("database/IDrawingBase.h", "CSectionPlaneStack"):
+        "the drawing base hands out its stack of section planes",
+    ("database/IObjectFactory.h", "CEnumOpeningLoop"):
+        "the factory makes the entity floor's opening enumerator for faces",
+    ("settings/ZephyronPage.h", "IAnimation"):
+        "a page makes the view's transition animation to itself",
+    ("settings/SceneModel.h", "IAnimation"):
+        "a scene makes the view's scene transition animation",
+    ("view/ZphView.h", "CToolManager"):
+        "the application view hands out the tool manager it owns; the model view has none",
+    ("tools/MenuHook.h", "CCommand"):
+        "context-menu items run the shell's commands, handed through the menu hook",
+}
+
 # Folders no source file may include at all.
 OFF_LIMITS = ("tests", "bench", "fuzz")
 
@@ -49,12 +114,29 @@ SYSTEM_HEADERS = (
 )
 
 SOURCE_SUFFIXES = {".h", ".hpp", ".inl", ".cpp", ".cc"}
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+# A class or struct named and ended at once, outside a friend declaration.
+FORWARD = re.compile(r"^\s*(?:template\s*<[^>]*>\s*)?(?:class|struct)\s+(\w+)\s*;", re.M)
+# A class or struct defined: its name followed by a base list or its body.
+DEFINITION = re.compile(r"^\s*(?:template\s*<[^>]*>\s*)?(?:class|struct)\s+(?:[A-Z_]+_API\s+)?"
+                        r"(\w+)\s*(?:final\s*)?(?::(?!:)|\{|$)", re.M)
+
+
+def folder_of(relative):
+    """The ranked folder holding `relative` (a path from the root), or None."""
+    for folder in FOLDERS:
+        if relative == folder or relative.startswith(folder + "/"):
+            return folder
+    return None
 
 
 def describe(folder):
-    layer, name = LAYERS[folder]
-    return f"{folder}/ ({name}, layer {layer})"
+    layer, rank, name = LAYERS[folder]
+    return f"{folder}/ ({name}, rank {layer}.{rank})"
+
+
+def above(target, folder):
+    return LAYERS[target][:2] > LAYERS[folder][:2]
 
 
 def system_family(header):
@@ -64,16 +146,32 @@ def system_family(header):
     return None, ()
 
 
-def check_include(folder, header):
-    """Returns what is wrong with `folder` including `header`, or None."""
+def resolve(root, relative, header):
+    """The path from the root that a quoted include of `header` in `relative` names.
+
+    The compiler looks beside the including file first, so a path that starts with a dot, or
+    one found there, is taken from the file's folder; any other from the root."""
+    here = posixpath.dirname(relative)
+    if header.startswith(".") or (root / here / header).is_file():
+        return posixpath.normpath(posixpath.join(here, header))
+    return posixpath.normpath(header)
+
+
+def check_include(folder, header, target_path):
+    """Returns what is wrong with `folder` including `header` (`target_path` from the root
+    for a quoted include, None for an angled one), or None."""
+    top = folder.split("/", 1)[0]
     family, allowed = system_family(header)
-    if family and folder not in allowed:
-        return (f"{folder}/ includes {header} ({family}); only "
+    if family and top not in allowed:
+        return (f"{top}/ includes {header} ({family}); only "
                 + ", ".join(f"{name}/" for name in allowed) + " may")
-    target = header.split("/", 1)[0] if "/" in header else None
-    if target in OFF_LIMITS:
-        return f"source code includes {target}/"
-    if target in LAYERS and LAYERS[target][0] > LAYERS[folder][0]:
+    path = target_path if target_path is not None else header
+    if path.startswith("../"):
+        return "source code includes a file outside the source tree"
+    if path.split("/", 1)[0] in OFF_LIMITS:
+        return f"source code includes {path.split('/', 1)[0]}/"
+    target = folder_of(path) if "/" in path else None
+    if target and above(target, folder):
         message = f"{describe(folder)} includes {describe(target)}, which is above it"
         if target == "model":
             message += ("; floors below reach the model object through IModelContext or "
@@ -82,19 +180,62 @@ def check_include(folder, header):
     return None
 
 
-def violations(root):
-    for folder in LAYERS:
+def source_files(root):
+    """(path from the root, ranked folder, text) of every source file, each once."""
+    seen = set()
+    for folder in FOLDERS:
         for path in sorted((root / folder).rglob("*")):
             if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
                 continue
-            text = path.read_text(encoding="utf-8", errors="replace")
-            for number, line in enumerate(text.splitlines(), 1):
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                problem = check_include(folder, match.group(1))
-                if problem:
-                    yield f"{path.relative_to(root)}:{number}: {line.strip()}: {problem}"
+            relative = path.relative_to(root).as_posix()
+            if relative in seen:
+                continue
+            seen.add(relative)
+            yield relative, folder_of(relative), path.read_text(encoding="utf-8",
+                                                                 errors="replace")
+
+
+def line_of(text, offset):
+    return text.count("\n", 0, offset) + 1
+
+
+def violations(root):
+    files = sorted(source_files(root))
+    defined = collections.defaultdict(set)  # class name -> folders defining it
+    for relative, folder, text in files:
+        for match in DEFINITION.finditer(text):
+            defined[match.group(1)].add(folder)
+    kept = set()
+    for relative, folder, text in files:
+        for number, line in enumerate(text.splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            quoted, header = match.group(1) == '"', match.group(2)
+            problem = check_include(folder, header,
+                                    resolve(root, relative, header) if quoted else None)
+            if problem:
+                yield f"{relative}:{number}: {line.strip()}: {problem}"
+        for match in FORWARD.finditer(text):
+            name = match.group(1)
+            owners = defined.get(name)
+            # A name defined at or below this rank (or nowhere here) is not reaching up.
+            if not owners or not all(above(owner, folder) for owner in owners):
+                continue
+            if (relative, name) in FORWARD_ALLOWED:
+                kept.add((relative, name))
+                continue
+            owner = min(owners, key=lambda owner: LAYERS[owner][:2])
+            yield (f"{relative}:{line_of(text, match.start(1))}: {match.group(0).strip()}: "
+                   f"{describe(folder)} declares {name}, a class of {describe(owner)}, which "
+                   "is above it; pass it through an interface declared here, or add it to "
+                   "FORWARD_ALLOWED with the reason")
+    present = {relative for relative, _, _ in files}
+    for relative, name in sorted(FORWARD_ALLOWED):
+        # Known only where the file and the class are both in the tree checked.
+        if relative in present and name in defined and (relative, name) not in kept:
+            yield (f"{relative}:1: class {name};: FORWARD_ALLOWED lists it, but the file no "
+                   "longer declares it as a higher class; take the entry out")
 
 
 def main(argv):
@@ -108,9 +249,10 @@ def main(argv):
     for message in found:
         print(message)
     if found:
-        print(f"{len(found)} include(s) break the layers: see the layers in ARCHITECTURE.md")
+        print(f"{len(found)} include(s) or declaration(s) break the layers: see the layers in "
+              "ARCHITECTURE.md")
         return 1
-    print("every include keeps to the layers")
+    print("every include and declaration keeps to the layers")
     return 0
 
 

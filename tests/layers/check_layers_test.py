@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""The layer check fails on each kind of include it exists to stop, and passes a clean tree.
+"""The layer check fails on each kind of include or declaration it exists to stop, and passes
+a clean tree.
 
-Each case plants one file with one include in a small tree whose own includes keep to the
-layers, then runs scripts/check_layers.py on it.
+Each case plants one file with one line in a small tree whose own files keep to the layers,
+then runs scripts/check_layers.py on it.
 """
 
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -13,66 +15,111 @@ import unittest
 
 CHECK = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check_layers.py"
 
-# Includes every folder may make, so a planted one is the only thing the check can find.
+# Lines every folder may hold, so a planted one is the only thing the check can find.
 CLEAN_TREE = {
-    "platform/wgl/Context.cpp": ["<EGL/egl.h>", "<GL/glx.h>", "<X11/Xlib.h>", "<GL/gl.h>",
-                                 "<wx/glcanvas.h>"],
-    "geometry/Point3d.h": ["<cmath>"],
-    "support/Text.cpp": ['"geometry/Point3d.h"'],
-    "database/Texture.cpp": ['"support/Text.h"', "<GL/gl.h>", "<GL/glu.h>"],
-    "components/Text.cpp": ['"database/Entity.h"', '"settings/Style.h"', "<GL/gl.h>"],
-    "model/ZephyronModel.cpp": ['"database/CurrentModel.h"', '"settings/Style.h"'],
-    "view/ZphView.cpp": ['"model/ZephyronModel.h"', "<GL/gl.h>"],
-    "tools/Tool.cpp": ['"view/ZphView.h"', "<GL/gl.h>"],
-    "viewer/MainFrame.cpp": ['"tools/Tool.h"', "<wx/menu.h>", "<GL/gl.h>"],
+    "platform/wgl/Context.cpp": ["#include <EGL/egl.h>", "#include <GL/glx.h>",
+                                 "#include <X11/Xlib.h>", "#include <GL/gl.h>",
+                                 "#include <wx/glcanvas.h>"],
+    "geometry/Point3d.h": ["#include <cmath>"],
+    "support/Text.cpp": ['#include "geometry/Point3d.h"'],
+    "database/Texture.cpp": ['#include "support/Text.h"', "#include <GL/gl.h>",
+                             "#include <GL/glu.h>"],
+    "components/Text.cpp": ['#include "database/Entity.h"', '#include "settings/Style.h"',
+                            "#include <GL/gl.h>"],
+    "model/ZephyronModel.cpp": ['#include "database/CurrentModel.h"',
+                                '#include "settings/Style.h"'],
+    "scenegraph/engine/Core.h": ["class igObject {", "};"],
+    "scenegraph/engine/Nodes.cpp": ['#include "Core.h"', "#include <GL/gl.h>"],
+    "scenegraph/ext/Keys.cpp": ['#include "scenegraph/engine/Core.h"'],
+    "scenegraph/Scene.h": ["class Scene;"],
+    "scenegraph/Scene.cpp": ['#include "engine/Core.h"', '#include "scenegraph/ext/Keys.h"',
+                             '#include "model/ZephyronModel.h"'],
+    "view/ItemBuffer.h": ["class CItemBuffer : public CObject {", "};"],
+    "view/ZphView.cpp": ['#include "model/ZephyronModel.h"', '#include "ItemBuffer.h"',
+                         '#include "../scenegraph/Scene.h"', "#include <GL/gl.h>"],
+    "tools/Tool.cpp": ['#include "view/ZphView.h"', "#include <GL/gl.h>"],
+    "viewer/Command.h": ["class CCommand", "{", "};"],
+    "viewer/MainFrame.cpp": ['#include "tools/Tool.h"', "#include <wx/menu.h>",
+                             "#include <GL/gl.h>"],
 }
 
-# (planted file, its include, whether the check must fail)
+# (planted file, its line, whether the check must fail)
 CASES = [
     (None, None, False),
-    ("database/Layer.cpp", '"settings/Style.h"', True),
-    ("database/Material.cpp", '"model/ZephyronModel.h"', True),
-    ("components/Dimension.cpp", '"model/ZephyronModel.h"', True),
-    ("settings/Camera.cpp", '"view/ZphView.h"', True),
-    ("support/Writer.cpp", '"tests/support/ModelWriter.h"', True),
-    ("database/Entity.h", "<wx/string.h>", True),
-    ("tools/CameraTool.cpp", "<wx/event.h>", True),
-    ("view/MemoryGLContext.cpp", "<EGL/egl.h>", True),
-    ("viewer/GLBaseView.cpp", "<GL/glx.h>", True),
-    ("view/Clipping.cpp", "<X11/Xlib.h>", True),
-    ("geometry/Plane.cpp", "<GL/gl.h>", True),
-    ("support/Colors.cpp", "<GL/glu.h>", True),
-    ("image/Dib.cpp", "<GL/gl.h>", True),
-    ("model/ZephyronModel.h", "<GL/gl.h>", True),
-    ("settings/Style.cpp", '"topology/Face.h"', False),
-    ("view/ZphViewText.cpp", '"model/ZephyronModel.h"', False),
+    # Folders and floors.
+    ("database/Layer.cpp", '#include "settings/Style.h"', True),
+    ("database/Material.cpp", '#include "model/ZephyronModel.h"', True),
+    ("components/Dimension.cpp", '#include "model/ZephyronModel.h"', True),
+    ("settings/Camera.cpp", '#include "view/ZphView.h"', True),
+    ("support/Writer.cpp", '#include "tests/support/ModelWriter.h"', True),
+    ("settings/Style.cpp", '#include "topology/Face.h"', False),
+    ("topology/Face.cpp", '#include "components/Group.h"', False),
+    ("view/ZphViewText.cpp", '#include "model/ZephyronModel.h"', False),
+    # Ranks inside a layer.
+    ("tools/Tool.h", '#include "viewer/ViewerApp.h"', True),
+    ("scenegraph/Scene.h", '#include "view/ZphView.h"', True),
+    ("scenegraph/engine/Attrs.cpp", '#include "scenegraph/Scene.h"', True),
+    ("scenegraph/engine/Attrs.cpp", '#include "scenegraph/ext/Keys.h"', True),
+    ("scenegraph/ext/Shaders.cpp", '#include "scenegraph/Scene.h"', True),
+    ("ui/Dialog.cpp", '#include "viewer/ViewerApp.h"', False),
+    ("viewer/ViewerApp.cpp", '#include "ui/Dialog.h"', False),
+    # Relative paths, resolved against the including file's folder.
+    ("database/Layer.cpp", '#include "../model/ZephyronModel.h"', True),
+    ("database/Layer.cpp", '#include "../tests/support/ModelWriter.h"', True),
+    ("scenegraph/engine/Attrs.cpp", '#include "../Scene.h"', True),
+    ("scenegraph/ext/Shaders.cpp", '#include "../engine/Core.h"', False),
+    ("view/Clipping.cpp", '#include "ItemBuffer.h"', False),
+    # Forward declarations of higher classes.
+    ("database/Layer.h", "class CItemBuffer;", True),
+    ("settings/Style.h", "struct CCommand;", True),
+    ("scenegraph/engine/Image.h", "class Scene;", False),
+    ("database/IModelView.h", "class CItemBuffer;", False),  # on the allow-list
+    ("view/ZphView.h", "class CItemBuffer;", False),
+    ("database/Layer.h", "class CNotDefinedHere;", False),
+    ("database/Layer.h", "friend class CItemBuffer;", False),
+    # An allow-list entry whose file no longer declares the class.
+    ("tools/MenuHook.h", "class CCommandTarget;", True),
+    ("tools/MenuHook.h", "class CCommand;", False),
+    # System headers.
+    ("database/Entity.h", "#include <wx/string.h>", True),
+    ("tools/CameraTool.cpp", "#include <wx/event.h>", True),
+    ("view/MemoryGLContext.cpp", "#include <EGL/egl.h>", True),
+    ("viewer/GLBaseView.cpp", "#include <GL/glx.h>", True),
+    ("view/Clipping.cpp", "#include <X11/Xlib.h>", True),
+    ("geometry/Plane.cpp", "#include <GL/gl.h>", True),
+    ("support/Colors.cpp", "#include <GL/glu.h>", True),
+    ("image/Dib.cpp", "#include <GL/gl.h>", True),
+    ("model/ZephyronModel.h", "#include <GL/gl.h>", True),
+    ("scenegraph/engine/AttrsGL.cpp", "#include <wx/glcanvas.h>", True),
 ]
 
+# A finding: the file, its line and what is wrong.
+FINDING = re.compile(r"^[\w/.]+:\d+: ")
 
-def write(root, relative, includes):
+
+def write(root, relative, lines):
     path = root / relative
     path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text("".join(f"#include {header}\n" for header in includes))
+    path.write_text("".join(f"{line}\n" for line in lines))
 
 
 class CheckLayersTest(unittest.TestCase):
     def test_cases(self):
-        for planted, include, fails in CASES:
-            with self.subTest(planted=planted, include=include), \
+        for planted, line, fails in CASES:
+            with self.subTest(planted=planted, line=line), \
                     tempfile.TemporaryDirectory() as directory:
                 root = pathlib.Path(directory)
-                for relative, includes in CLEAN_TREE.items():
-                    write(root, relative, includes)
+                for relative, lines in CLEAN_TREE.items():
+                    write(root, relative, lines)
                 if planted:
-                    write(root, planted, [include])
+                    write(root, planted, [line])
                 result = subprocess.run([sys.executable, str(CHECK), str(root)],
                                         capture_output=True, text=True)
                 if fails:
                     self.assertEqual(result.returncode, 1, result.stdout)
-                    found = [line for line in result.stdout.splitlines() if ": #include" in line]
+                    found = [out for out in result.stdout.splitlines() if FINDING.match(out)]
                     self.assertEqual(len(found), 1, result.stdout)
-                    self.assertTrue(found[0].startswith(f"{planted}:1: #include {include}:"),
-                                    result.stdout)
+                    self.assertTrue(found[0].startswith(f"{planted}:"), result.stdout)
                 else:
                     self.assertEqual(result.returncode, 0, result.stdout)
 
