@@ -18,8 +18,14 @@ System headers: wxWidgets, EGL, GLX and Xlib stay in the platform layer (wxWidge
 the shell, which owns the windows), and GL stays in the folders that draw. So nothing below
 the shell needs a window system, and only the platform layer knows how contexts are made.
 
-Usage: scripts/check_layers.py [SOURCE_ROOT]  (default: this checkout). Any tree holding
-some of the folders below will do, so the check can be tried on a small tree of its own.
+Include knots: with --groups, lists instead the strongly connected groups of the unit-level
+include graph (a header and its source file are one unit; each quoted include resolved to
+the file it names) whose units lie in more than one folder: folders that need each other
+both ways. It exits 1 while any group spans two folders, 0 when none does.
+
+Usage: scripts/check_layers.py [--groups] [SOURCE_ROOT]  (default: this checkout). Any tree
+holding some of the folders below will do, so the check can be tried on a small tree of its
+own.
 """
 
 import collections
@@ -238,13 +244,109 @@ def violations(root):
                    "longer declares it as a higher class; take the entry out")
 
 
+def unit_of(relative):
+    """The unit a file belongs to: its path without the suffix, so a header and its source
+    file are one."""
+    return posixpath.splitext(relative)[0]
+
+
+def include_graph(root):
+    """unit -> the units its files include, over the quoted includes that name a file of
+    the tree; and unit -> its ranked folder."""
+    graph = {}
+    folders = {}
+    for relative, folder, text in source_files(root):
+        unit = unit_of(relative)
+        folders[unit] = folder
+        edges = graph.setdefault(unit, set())
+        for line in text.splitlines():
+            match = INCLUDE.match(line)
+            if not match or match.group(1) != '"':
+                continue
+            path = resolve(root, relative, match.group(2))
+            if folder_of(path) and (root / path).is_file() and unit_of(path) != unit:
+                edges.add(unit_of(path))
+    return graph, folders
+
+
+def strong_groups(graph):
+    """The strongly connected groups of `graph` with more than one unit (Tarjan's, without
+    recursion: a knot can be deeper than Python's stack)."""
+    index, low, on_stack, stack, groups = {}, {}, set(), [], []
+    for start in sorted(graph):
+        if start in index:
+            continue
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on_stack.add(start)
+        work = [(start, iter(sorted(graph[start])))]
+        while work:
+            unit, successors = work[-1]
+            for successor in successors:
+                if successor not in index:
+                    index[successor] = low[successor] = len(index)
+                    stack.append(successor)
+                    on_stack.add(successor)
+                    work.append((successor, iter(sorted(graph.get(successor, ())))))
+                    break
+                if successor in on_stack:
+                    low[unit] = min(low[unit], index[successor])
+            else:
+                work.pop()
+                if work:
+                    parent = work[-1][0]
+                    low[parent] = min(low[parent], low[unit])
+                if low[unit] == index[unit]:
+                    group = []
+                    while True:
+                        member = stack.pop()
+                        on_stack.discard(member)
+                        group.append(member)
+                        if member == unit:
+                            break
+                    if len(group) > 1:
+                        groups.append(sorted(group))
+    return groups
+
+
+def folder_groups(root):
+    """(folders, units) of each include group whose units lie in more than one folder."""
+    graph, folders = include_graph(root)
+    found = []
+    for group in strong_groups(graph):
+        spanned = sorted({folders[unit] for unit in group}, key=lambda f: (LAYERS[f], f))
+        if len(spanned) > 1:
+            found.append((spanned, group))
+    return sorted(found)
+
+
+def print_groups(root):
+    found = folder_groups(root)
+    for spanned, units in found:
+        print(f"{len(units)} units of " + ", ".join(f"{folder}/" for folder in spanned)
+              + " include each other:")
+        for folder in spanned:
+            members = [unit for unit in units if folder_of(unit) == folder]
+            print(f"  {folder}/: " + " ".join(unit[len(folder) + 1:] for unit in members))
+    if found:
+        print(f"{len(found)} include group(s) span more than one folder")
+        return 1
+    print("no include group spans more than one folder")
+    return 0
+
+
 def main(argv):
-    root = pathlib.Path(argv[1] if len(argv) > 1 else pathlib.Path(__file__).parent.parent)
+    arguments = argv[1:]
+    groups = "--groups" in arguments
+    arguments = [argument for argument in arguments if argument != "--groups"]
+    root = pathlib.Path(arguments[0] if arguments else pathlib.Path(__file__).parent.parent)
     root = root.resolve()
     # A mistyped root would otherwise pass with nothing checked.
     if not any((root / folder).is_dir() for folder in LAYERS):
         print(f"{root} holds none of the source folders: " + ", ".join(LAYERS))
         return 2
+    if groups:
+        return print_groups(root)
     found = list(violations(root))
     for message in found:
         print(message)

@@ -96,6 +96,34 @@ CASES = [
 # A finding: the file, its line and what is wrong.
 FINDING = re.compile(r"^[\w/.]+:\d+: ")
 
+# Include groups: (planted files and their lines, the folders of the group --groups must list,
+# or None when it must list none). A header and its source file are one unit, so a cycle may
+# close through either.
+GROUP_CASES = [
+    ({}, None),
+    # Two folders, each unit including the other's header.
+    ({"topology/Face.h": ['#include "components/Group.h"'],
+      "components/Group.h": ['#include "topology/Face.h"']}, ["components", "topology"]),
+    # The cycle closes through the source files: Face.cpp includes Group.h, Group.cpp Face.h.
+    ({"topology/Face.h": [], "topology/Face.cpp": ['#include "components/Group.h"'],
+      "components/Group.h": [], "components/Group.cpp": ['#include "topology/Face.h"']},
+     ["components", "topology"]),
+    # Through a third unit of the same folder, and a relative include.
+    ({"settings/Style.h": ['#include "../topology/Face.h"'],
+      "topology/Face.h": ['#include "Edge.h"'],
+      "topology/Edge.h": ['#include "settings/Style.h"']}, ["settings", "topology"]),
+    # One way only, and a cycle inside one folder: no group spans two folders.
+    ({"topology/Face.cpp": ['#include "settings/Style.h"'], "settings/Style.h": []}, None),
+    ({"topology/Face.h": ['#include "topology/Edge.h"'],
+      "topology/Edge.h": ['#include "topology/Face.h"']}, None),
+    # A table included as text is a unit without includes of its own.
+    ({"settings/Options.cpp": ['#include "OptionsTable.inc"'], "settings/OptionsTable.inc": []},
+     None),
+    # An include of a file the tree does not hold makes no edge.
+    ({"topology/Face.h": ['#include "components/Missing.h"'],
+      "components/Group.h": ['#include "topology/Face.h"']}, None),
+]
+
 
 def write(root, relative, lines):
     path = root / relative
@@ -122,6 +150,30 @@ class CheckLayersTest(unittest.TestCase):
                     self.assertTrue(found[0].startswith(f"{planted}:"), result.stdout)
                 else:
                     self.assertEqual(result.returncode, 0, result.stdout)
+
+    def test_groups(self):
+        for planted, folders in GROUP_CASES:
+            with self.subTest(planted=planted), tempfile.TemporaryDirectory() as directory:
+                root = pathlib.Path(directory)
+                for relative, lines in CLEAN_TREE.items():
+                    write(root, relative, lines)
+                for relative, lines in planted.items():
+                    write(root, relative, lines)
+                result = subprocess.run([sys.executable, str(CHECK), "--groups", str(root)],
+                                        capture_output=True, text=True)
+                if folders is None:
+                    self.assertEqual(result.returncode, 0, result.stdout)
+                    continue
+                self.assertEqual(result.returncode, 1, result.stdout)
+                heads = [out for out in result.stdout.splitlines() if "include each other" in out]
+                self.assertEqual(len(heads), 1, result.stdout)
+                listed = re.findall(r"([\w/]+)/(?:,| include)", heads[0])
+                self.assertEqual(sorted(listed), folders, result.stdout)
+                # Every planted unit of the cycle is listed under its folder.
+                for relative in planted:
+                    folder, name = relative.split("/", 1)
+                    unit = name.rsplit(".", 1)[0]
+                    self.assertRegex(result.stdout, rf"(?m)^  {folder}/: (.* )?{unit}( |$)")
 
     def test_root_without_source_folders_fails(self):
         with tempfile.TemporaryDirectory() as directory:
