@@ -103,9 +103,9 @@ public:
     bool EraseEntity(CEntity* entity) override;
 
     // Undo-aware editing.
-    CEntity* AddEntity(CEntity* entity);
+    CEntity* AddEntity(CEntity* entity) override;
     // A relationship leaves the relationship map instead.
-    bool RemoveEntity(CEntity* entity);
+    bool RemoveEntity(CEntity* entity) override;
     // Adds each drawing element once; the edges of a face follow it; relationships go to the
     // relationship map.
     void AddEntities(const std::vector<CEntity*>& entities);
@@ -127,7 +127,7 @@ public:
     const std::vector<CDrawingElement*>& GetAnnotations() const { return m_annotations; }
 
     // Bounds.
-    void OnPointMoved(const orbisk::geometry::CPoint3d& point);
+    void OnPointMoved(const orbisk::geometry::CPoint3d& point) override;
     orbisk::geometry::CPoint3d GetBoundsCenter() const;
     CBoundingBox3d GetAxesBounds() const;
     bool HasConstructionLines() const;
@@ -142,6 +142,10 @@ public:
                   CInstancePath& path, bool skipHidden);
     bool PickWithRay(const orbisk::geometry::CRay3d& ray, double scale, orbisk::geometry::CPoint3d& point,
                      CInstancePath& path, bool skipHidden);
+    // The point search at the instance's base point (FaceUnderInstance.cpp): the face under it,
+    // or the outermost instance holding that face.
+    CEntity* FindFaceUnderInstance(CDrawingElement* instance, const CEntitySet* excluded,
+                                   bool useBoxCentre) override;
 
     // Section planes (entity type 31).
     CDrawingElement* GetActiveSectionPlane() const override;
@@ -184,7 +188,7 @@ public:
 
     // The averaged normals of the smooth edges among the component's faces, made empty on first
     // use; computed by whoever draws the component.
-    CAverageNormalCache* GetAverageNormalCache();
+    CAverageNormalCache* GetAverageNormalCache() override;
     // Every face's averaged-normals flag and every use's normal index cleared; true when the
     // component has a smooth edge.
     bool ResetSmoothing();
@@ -241,7 +245,7 @@ public:
         m_axesBounds.SetEmpty();
     }
     void SetOwnerModel(IModelContext* model) { m_model = model; }
-    void EraseRelationship(CEntity* relationship);
+    void EraseRelationship(CEntity* relationship) override;
 
     // Annotation list members: instances, dimensions, groups and texts.
     static bool IsAnnotationType(int type);

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "components/Component.h"
+#include "components/IPerimeterFinder.h"
 #include "database/IComponentDefinition.h"
 #include "platform/mfc/Time.h"
 #include "support/Guid.h"
-#include "topology/IPerimeterFinder.h"
 
 class CComponentBehavior;
 class CComponentInstance;
@@ -91,7 +91,7 @@ public:
     int32_t GetKind() const { return m_kind; }
     // Change-recorded; nothing when equal.
     void SetKind(int32_t kind);
-    CComponentBehavior* GetBehavior() const { return m_behavior.Get(); }
+    CComponentBehavior* GetBehavior() const override { return m_behavior.Get(); }
     CThumbnail* GetThumbnail() const { return m_thumbnail; }
     bool GetRunTimeMark() const { return m_runTimeMark; }
     void SetRunTimeMark(bool mark) { m_runTimeMark = mark; }

@@ -16,11 +16,11 @@
 #include "components/Component.h"
 #include "components/ComponentDefinition.h"
 #include "components/ComponentInstance.h"
-#include "components/IEditingContext.h"
 #include "components/InstancePath.h"
 #include "components/TransparencySorter.h"
 #include "database/ComponentAxes.h"
 #include "database/ComponentBehavior.h"
+#include "database/IEditingContext.h"
 #include "database/IModelContext.h"
 #include "database/IModelView.h"
 #include "database/IPickHelper.h"
@@ -30,7 +30,6 @@
 #include "geometry/BoundingBox2d.h"
 #include "platform/wgl/GLStateScope.h"
 #include "settings/BackgroundImage.h"
-#include "settings/NPREdgeSettings.h"
 #include "settings/RenderingOptions.h"
 #include "settings/SceneModel.h"
 #include "settings/ViewDefinition.h"
@@ -38,6 +37,7 @@
 #include "topology/Curve.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
+#include "topology/NPREdgeSettings.h"
 #include "topology/SectionPlane.h"
 
 using orbisk::geometry::CBoundingBox3d;
@@ -874,8 +874,9 @@ CTransform3d CComponentInstance::GetDrawTransform(IModelView* view) const
     if (!view || !IsFacingCamera())
         return m_transform;
     if (auto* model = dynamic_cast<IEditingContext*>(view->GetModelContext())) {
-        for (CEntity* entry : model->GetActivePath().GetEntries()) {
-            const CComponentInstance* edited = AsInstanceClass(entry);
+        const IInstancePath& path = model->GetActivePath();
+        for (int i = 0; i < path.GetSize(); ++i) {
+            const CComponentInstance* edited = AsInstanceClass(path.GetInstance(i));
             if (edited && edited->GetDefinition() == m_definition)
                 return m_transform;
         }

@@ -55,7 +55,7 @@ public:
     void SetDefinition(CComponentDefinition* definition);
     virtual bool IsSoleInstance() const;
 
-    const orbisk::geometry::CTransform3d& GetTransform() const { return m_transform; }
+    const orbisk::geometry::CTransform3d& GetTransform() const override { return m_transform; }
     void SetTransform(const orbisk::geometry::CTransform3d& transform);
     // Keeps the axis directions and the origin; the given per-axis scales replace the current.
     void SetScales(const orbisk::geometry::CVector3d& scales);

@@ -12,9 +12,9 @@
 #include "components/Component.h"
 #include "components/ComponentDefinition.h"
 #include "components/ComponentInstance.h"
-#include "components/IEditingContext.h"
 #include "components/InstancePath.h"
 #include "database/ComponentBehavior.h"
+#include "database/IEditingContext.h"
 #include "database/IInstancePath.h"
 #include "database/IModelContext.h"
 #include "database/IModelView.h"
@@ -230,8 +230,9 @@ CTransform3d CComponentInstance::GetShadowTransform(IModelView* view, const CSha
     // made about the component's own axes rather than about the definition's origin.
     const CTransform3d* axes = nullptr;
     if (auto* model = view ? dynamic_cast<IEditingContext*>(view->GetModelContext()) : nullptr) {
-        for (CEntity* entry : model->GetActivePath().GetEntries()) {
-            const CComponentInstance* edited = AsInstanceClass(entry);
+        const IInstancePath& path = model->GetActivePath();
+        for (int i = 0; i < path.GetSize(); ++i) {
+            const CComponentInstance* edited = AsInstanceClass(path.GetInstance(i));
             if (edited && edited->GetDefinition() == m_definition) {
                 axes = &m_definition->GetAxesPlacement();
                 break;

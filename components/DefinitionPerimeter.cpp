@@ -1,8 +1,8 @@
 // The definition's kept perimeter: built when first asked for, dropped when the contents change.
 
 #include "components/ComponentDefinition.h"
+#include "components/PerimeterFinder.h"
 #include "database/UndoManager.h"
-#include "topology/PerimeterFinder.h"
 
 IPerimeterFinder* CComponentDefinition::GetPerimeterFinder() const
 {

@@ -12,6 +12,7 @@
 #include "components/ComponentInstance.h"
 #include "components/Copier.h"
 #include "components/Dimension.h"
+#include "components/IPerimeterFinder.h"
 #include "components/Text.h"
 #include "components/TransformController.h"
 #include "database/BackReferenceIndex.h"
@@ -29,7 +30,6 @@
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
 #include "topology/FacePointClassifier.h"
-#include "topology/IPerimeterFinder.h"
 #include "topology/Loop.h"
 #include "topology/MergeController.h"
 

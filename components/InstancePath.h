@@ -41,7 +41,7 @@ public:
     // Maps the coordinates inside the innermost instance's definition to those of the
     // outermost instance's parent: the instances' transforms composed, innermost first. The
     // walk stops at the first entry that is not an instance.
-    orbisk::geometry::CTransform3d GetTransform() const;
+    orbisk::geometry::CTransform3d GetTransform() const override;
 
     bool operator==(const CInstancePath& other) const { return m_entries == other.m_entries; }
 

@@ -6,13 +6,13 @@
 
 #include "components/ComponentDefinition.h"
 #include "components/ComponentInstance.h"
+#include "components/IPerimeterFinder.h"
 #include "database/ComponentBehavior.h"
 #include "database/EntityTypes.h"
 #include "database/Relationship.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
-#include "topology/IPerimeterFinder.h"
 #include "topology/Loop.h"
 #include "topology/Vertex.h"
 

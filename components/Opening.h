@@ -76,6 +76,7 @@ public:
     const CLoop* GetPerimeterLoop() const override { return m_loop; }
     CTransform3d GetPlacement() const override { return m_placement; }
     double GetArea(const CTransform3d* extra) const override;
+    CRelationship* GetRelationship() const override { return COpening::GetRelationship(); }
 
     // The loop's vertices, in loop order, placed into the face's component: x, y, z, and with
     // normals the face's normal after each, 3 or 6 doubles a vertex; at most `capacity` of them.

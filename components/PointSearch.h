@@ -8,6 +8,7 @@
 #include "components/InstancePath.h"
 #include "geometry/Point3d.h"
 
+class CComponentInstance;
 class CEntity;
 class CFace;
 class IEntityContainer;
@@ -21,3 +22,8 @@ void FindEntitiesAtPointIn(const orbisk::geometry::CPoint3d& point, IEntityItera
 bool FindEntityAtPoint(const orbisk::geometry::CPoint3d& point, CEntity* entity, CInstancePath& path);
 // On the face's plane (within 0.001) and inside it, on an edge or on a vertex.
 bool IsPointOnFace(const orbisk::geometry::CPoint3d& point, const CFace* face);
+
+// Where an instance stands, in its parent's coordinates: the minimum corner of its definition's
+// box (or the box's centre) dropped to the definition's z = 0, carried by the instance's
+// transformation. The search for the face it stands on starts there (FaceUnderInstance.cpp).
+orbisk::geometry::CPoint3d GetInstanceBasePoint(const CComponentInstance* instance, bool useBoxCentre);

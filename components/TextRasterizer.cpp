@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "components/TextLayoutMeasure.h"
 #include "platform/win32/SystemInfo.h"
+#include "settings/TextLayoutMeasure.h"
 #include "support/StringUtils.h"
 
 namespace {

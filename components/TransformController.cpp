@@ -4,11 +4,11 @@
 
 #include "components/ComponentDefinition.h"
 #include "components/Dimension.h"
-#include "components/IEditingContext.h"
 #include "components/Text.h"
 #include "database/CurrentModel.h"
 #include "database/DrawingElement.h"
 #include "database/Entity.h"
+#include "database/IEditingContext.h"
 #include "database/IModelContext.h"
 #include "topology/Curve.h"
 #include "topology/Edge.h"

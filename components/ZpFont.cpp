@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "components/GLFontOutlineCache.h"
-#include "components/TextLayoutMeasure.h"
 #include "database/ArchiveSchema.h"
 #include "database/FontManager.h"
 #include "database/IModelView.h"
@@ -19,6 +18,7 @@
 #include "platform/mfc/Archive.h"
 #include "settings/Camera.h"
 #include "settings/GLTextCache.h"
+#include "settings/TextLayoutMeasure.h"
 #include "settings/ViewDefinition.h"
 #include "support/StringUtils.h"
 #include "support/SystemQueries.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <limits>
 
-#include "components/TextLayoutMeasure.h"
 #include "geometry/Point3d.h"
+#include "settings/TextLayoutMeasure.h"
 
 using orbisk::geometry::CBezier3d;
 using orbisk::geometry::CBoundingBox2d;

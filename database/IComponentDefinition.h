@@ -1,11 +1,12 @@
 #pragma once
-// IComponentDefinition: what the definition list and the contributors use of a component
-// definition (entity type 4): its name, its instances (the component instances, groups and
-// images placed from it), its purge mark and whether it is internal. The definition class
-// implements it beside CEntity and IComponent.
+// IComponentDefinition: what the definition list, the contributors and the topology use of a
+// component definition (entity type 4): its name, its instances (the component instances,
+// groups and images placed from it), its purge mark, whether it is internal and its behaviour.
+// The definition class implements it beside CEntity and IComponent.
 
 #include "database/Entity.h"
 
+class CComponentBehavior;
 class CDrawingElement;
 
 class IComponentDefinition {
@@ -22,6 +23,8 @@ public:
     virtual bool IsPurgeMarked() const = 0;
     // Made for the program's own use and never listed to the user.
     virtual bool IsInternal() const = 0;
+    // How its instances behave (snapping, cutting openings), or null.
+    virtual CComponentBehavior* GetBehavior() const = 0;
 };
 
 // The definition behind an entity of type 4, or null for any other entity.

@@ -50,6 +50,7 @@
 #include "settings/WatermarkList.h"
 #include "settings/WatermarkManager.h"
 #include "settings/ZephyronPage.h"
+#include "settings/ZphCS.h"
 #include "settings/ZphStyle.h"
 #include "settings/ZphStyleManager.h"
 #include "support/NotificationCenter.h"
@@ -61,7 +62,6 @@
 #include "topology/Face.h"
 #include "topology/SectionPlane.h"
 #include "topology/Vertex.h"
-#include "topology/ZphCS.h"
 
 IMPLEMENT_SERIAL(CZephyronModel, CObject, VERSIONABLE_SCHEMA | 22)
 
@@ -870,12 +870,12 @@ IStyledScene* CZephyronModel::GetSelectedStyledScene() const
     return m_pageList ? dynamic_cast<IStyledScene*>(m_pageList->GetSelectedPage()) : nullptr;
 }
 
-std::vector<CSectionPlane*> CZephyronModel::GetActiveSectionPlanes() const
+std::vector<CDrawingElement*> CZephyronModel::GetActiveSectionPlanes() const
 {
-    std::vector<CSectionPlane*> planes;
+    std::vector<CDrawingElement*> planes;
     for (CDrawingElement* plane : CollectActiveSectionPlanes()) {
-        if (auto* sectionPlane = dynamic_cast<CSectionPlane*>(plane))
-            planes.push_back(sectionPlane);
+        if (dynamic_cast<CSectionPlane*>(plane))
+            planes.push_back(plane);
     }
     return planes;
 }
@@ -904,9 +904,9 @@ std::vector<CLayer*> CZephyronModel::GetLayersDifferingFromDefault(int layerMode
     return layers;
 }
 
-void CZephyronModel::ActivateSectionPlanes(const std::vector<CSectionPlane*>& planes)
+void CZephyronModel::ActivateSectionPlanes(const std::vector<CDrawingElement*>& planes)
 {
-    ApplyActiveSectionPlanes(std::vector<CDrawingElement*>(planes.begin(), planes.end()));
+    ApplyActiveSectionPlanes(planes);
 }
 
 void CZephyronModel::SetHiddenElements(const std::set<CDrawingElement*>& hidden)

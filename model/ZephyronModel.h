@@ -20,12 +20,13 @@
 #include <set>
 #include <vector>
 
-#include "components/IEditingContext.h"
+#include "components/Component.h"
 #include "components/InstancePath.h"
 #include "database/DBListener.h"
 #include "database/Dib.h"
 #include "database/DroppedObjectPool.h"
 #include "database/EntitySlabs.h"
+#include "database/IEditingContext.h"
 #include "database/IModelContext.h"
 #include "database/IObjectFactory.h"
 #include "database/ISectionPlaneHolder.h"
@@ -40,7 +41,6 @@
 class CAttributeContainer;
 class CAttributeNamed;
 class CBackgroundImage;
-class CComponent;
 class CComponentBehavior;
 class CComponentCS;
 class CComponentDefinition;
@@ -235,10 +235,10 @@ public:
     IStyledScene* GetSelectedStyledScene() const override;
 
     // ISceneModel: what a scene captures and what showing one switches.
-    std::vector<CSectionPlane*> GetActiveSectionPlanes() const override;
+    std::vector<CDrawingElement*> GetActiveSectionPlanes() const override;
     std::set<CDrawingElement*> GetHiddenElements() const override;
     std::vector<CLayer*> GetLayersDifferingFromDefault(int layerMode) const override;
-    void ActivateSectionPlanes(const std::vector<CSectionPlane*>& planes) override;
+    void ActivateSectionPlanes(const std::vector<CDrawingElement*>& planes) override;
     void SetHiddenElements(const std::set<CDrawingElement*>& hidden) override;
     void SetLayersDifferingFromDefault(const std::vector<CLayer*>& layers) override;
 

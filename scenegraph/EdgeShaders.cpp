@@ -11,13 +11,13 @@
 #include "scenegraph/ext/ExtAttrs.h"
 #include "scenegraph/ext/Shading.h"
 #include "settings/RenderingOptions.h"
+#include "settings/ZphCS.h"
 #include "support/SystemQueries.h"
 #include "topology/Curve.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
 #include "topology/Vertex.h"
-#include "topology/ZphCS.h"
 
 namespace zephyron::graphics {
 

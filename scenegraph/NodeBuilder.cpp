@@ -2,8 +2,8 @@
 
 #include "components/Component.h"
 #include "components/ComponentInstance.h"
-#include "components/IEditingContext.h"
 #include "database/DrawingElement.h"
+#include "database/IEditingContext.h"
 #include "database/IModelContext.h"
 #include "scenegraph/engine/Core.h"
 

@@ -4,9 +4,9 @@
 Folder headers: a source file may include headers of its own rank and of lower ones; an
 include of a higher rank's header, or of the tests, fails. Layers are split into ranks
 where the tree keeps a direction inside them: the model layer into floors (the model
-database, the entity classes, the model object), the drawing layer into the scene-graph
-engine, its extension, the renderer and the view, and the top layer into the tools below
-the shell. A quoted include is resolved first against the including file's folder (as the
+database, the settings, the topology, the components, the model object), the drawing layer
+into the scene-graph engine, its extension, the renderer and the view, and the top layer
+into the tools below the shell. A quoted include is resolved first against the including file's folder (as the
 compiler does), so "../model/ZephyronModel.h" counts as an include of model/.
 
 Forward declarations: a lower rank that declares a class defined only in a higher one
@@ -37,17 +37,19 @@ import sys
 
 # Rank of each source folder, lowest first: (layer, rank inside the layer, the name messages
 # give it). A subfolder listed here is ranked apart from its parent. Folders at one rank
-# include each other freely: topology/, components/ and settings/ still need each other both
-# ways, and so do ui/ and viewer/.
+# include each other freely: ui/ and viewer/ still need each other both ways. The entity floor
+# of the model is three ranks: the settings, which the geometry draws by; the topology; the
+# components, which hold the geometry.
 LAYERS = {
     "platform": (1, 0, "platform layer"),
     "geometry": (2, 0, "geometry layer"),
     "support": (3, 0, "support layer"),
     "image": (4, 0, "image layer"),
     "database": (5, 0, "model database floor"),
-    "topology": (5, 1, "entity floor"), "components": (5, 1, "entity floor"),
-    "settings": (5, 1, "entity floor"),
-    "model": (5, 2, "model object floor"),
+    "settings": (5, 1, "settings floor"),
+    "topology": (5, 2, "topology floor"),
+    "components": (5, 3, "components floor"),
+    "model": (5, 4, "model object floor"),
     "scenegraph/engine": (6, 0, "scene-graph engine"),
     "scenegraph/ext": (6, 1, "scene-graph extension"),
     "scenegraph": (6, 2, "scene-graph renderer"),
@@ -92,6 +94,14 @@ FORWARD_ALLOWED = {
         "the drawing base hands out its stack of section planes",
     ("database/IObjectFactory.h", "CEnumOpeningLoop"):
         "the factory makes the entity floor's opening enumerator for faces",
+    ("database/IComponent.h", "CAverageNormalCache"):
+        "faces draw with the averaged normals their component keeps (GetAverageNormalCache)",
+    ("topology/EntityExportVisitor.h", "CText"):
+        "a text hands itself whole to the export visitor (VisitText)",
+    ("topology/EntityExportVisitor.h", "CDimension"):
+        "a dimension hands itself whole to the export visitor (VisitDimension)",
+    ("topology/EntityExportVisitor.h", "CComponentDefinition"):
+        "a definition hands itself whole to the export visitor (VisitDefinition)",
     ("settings/ZephyronPage.h", "IAnimation"):
         "a page makes the view's transition animation to itself",
     ("settings/SceneModel.h", "IAnimation"):

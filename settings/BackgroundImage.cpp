@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "components/TextLayoutMeasure.h"
 #include "database/ArchiveReading.h"
 #include "database/ArchiveSchema.h"
 #include "database/CurrentArchivePath.h"
@@ -18,6 +17,7 @@
 #include "settings/Camera.h"
 #include "settings/GLTextCache.h"
 #include "settings/RenderingOptions.h"
+#include "settings/TextLayoutMeasure.h"
 #include "settings/ViewDefinition.h"
 #include "support/ArchiveOperators.h"
 #include "support/StringTable.h"

@@ -31,12 +31,12 @@
 #include <variant>
 
 #include "database/Entity.h"
+#include "database/IEdgeDisplayOptions.h"
+#include "database/IGuideDisplayOptions.h"
 #include "database/IRenderingOptions.h"
+#include "database/ISectionPlaneDisplayOptions.h"
 #include "support/Color.h"
 #include "support/NotificationNames.h"
-#include "topology/GuideDisplayOptions.h"
-#include "topology/IEdgeDisplayOptions.h"
-#include "topology/SectionPlaneDisplayOptions.h"
 
 class CRenderingOptions;
 class IModelContext;

@@ -17,7 +17,6 @@ class CBackgroundImage;
 class CCamera;
 class CDrawingElement;
 class CLayer;
-class CSectionPlane;
 class CShadowInfo;
 class CViewPage;
 class CZphCS;
@@ -32,8 +31,9 @@ public:
     virtual CBackgroundImage* GetBackgroundImage() const = 0;
     // Null when the model has none.
     virtual CShadowInfo* GetShadowInfo() const = 0;
-    // The active section plane of the root component and of every component definition in use.
-    virtual std::vector<CSectionPlane*> GetActiveSectionPlanes() const = 0;
+    // The active section plane (an entity of type 31) of the root component and of every
+    // component definition in use.
+    virtual std::vector<CDrawingElement*> GetActiveSectionPlanes() const = 0;
     // The hidden top-level drawing elements of the root component.
     virtual std::set<CDrawingElement*> GetHiddenElements() const = 0;
     // The layers that do not match their scene default for the layer mode
@@ -53,7 +53,7 @@ public:
     virtual CZphCS* GetDrawingAxes() const = 0;
     // Deactivates every active section plane of the model (the root component's and those of
     // the component definitions in use), then makes each of these the active one of its parent.
-    virtual void ActivateSectionPlanes(const std::vector<CSectionPlane*>& planes) = 0;
+    virtual void ActivateSectionPlanes(const std::vector<CDrawingElement*>& planes) = 0;
     // Shows every hidden top-level drawing element of the root component, then hides these.
     virtual void SetHiddenElements(const std::set<CDrawingElement*>& hidden) = 0;
     // Sets every layer that does not match its scene default (layer mode 0) back to the

@@ -23,11 +23,10 @@
 #include "settings/ViewDefinition.h"
 #include "settings/WatermarkList.h"
 #include "settings/WatermarkManager.h"
+#include "settings/ZphCS.h"
 #include "settings/ZphStyle.h"
 #include "settings/ZphStyleManager.h"
 #include "support/NotificationCenter.h"
-#include "topology/SectionPlane.h"
-#include "topology/ZphCS.h"
 
 IMPLEMENT_SERIAL(CViewPage, CZephyronPage, VERSIONABLE_SCHEMA | 11)
 
@@ -178,10 +177,15 @@ void CViewPage::ReadSectionPlanes(CArchive& ar, int32_t v)
     if (!(m_flags & kStoresSectionPlanes) || v < 4)
         return;
     // A section plane whose record fails leaves the archive at an unknown place: the exception
-    // goes on and fails the scene.
+    // goes on and fails the scene. The section plane is a class of the entity floor above this
+    // one: the reference is checked against its class by the name records give it.
+    const CRuntimeClass* sectionPlaneClass = CRuntimeClass::FromName("CSectionPlane");
     const int32_t count = v == 4 ? 1 : ReadItemCount(ar, kMinObjectReferenceBytes);
     for (int32_t i = 0; i < count; ++i) {
-        CSectionPlane* plane = ReadUnownedReference<CSectionPlane>(ar);
+        bool madeHere = false;
+        auto* plane = static_cast<CDrawingElement*>(ReadObjectReference(ar, sectionPlaneClass, madeHere));
+        if (madeHere)
+            KeepUntilAdopted(plane);
         if (plane && (v == 4 || plane->GetParent()))
             m_sectionPlanes.push_back(plane);
     }
@@ -491,12 +495,12 @@ void CViewPage::OnEntityErased(CEntity* entity)
 {
     if (m_hidden.empty() && m_layers.empty() && m_sectionPlanes.empty())
         return;
-    if (entity->IsKindOf(RUNTIME_CLASS(CDrawingElement)))
+    if (entity->IsKindOf(RUNTIME_CLASS(CDrawingElement))) {
         m_hidden.erase(static_cast<CDrawingElement*>(entity));
+        std::erase(m_sectionPlanes, static_cast<CDrawingElement*>(entity));
+    }
     if (entity->IsKindOf(RUNTIME_CLASS(CLayer)))
         std::erase(m_layers, static_cast<CLayer*>(entity));
-    if (entity->IsKindOf(RUNTIME_CLASS(CSectionPlane)))
-        std::erase(m_sectionPlanes, static_cast<CSectionPlane*>(entity));
 }
 
 void CViewPage::OnModelCleared(IModelContext*)

@@ -25,7 +25,6 @@ class CBackgroundImage;
 class CDrawingElement;
 class CLayer;
 class CRenderingOptions;
-class CSectionPlane;
 class CShadowInfo;
 class CWatermark;
 class CZphCS;
@@ -129,7 +128,8 @@ public:
     CZphCS* GetAxes() const { return m_axes.Get(); }
     const std::set<CDrawingElement*>& GetHiddenElements() const { return m_hidden; }
     const std::vector<CLayer*>& GetLayers() const { return m_layers; }
-    const std::vector<CSectionPlane*>& GetSectionPlanes() const { return m_sectionPlanes; }
+    // Section planes (entities of type 31).
+    const std::vector<CDrawingElement*>& GetSectionPlanes() const { return m_sectionPlanes; }
     double GetTransitionTime() const { return m_transitionTime; }
     double GetDelayTime() const { return m_delayTime; }
     // Seconds; kDefaultTime for the slideshow's defaults.
@@ -159,7 +159,7 @@ private:
     COwnedPart<CShadowInfo> m_shadows;
     COwnedPart<CZphCS> m_axes;
     std::vector<CLayer*> m_layers;
-    std::vector<CSectionPlane*> m_sectionPlanes;
+    std::vector<CDrawingElement*> m_sectionPlanes;
     bool m_includedInAnimation = true;
     CString m_tabLabel;
     double m_transitionTime = kDefaultTime;

@@ -5,7 +5,7 @@
 // it is a plain CZphCS.
 
 #include "database/ComponentAxes.h"
-#include "topology/ZphCS.h"
+#include "settings/ZphCS.h"
 
 class CComponentCS : public CZphCS {
 public:

@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "database/IGuideDisplayOptions.h"
 #include "database/IModelView.h"
 #include "database/Layer.h"
 #include "database/Material.h"
 #include "geometry/Tolerance.h"
 #include "platform/mfc/Archive.h"
-#include "topology/GuideDisplayOptions.h"
 
 IMPLEMENT_SERIAL(CConstructionGeometry, CDrawingElement, VERSIONABLE_SCHEMA | 0)
 

@@ -9,13 +9,13 @@
 #include <new>
 #include <vector>
 
+#include "database/IEdgeDisplayOptions.h"
 #include "database/IInstancePath.h"
 #include "database/IModelView.h"
 #include "database/IPickHelper.h"
 #include "geometry/GeomFunctions.h"
 #include "geometry/Line3d.h"
 #include "settings/Camera.h"
-#include "settings/NPREdgeSettings.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ViewDefinition.h"
 #include "support/SystemQueries.h"
@@ -23,7 +23,7 @@
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
-#include "topology/IEdgeDisplayOptions.h"
+#include "topology/NPREdgeSettings.h"
 #include "topology/SectionPlaneStack.h"
 #include "topology/Vertex.h"
 

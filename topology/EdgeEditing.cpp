@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "components/Component.h"
+#include "database/IComponent.h"
 #include "database/Layer.h"
 #include "geometry/GeomFunctions.h"
 #include "geometry/Tolerance.h"
@@ -28,14 +28,9 @@ using orbisk::geometry::kGeomTolerance;
 
 namespace {
 
-CComponent* ComponentOf(CEntity* entity)
-{
-    return AsComponent(entity) ? dynamic_cast<CComponent*>(entity) : nullptr;
-}
-
 void AddToComponent(CEntity* component, CEntity* entity)
 {
-    if (CComponent* owner = ComponentOf(component))
+    if (IComponent* owner = AsComponent(component))
         owner->AddEntity(entity);
 }
 
@@ -154,7 +149,7 @@ CEdge* CEdge::SplitAtAndMerge(CVertex* vertex)
         if (curve->GetLastEdge() == this && direction != kAgainstCurve)
             curve->SetLastEdge(piece);
     }
-    CComponent* owner = ComponentOf(component);
+    IComponent* owner = AsComponent(component);
     for (auto [keeper, duplicate] : {std::pair{this, toStart}, std::pair{piece, toEnd}}) {
         if (!duplicate || duplicate == keeper)
             continue;
@@ -400,7 +395,7 @@ bool CEdge::EraseWithHealing(CEntity* component, bool requireConsistentFaces, bo
         else
             DetachFromCurve();
     }
-    CComponent* owner = ComponentOf(component);
+    IComponent* owner = AsComponent(component);
     for (CVertex* vertex : {GetStart(), GetEnd()}) {
         // A start that is also the end has gone with the start.
         if (!vertex || !UsesVertex(vertex))

@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include "database/IEdgeDisplayOptions.h"
 #include "database/IModelView.h"
 #include "database/IRenderingOptions.h"
 #include "database/Material.h"
@@ -14,7 +15,6 @@
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
-#include "topology/IEdgeDisplayOptions.h"
 #include "topology/SectionPlaneStack.h"
 #include "topology/ShadowVolumeBuilder.h"
 #include "topology/Vertex.h"

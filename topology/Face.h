@@ -25,17 +25,16 @@
 #include "topology/TopologyEnumerators.h"
 
 class CAverageNormalCache;
-class CComponent;
-class CComponentInstance;
 class CEntitySet;
 class CEdge;
 class CEdgeUse;
 class CEnumOpeningLoop;
 class CFaceTextureProjection;
-class CInstancePath;
 class CLoop;
 class CMaterial;
 class CVertex;
+class IComponent;
+class IInstancePath;
 
 class CFace : public CDrawingElement {
     DECLARE_SERIAL(CFace)
@@ -174,7 +173,7 @@ public:
     // split vertex, or the tessellator's triangles. The new faces and edges are appended to
     // the lists. With full, glued openings are kept out of the tessellation and move to the
     // new faces. False, with the face left as it was, when the face was not replaced.
-    bool Triangulate(CComponent* component, CVertex* splitVertex, std::vector<CFace*>& newFaces,
+    bool Triangulate(IComponent* component, CVertex* splitVertex, std::vector<CFace*>& newFaces,
                      std::vector<CEdge*>& newEdges, bool full);
 
     // New enumerators that the caller deletes.
@@ -260,7 +259,7 @@ public:
     // Whether the viewer sees the front side; zero counts as the back. With a path, the face is
     // taken as its instances place it (the view then has no transformation of its own pushed
     // for them).
-    bool IsFrontFacing(IModelView* view, const CInstancePath* path = nullptr) const;
+    bool IsFrontFacing(IModelView* view, const IInstancePath* path = nullptr) const;
     // Null for none; kind may be null.
     CMaterial* GetSideMaterial(IModelView* view, bool front, int* kind) const;
     CMaterial* GetDrawColor(IModelView* view, bool front, CColor& color, int& kind) const;
@@ -306,12 +305,13 @@ public:
     uint32_t GetMergeMarks() const { return m_flags & kMergeMarks; }
     void SetMergeMarks(uint32_t marks) { m_flags = (m_flags & ~kMergeMarks) | (marks & kMergeMarks); }
 
-    // What the instance stands on: the first face found at the instance's base point
-    // (GetInstanceBasePoint) in the component, on the plane of the instance's x and y axes,
-    // reached neither through the instance itself (its own faces never carry it) nor through an
-    // entity of the excluded set. The top-level instance that holds the face
-    // when it lies inside one, else the face; null when nothing qualifies.
-    static CEntity* FindFaceUnderInstance(CComponentInstance* instance, CComponent* component,
+    // What the instance (a component instance, group or image) stands on: the first face found
+    // at the instance's base point (GetInstanceBasePoint) in the component, on the plane of the
+    // instance's x and y axes, reached neither through the instance itself (its own faces never
+    // carry it) nor through an entity of the excluded set. The top-level instance that holds the
+    // face when it lies inside one, else the face; null when nothing qualifies. The component
+    // searches its contents (IComponent::FindFaceUnderInstance).
+    static CEntity* FindFaceUnderInstance(CDrawingElement* instance, IComponent* component,
                                           const CEntitySet* excluded, bool useBoxCentre);
     void SetHasAveragedNormals(bool on) { SetBit(m_flags, kAveragedNormals, on); }
 

@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "components/Component.h"
-#include "components/InstancePath.h"
+#include "database/IComponent.h"
+#include "database/IInstancePath.h"
 #include "database/IModelView.h"
 #include "database/Layer.h"
 #include "database/Material.h"
@@ -151,14 +151,14 @@ bool CFace::IsVisible(IModelView* view)
     return ModeOf(OptionsOf(view)) != CRenderingOptions::kWireframe || IsSelected();
 }
 
-bool CFace::IsFrontFacing(IModelView* view, const CInstancePath* path) const
+bool CFace::IsFrontFacing(IModelView* view, const IInstancePath* path) const
 {
     const CViewDefinition* definition = view ? view->GetViewDefinition() : nullptr;
     if (!definition)
         return true;
     // The path's instances compose innermost first, as the drawing walk would push them.
     CPlane3d plane = m_plane;
-    if (path && !path->IsEmpty())
+    if (path && path->GetSize() > 0)
         path->GetTransform().TransformPlane(plane);
     const CCamera& camera = definition->GetCamera();
     if (camera.IsPerspective())
@@ -479,8 +479,6 @@ CVector3d CFace::GetVertexNormal(const CEdgeUse& use, const CAverageNormalCache*
 CAverageNormalCache* CFace::GetNormalCache() const
 {
     // Asked for each face drawn: the type code answers for nearly every parent at once.
-    CEntity* parent = GetParent();
-    if (!parent || !IsComponentType(parent->GetEntityType()) || !parent->IsKindOf(RUNTIME_CLASS(CComponent)))
-        return nullptr;
-    return static_cast<CComponent*>(parent)->GetAverageNormalCache();
+    IComponent* component = AsComponent(GetParent());
+    return component ? component->GetAverageNormalCache() : nullptr;
 }

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
-#include "components/Component.h"
-#include "components/ComponentDefinition.h"
-#include "components/Opening.h"
+#include "database/ComponentBehavior.h"
+#include "database/IComponent.h"
+#include "database/IComponentDefinition.h"
+#include "database/IComponentInstance.h"
 #include "database/Layer.h"
 #include "database/Relationship.h"
 #include "database/Validity.h"
@@ -23,6 +25,7 @@
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
+#include "topology/FaceOpenings.h"
 #include "topology/FacePointClassifier.h"
 #include "topology/FaceTextureCoords.h"
 #include "topology/Loop.h"
@@ -50,6 +53,31 @@ bool GluedCentreOn(const CEntity* driven, const CPlane3d& plane, CPoint3d& centr
     if (bounds.IsEmpty())
         return false;
     centre = plane.ProjectPoint(bounds.GetCenter());
+    return true;
+}
+
+// The instance the relationship glues, when its definition cuts openings and it is shown in
+// some view; null otherwise.
+const IComponentInstance* GluedCuttingInstance(const CRelationship* relationship)
+{
+    CEntity* driven = relationship->GetDriven();
+    const IComponentInstance* instance = AsComponentInstance(driven);
+    if (!instance || !static_cast<CDrawingElement*>(driven)->IsVisible(nullptr))
+        return nullptr;
+    const IComponentDefinition* definition = AsComponentDefinition(instance->GetDefinition());
+    const CComponentBehavior* behavior = definition ? definition->GetBehavior() : nullptr;
+    return behavior && behavior->CutsOpening() ? instance : nullptr;
+}
+
+// Every opening that the relationship cuts lies inside the polygon; true when it cuts none.
+bool OpeningsInside(const CEnumOpeningLoop* openings, const CRelationship* relationship,
+                    const CPolygon2d& polygon)
+{
+    for (int i = 0; openings && i < openings->GetCount(); ++i) {
+        const IOpeningLoop* loop = openings->GetAt(i);
+        if (loop && loop->GetRelationship() == relationship && !loop->IsInside(polygon))
+            return false;
+    }
     return true;
 }
 
@@ -358,21 +386,27 @@ void CFace::TransferOpenings(CFace* target)
     const auto inTarget = [&](const CPoint3d& point) {
         return other.Classify(m_plane.ProjectTo2d(point)) == orbisk::geometry::kInsidePolygon;
     };
+    // Every opening this face shows in any view, each with the relationship that cuts it; found
+    // at the first glued window.
+    std::unique_ptr<CEnumOpeningLoop> openings;
     for (CRelationship* relationship : relationships) {
-        COpening opening;
-        if (opening.SetFromRelationship(relationship, nullptr)) {
-            const bool inOwn = opening.IsInside(own);
+        if (const IComponentInstance* instance = GluedCuttingInstance(relationship)) {
+            if (!openings)
+                openings.reset(NewOpeningEnumerator(nullptr));
+            const bool inOwn = OpeningsInside(openings.get(), relationship, own);
             if (inOwn && !targetInside)
                 continue;
-            if (opening.IsInside(other)) {
+            if (OpeningsInside(openings.get(), relationship, other)) {
                 relationship->SetDriving(target);
                 continue;
             }
             // Straddling both outlines: where the window's box has its centre.
-            const CComponentDefinition* definition = opening.GetDefinition();
+            const CEntity* definition = instance->GetDefinition();
             const orbisk::geometry::CBoundingBox3d box =
-                definition ? definition->GetBounds() : orbisk::geometry::CBoundingBox3d();
-            if (!inOwn && !box.IsEmpty() && inTarget(opening.GetTransform().MultiplyPoint(box.GetCenter())))
+                definition && definition->IsDrawingElement()
+                    ? static_cast<const CDrawingElement*>(definition)->GetBounds()
+                    : orbisk::geometry::CBoundingBox3d();
+            if (!inOwn && !box.IsEmpty() && inTarget(instance->GetTransform().MultiplyPoint(box.GetCenter())))
                 relationship->SetDriving(target);
             continue;
         }
@@ -397,8 +431,7 @@ void CFace::AssignOpenings(const std::vector<CFace*>& faces, CFace* face)
             relationship->SetDriving(*standsOn);
             continue;
         }
-        CEntity* parent = face->GetParent();
-        if (auto* component = AsComponent(parent) ? dynamic_cast<CComponent*>(parent) : nullptr)
+        if (IComponent* component = AsComponent(face->GetParent()))
             component->EraseRelationship(relationship);
     }
 }
@@ -494,7 +527,7 @@ void CFace::RemoveLoopSpike(CEdgeUse* use, CEntity* component)
             cutAt = previous->GetStartVertex();
         }
         if (CEdge* piece = longer->SplitAt(cutAt)) {
-            if (auto* owner = AsComponent(component) ? dynamic_cast<CComponent*>(component) : nullptr)
+            if (IComponent* owner = AsComponent(component))
                 owner->AddEntity(piece);
         }
         // A cut use may have put its new piece at the tip.
@@ -626,8 +659,7 @@ int CFace::CheckPlanarity(int level, int result)
 
 bool CFace::ReplaceByPlanarFaces()
 {
-    CEntity* parent = GetParent();
-    auto* component = AsComponent(parent) ? dynamic_cast<CComponent*>(parent) : nullptr;
+    IComponent* component = AsComponent(GetParent());
     std::vector<CFace*> faces;
     std::vector<CEdge*> edges;
     // The line is only marked fixed once the face has really given way; a face that could not

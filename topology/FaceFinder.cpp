@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "components/Component.h"
 #include "database/CurrentModel.h"
 #include "database/EntityContainer.h"
+#include "database/IComponent.h"
 #include "database/IModelContext.h"
 #include "database/UndoManager.h"
 #include "geometry/Tolerance.h"
@@ -67,12 +67,13 @@ CVertex* CFaceFinder::WalkNode::End() const
     return reversed ? edge->GetStart() : edge->GetEnd();
 }
 
-CFaceFinder::CFaceFinder(CComponent* component) : m_component(component)
+CFaceFinder::CFaceFinder(CEntity* component) : m_component(component)
 {
     if (m_component)
         return;
-    if (IModelContext* model = GetCurrentModel())
-        m_component = dynamic_cast<CComponent*>(model->GetRootComponent());
+    IModelContext* model = GetCurrentModel();
+    if (CEntity* root = model ? model->GetRootComponent() : nullptr; AsComponent(root))
+        m_component = root;
 }
 
 CFaceFinder::CFaceFinder(IEntityIterator* faces, const std::vector<CEntity*>* edges) : m_faces(faces), m_edges(edges)
@@ -538,7 +539,7 @@ void CFaceFinder::AddToComponent(CFace* face)
 {
     if (m_faces)
         return;
-    if (CComponent* component = ComponentOf(m_startEdge))
+    if (IComponent* component = AsComponent(ComponentOf(m_startEdge)))
         component->AddEntity(face);
 }
 
@@ -546,15 +547,14 @@ void CFaceFinder::RemoveFromComponent(CFace* face)
 {
     if (m_faces)
         return;
-    if (auto* component = dynamic_cast<CComponent*>(face->GetParent()))
+    if (IComponent* component = AsComponent(face->GetParent()))
         component->RemoveEntity(face);
 }
 
-CComponent* CFaceFinder::ComponentOf(const CEdge* edge) const
+CEntity* CFaceFinder::ComponentOf(const CEdge* edge) const
 {
-    if (edge)
-        if (auto* component = dynamic_cast<CComponent*>(edge->GetParent()))
-            return component;
+    if (CEntity* parent = edge ? edge->GetParent() : nullptr; AsComponent(parent))
+        return parent;
     return m_component;
 }
 
@@ -564,8 +564,8 @@ void CFaceFinder::AddFoundFace(CFace* face, bool isNew)
         int nested = 0;
         if (m_faces) {
             nested = NestFace(face, m_faces);
-        } else if (CComponent* component = ComponentOf(m_startEdge)) {
-            std::unique_ptr<IEntityIterator> all(component->CreateIterator());
+        } else if (IComponent* component = AsComponent(ComponentOf(m_startEdge))) {
+            std::unique_ptr<IEntityIterator> all(component->GetEntities().CreateIterator());
             nested = NestFace(face, all.get());
         }
         if (isNew && nested == 0 && m_nestedOnly) {

@@ -20,7 +20,6 @@
 #include "geometry/Plane3d.h"
 #include "geometry/Point3d.h"
 
-class CComponent;
 class CEdge;
 class CEdgeUse;
 class CEntity;
@@ -34,7 +33,7 @@ public:
     using CPoint3d = orbisk::geometry::CPoint3d;
 
     // Nests with the entities of the component; with none, the current model's root.
-    explicit CFaceFinder(CComponent* component);
+    explicit CFaceFinder(CEntity* component);
     // Nests with the faces the iterator yields; marks live on the vector's edges. Neither is
     // owned.
     CFaceFinder(IEntityIterator* faces, const std::vector<CEntity*>* edges);
@@ -82,7 +81,8 @@ private:
     void OrientNewFace(CFace* face);
     void AddToComponent(CFace* face);
     void RemoveFromComponent(CFace* face);
-    CComponent* ComponentOf(const CEdge* edge) const;
+    // The edge's component, else the finder's.
+    CEntity* ComponentOf(const CEdge* edge) const;
     bool IsMarked(const CEdge* edge) const { return m_marks.count(edge) != 0; }
 
     CEdge* m_startEdge = nullptr;
@@ -98,7 +98,8 @@ private:
     bool m_nestNewFaces = true;
     bool m_foldedClosure = false;
     bool m_nestedOnly = false;
-    CComponent* m_component = nullptr;
+    // A component (an IComponent), or null.
+    CEntity* m_component = nullptr;
     IEntityIterator* m_faces = nullptr;
     const std::vector<CEntity*>* m_edges = nullptr;
     // Edges walked in this plane: not walked again until the marks are cleared.

@@ -4,9 +4,11 @@
 // the drawing layer from the relationships the face drives; the model reaches them through its
 // object factory (IObjectFactory::CreateOpeningEnumerator), and a model without one has none.
 
+#include "geometry/Polygon2d.h"
 #include "geometry/Transform3d.h"
 
 class CLoop;
+class CRelationship;
 
 // One opening loop: a perimeter loop of the cutting definition, placed into the face's
 // component.
@@ -21,6 +23,11 @@ public:
     // Minus the absolute area of the placed loop about the face's normal (the extra
     // transformation, when given, applied after the placement): never positive.
     virtual double GetArea(const orbisk::geometry::CTransform3d* extra) const = 0;
+    // The relationship that glues the cutting component to the face.
+    virtual CRelationship* GetRelationship() const = 0;
+    // The placed loop, in the coordinates of the face's plane, lies inside the polygon (boundary
+    // points not counting as inside).
+    virtual bool IsInside(const orbisk::geometry::CPolygon2d& polygon) const = 0;
 };
 
 // The opening loops of one face, owned by the enumerator; deleted by its user.

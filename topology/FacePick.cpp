@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "database/IEdgeDisplayOptions.h"
 #include "database/IModelView.h"
 #include "database/IPickHelper.h"
 #include "geometry/GeomFunctions.h"
@@ -18,7 +19,6 @@
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
-#include "topology/IEdgeDisplayOptions.h"
 #include "topology/Loop.h"
 #include "topology/SectionPlaneStack.h"
 #include "topology/Vertex.h"

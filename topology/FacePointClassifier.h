@@ -21,7 +21,6 @@
 #include "geometry/Transform3d.h"
 #include "geometry/Vector3d.h"
 
-class CComponentInstance;
 class CEdge;
 class CEntity;
 class CFace;
@@ -90,7 +89,3 @@ bool IsFaceInsideFace(const CFace* a, const CFace* b);
 // The faces that use every one of the edges; returns their number.
 int FindFacesSharingEdges(int count, CEdge* const* edges, std::vector<CEntity*>& faces);
 
-// Where an instance stands, in its parent's coordinates: the minimum corner of its definition's
-// box (or the box's centre) dropped to the definition's z = 0, carried by the instance's
-// transformation.
-orbisk::geometry::CPoint3d GetInstanceBasePoint(const CComponentInstance* instance, bool useBoxCentre);

@@ -1,6 +1,7 @@
 // The face's geometric queries: area, where a point lies against it, the element nearest a
-// point, and the coplanar hole its outer loop may fill; and the material and colour it answers
-// for a view or a colour context, which sorting, the scene-graph builders and export ask.
+// point, and the coplanar hole its outer loop may fill; the material and colour it answers
+// for a view or a colour context, which sorting, the scene-graph builders and export ask; and
+// the face an instance stands on, which the component searching its contents finds.
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "database/IComponent.h"
 #include "database/Material.h"
 #include "geometry/Tolerance.h"
 #include "topology/Edge.h"
@@ -220,4 +222,12 @@ CDrawingElement::CColor CFace::GetSolidColor(const IColorContext* context)
     if (color != CColor())
         color.alpha = 255;
     return color;
+}
+
+CEntity* CFace::FindFaceUnderInstance(CDrawingElement* instance, IComponent* component,
+                                      const CEntitySet* excluded, bool useBoxCentre)
+{
+    if (!instance || !component)
+        return nullptr;
+    return component->FindFaceUnderInstance(instance, excluded, useBoxCentre);
 }

@@ -1,8 +1,7 @@
 #include "topology/FaceTextureProjection.h"
 
-#include "components/Component.h"
-#include "components/IEditingContext.h"
-#include "components/InstancePath.h"
+#include "database/IEditingContext.h"
+#include "database/IInstancePath.h"
 #include "database/IModelContext.h"
 #include "geometry/UnitVector3d.h"
 #include "geometry/Vector3d.h"
@@ -47,8 +46,8 @@ bool GetEditedPlacement(const CFace& face, CTransform3d& editedToModel)
     auto* editing = dynamic_cast<IEditingContext*>(face.GetModel());
     if (!editing || !editing->GetActiveInstance())
         return false;
-    const CComponent* edited = editing->GetActiveComponent();
-    if (!edited || face.GetParent() != static_cast<const CEntity*>(edited))
+    const CEntity* edited = editing->GetActiveComponent();
+    if (!edited || face.GetParent() != edited)
         return false;
     editedToModel = editing->GetActivePath().GetTransform();
     return true;

@@ -4,9 +4,9 @@
 #include <array>
 #include <memory>
 
-#include "components/Component.h"
 #include "database/BackReferenceIndex.h"
 #include "database/CurrentModel.h"
+#include "database/IComponent.h"
 #include "database/IModelContext.h"
 #include "geometry/PolygonMesh.h"
 #include "topology/Curve.h"
@@ -125,7 +125,7 @@ bool MakeTriangleFace(std::vector<CEdge*>& newEdges, CVertex* a, CVertex* b, CVe
     return true;
 }
 
-void AdoptNewGeometry(const std::vector<CFace*>& newFaces, CComponent* component, CFace* replaced,
+void AdoptNewGeometry(const std::vector<CFace*>& newFaces, IComponent* component, CFace* replaced,
                       const std::vector<CEdge*>& newEdges)
 {
     for (CFace* face : newFaces) {
@@ -143,7 +143,7 @@ void AdoptNewGeometry(const std::vector<CFace*>& newFaces, CComponent* component
     }
 }
 
-bool CFace::Triangulate(CComponent* component, CVertex* splitVertex, std::vector<CFace*>& newFaces,
+bool CFace::Triangulate(IComponent* component, CVertex* splitVertex, std::vector<CFace*>& newFaces,
                         std::vector<CEdge*>& newEdges, bool full)
 {
     if (!component || GetLoopCount() == 0 || GetEdgeUseCount() <= 3)

@@ -7,10 +7,10 @@
 
 #include "geometry/Plane3d.h"
 
-class CComponent;
 class CEdge;
 class CFace;
 class CVertex;
+class IComponent;
 
 // The edge between a and b: null when they are one vertex; the existing edge when there is
 // one; otherwise a new edge with the flags, appended to the list (created set).
@@ -22,5 +22,5 @@ bool MakeTriangleFace(std::vector<CEdge*>& newEdges, CVertex* a, CVertex* b, CVe
                       std::vector<CFace*>& newFaces, const orbisk::geometry::CPlane3d& plane);
 // The new faces take the replaced face's display properties and join the component; the new
 // edges too, but keep their soft and smooth flags, are hidden and carry no material.
-void AdoptNewGeometry(const std::vector<CFace*>& newFaces, CComponent* component, CFace* replaced,
+void AdoptNewGeometry(const std::vector<CFace*>& newFaces, IComponent* component, CFace* replaced,
                       const std::vector<CEdge*>& newEdges);

@@ -4,7 +4,6 @@
 #include <array>
 #include <unordered_set>
 
-#include "components/Component.h"
 #include "database/ArchiveReading.h"
 #include "database/ArchiveSchema.h"
 #include "database/CurrentModel.h"
@@ -38,7 +37,7 @@ namespace {
 void AdoptEdgeInto(CEdge* edge, CEntity* component)
 {
     IModelContext* model = GetCurrentModel();
-    auto* owner = dynamic_cast<CComponent*>(component);
+    IComponent* owner = AsComponent(component);
     if (owner && model && model->GetDroppedObjects().Contains(edge))
         owner->AddEntity(edge);
     else

@@ -5,12 +5,12 @@
 #include <memory>
 #include <utility>
 
-#include "components/Component.h"
-#include "components/ComponentDefinition.h"
-#include "components/ComponentInstance.h"
 #include "database/ComponentBehavior.h"
 #include "database/CurrentModel.h"
 #include "database/EntityTypes.h"
+#include "database/IComponent.h"
+#include "database/IComponentDefinition.h"
+#include "database/IComponentInstance.h"
 #include "database/Relationship.h"
 #include "database/RelationshipMap.h"
 #include "database/UndoManager.h"
@@ -147,8 +147,10 @@ bool CSubmodelIterator::Next(CEntity*& entity)
     return false;
 }
 
-CMergeController::CMergeController(CComponent* component, CEntitySet* newEntities)
-    : m_component(component), m_newEntities(newEntities ? newEntities : &m_ownNewEntities)
+CMergeController::CMergeController(CEntity* component, CEntitySet* newEntities)
+    : m_component(component),
+      m_owner(AsComponent(component)),
+      m_newEntities(newEntities ? newEntities : &m_ownNewEntities)
 {
     m_undoManager = GetCurrentUndoManager();
     if (m_undoManager)
@@ -213,15 +215,15 @@ void CMergeController::OnModelCleared(IModelContext*)
 void CMergeController::EraseFromComponent(CDrawingElement* element)
 {
     m_newEntities->Erase(element);
-    if (auto* owner = dynamic_cast<CComponent*>(element->GetParent()))
+    if (IComponent* owner = AsComponent(element->GetParent()))
         owner->EraseEntity(element);
     else
-        m_component->EraseEntity(element);
+        m_owner->EraseEntity(element);
 }
 
-bool CMergeController::Merge(bool glue, bool keepNewFaces, bool intersect, CComponentInstance* exploded)
+bool CMergeController::Merge(bool glue, bool keepNewFaces, bool intersect, CDrawingElement* exploded)
 {
-    if (!m_component)
+    if (!m_owner)
         return false;
     CAnnouncedErasures announced(this);
     CollectNewBounds();
@@ -229,12 +231,11 @@ bool CMergeController::Merge(bool glue, bool keepNewFaces, bool intersect, CComp
     if (intersect)
         SplitEdgesAtIntersections();
 
-    std::vector<CComponentInstance*> instances;
+    std::vector<CDrawingElement*> instances;
     if (glue) {
         for (CEntity* entity : m_newEntities->GetMembers()) {
-            if (entity && CComponent::IsInstanceType(entity->GetEntityType()))
-                if (CComponentInstance* instance = AsInstanceClass(entity))
-                    instances.push_back(instance);
+            if (AsComponentInstance(entity))
+                instances.push_back(static_cast<CDrawingElement*>(entity));
         }
     }
 
@@ -296,9 +297,12 @@ void CMergeController::CollectNearby()
     m_nearbyBounds.SetEmpty();
     if (m_newBounds.IsEmpty())
         return;
-    for (CDrawingElement* element : m_component->GetEntityList()) {
-        if (!element)
+    IEntityContainer& entities = m_owner->GetEntities();
+    for (int i = 0; i < entities.GetCount(); ++i) {
+        CEntity* entity = entities.GetAt(i);
+        if (!entity || !entity->IsDrawingElement())
             continue;
+        auto* element = static_cast<CDrawingElement*>(entity);
         const CBoundingBox3d bounds = element->GetBounds();
         if (!bounds.Intersects(m_newBounds))
             continue;
@@ -366,7 +370,7 @@ bool CMergeController::SplitEdgesAtIntersections()
 bool CMergeController::MergeVertices()
 {
     bool changed = false;
-    COctree* octree = GetComponentOctree(m_component);
+    COctree* octree = GetComponentOctree(m_owner);
     for (size_t i = 0; i < m_nearby.size(); ++i) {
         CEdge* edge = AsEdge(m_nearby[i]);
         if (!edge || !edge->GetStart() || !edge->GetEnd())
@@ -395,7 +399,7 @@ void CMergeController::MergeVertexInto(CVertex* vertex, bool& changed)
 {
     if (!vertex || IsGone(vertex))
         return;
-    CVertex* found = GetComponentOctree(m_component)->FindOrInsertVertex(vertex);
+    CVertex* found = GetComponentOctree(m_owner)->FindOrInsertVertex(vertex);
     if (found == vertex)
         return;
     found->Absorb(vertex);
@@ -434,7 +438,7 @@ void CMergeController::MergeNewVertices(bool& changed)
 bool CMergeController::SplitEdgesAtVertices()
 {
     bool changed = false;
-    COctree* octree = GetComponentOctree(m_component);
+    COctree* octree = GetComponentOctree(m_owner);
     std::vector<CVertex*> found;
     for (size_t i = 0; i < m_nearby.size(); ++i) {
         CEdge* edge = AsEdge(m_nearby[i]);
@@ -902,8 +906,8 @@ bool CMergeController::FindFaces(bool keepNewFaces)
         if (!face || IsGone(face))
             continue;
         ++found;
-        if (!m_component->Contains(face) && !face->GetParent())
-            m_component->AddEntity(face);
+        if (!m_owner->GetEntities().Contains(face) && !face->GetParent())
+            m_owner->AddEntity(face);
         anyHidden |= (face->GetFlags() & CDrawingElement::kHidden) != 0;
         anyOnHiddenLayer |= face->IsOnHiddenLayer(nullptr);
     }
@@ -926,29 +930,31 @@ bool CMergeController::FindFaces(bool keepNewFaces)
     return found > 0 || nested;
 }
 
-bool CMergeController::Glue(const std::vector<CComponentInstance*>& instances, CComponentInstance* exploded)
+bool CMergeController::Glue(const std::vector<CDrawingElement*>& instances, CDrawingElement* exploded)
 {
     CEntitySet excluded(*m_newEntities);
     if (exploded)
         excluded.Insert(exploded);
     bool glued = false;
-    for (CComponentInstance* instance : instances) {
+    for (CDrawingElement* instance : instances) {
         if (IsGone(instance))
             continue;
-        CComponentDefinition* definition = instance->GetDefinition();
+        const IComponentInstance* placed = AsComponentInstance(instance);
+        const IComponentDefinition* definition =
+            placed ? AsComponentDefinition(placed->GetDefinition()) : nullptr;
         CComponentBehavior* behavior = definition ? definition->GetBehavior() : nullptr;
         if (!behavior || !behavior->IsSnapEnabled())
             continue;
         std::vector<CEntity*> driving;
-        if (m_component->GetRelationshipMap().GetRelationshipsAsDriven(instance, driving) > 0)
+        if (m_owner->GetRelationshipMap().GetRelationshipsAsDriven(instance, driving) > 0)
             continue;
         // The instance itself is excluded too: it must not stand on its own faces.
         excluded.Insert(instance);
-        CEntity* face = CFace::FindFaceUnderInstance(instance, m_component, &excluded, false);
+        CEntity* face = CFace::FindFaceUnderInstance(instance, m_owner, &excluded, false);
         if (!face || face == instance)
             continue;
         auto* relationship = new CRelationship(face, instance);
-        if (m_component->GetRelationshipMap().AddRelationship(relationship))
+        if (m_owner->GetRelationshipMap().AddRelationship(relationship))
             glued = true;
         else
             relationship->Erase();

@@ -23,8 +23,6 @@
 #include "database/EntitySet.h"
 #include "geometry/BoundingBox3d.h"
 
-class CComponent;
-class CComponentInstance;
 class CCurve;
 class CDrawingElement;
 class CEdge;
@@ -33,6 +31,7 @@ class CFace;
 class CLoop;
 class CUndoManager;
 class CVertex;
+class IComponent;
 
 // Walks a vector of elements by index, skipping null entries. The size is read at every step,
 // so entries appended while a walk runs are reached by the same walk.
@@ -56,19 +55,19 @@ public:
     // What explodes pass as Merge's intersect: the program-wide setting, which is always on.
     static constexpr bool kIntersectOnExplode = true;
 
-    // Neither is owned; the set is the entities the explode added, and the merge adds and
-    // removes entries as it goes.
-    CMergeController(CComponent* component, CEntitySet* newEntities);
+    // Neither is owned; the component is an IComponent (a component or a definition), the set
+    // is the entities the explode added, and the merge adds and removes entries as it goes.
+    CMergeController(CEntity* component, CEntitySet* newEntities);
     ~CMergeController() override;
     CMergeController(const CMergeController&) = delete;
     CMergeController& operator=(const CMergeController&) = delete;
 
-    // glue: new instances whose definition snaps are glued to the face under them; keepNewFaces:
-    // a closed outline of new edges becomes a face even when no existing face surrounds it;
-    // intersect: new edges are split where they cross old ones; exploded: the instance that was
-    // exploded, never glued to. True when vertices merged, faces were found or an instance was
-    // glued.
-    bool Merge(bool glue, bool keepNewFaces, bool intersect, CComponentInstance* exploded);
+    // glue: new instances (groups and images among them) whose definition snaps are glued to
+    // the face under them; keepNewFaces: a closed outline of new edges becomes a face even when
+    // no existing face surrounds it; intersect: new edges are split where they cross old ones;
+    // exploded: the instance that was exploded, never glued to. True when vertices merged, faces
+    // were found or an instance was glued.
+    bool Merge(bool glue, bool keepNewFaces, bool intersect, CDrawingElement* exploded);
 
     void OnEntityCreated(CEntity* entity) override;
     void OnEntityErased(CEntity* entity) override;
@@ -97,14 +96,17 @@ private:
     int MergeOverlappingFaces(CEdgeUse* first, CEdgeUse* second);
     void CleanFaces();
     bool FindFaces(bool keepNewFaces);
-    bool Glue(const std::vector<CComponentInstance*>& instances, CComponentInstance* exploded);
+    bool Glue(const std::vector<CDrawingElement*>& instances, CDrawingElement* exploded);
 
     std::vector<CEdge*> EdgesAtMergedVertices() const;
     bool IsGone(const CEntity* entity) const { return entity && m_erased.contains(entity); }
     bool IsNew(const CEntity* entity) const { return m_newEntities->Contains(entity); }
     void EraseFromComponent(CDrawingElement* element);
 
-    CComponent* m_component;
+    // The component as an entity (the parent that edges and faces are found and absorbed in)
+    // and as the component that is edited.
+    CEntity* m_component;
+    IComponent* m_owner;
     CEntitySet* m_newEntities;
     orbisk::geometry::CBoundingBox3d m_newBounds;
     std::vector<CDrawingElement*> m_nearby;

@@ -5,7 +5,6 @@
 #include <iterator>
 #include <utility>
 
-#include "components/Component.h"
 #include "database/CurrentModel.h"
 #include "database/DrawingElement.h"
 #include "database/EntitySet.h"
@@ -220,7 +219,7 @@ namespace {
 
 struct ComponentOctree {
     std::unique_ptr<COctree> octree;
-    CComponent* component;
+    const IComponent* component;
 };
 
 std::forward_list<ComponentOctree>& ComponentOctrees()
@@ -237,7 +236,7 @@ CUndoManager* CurrentModelUndoManager()
 
 } // namespace
 
-COctree* GetComponentOctree(CComponent* component)
+COctree* GetComponentOctree(const IComponent* component)
 {
     auto& octrees = ComponentOctrees();
     for (const ComponentOctree& entry : octrees) {

@@ -22,10 +22,10 @@
 #include "geometry/BoundingBox3d.h"
 #include "geometry/Point3d.h"
 
-class CComponent;
 class CDrawingElement;
 class CEntitySet;
 class CVertex;
+class IComponent;
 
 class COctree : public CDBListener {
 public:
@@ -75,7 +75,7 @@ private:
 
 // The octree that merging keeps for the component, made (and registered with the current
 // model's undo manager) on first use.
-COctree* GetComponentOctree(CComponent* component);
+COctree* GetComponentOctree(const IComponent* component);
 // Unregisters and deletes every component's octree.
 void FreeComponentOctrees();
 // How many components have an octree.

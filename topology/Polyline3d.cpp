@@ -7,19 +7,19 @@
 #include <utility>
 
 #include "database/ArchiveReading.h"
+#include "database/EntitySet.h"
+#include "database/IComponent.h"
 #include "database/IModelView.h"
 #include "database/IPickHelper.h"
 #include "geometry/GeomFunctions.h"
 #include "geometry/Tolerance.h"
 #include "platform/mfc/Archive.h"
 #include "support/ArchiveOperators.h"
-#include "components/Component.h"
-#include "database/EntitySet.h"
 #include "topology/Edge.h"
-#include "topology/MergeController.h"
-#include "topology/Vertex.h"
 #include "topology/EntityExportVisitor.h"
+#include "topology/MergeController.h"
 #include "topology/SectionPlaneStack.h"
+#include "topology/Vertex.h"
 
 IMPLEMENT_SERIAL(CPolyline3d, CDrawingElement, VERSIONABLE_SCHEMA | 0)
 
@@ -99,7 +99,7 @@ void CPolyline3d::WriteRecord(CArchive& ar) const
 
 void CPolyline3d::Explode(IModelView*, CEntitySet* created)
 {
-    auto* owner = dynamic_cast<CComponent*>(GetParent());
+    IComponent* owner = AsComponent(GetParent());
     if (!owner)
         return;
     CEntitySet made;
@@ -115,7 +115,7 @@ void CPolyline3d::Explode(IModelView*, CEntitySet* created)
         }
         previous = vertex;
     }
-    CMergeController merge(owner, &made);
+    CMergeController merge(GetParent(), &made);
     merge.Merge(false, false, CMergeController::kIntersectOnExplode, nullptr);
     if (created)
         created->InsertAll(made);

@@ -8,11 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "components/Component.h"
 #include "database/CurrentModel.h"
+#include "database/IComponent.h"
 #include "database/IModelContext.h"
 #include "database/IModelView.h"
 #include "database/IPickHelper.h"
+#include "database/ISectionPlaneDisplayOptions.h"
 #include "database/ISectionPlaneHolder.h"
 #include "geometry/Point2d.h"
 #include "geometry/Tolerance.h"
@@ -20,7 +21,6 @@
 #include "platform/mfc/Archive.h"
 #include "platform/wgl/GLStateScope.h"
 #include "settings/RenderingOptions.h"
-#include "topology/SectionPlaneDisplayOptions.h"
 #include "topology/SectionPlaneStack.h"
 
 IMPLEMENT_SERIAL(CSectionPlane, CDrawingElement, VERSIONABLE_SCHEMA | 2)
@@ -529,7 +529,7 @@ void CSectionPlane::DrawArrows(IModelView* view, const CBoundingBox2d& rect, dou
 void CSectionPlane::EnsureSlice(IModelView* view)
 {
     if (!m_slice) {
-        auto* component = dynamic_cast<CComponent*>(GetParentComponent());
+        IComponent* component = AsComponent(GetParentComponent());
         if (!component || !s_sliceFactory)
             return;
         m_slice = s_sliceFactory(*component);

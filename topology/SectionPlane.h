@@ -121,3 +121,10 @@ private:
     std::unique_ptr<ISectionPlaneSlice> m_slice;
     uint32_t m_clipPlaneId = 0;
 };
+
+// The section plane behind an entity of type 31, or null for any other entity.
+inline CSectionPlane* AsSectionPlane(CEntity* entity)
+{
+    return entity && entity->GetEntityType() == kEntitySectionPlane ? static_cast<CSectionPlane*>(entity)
+                                                                    : nullptr;
+}

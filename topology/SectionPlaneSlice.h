@@ -8,7 +8,7 @@
 
 #include "geometry/Plane3d.h"
 
-class CComponent;
+class IComponent;
 class IModelView;
 
 class ISectionPlaneSlice {
@@ -20,4 +20,4 @@ public:
 
 // Makes an empty cut of a component; the drawing layer, which knows the concrete cut, installs
 // it on the section planes.
-using SectionPlaneSliceFactory = std::unique_ptr<ISectionPlaneSlice> (*)(CComponent& component);
+using SectionPlaneSliceFactory = std::unique_ptr<ISectionPlaneSlice> (*)(IComponent& component);

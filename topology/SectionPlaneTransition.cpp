@@ -5,6 +5,7 @@
 #include "database/CurrentModel.h"
 #include "database/IModelContext.h"
 #include "database/IModelView.h"
+#include "database/ISectionPlaneDisplayOptions.h"
 #include "database/ISectionPlaneHolder.h"
 #include "database/UndoManager.h"
 #include "geometry/BoundingBox3d.h"
@@ -13,7 +14,6 @@
 #include "settings/RenderingOptions.h"
 #include "settings/ViewDefinition.h"
 #include "topology/SectionPlane.h"
-#include "topology/SectionPlaneDisplayOptions.h"
 
 using orbisk::geometry::CBoundingBox3d;
 using orbisk::geometry::CPlane3d;
@@ -180,10 +180,19 @@ CSectionPlane* TakeSectionPlaneOfComponent(std::vector<CSectionPlane*>& planes, 
     return plane;
 }
 
-SectionPlaneTransitions BuildSectionPlaneTransitions(std::vector<CSectionPlane*> active,
-                                                     std::vector<CSectionPlane*> scenePlanes,
+SectionPlaneTransitions BuildSectionPlaneTransitions(const std::vector<CDrawingElement*>& activeNow,
+                                                     const std::vector<CDrawingElement*>& inScene,
                                                      IModelView* view, bool keepCutDisplay)
 {
+    // Both lists are consumed as the planes pair up.
+    const auto planesOf = [](const std::vector<CDrawingElement*>& elements) {
+        std::vector<CSectionPlane*> planes;
+        for (CDrawingElement* element : elements)
+            planes.push_back(AsSectionPlane(element));
+        return planes;
+    };
+    std::vector<CSectionPlane*> active = planesOf(activeNow);
+    std::vector<CSectionPlane*> scenePlanes = planesOf(inScene);
     SectionPlaneTransitions transitions;
     auto add = [&](CSectionPlane* from, CSectionPlane* to) {
         if (auto transition = CSectionPlaneTransition::Create(from, to, view, keepCutDisplay))

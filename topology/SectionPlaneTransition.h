@@ -18,6 +18,7 @@
 #include "geometry/Point3d.h"
 #include "geometry/Vector3d.h"
 
+class CDrawingElement;
 class CEntity;
 class CSectionPlane;
 class IModelView;
@@ -71,9 +72,9 @@ using SectionPlaneTransitions = std::vector<std::unique_ptr<CSectionPlaneTransit
 
 // Pairs the active planes now (the model's CollectActiveSectionPlanes) with the scene's planes
 // by component: a component in both lists moves its plane, one only in the first loses it, one
-// only in the second gains one. Both lists are consumed.
-SectionPlaneTransitions BuildSectionPlaneTransitions(std::vector<CSectionPlane*> active,
-                                                     std::vector<CSectionPlane*> scenePlanes,
+// only in the second gains one. An entry that is no section plane counts as a null one.
+SectionPlaneTransitions BuildSectionPlaneTransitions(const std::vector<CDrawingElement*>& active,
+                                                     const std::vector<CDrawingElement*>& scenePlanes,
                                                      IModelView* view, bool keepCutDisplay);
 
 // Takes out of the list the first plane whose parent component is the given one; null when

@@ -15,6 +15,7 @@
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ViewDefinition.h"
+#include "settings/ZphCS.h"
 #include "topology/ConstructionLine.h"
 #include "topology/ConstructionPoint.h"
 #include "topology/Edge.h"
@@ -22,7 +23,6 @@
 #include "topology/LineProvider.h"
 #include "topology/SectionPlaneStack.h"
 #include "topology/Vertex.h"
-#include "topology/ZphCS.h"
 
 using orbisk::geometry::CBoundingBox3d;
 using orbisk::geometry::CLine3d;

@@ -126,9 +126,11 @@ CSectionPlaneSlice::~CSectionPlaneSlice()
         m_clipStack.Pop();
 }
 
-std::unique_ptr<ISectionPlaneSlice> CSectionPlaneSlice::Create(CComponent& component)
+std::unique_ptr<ISectionPlaneSlice> CSectionPlaneSlice::Create(IComponent& component)
 {
-    return std::make_unique<CSectionPlaneSlice>(component);
+    // The cut walks the component class's own lists; any other component has none to cut.
+    auto* concrete = dynamic_cast<CComponent*>(&component);
+    return concrete ? std::make_unique<CSectionPlaneSlice>(*concrete) : nullptr;
 }
 
 void CSectionPlaneSlice::Build(const CPlane3d& plane, IModelView* view)

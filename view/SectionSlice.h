@@ -114,7 +114,7 @@ public:
     explicit CSectionPlaneSlice(CComponent& component);
     ~CSectionPlaneSlice() override;
     // What the section planes install to make their cuts.
-    static std::unique_ptr<ISectionPlaneSlice> Create(CComponent& component);
+    static std::unique_ptr<ISectionPlaneSlice> Create(IComponent& component);
 
     // Once: a cut that produced lines stays as it is until the section plane drops it; one that
     // produced nothing is computed again.

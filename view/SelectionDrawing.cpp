@@ -161,8 +161,8 @@ void CZphView::ToggleHiddenGeometry(bool show)
     if (!options || !m_model)
         return;
     options->SetShowHiddenGeometry(show);
-    for (CSectionPlane* plane : m_model->GetActiveSectionPlanes())
-        if (plane)
+    for (CDrawingElement* element : m_model->GetActiveSectionPlanes())
+        if (CSectionPlane* plane = AsSectionPlane(element))
             plane->ClearSlice();
     if (!show) {
         std::vector<CEntity*> hidden;

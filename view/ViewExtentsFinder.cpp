@@ -14,8 +14,8 @@
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ViewDefinition.h"
+#include "settings/ZphCS.h"
 #include "topology/SectionPlane.h"
-#include "topology/ZphCS.h"
 #include "view/ZphView.h"
 
 using orbisk::geometry::CBoundingBox2d;

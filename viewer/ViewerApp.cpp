@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "components/TextLayoutMeasure.h"
 #include "components/TextRasterizer.h"
 #include "database/CurrentModel.h"
 #include "database/UndoManager.h"
@@ -24,6 +23,7 @@
 #include "platform/wgl/GLCanvas.h"
 #include "scenegraph/SceneGraphEngine.h"
 #include "settings/ShadowInfo.h"
+#include "settings/TextLayoutMeasure.h"
 #include "support/LanguageSettings.h"
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "components/TextLayout.h"
-#include "components/TextLayoutMeasure.h"
 #include "components/ZpFont.h"
 #include "database/Validity.h"
+#include "settings/TextLayoutMeasure.h"
 #include "tests/components/TextTestSupport.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/IPerimeterFinder.h"
 #include "components/Opening.h"
 #include "database/ComponentBehavior.h"
 #include "database/Relationship.h"
@@ -19,10 +20,9 @@
 #include "tests/support/ComponentRecords.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/TopologyRecords.h"
-#include "topology/Loop.h"
 #include "topology/FacePolygon.h"
 #include "topology/FaceTesselator.h"
-#include "topology/IPerimeterFinder.h"
+#include "topology/Loop.h"
 
 using orbisk::geometry::CPoint2d;
 using orbisk::geometry::CPlane3d;

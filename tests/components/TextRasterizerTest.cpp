@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "components/TextLayoutMeasure.h"
 #include "platform/win32/SystemInfo.h"
+#include "settings/TextLayoutMeasure.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/OffscreenGLTest.h"
 

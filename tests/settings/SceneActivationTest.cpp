@@ -78,7 +78,7 @@ public:
     const CCamera& GetCamera() const override { return camera; }
     CBackgroundImage* GetBackgroundImage() const override { return nullptr; }
     CShadowInfo* GetShadowInfo() const override { return nullptr; }
-    std::vector<CSectionPlane*> GetActiveSectionPlanes() const override { return {}; }
+    std::vector<CDrawingElement*> GetActiveSectionPlanes() const override { return {}; }
     std::set<CDrawingElement*> GetHiddenElements() const override { return {}; }
     std::vector<CLayer*> GetLayersDifferingFromDefault(int) const override { return {}; }
 
@@ -94,7 +94,7 @@ public:
         lightIntensity = shadows.GetLightIntensity();
     }
     CZphCS* GetDrawingAxes() const override { return nullptr; }
-    void ActivateSectionPlanes(const std::vector<CSectionPlane*>&) override
+    void ActivateSectionPlanes(const std::vector<CDrawingElement*>&) override
     {
         steps.push_back("section planes");
     }

@@ -17,12 +17,12 @@
 #include "settings/ShadowInfo.h"
 #include "settings/ViewDefinition.h"
 #include "settings/ViewPage.h"
+#include "settings/ZphCS.h"
 #include "settings/ZphStyleManager.h"
 #include "tests/model/doubles/ViewDouble.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "topology/ConstructionPoint.h"
 #include "topology/SectionPlane.h"
-#include "topology/ZphCS.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST_F(SceneUpdateTest, ShowingACapturedSceneRestoresWhatItCaptured)
     EXPECT_EQ(scene.GetStyle(), model.GetStyleManager()->GetSelectedStyle());
     EXPECT_EQ(scene.GetHiddenElements(), std::set<CDrawingElement*>{hidden});
     EXPECT_EQ(scene.GetLayers(), std::vector<CLayer*>{walls});
-    EXPECT_EQ(scene.GetSectionPlanes(), std::vector<CSectionPlane*>{plane});
+    EXPECT_EQ(scene.GetSectionPlanes(), std::vector<CDrawingElement*>{plane});
 
     // Everything moves on; showing the scene brings it all back.
     model.GetCamera().SetEyeTargetUp({9, 9, 9}, {9, 19, 9}, {0, 0, 1});

@@ -32,11 +32,11 @@
 #include "settings/ShadowInfo.h"
 #include "settings/WatermarkManager.h"
 #include "settings/ZephyronPage.h"
+#include "settings/ZphCS.h"
 #include "settings/ZphStyleManager.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
 #include "topology/FaceTextureCoords.h"
-#include "topology/ZphCS.h"
 
 namespace {
 

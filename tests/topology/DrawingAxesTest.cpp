@@ -6,9 +6,9 @@
 
 #include "database/UndoManager.h"
 #include "geometry/Transform3d.h"
+#include "settings/ZphCS.h"
 #include "tests/topology/ContentsTestSupport.h"
 #include "topology/ComponentCS.h"
-#include "topology/ZphCS.h"
 
 using orbisk::geometry::CRay3d;
 using orbisk::geometry::CTransform3d;

@@ -30,6 +30,9 @@ public:
     const CLoop* GetPerimeterLoop() const override { return m_loop; }
     orbisk::geometry::CTransform3d GetPlacement() const override { return m_placement; }
     double GetArea(const orbisk::geometry::CTransform3d* extra) const override;
+    // Glued by no relationship, so no face hands it on when it is split.
+    CRelationship* GetRelationship() const override { return nullptr; }
+    bool IsInside(const orbisk::geometry::CPolygon2d&) const override { return false; }
 
 private:
     const CLoop* m_loop;

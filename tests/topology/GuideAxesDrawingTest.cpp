@@ -15,6 +15,7 @@
 #include "geometry/Line3d.h"
 #include "model/ZephyronModel.h"
 #include "settings/RenderingOptions.h"
+#include "settings/ZphCS.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
 #include "tests/view/ViewTestSupport.h"
@@ -23,7 +24,6 @@
 #include "topology/ConstructionPoint.h"
 #include "topology/Polyline3d.h"
 #include "topology/SectionPlane.h"
-#include "topology/ZphCS.h"
 #include "view/ZphView.h"
 
 using orbisk::geometry::CLine3d;

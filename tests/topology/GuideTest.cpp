@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "database/ArchiveSchema.h"
+#include "database/IGuideDisplayOptions.h"
 #include "database/IModelView.h"
 #include "database/Layer.h"
 #include "database/LayerManager.h"
@@ -15,7 +16,6 @@
 #include "tests/topology/ContentsTestSupport.h"
 #include "topology/ConstructionLine.h"
 #include "topology/ConstructionPoint.h"
-#include "topology/GuideDisplayOptions.h"
 #include "topology/SectionPlane.h"
 
 using orbisk::geometry::CBoundingBox3d;

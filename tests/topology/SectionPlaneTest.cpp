@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "components/Component.h"
+#include "database/ISectionPlaneDisplayOptions.h"
 #include "database/ISectionPlaneHolder.h"
 #include "database/UndoManager.h"
 #include "geometry/Transform3d.h"
 #include "tests/topology/ContentsTestSupport.h"
 #include "topology/SectionPlane.h"
-#include "topology/SectionPlaneDisplayOptions.h"
 
 using orbisk::geometry::CBoundingBox2d;
 using orbisk::geometry::CBoundingBox3d;

@@ -18,6 +18,7 @@
 
 #include "database/CurrentModel.h"
 #include "database/DrawingElement.h"
+#include "database/IEdgeDisplayOptions.h"
 #include "database/IRenderingOptions.h"
 #include "database/UndoManager.h"
 #include "geometry/Plane3d.h"
@@ -29,7 +30,6 @@
 #include "topology/CompactPtrArray.h"
 #include "topology/EntityExportVisitor.h"
 #include "topology/Face.h"
-#include "topology/IEdgeDisplayOptions.h"
 
 class CEdge;
 class CEdgeUse;

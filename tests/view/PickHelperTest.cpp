@@ -14,6 +14,7 @@
 #include "model/ZephyronModel.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
+#include "settings/ZphCS.h"
 #include "topology/ConstructionLine.h"
 #include "topology/ConstructionPoint.h"
 #include "topology/Edge.h"
@@ -21,7 +22,6 @@
 #include "topology/SectionPlane.h"
 #include "topology/SectionPlaneStack.h"
 #include "topology/Vertex.h"
-#include "topology/ZphCS.h"
 #include "view/ZphView.h"
 
 using orbisk::geometry::CLine3d;

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "components/Component.h"
-#include "components/TextLayoutMeasure.h"
 #include "database/ArchiveSchema.h"
 #include "database/VersionMap.h"
 #include "platform/mfc/FrameWnd.h"
@@ -32,6 +31,7 @@
 #include "scenegraph/VisualContextHolder.h"
 #include "settings/GLTextCache.h"
 #include "settings/PageList.h"
+#include "settings/TextLayoutMeasure.h"
 #include "settings/ViewPage.h"
 #include "support/LanguageSettings.h"
 #include "support/NotificationCenter.h"

@@ -145,6 +145,29 @@ bool TestComponent::EraseEntity(CEntity* entity)
     return held;
 }
 
+CEntity* TestComponent::AddEntity(CEntity* entity)
+{
+    if (CUndoOperation* operation = IsUndoRecording() ? GetCurrentUndoOperation() : nullptr)
+        operation->AddElement(entity, this);
+    Add(entity);
+    return entity;
+}
+
+bool TestComponent::RemoveEntity(CEntity* entity)
+{
+    const bool held = Remove(entity);
+    if (CUndoOperation* operation = IsUndoRecording() ? GetCurrentUndoOperation() : nullptr;
+        held && operation)
+        operation->RemoveElement(entity, this);
+    return held;
+}
+
+void TestComponent::EraseRelationship(CEntity* relationship)
+{
+    if (relationship && relationships.Remove(relationship))
+        relationship->Erase();
+}
+
 TestRelationship* TestComponent::Relate(CEntity* driving, CEntity* driven)
 {
     auto* relationship = new TestRelationship(driving, driven);

@@ -96,6 +96,14 @@ public:
     CRelationshipMap& GetRelationshipMap() const override { return *m_map; }
     CDefinitionList* GetDefinitionList() const override { return nullptr; }
     bool EraseEntity(CEntity* entity) override;
+    // Recorded in the open operation, as the component class records them.
+    CEntity* AddEntity(CEntity* entity) override;
+    bool RemoveEntity(CEntity* entity) override;
+    void EraseRelationship(CEntity* relationship) override;
+    // It keeps no bounds, no averaged normals and finds nothing under instances.
+    void OnPointMoved(const orbisk::geometry::CPoint3d&) override {}
+    CAverageNormalCache* GetAverageNormalCache() override { return nullptr; }
+    CEntity* FindFaceUnderInstance(CDrawingElement*, const CEntitySet*, bool) override { return nullptr; }
 
     TestRelationship* Relate(CEntity* driving, CEntity* driven);
 

@@ -1,4 +1,4 @@
-#include "components/TextLayoutMeasure.h"
+#include "settings/TextLayoutMeasure.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,5 +1,6 @@
 // The face that a component instance stands on, found by the point search at the instance's
-// base point: what a merge glues a newly placed instance to.
+// base point: what a merge glues a newly placed instance to (CFace::FindFaceUnderInstance asks
+// the component searched through IComponent).
 
 #include <vector>
 
@@ -12,7 +13,6 @@
 #include "geometry/Plane3d.h"
 #include "geometry/Tolerance.h"
 #include "topology/Face.h"
-#include "topology/FacePointClassifier.h"
 
 using orbisk::geometry::CBoundingBox3d;
 using orbisk::geometry::CPlane3d;
@@ -47,15 +47,16 @@ CPoint3d GetInstanceBasePoint(const CComponentInstance* instance, bool useBoxCen
     return instance->GetTransform().MultiplyPoint(point);
 }
 
-CEntity* CFace::FindFaceUnderInstance(CComponentInstance* instance, CComponent* component, const CEntitySet* excluded,
-                                      bool useBoxCentre)
+CEntity* CComponent::FindFaceUnderInstance(CDrawingElement* element, const CEntitySet* excluded,
+                                           bool useBoxCentre)
 {
-    if (!instance || !component)
+    const CComponentInstance* instance = AsInstanceClass(element);
+    if (!instance)
         return nullptr;
     const CTransform3d& placement = instance->GetTransform();
     const CPlane3d instancePlane(placement.GetOrigin(), placement.GetZAxis());
     std::vector<CInstancePath> paths;
-    FindEntitiesAtPoint(*component, GetInstanceBasePoint(instance, useBoxCentre), paths);
+    FindEntitiesAtPoint(*this, GetInstanceBasePoint(instance, useBoxCentre), paths);
     for (const CInstancePath& path : paths) {
         // The instance's own faces, and those of the new geometry, never carry it.
         if (path.Contains(instance) || PassesThroughExcluded(path, excluded))

@@ -1,4 +1,4 @@
-#include "topology/PerimeterFinder.h"
+#include "components/PerimeterFinder.h"
 
 #include <algorithm>
 #include <cmath>

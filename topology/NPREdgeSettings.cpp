@@ -1,4 +1,4 @@
-#include "settings/NPREdgeSettings.h"
+#include "topology/NPREdgeSettings.h"
 
 #include <GL/gl.h>
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "components/Component.h"
+#include "components/PerimeterFinder.h"
 #include "database/UndoManager.h"
 #include "geometry/Transform3d.h"
 #include "model/ZephyronModel.h"
 #include "tests/topology/TopologyConsistency.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
-#include "topology/PerimeterFinder.h"
 #include "topology/Vertex.h"
 
 using orbisk::geometry::CPoint3d;

@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "components/IPerimeterFinder.h"
 #include "geometry/Plane3d.h"
 #include "geometry/Transform3d.h"
-#include "topology/IPerimeterFinder.h"
 
 class CComponentInstance;
 class CEdge;

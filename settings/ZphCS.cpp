@@ -1,4 +1,4 @@
-#include "topology/ZphCS.h"
+#include "settings/ZphCS.h"
 
 #include <cmath>
 #include <utility>
