@@ -42,12 +42,12 @@
 #include "tools/StatusBarHook.h"
 #include "tools/ToolManager.h"
 #include "topology/Octree.h"
+#include "view/GLConfigUtils.h"
 #include "view/IAnimation.h"
 #include "view/PageTransition.h"
 #include "view/ZphTimerCallback.h"
 #include "view/ZphView.h"
 #include "viewer/CommandIds.h"
-#include "viewer/GLConfigUtils.h"
 #include "viewer/ViewerDoc.h"
 #include "viewer/ViewerView.h"
 

@@ -25,10 +25,10 @@
 #include "tools/CameraZoomTool.h"
 #include "tools/CameraZoomWindowTool.h"
 #include "tools/ToolManager.h"
+#include "ui/controls/TitleTip.h"
 #include "view/ViewCenterFinder.h"
 #include "viewer/ViewerApp.h"
 #include "viewer/ViewerDoc.h"
-#include "viewer/TitleTip.h"
 #include "viewer/ViewerView.h"
 
 using orbisk::geometry::CPoint3d;
