@@ -315,7 +315,6 @@ public:
     void SwapBuffers();
     // The viewport of the view definition; ignored unless both sizes are above 0.
     void SetViewportRect(int x, int y, int width, int height);
-    void SetupLights(bool shadowsOn);
     // Scene playback over the model's scene list: shows a scene, through its transition when it
     // has one, and selects it.
     void GoToScene(CZephyronPage* scene);
@@ -455,6 +454,8 @@ private:
     static double StrokeWidthFactor(double depthFactor, bool depthCue, bool widthFloor);
 
     void ReleaseGLContext();
+    // The lights of a frame, from the eye or from the sun, and its projection.
+    void SetupLights(bool shadowsOn);
     zephyron::graphics::Scene* GetScene() const { return m_scene.get(); }
     void SetStrokeQualityFlag(bool on) { m_strokeQuality = on; }
     bool AreShadowsShown();

@@ -394,7 +394,7 @@ CCamera Orbit(const CCamera& start, const CPoint3d& target, double degrees)
 double RawFrame(CZphView& view, GLuint list)
 {
     const auto start = std::chrono::steady_clock::now();
-    view.SetupLights(false);
+    ZphViewProbe(view).SetupLights(false);
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -474,7 +474,7 @@ double RawShadowFrame(CZphView& view, GLuint list, const ShadowLists& lists)
     const int bits = std::max(ZphViewProbe(view).GetStencilBits(), 1);
     const int mid = CShadowVolumeBuilder::GetStencilMidValue(bits);
     const int mask = CShadowVolumeBuilder::GetStencilMask(bits);
-    view.SetupLights(true);
+    ZphViewProbe(view).SetupLights(true);
     glClearColor(1, 1, 1, 1);
     glClearStencil(mid);
     glStencilMask(static_cast<GLuint>(mask));

@@ -44,6 +44,7 @@ public:
     CShadowInfo* GetShadowInfo() { return m_view.GetShadowInfo(); }
     int GetShadowListBuilds() const { return m_view.GetShadowListBuilds(); }
     void ExtendBoundsForShadows(CBoundingBox3d& box) { m_view.ExtendBoundsForShadows(box); }
+    void SetupLights(bool shadowsOn) { m_view.SetupLights(shadowsOn); }
     int GetStencilBits() { return m_view.GetStencilBits(); }
     bool HasStencil() { return m_view.HasStencil(); }
     bool IsViewFromAbove() { return m_view.IsViewFromAbove(); }

@@ -78,7 +78,7 @@ TEST_F(ViewGLTest, ProjectionAndLightsComeFromTheCameraAndOptions)
 
     // Hidden line: the light gives a flat full ambient.
     view.GetRenderingOptions()->SetRenderingMode(1);
-    view.SetupLights(false);
+    probe.SetupLights(false);
     GLfloat ambient[4];
     glGetLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
     EXPECT_FLOAT_EQ(ambient[0], 1.0f);
