@@ -6,8 +6,9 @@ include of a higher rank's header, or of the tests, fails. Layers are split into
 where the tree keeps a direction inside them: the model layer into floors (the model
 database, the settings, the topology, the components, the model object), the drawing layer
 into the scene-graph engine, its extension, the renderer and the view, and the top layer
-into the tools below the shell. A quoted include is resolved first against the including file's folder (as the
-compiler does), so "../model/ZephyronModel.h" counts as an include of model/.
+into the tools, the controls, the dialogs and panels, and the shell. A quoted include is
+resolved first against the including file's folder (as the compiler does), so
+"../model/ZephyronModel.h" counts as an include of model/.
 
 Forward declarations: a lower rank that declares a class defined only in a higher one
 reaches upward without an include. Each such declaration fails unless FORWARD_ALLOWED
@@ -15,8 +16,9 @@ names it with its reason; an entry whose file no longer declares the class fails
 the list only shrinks.
 
 System headers: wxWidgets, EGL, GLX and Xlib stay in the platform layer (wxWidgets also in
-the shell, which owns the windows), and GL stays in the folders that draw. So nothing below
-the shell needs a window system, and only the platform layer knows how contexts are made.
+the controls, the dialogs and the shell, which make the windows), and GL stays in the folders
+that draw. So nothing below the controls needs a window system, and only the platform layer
+knows how contexts are made.
 
 Include knots: with --groups, lists instead the strongly connected groups of the unit-level
 include graph (a header and its source file are one unit; each quoted include resolved to
@@ -37,8 +39,8 @@ import sys
 
 # Rank of each source folder, lowest first: (layer, rank inside the layer, the name messages
 # give it). A subfolder listed here is ranked apart from its parent. Folders at one rank
-# include each other freely: ui/ and viewer/ still need each other both ways. The entity floor
-# of the model is three ranks: the settings, which the geometry draws by; the topology; the
+# would include each other freely; today each has a rank of its own. The entity floor of the
+# model is three ranks: the settings, which the geometry draws by; the topology; the
 # components, which hold the geometry.
 LAYERS = {
     "platform": (1, 0, "platform layer"),
@@ -55,7 +57,9 @@ LAYERS = {
     "scenegraph": (6, 2, "scene-graph renderer"),
     "view": (6, 3, "model view"),
     "tools": (7, 0, "interaction layer"),
-    "viewer": (7, 1, "shell"), "ui": (7, 1, "shell"),
+    "ui/controls": (7, 1, "custom controls"),
+    "ui": (7, 2, "dialogs and panels"),
+    "viewer": (7, 3, "shell"),
 }
 # Longest first, so a file goes to the most specific folder that holds it.
 FOLDERS = sorted(LAYERS, key=len, reverse=True)
@@ -118,9 +122,10 @@ OFF_LIMITS = ("tests", "bench", "fuzz")
 # System header families and the only folders that may include them, first match wins.
 # tools/ is not in the wxWidgets set: the tools reach the application through the hooks
 # they define. The model database draws (component axes, textures); the model object and
-# its reader do not, nor do geometry/, support/ and image/.
+# its reader do not, nor do geometry/, support/ and image/. The dialogs draw nothing, but the
+# graphics-card page's details read the current context's names.
 DRAWING = ("platform", "database", "topology", "components", "settings",
-           "view", "scenegraph", "tools", "viewer")
+           "view", "scenegraph", "tools", "ui", "viewer")
 SYSTEM_HEADERS = (
     # (family, pattern on the header path, allowed folders)
     ("wxWidgets", re.compile(r"wx/"), ("platform", "viewer", "ui")),

@@ -236,7 +236,7 @@ void CTool::DrawXorOverlay(IZphView* view)
         return;
     // The front buffer shows the last complete frame; the overlay is drawn over it there.
     zphView->MakeCurrent();
-    CZphView::SetOverlayLocked(true);
+    SetOverlayLocked(true);
     glFinish();
     zphView->SwapBuffers();
     glDepthMask(GL_FALSE);
@@ -249,7 +249,7 @@ void CTool::DrawXorOverlay(IZphView* view)
     glDepthMask(GL_TRUE);
     glReadBuffer(GL_FRONT);
     glDrawBuffer(GL_BACK);
-    CZphView::SetOverlayLocked(false);
+    SetOverlayLocked(false);
     m_overlayDrawn = true;
 }
 

@@ -14,8 +14,8 @@
 #include "platform/mfc/WxText.h"
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
-#include "viewer/Label.h"
-#include "viewer/StaticEx.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/StaticEx.h"
 
 using orbisk::utils::CNotificationCenter;
 using orbisk::utils::TranslateString;

@@ -4,8 +4,8 @@
 #include "model/ZephyronModel.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
+#include "ui/PanelHost.h"
 #include "view/ZphView.h"
-#include "viewer/ViewerApp.h"
 
 namespace CurrentSettings {
 
@@ -35,14 +35,18 @@ CShadowInfo* GetShadowInfo()
 
 void UpdateViews()
 {
-    UpdateActiveDocumentViews();
+    if (IPanelHost* host = GetPanelHost())
+        host->UpdateDocumentViews();
 }
 
 void RedrawAllFeatures()
 {
-    if (CZphView* view = GetActivPlumoraView())
+    IPanelHost* host = GetPanelHost();
+    if (!host)
+        return;
+    if (CZphView* view = host->GetActiveModelView())
         view->SetRedrawFeatures(kAllRedrawFeatures);
-    UpdateActiveDocumentViews();
+    host->UpdateDocumentViews();
 }
 
 void ApplyShadowTime(CUtcTime time)

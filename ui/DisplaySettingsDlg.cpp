@@ -16,7 +16,7 @@
 #include "support/StringTable.h"
 #include "ui/CurrentSettings.h"
 #include "ui/FlagScope.h"
-#include "viewer/ButtonImageST.h"
+#include "ui/controls/ButtonImageST.h"
 
 namespace {
 

@@ -11,14 +11,12 @@
 #include "database/CurrentModel.h"
 #include "image/CWinBmp.h"
 #include "model/ZephyronModel.h"
-#include "platform/mfc/FrameWnd.h"
-#include "platform/mfc/WinApp.h"
 #include "platform/mfc/WxText.h"
 #include "support/StringTable.h"
 #include "ui/ImagePreview.h"
+#include "ui/PanelHost.h"
 #include "ui/ThumbnailBitmaps.h"
-#include "viewer/Label.h"
-#include "viewer/ViewerDoc.h"
+#include "ui/controls/Label.h"
 
 using orbisk::utils::TranslateString;
 
@@ -40,11 +38,8 @@ void BoldLabel(wxWindow* parent, int id, const char* text, const wxPoint& at)
 // file's name.
 CString FullPathOf(const CZephyronModel* model)
 {
-    CFrameWnd* frame = AfxGetMainWnd();
-    auto* document = frame ? dynamic_cast<CViewerDoc*>(frame->GetActiveDocument()) : nullptr;
-    if (!document || &document->GetModel() != model)
-        return CString();
-    return document->GetPathName();
+    IPanelHost* host = GetPanelHost();
+    return host ? host->GetDocumentPath(model) : CString();
 }
 
 }  // namespace

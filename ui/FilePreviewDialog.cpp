@@ -19,7 +19,7 @@
 #include "support/StringTable.h"
 #include "ui/PreviewGeometry.h"
 #include "ui/ThumbnailBitmaps.h"
-#include "viewer/FileDialogEx.h"
+#include "ui/controls/FileDialogEx.h"
 
 using orbisk::bmputils::CWinBmp;
 using orbisk::utils::IntRect;

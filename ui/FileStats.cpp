@@ -12,10 +12,10 @@
 #include "database/CurrentModel.h"
 #include "database/UndoManager.h"
 #include "model/ZephyronModel.h"
+#include "platform/mfc/WinApp.h"
 #include "platform/mfc/WxText.h"
 #include "support/StringTable.h"
 #include "ui/CompStatsCtrl.h"
-#include "viewer/ViewerApp.h"
 
 using orbisk::utils::TranslateString;
 

@@ -9,7 +9,6 @@
 
 #include "database/TextureSizeLimit.h"
 #include "model/ZephyronModel.h"
-#include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WxText.h"
@@ -18,12 +17,10 @@
 #include "platform/win32/SystemInfo.h"
 #include "support/StringTable.h"
 #include "ui/CurrentSettings.h"
-#include "viewer/GraphicsCardDlg.h"
-#include "viewer/GraphicsCardListCtrl.h"
-#include "viewer/Label.h"
-#include "viewer/MainFrame.h"
-#include "viewer/ViewerApp.h"
-#include "viewer/ViewerView.h"
+#include "ui/GraphicsCardDlg.h"
+#include "ui/PanelHost.h"
+#include "ui/controls/GraphicsCardListCtrl.h"
+#include "ui/controls/Label.h"
 
 namespace {
 
@@ -43,19 +40,14 @@ CGraphicsCardPP::DeviceContextSource& DeviceContextSourceHook()
     return source;
 }
 
-CViewerView* ActiveViewerView()
-{
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    return frame ? dynamic_cast<CViewerView*>(frame->GetActiveView()) : nullptr;
-}
-
 // The view window's own device context, for as long as the caller holds it.
 std::unique_ptr<IPixelFormatProvider> ViewWindowDeviceContext()
 {
-    CViewerView* view = ActiveViewerView();
-    if (!view || !view->GetWindow())
+    IPanelHost* host = GetPanelHost();
+    CGLCanvas* window = host ? host->GetViewWindow() : nullptr;
+    if (!window)
         return nullptr;
-    return std::make_unique<CGLWindowDC>(*view->GetWindow());
+    return std::make_unique<CGLWindowDC>(*window);
 }
 
 wxString Translated(const char* text)
@@ -211,13 +203,15 @@ void CGraphicsCardPP::SaveSettings()
             CurrentSettings::UpdateViews();
         }
     } else {
-        if (GetSystemMetrics(SM_CMONITORS) == 1)
-            CViewerView::UpdateView();
-        else
+        if (GetSystemMetrics(SM_CMONITORS) == 1) {
+            if (IPanelHost* host = GetPanelHost())
+                host->RecreateView();
+        } else {
             AfxMessageBox(TranslateString(kRestartMessage), MB_OK);
+        }
         if (accelerationChanged && m_accelerated && selected != m_candidates.end() &&
             ColourBits(selected->pfd) == 16 && selected->pfd.cStencilBits == 8)
-            AfxMessageBox(TranslateString(CBaseGLView::kColorWarning), MB_OK);
+            AfxMessageBox(TranslateString(GLConfigUtils::kColorWarning), MB_OK);
     }
     m_acceleratedAtSetup = m_accelerated;
     m_maxTextureSizeAtSetup = m_maxTextureSize;

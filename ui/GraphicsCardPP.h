@@ -13,7 +13,7 @@
 
 #include "platform/wgl/PixelFormatProvider.h"
 #include "ui/StackedPage.h"
-#include "viewer/GLConfigUtils.h"
+#include "view/GLConfigUtils.h"
 
 class CGraphicsCardListCtrl;
 class CLabel;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "ui/PreviewGeometry.h"
-#include "viewer/ColorButton.h"
+#include "ui/controls/ColorButton.h"
 
 namespace orbisk::bmputils {
 class CWinBmp;

@@ -21,15 +21,15 @@
 #include "support/StringTable.h"
 #include "ui/CurrentSettings.h"
 #include "ui/FlagScope.h"
+#include "ui/PanelHost.h"
+#include "ui/controls/ButtonImageST.h"
+#include "ui/controls/DTPicker.h"
+#include "ui/controls/DateSliderCtrl.h"
+#include "ui/controls/ShadowSliders.h"
+#include "ui/controls/TimeSliderCtrl.h"
 #include "view/GLContext.h"
 #include "view/IAnimation.h"
-#include "viewer/ButtonImageST.h"
-#include "viewer/DTPicker.h"
-#include "viewer/DateSliderCtrl.h"
-#include "viewer/GLBaseView.h"
-#include "viewer/ShadowSliders.h"
-#include "viewer/TimeSliderCtrl.h"
-#include "viewer/ViewerApp.h"
+#include "view/ZphView.h"
 
 namespace {
 
@@ -379,7 +379,8 @@ void CShadowPS::UpdateShowState()
         return;
     m_onGroundBox->Enable(m_shown);
     m_fromEdgesBox->Enable(m_shown);
-    auto* view = dynamic_cast<CBaseGLView*>(GetActivPlumoraView());
+    IPanelHost* host = GetPanelHost();
+    CZphView* view = host ? host->GetActiveModelView() : nullptr;
     IGLContext* context = view ? view->GetGLContext() : nullptr;
     CRenderingOptions* options = view ? view->GetRenderingOptions() : nullptr;
     if (context && context->HasStencil8() && options && !options->GetXRay()) {

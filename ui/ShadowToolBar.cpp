@@ -7,13 +7,12 @@
 #include "support/StringTable.h"
 #include "ui/CurrentSettings.h"
 #include "ui/FlagScope.h"
-#include "ui/ShadowPS.h"
+#include "ui/PanelHost.h"
+#include "ui/controls/ButtonImageST.h"
+#include "ui/controls/DateSliderCtrl.h"
+#include "ui/controls/ShadowSliders.h"
+#include "ui/controls/TimeSliderCtrl.h"
 #include "view/IAnimation.h"
-#include "viewer/ButtonImageST.h"
-#include "viewer/DateSliderCtrl.h"
-#include "viewer/ShadowSliders.h"
-#include "viewer/TimeSliderCtrl.h"
-#include "viewer/ViewerApp.h"
 
 namespace {
 
@@ -208,11 +207,8 @@ void CShadowToolBar::OnScroll(wxScrollEvent& event)
 void CShadowToolBar::OnShowPanel()
 {
     m_showPanelButton->ToggleHeldDown(true);
-    CViewerApp* app = GetViewerApp();
-    if (!app)
-        return;
-    if (CShadowPS* panel = app->GetShadowPanel())
-        panel->ShowPanel(!panel->IsShown());
+    if (IPanelHost* host = GetPanelHost())
+        host->OnToggleShadowSettings();
 }
 
 void CShadowToolBar::OnShowShadows()
@@ -227,8 +223,8 @@ void CShadowToolBar::OnShowShadows()
 
 void CShadowToolBar::UpdateButtonStates()
 {
-    CViewerApp* app = GetViewerApp();
-    m_showPanelButton->SetHeldDown(app && app->IsShadowPanelVisible(), true);
+    IPanelHost* host = GetPanelHost();
+    m_showPanelButton->SetHeldDown(host && host->IsShadowPanelVisible(), true);
     CShadowInfo* info = CurrentSettings::GetShadowInfo();
     m_shadowsButton->SetHeldDown(info && info->AreShadowsShown(), true);
 }

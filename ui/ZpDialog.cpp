@@ -9,16 +9,13 @@
 #include <wx/utils.h>
 
 #include "platform/mfc/BufferedPaint.h"
+#include "platform/mfc/WinApp.h"
 #include "platform/mfc/WxColour.h"
 #include "platform/mfc/WxText.h"
-#include "platform/wgl/GLCanvas.h"
 #include "platform/win32/SystemInfo.h"
 #include "support/SystemQueries.h"
+#include "ui/PanelHost.h"
 #include "ui/StackedPage.h"
-#include "viewer/GLBaseView.h"
-#include "viewer/MainFrame.h"
-#include "viewer/MenuBar.h"
-#include "viewer/ViewerApp.h"
 
 namespace {
 
@@ -818,35 +815,8 @@ bool CZpDialog::PreTranslateKey(const wxKeyEvent& event)
 
 bool CZpDialog::OfferKeyToMainView(const wxKeyEvent& event)
 {
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    if (!frame)
-        return false;
-    // The view's tools first, as if the key had been pressed in the view; the release
-    // follows at once, since the view never sees the key come up.
-    if (auto* view = dynamic_cast<CBaseGLView*>(frame->GetActiveView()); view && view->GetWindow()) {
-        wxWindow* window = view->GetWindow();
-        wxKeyEvent down(event);
-        down.SetEventType(wxEVT_KEY_DOWN);
-        down.SetEventObject(window);
-        down.SetId(window->GetId());
-        const bool used = window->GetEventHandler()->ProcessEvent(down);
-        wxKeyEvent up(down);
-        up.SetEventType(wxEVT_KEY_UP);
-        window->GetEventHandler()->ProcessEvent(up);
-        if (used)
-            return true;
-    }
-    // Then the main window's shortcuts.
-    const int modifiers = event.GetModifiers() & (wxMOD_ALT | wxMOD_CONTROL | wxMOD_SHIFT);
-    for (const wxAcceleratorEntry& entry : GetMainAccelerators()) {
-        if (entry.GetKeyCode() != event.GetKeyCode() || entry.GetFlags() != modifiers)
-            continue;
-        wxCommandEvent command(wxEVT_MENU, entry.GetCommand());
-        command.SetEventObject(frame);
-        frame->GetEventHandler()->ProcessEvent(command);
-        return true;
-    }
-    return false;
+    IPanelHost* host = GetPanelHost();
+    return host && host->OfferKeyToMainView(event);
 }
 
 void CZpDialog::UpdateTooltips(wxWindow* window)

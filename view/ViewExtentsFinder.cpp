@@ -180,7 +180,7 @@ void CViewExtentsFinder::ZoomExtents(IEntityIterator* entities)
             MoveTargetToOrigin();
             return;
         }
-        if (m_zphView->IsPerspective())
+        if (m_zphView->GetViewDefinition()->GetCamera().IsPerspective())
             FitPerspective();
         else
             FitParallel();

@@ -81,6 +81,9 @@ bool IsWheelDirectionPreferenceSet();
 void SetWheelDirectionPreference(bool on);
 unsigned GetNavigationFeatures();
 void SetNavigationFeatures(unsigned features);
+// Set while a tool draws into the front buffer: frames asked for meanwhile are dropped.
+bool IsOverlayLocked();
+void SetOverlayLocked(bool locked);
 
 // Saves and clears scene-graph switches for a scope; Restore (also at its end) sets back on
 // each switch that was on.
@@ -110,6 +113,14 @@ public:
 
     // The draw modes of component editing.
     enum DrawMode { kDrawNormal = 0, kDrawEdited = 1, kDrawOtherInstance = 2, kDrawOutside = 3 };
+    // One point of a visible stretch of a stroked polyline: window pixels (y down from the
+    // viewport's top), window depth and the depth-cue factor.
+    struct StrokePoint {
+        double x;
+        double y;
+        double depth;
+        double factor;
+    };
 
     // Reads the profile values; makes no GL call. The clocks time frames (steady) and camera
     // changes (wall) and must outlive the view.
@@ -296,6 +307,24 @@ public:
     void SetToolOverlayState(int state) override { m_toolOverlayState = state; }
     int GetToolOverlayState() override { return m_toolOverlayState; }
 
+    // The model view's own operations, for the windows, panels and programs that hold one.
+    // Takes ownership; the old context is released first.
+    void SetGLContext(IGLContext* context);
+    IGLContext* GetGLContext() const { return m_glContext.get(); }
+    // Brings the GL context's back buffer to the front.
+    void SwapBuffers();
+    // The viewport of the view definition; ignored unless both sizes are above 0.
+    void SetViewportRect(int x, int y, int width, int height);
+    // Scene playback over the model's scene list: shows a scene, through its transition when it
+    // has one, and selects it.
+    void GoToScene(CZephyronPage* scene);
+    // The level-of-detail features the next frame is asked to draw.
+    void SetRedrawFeatures(unsigned features) { m_redrawFeatures = features; }
+
+protected:
+    // What the window views and the offscreen views build on: they override these, or call them
+    // on themselves from their commands and window events.
+
     // The size and frustum window of the whole image being drawn: a window view is drawn
     // whole, so it ignores the setters and answers with its viewport and frustum; offscreen
     // views that draw in tiles record the whole image's (RenderBitmapView.h).
@@ -306,17 +335,32 @@ public:
     {
         GetFrustumWindow(left, right, bottom, top);
     }
+    // Offscreen views decide for themselves: the offscreen switch, or always immediately.
+    virtual bool UseSceneGraph() { return IsSceneGraphEnabled(); }
+    // The animation timer: one shot after the delay the animation last asked for (at least
+    // 1 ms), whose firing stops it and steps the animation (AnimationStep). A plain model view
+    // runs it on the installed timer service; window views run their own window timer.
+    virtual void StartAnimationTimer();
+    virtual void StopAnimationTimer();
+    // The tools of a window view's document; a plain model view has none.
+    virtual CToolManager* GetToolManager() { return nullptr; }
+    // The tools working in the view, whose active tool's wanted features and overlay the frame
+    // takes: the document's in window views; a plain model view has none.
+    virtual IFrameTools* GetFrameTools() { return nullptr; }
+    // Window views bring up their document's pan tool; a plain model view has no tools.
+    virtual void BringUpPanTool() {}
+    // The scene-graph mirror of the model, made by the frame preparation while the scene-graph
+    // switch is on; takes ownership, deleting the previous scene (null only deletes it).
+    void SetScene(zephyron::graphics::Scene* scene);
+    virtual void SetClearColor(CRenderingOptions* options);
+    // A new item buffer serving this view; the view owns the one it keeps.
+    virtual CItemBuffer* CreateItemBuffer();
 
-    // The model view's own operations.
-    // Takes ownership; the old context is released first.
-    void SetGLContext(IGLContext* context);
-    void ReleaseGLContext();
-    IGLContext* GetGLContext() const { return m_glContext.get(); }
+    // The GL objects of a window or memory context.
     // The scene-graph visual context bound to the view's GL context; takes ownership, deleting
     // the previous holder (null only deletes it).
     void SetVisualContext(zephyron::graphics::CVisualContextHolder* holder);
     zephyron::graphics::CVisualContextHolder* GetVisualContext() const { return m_visualContext.get(); }
-    zephyron::graphics::Scene* GetScene() const { return m_scene.get(); }
     // Deletes the scene, the visual-context holder, then the GL context: engine objects go
     // while the context they were made for still exists.
     void ReleaseGraphics();
@@ -324,35 +368,58 @@ public:
     // are above 0. The visual context takes it only while the view's GL context is current (it
     // issues GL calls); otherwise the next frame's projection set-up gives it.
     void SetViewportSize(int x, int y, int width, int height);
-    void SetStrokeQualityFlag(bool on) { m_strokeQuality = on; }
     // The fixed GL state of a context: light 0, normalised normals, depth test (less), smooth.
     void InitGLState();
-    // Offscreen views decide for themselves: the offscreen switch, or always immediately.
-    virtual bool UseSceneGraph() { return IsSceneGraphEnabled(); }
-    CShadowInfo* GetShadowInfo();
-    bool IsPerspective() const { return m_viewDefinition.GetCamera().IsPerspective(); }
-    bool CanSetTwoPointPerspective();
-    bool IsTwoPointPerspective();
-    void SwapBuffers();
-    bool AreShadowsShown();
-    // Reads the back buffer into a 32-bit image of any size; false, with the image untouched,
-    // for an image of another depth, without a context, or when the read fails.
-    bool ReadPixels(ImageRep& image);
-    // The animation timer: one shot after the delay the animation last asked for (at least
-    // 1 ms), whose firing stops it and steps the animation (AnimationStep). A plain model view
-    // runs it on the installed timer service; window views run their own window timer.
-    virtual void StartAnimationTimer();
-    virtual void StopAnimationTimer();
-    // The id the timer service gave the running animation timer; 0 when none runs.
-    uint32_t GetAnimationTimerId() const;
+    void CreateTextFont();
+    void ReleaseTextFont();
+
+    // The frame (ZphViewFrame.cpp). DrawFrame draws one frame: camera, lights, clearing, then
+    // the chain of draw stages (the scene graph's among them when its switch is on and the
+    // drawing mode is not 1); then the view name and the foreground watermarks.
+    void DrawFrame(int swapBuffers, int extra);
+    void SetDrawingMode(DrawingMode mode) { m_drawingMode = mode; }
+
+    // Window events.
     // One step of the running animation unless there is none or it is paused: "Animation
     // Notification" code 1, then its Step; an animation whose step answers false is ended.
     // 1 while the animation goes on, else 0.
     int AnimationStep();
+    // Ends the running animation when it is the automatic panning that UpdateAutopan started.
+    void StopAnimation();
+    // During a left-button drag (window pixels): the pointer within 2 pixels of a viewport
+    // border starts the automatic panning toward that border, unless autopan is disabled or it
+    // runs already; elsewhere it stops it. True while it pans.
+    bool UpdateAutopan(int x, int y);
+    void CenterOnPixel(const int pixel[2]);
+    void MouseWheelZoom(int flags, float amount, const int pixel[2]);
+    CMeasurementText& GetMeasurementText() { return m_measurement; }
 
-    // Scene playback over the model's scene list. GoToScene shows a scene, through its
-    // transition when it has one, and selects it; Next and Previous wrap round the list.
-    void GoToScene(CZephyronPage* scene);
+    // The view commands.
+    // Camera operations (ZphViewCamera.cpp).
+    void ViewTop();
+    void ViewBottom();
+    void ViewFront();
+    void ViewBack();
+    void ViewLeft();
+    void ViewRight();
+    void ViewIso();
+    void ToggleProjection(bool towardsPerspective);
+    // Leaves two-point perspective for plain perspective, or enters it and brings up the pan
+    // tool, with which a two-point view is moved.
+    void ToggleTwoPointPerspective();
+    // Reset: the whole frame of the photo (scale 1, no offsets); else the photo fills the view.
+    void MatchPhotoCamera(bool reset);
+    // Whether the 2D pan and zoom has moved away from what MatchPhotoCamera(reset) sets (by 0.001
+    // or more); false without a photo or without the 2D pan and zoom.
+    bool IsPhotoViewChanged(bool reset);
+    bool IsPerspective() const { return m_viewDefinition.GetCamera().IsPerspective(); }
+    bool CanSetTwoPointPerspective();
+    bool IsTwoPointPerspective();
+    bool CanGoPrevious();
+    bool CanGoNext();
+    void PreviousView();
+    void NextView();
+    // Next and Previous wrap round the model's scene list.
     void NextScene();
     void PreviousScene();
     bool HasSeveralScenes();
@@ -361,65 +428,57 @@ public:
     // with start it runs as the view's animation, else the caller owns it. Without a scene
     // included in the animation the user is told so and nothing changes.
     CSlideshow* PlayScenes(bool start);
-    // The tools of a window view's document; a plain model view has none.
-    virtual CToolManager* GetToolManager() { return nullptr; }
-    // The tools working in the view, whose active tool's wanted features and overlay the frame
-    // takes: the document's in window views; a plain model view has none.
-    virtual IFrameTools* GetFrameTools() { return nullptr; }
-    void CreateTextFont();
-    void ReleaseTextFont();
-    int GetStencilBits();
-    void SetupLights(bool shadowsOn);
-
-    // Ends the running animation when it is the automatic panning that UpdateAutopan started.
-    void StopAnimation();
-    // During a left-button drag (window pixels): the pointer within 2 pixels of a viewport
-    // border starts the automatic panning toward that border, unless autopan is disabled or it
-    // runs already; elsewhere it stops it. True while it pans.
-    bool UpdateAutopan(int x, int y);
-    bool IsAutopanRunning() const;
     void SetRenderMode(int mode);
-    void SetRedrawFeatures(unsigned features) { m_redrawFeatures = features; }
-    unsigned GetRedrawFeatures() const { return m_redrawFeatures; }
-    void SetViewportRect(int x, int y, int width, int height);
-    void ExtendBoundsForShadows(CBoundingBox3d& box);
-    bool CanGoPrevious();
-    bool CanGoNext();
-    void PreviousView();
-    void NextView();
+    // Shows or hides hidden geometry: the section slices are cut again, and hidden elements leave
+    // the selection when they go out of sight.
+    void ToggleHiddenGeometry(bool show);
+    CShadowInfo* GetShadowInfo();
 
-    // Camera operations (ZphViewCamera.cpp). ShowStandardView answers true when the camera
-    // already looked that way. GetPickPoint: the model point under the pixel, else the centre
-    // of the model's bounds moved onto the pick ray.
+private:
+    // The frame's steps, the pipeline that orders them, the stages that draw the model block and
+    // the stencil shadows, the level-of-detail controller and the tile renderer of offscreen
+    // views work on the view's drawing state. The tests and benchmarks reach the view's inner
+    // operations through their probe.
+    friend class CZphViewFrame;
+    friend class CTileRenderer;
+    friend class LevelOfDetailHelper;
+    friend class zephyron::graphics::RenderPipeline;
+    friend class zephyron::graphics::RenderModel;
+    friend class zephyron::graphics::RenderOpaqueFullShadows;
+    friend class ZphViewProbe;
+
+    // The depth-cue factor of a point at that distance from the eye: 1 at the near distance, 0 at
+    // the far one.
+    static double StrokeDepthFactor(double distance, double nearDistance, double farDistance);
+    // What the stroke width is multiplied by at a point of that depth-cue factor.
+    static double StrokeWidthFactor(double depthFactor, bool depthCue, bool widthFloor);
+
+    void ReleaseGLContext();
+    // The lights of a frame, from the eye or from the sun, and its projection.
+    void SetupLights(bool shadowsOn);
+    zephyron::graphics::Scene* GetScene() const { return m_scene.get(); }
+    void SetStrokeQualityFlag(bool on) { m_strokeQuality = on; }
+    bool AreShadowsShown();
+    // Reads the back buffer into a 32-bit image of any size; false, with the image untouched,
+    // for an image of another depth, without a context, or when the read fails.
+    bool ReadPixels(ImageRep& image);
+    // The id the timer service gave the running animation timer; 0 when none runs.
+    uint32_t GetAnimationTimerId() const;
+    int GetStencilBits();
+    bool IsAutopanRunning() const;
+    unsigned GetRedrawFeatures() const { return m_redrawFeatures; }
+    void ExtendBoundsForShadows(CBoundingBox3d& box);
+
+    // ShowStandardView answers true when the camera already looked that way. GetPickPoint: the
+    // model point under the pixel, else the centre of the model's bounds moved onto the pick ray.
     bool ShowStandardView(const CVector3d& direction, const CVector3d& up);
-    void ViewTop();
-    void ViewBottom();
-    void ViewFront();
-    void ViewBack();
-    void ViewLeft();
-    void ViewRight();
-    void ViewIso();
-    void CenterOnPixel(const int pixel[2]);
-    void ToggleProjection(bool towardsPerspective);
     CPoint3d& GetPickPoint(CPoint3d& out, const int pixel[2]);
     void ZoomAboutPixel(const int pixel[2], double factor);
-    void MouseWheelZoom(int flags, float amount, const int pixel[2]);
     void SetTwoPointPerspective();
-    // Leaves two-point perspective for plain perspective, or enters it and brings up the pan
-    // tool, with which a two-point view is moved.
-    void ToggleTwoPointPerspective();
-    // Window views bring up their document's pan tool; a plain model view has no tools.
-    virtual void BringUpPanTool() {}
-    // Reset: the whole frame of the photo (scale 1, no offsets); else the photo fills the view.
-    void MatchPhotoCamera(bool reset);
-    // Whether the 2D pan and zoom has moved away from what MatchPhotoCamera(reset) sets (by 0.001
-    // or more); false without a photo or without the 2D pan and zoom.
-    bool IsPhotoViewChanged(bool reset);
     // Zoom extents over the model's selection, including selected geometry that component
     // editing hides; nothing for an empty selection.
     void ZoomToSelection();
 
-    void SetDrawingMode(DrawingMode mode) { m_drawingMode = mode; }
     // Forced drawing (IsForcedDrawing); returns the previous value.
     int SetForcedDrawing(int forced)
     {
@@ -427,26 +486,16 @@ public:
         m_forcedDrawing = forced;
         return previous;
     }
-    int GetFrameCount() const { return m_frameCount; }
     LevelOfDetailHelper& GetLevelOfDetail() { return *m_detail; }
     LODTimerCallback& GetDetailTimer() { return *m_detailTimer; }
     CZphViewDelegate& GetDelegate() { return *m_delegate; }
-    CMeasurementText& GetMeasurementText() { return m_measurement; }
     // The frame's measured part: level-of-detail forcing and timing around the drawing, the
     // frame statistics and the restore timer.
     void BeginDetailFrame();
     void EndDetailFrame();
-
-    // The frame (ZphViewFrame.cpp). DrawFrame draws one frame: camera, lights, clearing, then
-    // the chain of draw stages (the scene graph's among them when its switch is on and the
-    // drawing mode is not 1); then the view name and the foreground watermarks.
-    void DrawFrame(int swapBuffers, int extra);
     // One pass over the model's entities; the rendering options' draw pass tells which faces.
     void DrawModel();
     void DrawSelection();
-    // Shows or hides hidden geometry: the section slices are cut again, and hidden elements leave
-    // the selection when they go out of sight.
-    void ToggleHiddenGeometry(bool show);
     // How often the volume and ground-shadow display lists were compiled (each compile walks
     // the model's shadow geometry).
     int GetShadowListBuilds() const { return m_shadowListBuilds; }
@@ -457,37 +506,7 @@ public:
     // Set by construction and Bake2DPanZoom: the model block is drawn only while it is set.
     bool GetModelFlag() const { return m_modelFlag; }
     void SetItemCounter(int value) { m_itemColorCounter = value; }
-    // One point of a visible stretch of a stroked polyline: window pixels (y down from the
-    // viewport's top), window depth and the depth-cue factor.
-    struct StrokePoint {
-        double x;
-        double y;
-        double depth;
-        double factor;
-    };
-    // The depth-cue factor of a point at that distance from the eye: 1 at the near distance, 0 at
-    // the far one.
-    static double StrokeDepthFactor(double distance, double nearDistance, double farDistance);
-    // What the stroke width is multiplied by at a point of that depth-cue factor.
-    static double StrokeWidthFactor(double depthFactor, bool depthCue, bool widthFloor);
-    // Set while a tool draws into the front buffer: frames asked for meanwhile are dropped.
-    static bool IsOverlayLocked();
-    static void SetOverlayLocked(bool locked);
 
-protected:
-    // The scene-graph mirror of the model, made by the frame preparation while the scene-graph
-    // switch is on; takes ownership, deleting the previous scene (null only deletes it).
-    void SetScene(zephyron::graphics::Scene* scene);
-    virtual void SetClearColor(CRenderingOptions* options);
-    // A new item buffer serving this view; the view owns the one it keeps.
-    virtual CItemBuffer* CreateItemBuffer();
-
-private:
-    // The frame's steps, and the stages that draw the model block and the stencil shadows,
-    // work on the view's drawing state.
-    friend class CZphViewFrame;
-    friend class zephyron::graphics::RenderModel;
-    friend class zephyron::graphics::RenderOpaqueFullShadows;
     bool GetStrokeQualityFlag() const { return m_strokeQuality; }
     void PushFrustumFilter();
     void PushExpandedFrustumFilter();

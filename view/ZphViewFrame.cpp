@@ -71,12 +71,12 @@ bool HasPixels(ImageRep& image)
 
 }  // namespace
 
-bool CZphView::IsOverlayLocked()
+bool IsOverlayLocked()
 {
     return g_overlayLock;
 }
 
-void CZphView::SetOverlayLocked(bool locked)
+void SetOverlayLocked(bool locked)
 {
     g_overlayLock = locked;
 }

@@ -6,7 +6,7 @@
 #include <wx/dialog.h>
 
 #include "platform/mfc/String.h"
-#include "viewer/HyperlinkStatic.h"
+#include "ui/controls/HyperlinkStatic.h"
 
 class wxStaticText;
 

@@ -12,7 +12,7 @@
 #include "platform/wgl/GLWindowDC.h"
 #include "scenegraph/VisualContextHolder.h"
 #include "support/StringTable.h"
-#include "viewer/GLConfigUtils.h"
+#include "view/GLConfigUtils.h"
 #include "viewer/GLWinBaseGLContext.h"
 #include "viewer/ViewerApp.h"
 
@@ -134,7 +134,7 @@ void CBaseGLView::OnInitialUpdate()
     if (InitializeOpenGL()) {
         if (!GetAppProfileInt(kColorWarningSection, kColorWarningEntry, 0) &&
             GetGLContext()->GetColorBits() == 16) {
-            AfxMessageBox(TranslateString(CBaseGLView::kColorWarning), MB_OK);
+            AfxMessageBox(TranslateString(GLConfigUtils::kColorWarning), MB_OK);
             WriteAppProfileInt(kColorWarningSection, kColorWarningEntry, 1);
         }
         InitGLState();

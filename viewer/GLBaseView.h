@@ -16,16 +16,6 @@ class wxSizeEvent;
 class CBaseGLView : public CView, public CZphView {
     DECLARE_DYNAMIC(CBaseGLView)
 public:
-    // Told once when the window's format draws 16 colour bits, and by the graphics-card page
-    // when such a format is chosen.
-    static constexpr char kColorWarning[] =
-        "WARNING: Zephyron has detected that you are using a 16 bit Windows display setting.\nThis setting may "
-        "cause "
-        "Zephyron to run poorly, including display\nissues (e.g., white squares around your cursors) and invalid "
-        "face "
-        "shadows.\nIf you experience problems, try changing your Windows display settings to\nTrue Color (32 "
-        "bit).";
-
     CBaseGLView();
     // Destroys the window when it still exists.
     ~CBaseGLView() override;

@@ -1,6 +1,6 @@
 #include "viewer/GLWinBaseGLContext.h"
 
-#include "viewer/GLConfigUtils.h"
+#include "view/GLConfigUtils.h"
 
 #include <GL/gl.h>
 

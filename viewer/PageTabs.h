@@ -5,7 +5,7 @@
 // information.
 
 #include "support/NotificationCenter.h"
-#include "viewer/TabBar.h"
+#include "ui/controls/TabBar.h"
 
 class CPageList;
 

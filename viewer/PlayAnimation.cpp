@@ -6,8 +6,8 @@
 #include "database/IZphView.h"
 #include "platform/mfc/WxText.h"
 #include "support/StringTable.h"
+#include "ui/controls/ImageResources.h"
 #include "view/Slideshow.h"
-#include "viewer/ImageResources.h"
 
 namespace {
 

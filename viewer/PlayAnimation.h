@@ -8,7 +8,7 @@
 
 #include <wx/dialog.h>
 
-#include "viewer/ButtonImageST.h"
+#include "ui/controls/ButtonImageST.h"
 
 class CSlideshow;
 class IZphView;

@@ -33,12 +33,12 @@
 #include "ui/ShadowPS.h"
 #include "ui/StickyDragManager.h"
 #include "ui/ViewerSystemPrefs.h"
+#include "view/GLConfigUtils.h"
 #include "view/ZphView.h"
 #include "viewer/AboutDlg.h"
 #include "viewer/Command.h"
 #include "viewer/CommandIds.h"
 #include "viewer/CommandLineInfoEx.h"
-#include "viewer/GLConfigUtils.h"
 #include "viewer/MainFrame.h"
 #include "viewer/ViewerCursors.h"
 #include "viewer/ViewerDoc.h"
@@ -457,24 +457,4 @@ void SetCursorIfValid(HCURSOR cursor)
     wxWindow* window = view && view->GetWindow() ? static_cast<wxWindow*>(view->GetWindow()) : frame;
     if (window)
         window->SetCursor(ToWxCursor(cursor));
-}
-
-int GetAppProfileInt(const wchar_t* section, const wchar_t* entry, int defaultValue)
-{
-    CWinApp* app = AfxGetApp();
-    return app ? app->GetProfileInt(section, entry, defaultValue) : defaultValue;
-}
-
-bool WriteAppProfileInt(const wchar_t* section, const wchar_t* entry, int value)
-{
-    CWinApp* app = AfxGetApp();
-    return app && app->WriteProfileInt(section, entry, value);
-}
-
-bool GetAppProfileBool(const wchar_t* section, const wchar_t* entry, bool defaultValue)
-{
-    CWinApp* app = AfxGetApp();
-    if (!app)
-        return defaultValue;
-    return app->GetProfileInt(section, entry, defaultValue ? 1 : 0) != 0;
 }

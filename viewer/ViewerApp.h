@@ -6,7 +6,9 @@
 // and, when asked, starts the slideshow. Exit undoes it in a fixed order, the hooks last.
 //
 // Beside it, the process-wide accessors through which the rest of the program reaches the
-// shell: the current model view, the redraw of the active document's views and the profile.
+// shell: the current model view and the redraw of the active document's views (the profile's
+// are the platform application's, platform/mfc/WinApp.h). The dialogs and panels reach it
+// through IPanelHost, which the application implements.
 
 #include <functional>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/Icon.h"
 #include "support/ResourceLoader.h"
+#include "ui/PanelHost.h"
 #include "viewer/AppServices.h"
 
 class CModelInfoDlg;
@@ -22,7 +25,7 @@ class CShadowPS;
 class CZphView;
 class IZphView;
 
-class CViewerApp : public CWinApp {
+class CViewerApp : public CWinApp, public IPanelHost {
 public:
     // The document template's resource id and string.
     static constexpr unsigned kDocTemplateId = 303;
@@ -53,10 +56,10 @@ public:
     CShadowPS* GetShadowPanel();
     CDisplaySettingsDlg* GetDisplaySettingsPanel();
     // The shadow panel exists and shows.
-    bool IsShadowPanelVisible() const;
+    bool IsShadowPanelVisible() const override;
     bool IsDisplaySettingsPanelVisible() const;
     // Window menu: each shows its panel when hidden and hides it when shown.
-    void OnToggleShadowSettings();
+    void OnToggleShadowSettings() override;
     void OnToggleDisplaySettings();
     // Window menu: the preferences, modal.
     void OnPreferences();
@@ -79,6 +82,14 @@ public:
     // Destroys the panels while the main window still stands, so that each keeps its place and
     // whether it was shown; the main window calls it as it closes.
     void DestroyPanels();
+
+    // IPanelHost, over the main frame, its active view and document.
+    CZphView* GetActiveModelView() override;
+    void UpdateDocumentViews() override;
+    CString GetDocumentPath(const CZephyronModel* model) override;
+    bool OfferKeyToMainView(const wxKeyEvent& event) override;
+    CGLCanvas* GetViewWindow() override;
+    void RecreateView() override;
 
 private:
     // Shows again the panels shown when the program last ended, where they were, top first so
@@ -118,8 +129,3 @@ HCURSOR GetViewerCursor(int id);
 // Shows the cursor over the active view (over the main window without one); null changes
 // nothing.
 void SetCursorIfValid(HCURSOR cursor);
-
-// The application's profile; without an application the default (reads) or false (writes).
-int GetAppProfileInt(const wchar_t* section, const wchar_t* entry, int defaultValue);
-bool WriteAppProfileInt(const wchar_t* section, const wchar_t* entry, int value);
-bool GetAppProfileBool(const wchar_t* section, const wchar_t* entry, bool defaultValue);

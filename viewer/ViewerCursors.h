@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "ui/controls/ImageResources.h"
 #include "viewer/BaseCursors.h"
-#include "viewer/ImageResources.h"
 
 class CViewerCursors : public CBaseCursors {
 public:

@@ -20,7 +20,7 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WxText.h"
 #include "support/StringTable.h"
-#include "ui/PrintDlg.h"
+#include "viewer/PrintDlg.h"
 #include "viewer/RenderPrintView.h"
 #include "viewer/ViewerView.h"
 

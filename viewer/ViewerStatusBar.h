@@ -6,7 +6,7 @@
 #include <wx/font.h>
 
 #include "platform/mfc/String.h"
-#include "viewer/StatusBarEx.h"
+#include "ui/controls/StatusBarEx.h"
 
 class CViewerStatusBar : public CStatusBarEx {
 public:

@@ -21,12 +21,12 @@
 #include "tools/StatusBarHook.h"
 #include "tools/Tool.h"
 #include "tools/ToolManager.h"
+#include "ui/controls/TitleTip.h"
+#include "view/GLConfigUtils.h"
 #include "view/GLContext.h"
 #include "view/IAnimation.h"
 #include "viewer/BaseDoc.h"
-#include "viewer/GLConfigUtils.h"
 #include "viewer/MainFrame.h"
-#include "viewer/TitleTip.h"
 #include "viewer/ViewerDoc.h"
 
 IMPLEMENT_DYNCREATE(CViewerView, CBaseGLView)

@@ -51,6 +51,7 @@
 #include "settings/ShadowInfo.h"
 #include "tests/support/ModelFiles.h"
 #include "tests/support/TexturedTerrain.h"
+#include "tests/support/ZphViewProbe.h"
 #include "topology/ShadowVolumeBuilder.h"
 #include "view/MemoryGLContext.h"
 #include "view/ZphView.h"
@@ -393,7 +394,7 @@ CCamera Orbit(const CCamera& start, const CPoint3d& target, double degrees)
 double RawFrame(CZphView& view, GLuint list)
 {
     const auto start = std::chrono::steady_clock::now();
-    view.SetupLights(false);
+    ZphViewProbe(view).SetupLights(false);
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -422,7 +423,8 @@ struct ShadowLists {
 ShadowLists CompileShadowLists(CZphView& view)
 {
     ShadowLists lists;
-    CShadowInfo* shadows = view.GetShadowInfo();
+    ZphViewProbe probe(view);
+    CShadowInfo* shadows = probe.GetShadowInfo();
     CComponent* root = view.GetModel() ? view.GetModel()->GetRoot() : nullptr;
     if (!shadows || !root || shadows->GetSunDirection().z < 0.001)
         return lists;
@@ -431,7 +433,7 @@ ShadowLists CompileShadowLists(CZphView& view)
 
     CShadowVolumeBuilder ground;
     ground.BeginGroundShadows(&view, shadows, false);
-    if (ground.groundShadowsWanted && view.IsViewFromAbove()) {
+    if (ground.groundShadowsWanted && probe.IsViewFromAbove()) {
         CShadowVolumeBuilder::MakePlanarShadowMatrix(ground.groundPlane, shadows->GetSunDirection(), false,
                                                      lists.groundMatrix);
         lists.ground = glGenLists(1);
@@ -443,7 +445,7 @@ ShadowLists CompileShadowLists(CZphView& view)
     ground.End();
 
     CShadowVolumeBuilder builder;
-    builder.Begin(&view, shadows, view.HasStencil(), false, view.IsViewFromAbove());
+    builder.Begin(&view, shadows, probe.HasStencil(), false, probe.IsViewFromAbove());
     if (builder.depthFail)
         builder.countEyeVolumes = false;
     lists.volumes = glGenLists(1);
@@ -469,10 +471,10 @@ void DeleteShadowLists(const ShadowLists& lists)
 double RawShadowFrame(CZphView& view, GLuint list, const ShadowLists& lists)
 {
     const auto start = std::chrono::steady_clock::now();
-    const int bits = std::max(view.GetStencilBits(), 1);
+    const int bits = std::max(ZphViewProbe(view).GetStencilBits(), 1);
     const int mid = CShadowVolumeBuilder::GetStencilMidValue(bits);
     const int mask = CShadowVolumeBuilder::GetStencilMask(bits);
-    view.SetupLights(true);
+    ZphViewProbe(view).SetupLights(true);
     glClearColor(1, 1, 1, 1);
     glClearStencil(mid);
     glStencilMask(static_cast<GLuint>(mask));
@@ -500,7 +502,7 @@ double RawShadowFrame(CZphView& view, GLuint list, const ShadowLists& lists)
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    CZphView::ApplyLightValues(0.2f, lists.dark, 0.0f);
+    ZphViewProbe::ApplyLightValues(0.2f, lists.dark, 0.0f);
     glEnable(GL_LIGHTING);
     glDepthFunc(GL_LESS);
     glCallList(list);
@@ -519,7 +521,7 @@ double RawShadowFrame(CZphView& view, GLuint list, const ShadowLists& lists)
     glStencilFunc(GL_EQUAL, mid - lists.eyeVolumeCount, static_cast<GLuint>(mask));
     glDepthFunc(GL_LEQUAL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    CZphView::ApplyLightValues(0.2f, lists.dark, lists.light);
+    ZphViewProbe::ApplyLightValues(0.2f, lists.dark, lists.light);
     glEnable(GL_LIGHTING);
     glCallList(list);
     glDisable(GL_STENCIL_TEST);
@@ -536,7 +538,7 @@ double RawShadowFrame(CZphView& view, GLuint list, const ShadowLists& lists)
 // counts what the view's frame counts.
 size_t ShadowedPixels(CZphView& view, int eyeVolumeCount)
 {
-    const int bits = std::max(view.GetStencilBits(), 1);
+    const int bits = std::max(ZphViewProbe(view).GetStencilBits(), 1);
     const int reference = CShadowVolumeBuilder::GetStencilMidValue(bits) - eyeVolumeCount;
     std::vector<GLubyte> stencil(static_cast<size_t>(kWidth) * kHeight);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

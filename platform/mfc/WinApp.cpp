@@ -402,6 +402,26 @@ CFrameWnd* AfxGetMainWnd()
     return theApp ? theApp->m_pMainWnd : nullptr;
 }
 
+int GetAppProfileInt(const wchar_t* section, const wchar_t* entry, int defaultValue)
+{
+    CWinApp* app = AfxGetApp();
+    return app ? app->GetProfileInt(section, entry, defaultValue) : defaultValue;
+}
+
+bool WriteAppProfileInt(const wchar_t* section, const wchar_t* entry, int value)
+{
+    CWinApp* app = AfxGetApp();
+    return app && app->WriteProfileInt(section, entry, value);
+}
+
+bool GetAppProfileBool(const wchar_t* section, const wchar_t* entry, bool defaultValue)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return defaultValue;
+    return app->GetProfileInt(section, entry, defaultValue ? 1 : 0) != 0;
+}
+
 CString GetMessageBoxTitle()
 {
     // The program's name as its windows show it, rather than the profile's short title.

@@ -138,6 +138,10 @@ private:
 CWinApp* AfxGetApp();
 // The application's main window, null when there is none.
 CFrameWnd* AfxGetMainWnd();
+// The application's profile; without an application the default (reads) or false (writes).
+int GetAppProfileInt(const wchar_t* section, const wchar_t* entry, int defaultValue);
+bool WriteAppProfileInt(const wchar_t* section, const wchar_t* entry, int value);
+bool GetAppProfileBool(const wchar_t* section, const wchar_t* entry, bool defaultValue);
 // Runs the application object over wxWidgets with the program's arguments; the exit code.
 int AfxWinMain(int argc, char** argv);
 // The title of the application's message boxes: the program's name as its document template

@@ -10,6 +10,7 @@
 #include "settings/ViewDefinition.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TopViewSetup.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "tools/CameraDollyTool.h"
 #include "tools/CameraOrbitTool.h"
@@ -150,7 +151,7 @@ TEST_F(CameraToolTest, ZoomByDragAndByWheel)
     auto depthAt = [&](int x, int y) {
         const int pixel[2] = {x, y};
         CPoint3d point;
-        view.GetPickPoint(point, pixel);
+        ZphViewProbe(view).GetPickPoint(point, pixel);
         return (point - Camera().GetEye()).Dot(CVector3d(Camera().GetDirection()));
     };
     manager.SetTool(new CCameraZoomTool(), CCameraZoomTool::kToolId, true);
@@ -167,7 +168,7 @@ TEST_F(CameraToolTest, ZoomByDragAndByWheel)
     // One wheel step away from the user zooms in by a tenth of the depth under the pointer.
     const int centre[2] = {32, 32};
     const double expected = Camera().GetEye().y + 0.1 * depthAt(32, 32);
-    view.MouseWheelZoom(0, 1.0f, centre);
+    ZphViewProbe(view).MouseWheelZoom(0, 1.0f, centre);
     EXPECT_NEAR(Camera().GetEye().y, expected, 1e-6);
 
     // Parallel projection: the view height grows with a downward drag.

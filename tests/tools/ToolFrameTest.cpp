@@ -14,6 +14,7 @@
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TopViewSetup.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/ToolManager.h"
@@ -45,7 +46,7 @@ public:
     bool UseXorOverlay() override { return m_frontBuffer; }
     void DrawOverlay(IZphView* view) override
     {
-        m_overlays.push_back(CZphView::IsOverlayLocked());
+        m_overlays.push_back(IsOverlayLocked());
         view->SetLighting(false);
         view->SetColor(orbisk::utils::CColor(255, 0, 0, 255));
         view->BeginPrimitive(GL_QUADS);
@@ -104,7 +105,7 @@ TEST_F(ToolFrameTest, TheActiveToolKeepsItsFeaturesUnlessTheFrameIsForcedOtherwi
     // The settings the fixture changed reset the detail at the first frame; then slow frames
     // until every feature is gone.
     view.PrepareFrame(false, 0);
-    LevelOfDetailHelper& detail = view.GetLevelOfDetail();
+    LevelOfDetailHelper& detail = ZphViewProbe(view).GetLevelOfDetail();
     for (int i = 0; i < 40 && detail.GetEffectiveFeatures() != 1u; ++i) {
         detail.BeginFrame();
         clock.Advance(0.3);
@@ -146,7 +147,7 @@ TEST_F(ToolFrameTest, AFrontBufferOverlayIsDrawnOverTheFinishedFrameOnlyWhileToo
     EXPECT_TRUE(PixelNear(Middle(), kOverlayRed));
     // Once, after the frame, with frames locked out while it drew.
     EXPECT_EQ(overlays, std::vector<bool>{true});
-    EXPECT_FALSE(CZphView::IsOverlayLocked());
+    EXPECT_FALSE(IsOverlayLocked());
 
     view.GetRenderingOptions()->SetShowToolOverlay(false);
     view.PrepareFrame(false, 0);

@@ -20,6 +20,7 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
@@ -583,13 +584,13 @@ TEST_F(FaceDrawingTest, ForcedDrawingFillsAFaceThatIsNotVisible)
         CFace* face = AddSquare(4);
         face->SetHidden(c.hidden);
         for (const int forced : {0, 1}) {
-            view.SetForcedDrawing(forced);
+            ZphViewProbe(view).SetForcedDrawing(forced);
             glClear(GL_COLOR_BUFFER_BIT);
             face->Draw(&view);
             view.EndPrimitive();
             EXPECT_EQ(CoveredPixelsInBlock() > 0, forced != 0) << "forced " << forced;
         }
-        view.SetForcedDrawing(0);
+        ZphViewProbe(view).SetForcedDrawing(0);
         model->GetRoot()->EraseEntity(face);
     }
 }

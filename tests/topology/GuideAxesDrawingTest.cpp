@@ -18,6 +18,7 @@
 #include "settings/ZphCS.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/ComponentCS.h"
 #include "topology/ConstructionLine.h"
@@ -142,9 +143,9 @@ protected:
     void DropDetail()
     {
         for (int i = 0; i < 30 && view.IsFullDetail(); ++i) {
-            view.GetLevelOfDetail().BeginFrame();
+            ZphViewProbe(view).GetLevelOfDetail().BeginFrame();
             clock.Advance(2.0);
-            view.GetLevelOfDetail().EndFrame();
+            ZphViewProbe(view).GetLevelOfDetail().EndFrame();
         }
         ASSERT_FALSE(view.IsFullDetail());
     }

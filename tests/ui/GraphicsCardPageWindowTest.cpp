@@ -17,8 +17,8 @@
 #include "tests/viewer/ScriptedPixelFormats.h"
 #include "ui/GraphicsCardPP.h"
 #include "ui/ViewerSystemPrefs.h"
-#include "viewer/GLConfigUtils.h"
-#include "viewer/GraphicsCardListCtrl.h"
+#include "ui/controls/GraphicsCardListCtrl.h"
+#include "view/GLConfigUtils.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 
-#include "viewer/StaticEx.h"
+#include "ui/controls/StaticEx.h"
 
 #include <vector>
 

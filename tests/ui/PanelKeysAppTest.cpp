@@ -14,7 +14,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
 #include "ui/ZpDialog.h"
-#include "viewer/GLConfigUtils.h"
+#include "view/GLConfigUtils.h"
 #include "viewer/ViewerApp.h"
 
 namespace {

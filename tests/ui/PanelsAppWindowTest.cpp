@@ -36,12 +36,12 @@
 #include "ui/ShadowToolBar.h"
 #include "ui/StickyDragManager.h"
 #include "ui/ViewerSystemPrefs.h"
-#include "viewer/ButtonImageST.h"
+#include "ui/controls/ButtonImageST.h"
+#include "ui/controls/DTPicker.h"
+#include "ui/controls/TimeSliderCtrl.h"
+#include "ui/controls/ToolBarCustom.h"
 #include "viewer/CommandIds.h"
-#include "viewer/DTPicker.h"
 #include "viewer/PlayAnimation.h"
-#include "viewer/TimeSliderCtrl.h"
-#include "viewer/ToolBarCustom.h"
 
 namespace {
 

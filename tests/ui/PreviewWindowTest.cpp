@@ -12,7 +12,7 @@
 #include "platform/win32/SystemInfo.h"
 #include "tests/support/ModelFiles.h"
 #include "tests/support/TempFolder.h"
-#include "tests/viewer/ControlsTestSupport.h"
+#include "tests/ui/controls/ControlsTestSupport.h"
 #include "ui/FilePreviewDialog.h"
 #include "ui/ImagePreview.h"
 

@@ -22,10 +22,10 @@
 #include "ui/DisplaySettingsDlg.h"
 #include "ui/ShadowPS.h"
 #include "ui/ShadowToolBar.h"
-#include "viewer/ButtonImageST.h"
-#include "viewer/DTPicker.h"
-#include "viewer/DateSliderCtrl.h"
-#include "viewer/TimeSliderCtrl.h"
+#include "ui/controls/ButtonImageST.h"
+#include "ui/controls/DTPicker.h"
+#include "ui/controls/DateSliderCtrl.h"
+#include "ui/controls/TimeSliderCtrl.h"
 
 namespace {
 

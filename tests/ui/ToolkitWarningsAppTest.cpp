@@ -23,10 +23,10 @@
 #include "ui/DisplaySettingsDlg.h"
 #include "ui/FilePreviewDialog.h"
 #include "ui/ModelInfoDlg.h"
-#include "ui/PrintDlg.h"
 #include "ui/ShadowPS.h"
 #include "ui/ViewerSystemPrefs.h"
 #include "viewer/CommandIds.h"
+#include "viewer/PrintDlg.h"
 #include "viewer/ViewerPrinting.h"
 
 namespace {

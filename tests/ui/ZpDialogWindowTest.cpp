@@ -19,7 +19,7 @@
 #include "platform/win32/SystemInfo.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
-#include "tests/viewer/ControlsTestSupport.h"
+#include "tests/ui/controls/ControlsTestSupport.h"
 #include "ui/StackedDialog.h"
 #include "ui/StackedPage.h"
 #include "ui/ZpDialog.h"

@@ -15,6 +15,7 @@
 #include "model/ZephyronModel.h"
 #include "settings/Camera.h"
 #include "tests/support/TopViewSetup.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/AutopanAnimation.h"
 #include "view/CameraPath.h"
@@ -89,9 +90,9 @@ protected:
     void RunFrames(double seconds, int count = 3)
     {
         for (int i = 0; i < count; ++i) {
-            view.BeginDetailFrame();
+            probe.BeginDetailFrame();
             clock.Advance(seconds);
-            view.EndDetailFrame();
+            probe.EndDetailFrame();
         }
     }
 
@@ -100,6 +101,7 @@ protected:
     ManualClock clock;
     ManualTimerService timers;
     DelayRecordingView view{clock, clock};
+    ZphViewProbe probe{view};
 };
 
 }  // namespace
@@ -503,9 +505,9 @@ TEST_F(CameraAnimationTest, ThePointerAtABorderPansThatWayUntilItLeavesTheBorder
     };
     for (const Case& c : cases) {
         const CPoint3d eye = Camera().GetEye();
-        const bool pans = view.UpdateAutopan(c.x, c.y);
+        const bool pans = probe.UpdateAutopan(c.x, c.y);
         EXPECT_EQ(pans, c.direction.IsNonZero()) << c.x << ", " << c.y;
-        EXPECT_EQ(view.IsAutopanRunning(), pans);
+        EXPECT_EQ(probe.IsAutopanRunning(), pans);
         if (pans) {
             auto* autopan = dynamic_cast<CAutopanAnimation*>(view.GetAnimation());
             ASSERT_NE(autopan, nullptr);
@@ -514,19 +516,19 @@ TEST_F(CameraAnimationTest, ThePointerAtABorderPansThatWayUntilItLeavesTheBorder
         } else {
             EXPECT_EQ(view.GetAnimation(), nullptr);
         }
-        view.UpdateAutopan(50, 50);
+        probe.UpdateAutopan(50, 50);
         EXPECT_EQ(view.GetAnimation(), nullptr) << "back inside: stopped";
     }
 
     // A second border position keeps the panning that runs.
-    ASSERT_TRUE(view.UpdateAutopan(1, 50));
+    ASSERT_TRUE(probe.UpdateAutopan(1, 50));
     IAnimation* running = view.GetAnimation();
-    EXPECT_TRUE(view.UpdateAutopan(1, 1));
+    EXPECT_TRUE(probe.UpdateAutopan(1, 1));
     EXPECT_EQ(view.GetAnimation(), running);
 
     // Switched off (a camera tool drags), it stops and does not start.
     view.SetAutopanEnabled(false);
-    EXPECT_FALSE(view.UpdateAutopan(1, 50));
+    EXPECT_FALSE(probe.UpdateAutopan(1, 50));
     EXPECT_EQ(view.GetAnimation(), nullptr);
     view.SetAutopanEnabled(true);
 }
@@ -534,13 +536,13 @@ TEST_F(CameraAnimationTest, ThePointerAtABorderPansThatWayUntilItLeavesTheBorder
 TEST_F(CameraAnimationTest, StoppingTheAutopanLeavesOtherAnimationsRunning)
 {
     glClear(GL_DEPTH_BUFFER_BIT);
-    ASSERT_TRUE(view.UpdateAutopan(1, 50));
+    ASSERT_TRUE(probe.UpdateAutopan(1, 50));
     view.SetCamera(LookingCamera({5, 5, 5}, {0, 0, 0}), 1.0);
     IAnimation* transition = view.GetAnimation();
     ASSERT_NE(dynamic_cast<CCameraTransition*>(transition), nullptr);
-    EXPECT_FALSE(view.IsAutopanRunning());
+    EXPECT_FALSE(probe.IsAutopanRunning());
 
-    view.StopAnimation();
-    view.UpdateAutopan(50, 50);
+    probe.StopAnimation();
+    probe.UpdateAutopan(50, 50);
     EXPECT_EQ(view.GetAnimation(), transition);
 }

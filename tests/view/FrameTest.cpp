@@ -24,6 +24,7 @@
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/FaceBuilding.h"
+#include "tests/support/ZphViewProbe.h"
 #include "topology/ConstructionLine.h"
 #include "topology/ConstructionPoint.h"
 #include "topology/Face.h"
@@ -195,10 +196,10 @@ TEST_F(FrameTest, WithTheSceneGraphSwitchOnAFrameMakesTheViewsSceneWhichGoesWith
     ASSERT_TRUE(Open(200, 150, ReadHouse()));
     SetSceneGraphEnabled(false);
     Frame();
-    EXPECT_EQ(view.GetScene(), nullptr) << "the switch is off";
+    EXPECT_EQ(ZphViewProbe(view).GetScene(), nullptr) << "the switch is off";
     SetSceneGraphEnabled(true);
     Frame();
-    zephyron::graphics::Scene* scene = view.GetScene();
+    zephyron::graphics::Scene* scene = ZphViewProbe(view).GetScene();
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetState().model, view.GetModel());
     // The matrices the frame loaded into GL.
@@ -209,11 +210,11 @@ TEST_F(FrameTest, WithTheSceneGraphSwitchOnAFrameMakesTheViewsSceneWhichGoesWith
 
     view.SetModel(new CZephyronModel());
     view.GetModel()->Release();
-    EXPECT_EQ(view.GetScene(), nullptr) << "a scene mirrors one model";
+    EXPECT_EQ(ZphViewProbe(view).GetScene(), nullptr) << "a scene mirrors one model";
     Frame();
-    EXPECT_NE(view.GetScene(), nullptr);
-    view.ReleaseGraphics();
-    EXPECT_EQ(view.GetScene(), nullptr);
+    EXPECT_NE(ZphViewProbe(view).GetScene(), nullptr);
+    ZphViewProbe(view).ReleaseGraphics();
+    EXPECT_EQ(ZphViewProbe(view).GetScene(), nullptr);
 }
 
 // How far apart the two roads' pictures are: the pixels each covers (not the white background)
@@ -273,7 +274,7 @@ TEST_F(FrameTest, TheImmediateRoutineAndTheSceneGraphDrawTheHouseAlike)
     view.SetCamera(view.GetModel()->GetCamera(), 0.0);
     const std::vector<uint8_t> immediate = DrawImmediately();
     const std::vector<uint8_t> graph = DrawThroughTheSceneGraph();
-    ASSERT_NE(view.GetScene(), nullptr);
+    ASSERT_NE(ZphViewProbe(view).GetScene(), nullptr);
 
     const RoadsCompared compared = CompareRoads(immediate, graph);
     ASSERT_GT(compared.coveredImmediate, 1000u) << "the house covers part of the view";
@@ -409,7 +410,7 @@ TEST_F(FrameTest, GuidesPolylinesAndAnActiveSectionDrawAlikeOnBothRoads)
 
     const std::vector<uint8_t> immediate = DrawImmediately();
     const std::vector<uint8_t> graph = DrawThroughTheSceneGraph();
-    ASSERT_NE(view.GetScene(), nullptr);
+    ASSERT_NE(ZphViewProbe(view).GetScene(), nullptr);
 
     // The arrows at the plane symbol's corners are sized differently on the two roads (a share
     // of the symbol's diagonal against at most 30 pixels), so the pixels near the corners are
@@ -706,7 +707,7 @@ TEST(RenderStages, AGroupRunsItsEnabledChildrenInOrderReadingEachFlagWhenItsTurn
 TEST(RenderStages, ThePipelineDrawsTheBackdropThenTheModelThenThePhotosText)
 {
     CZphView view;
-    zephyron::graphics::RenderPipeline& pipeline = view.GetRenderPipeline();
+    zephyron::graphics::RenderPipeline& pipeline = ZphViewProbe(view).GetRenderPipeline();
     // Horizon, background watermarks, ground, photo, drawing axes, the model group, photo text.
     ASSERT_EQ(pipeline.GetRoot().GetStages().size(), 7u);
     auto* model = dynamic_cast<const zephyron::graphics::RenderModel*>(pipeline.GetRoot().GetStages()[5]);
@@ -738,7 +739,7 @@ TEST(ViewName, TheViewNameFollowsTheCameraDirection)
         const CVector3d up = std::abs(c.direction.z) > 0.5 ? CVector3d(0, 1, 0) : CVector3d(0, 0, 1);
         camera.SetEyeTargetUp(target - c.direction * 50.0, target, up);
         view.SetCamera(camera, 0.0);
-        EXPECT_EQ(std::wstring(view.GetViewName()), std::wstring(c.name));
+        EXPECT_EQ(std::wstring(ZphViewProbe(view).GetViewName()), std::wstring(c.name));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/OffscreenGLTest.h"
+#include "tests/support/ZphViewProbe.h"
 #include "topology/NPREdgeSettings.h"
 #include "view/ItemBuffer.h"
 #include "view/MemoryGLContext.h"
@@ -71,13 +72,13 @@ TEST(ItemBuffer, TheBufferIsHalfTheViewportWithItsLongerSideAtMost800)
 TEST(ItemBuffer, AnIdIsDrawnAsItsThreeLowBytes)
 {
     CZphView view;
-    view.SetItemCounter(300);
+    ZphViewProbe(view).SetItemCounter(300);
     CColor color;
     view.NextItemColor(color);
     EXPECT_EQ(color.red, 44);
     EXPECT_EQ(color.green, 1);
     EXPECT_EQ(color.blue, 0);
-    view.SetItemCounter(0);
+    ZphViewProbe(view).SetItemCounter(0);
     view.NextItemColor(color);
     EXPECT_EQ(color, CColor()) << "no counter, no colour";
 }
@@ -148,7 +149,7 @@ TEST(ItemBuffer, ARenderedBufferShowsAnEdgeInItsIdColourAndFacesBlack)
     const int row = buffer->GetHeight() - static_cast<int>(middle.y * buffer->GetScale());
     const uint8_t* pixel = buffer->GetPixels() + (static_cast<size_t>(row) * buffer->GetWidth() + column) * 4;
     EXPECT_EQ(pixel[0] + pixel[1] + pixel[2], 0);
-    view.SetDrawingMode(DrawingMode::kNormal);
+    ZphViewProbe(view).SetDrawingMode(DrawingMode::kNormal);
 }
 
 // The stroke set's textures and the bracket, in a context of their own.

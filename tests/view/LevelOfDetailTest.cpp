@@ -8,6 +8,7 @@
 #include "scenegraph/Scene.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderPipeline.h"
@@ -28,7 +29,7 @@ protected:
     // Frames of the given durations (seconds), each begun and ended by the helper.
     void RunFrames(const std::vector<double>& times)
     {
-        LevelOfDetailHelper& detail = view.GetLevelOfDetail();
+        LevelOfDetailHelper& detail = probe.GetLevelOfDetail();
         for (double t : times) {
             detail.BeginFrame();
             frameClock.Advance(t);
@@ -43,6 +44,7 @@ protected:
     ManualClock frameClock;
     ManualTimerService timers;
     CZphView view;
+    ZphViewProbe probe{view};
     CZephyronModel* model;
 };
 
@@ -65,14 +67,14 @@ TEST_F(DetailFixture, DropsSkipIrrelevantFeaturesOnTheWay)
 {
     CRenderingOptions* options = view.GetRenderingOptions();
     ASSERT_NE(options, nullptr);
-    ASSERT_NE(view.GetShadowInfo(), nullptr);
+    ASSERT_NE(probe.GetShadowInfo(), nullptr);
     options->SetTransparencySort(0);
-    view.GetShadowInfo()->SetShadowsShown(true);
-    view.GetShadowInfo()->SetOnFaces(true);
-    view.GetShadowInfo()->SetOnGround(true);
+    probe.GetShadowInfo()->SetShadowsShown(true);
+    probe.GetShadowInfo()->SetOnFaces(true);
+    probe.GetShadowInfo()->SetOnGround(true);
 
     RunFrames({0.3, 0.3, 0.3});
-    const uint32_t enabled = view.GetLevelOfDetail().GetEnabledFeatures();
+    const uint32_t enabled = probe.GetLevelOfDetail().GetEnabledFeatures();
     // Sorted transparency is not relevant: it goes on the way, and the two drops still take
     // two relevant features, the cheaper ones staying.
     EXPECT_EQ(enabled & lod::kSortedTransparency, 0u);
@@ -82,7 +84,7 @@ TEST_F(DetailFixture, DropsSkipIrrelevantFeaturesOnTheWay)
 
 TEST_F(DetailFixture, CrossingTheTargetSettlesUntilTwoSlowFrames)
 {
-    LevelOfDetailHelper& detail = view.GetLevelOfDetail();
+    LevelOfDetailHelper& detail = probe.GetLevelOfDetail();
     RunFrames({0.01, 0.01, 0.3, 0.01});  // became slow: one drop, settled; then fast again
     EXPECT_TRUE(detail.IsSettled());
     const uint32_t afterDrop = detail.GetEnabledFeatures();
@@ -93,7 +95,7 @@ TEST_F(DetailFixture, CrossingTheTargetSettlesUntilTwoSlowFrames)
 
 TEST_F(DetailFixture, DegradationCountsOnceEveryFeatureIsGone)
 {
-    LevelOfDetailHelper& detail = view.GetLevelOfDetail();
+    LevelOfDetailHelper& detail = probe.GetLevelOfDetail();
     for (int i = 0; i < 20 && detail.GetEffectiveFeatures() != 1u; ++i)
         RunFrames({0.3, 0.3});
     ASSERT_EQ(detail.GetEffectiveFeatures(), 1u);
@@ -116,10 +118,10 @@ TEST_F(DetailFixture, SceneDropsSmallObjectsOnlyOnceEveryFeatureIsGoneAndMoreWit
     const bool sceneGraphBefore = IsSceneGraphEnabled();
     SetSceneGraphEnabled(true);
     view.PrepareFrame(false, 0);
-    zephyron::graphics::Scene* scene = view.GetScene();
+    zephyron::graphics::Scene* scene = probe.GetScene();
     ASSERT_NE(scene, nullptr);
 
-    LevelOfDetailHelper& detail = view.GetLevelOfDetail();
+    LevelOfDetailHelper& detail = probe.GetLevelOfDetail();
     enum Reduction { kNone, kSomeFeatures, kEveryFeature };
     struct Case {
         const char* state;
@@ -155,7 +157,7 @@ TEST_F(DetailFixture, SceneDropsSmallObjectsOnlyOnceEveryFeatureIsGoneAndMoreWit
         ASSERT_EQ(detail.GetDegradationLevel(), c.level);
         FrameSwitches sceneGraphRoad;
         sceneGraphRoad.sceneGraphStages = true;
-        view.GetRenderPipeline().RunFrame(sceneGraphRoad);
+        probe.GetRenderPipeline().RunFrame(sceneGraphRoad);
         EXPECT_FLOAT_EQ(scene->GetState().pixelSize, c.pixelSize);
     }
     SetSceneGraphEnabled(sceneGraphBefore);
@@ -186,29 +188,29 @@ TEST_F(DetailFixture, RestoreTimerStartsAfterAReducedFrameAndRedrawsAtFullDetail
     for (const Case& c : {Case{0.3, 1000}, Case{7.5, 5000}, Case{2.5, 2500}}) {
         view.ResetFrameTimes();
         // A full-detail frame of the given time, then slow frames that drop features.
-        view.BeginDetailFrame();
+        probe.BeginDetailFrame();
         frameClock.Advance(c.fullDetailFrame);
-        view.EndDetailFrame();
+        probe.EndDetailFrame();
         for (int i = 0; i < 3 && view.IsFullDetail(); ++i) {
-            view.BeginDetailFrame();
+            probe.BeginDetailFrame();
             frameClock.Advance(c.fullDetailFrame);
-            view.EndDetailFrame();
+            probe.EndDetailFrame();
         }
-        view.BeginDetailFrame();
+        probe.BeginDetailFrame();
         frameClock.Advance(c.fullDetailFrame);
-        view.EndDetailFrame();
+        probe.EndDetailFrame();
         ASSERT_FALSE(view.IsFullDetail());
-        LODTimerCallback& timer = view.GetDetailTimer();
+        LODTimerCallback& timer = probe.GetDetailTimer();
         ASSERT_TRUE(timer.IsRunning());
         EXPECT_EQ(timers.GetInterval(timer.GetTimerId()), c.expectedMilliseconds) << c.fullDetailFrame;
 
         timers.Fire(timer.GetTimerId());
         EXPECT_FALSE(timer.IsRunning());
         EXPECT_FALSE(timers.IsRunning(timer.GetTimerId())) << "single shot";
-        EXPECT_EQ(view.GetRedrawFeatures(), lod::kFullDetail);
-        view.BeginDetailFrame();
+        EXPECT_EQ(probe.GetRedrawFeatures(), lod::kFullDetail);
+        probe.BeginDetailFrame();
         EXPECT_TRUE(view.IsFullDetail());
-        view.EndDetailFrame();
+        probe.EndDetailFrame();
     }
 }
 

@@ -29,6 +29,7 @@
 #include "support/TypedValue.h"
 #include "tests/support/RenderingOptionsRows.h"
 #include "tests/support/TopViewSetup.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/Edge.h"
 #include "topology/SectionPlane.h"
@@ -186,15 +187,16 @@ protected:
     void RunFrames(double seconds, int count = 3)
     {
         for (int i = 0; i < count; ++i) {
-            view.BeginDetailFrame();
+            probe.BeginDetailFrame();
             clock.Advance(seconds);
-            view.EndDetailFrame();
+            probe.EndDetailFrame();
         }
     }
 
     ManualClock clock;
     ManualTimerService timers;
     DelayRecordingView view{clock, clock};
+    ZphViewProbe probe{view};
     CPageTransitionFactory factory{clock};
     ScopedSceneOptions options;
     std::vector<std::wstring> messages;
@@ -513,11 +515,11 @@ TEST_F(ScenePlaybackTest, WithoutTransitionsEachSceneIsShownAtOnceAndStaysForThe
     const std::vector<CViewPage*> scenes = AddThreeScenes();
     PageFrameRecorder recorder;
 
-    CSlideshow* slideshow = view.PlayScenes(true);
+    CSlideshow* slideshow = probe.PlayScenes(true);
     ASSERT_TRUE(slideshow);
     for (int shown = 0; shown < 4; ++shown) {
         if (shown > 0) {
-            ASSERT_EQ(view.AnimationStep(), 1);
+            ASSERT_EQ(probe.AnimationStep(), 1);
         }
         CViewPage* expected = scenes[shown % 3];
         ASSERT_EQ(recorder.frames.size(), static_cast<size_t>(shown + 1));
@@ -543,7 +545,7 @@ TEST_F(ScenePlaybackTest, WithOnlyTheSecondSceneIncludedItIsShownAgainAndAgain)
         Scenes().SetSelectedPage(scenes[0]);
         PageFrameRecorder recorder;
 
-        ASSERT_TRUE(view.PlayScenes(true));
+        ASSERT_TRUE(probe.PlayScenes(true));
         const auto ends = [&recorder] {
             int count = 0;
             for (const auto& frame : recorder.frames)
@@ -552,7 +554,7 @@ TEST_F(ScenePlaybackTest, WithOnlyTheSecondSceneIncludedItIsShownAgainAndAgain)
         };
         for (int i = 0; i < 500 && ends() < 3; ++i) {
             clock.Advance(0.04);
-            ASSERT_EQ(view.AnimationStep(), 1);
+            ASSERT_EQ(probe.AnimationStep(), 1);
         }
         EXPECT_EQ(ends(), 3) << "the scene was reached again and again";
         for (const auto& frame : recorder.frames)
@@ -572,11 +574,11 @@ TEST_F(ScenePlaybackTest, WithoutLoopingTheSlideshowEndsAfterTheLastScenesDelay)
         Scenes().Clear();
         options.Loop(c.loop);
         const std::vector<CViewPage*> scenes = AddThreeScenes();
-        ASSERT_TRUE(view.PlayScenes(true));
-        EXPECT_EQ(view.AnimationStep(), 1);
-        EXPECT_EQ(view.AnimationStep(), 1);
+        ASSERT_TRUE(probe.PlayScenes(true));
+        EXPECT_EQ(probe.AnimationStep(), 1);
+        EXPECT_EQ(probe.AnimationStep(), 1);
         EXPECT_EQ(Scenes().GetSelectedPage(), scenes[2]);
-        EXPECT_EQ(view.AnimationStep(), c.runsOn ? 1 : 0) << (c.loop ? "looping" : "not looping");
+        EXPECT_EQ(probe.AnimationStep(), c.runsOn ? 1 : 0) << (c.loop ? "looping" : "not looping");
         EXPECT_EQ(view.GetAnimation() != nullptr, c.runsOn);
         if (c.runsOn) {
             EXPECT_EQ(Scenes().GetSelectedPage(), scenes[0]) << "after the last comes the first";
@@ -589,18 +591,18 @@ TEST_F(ScenePlaybackTest, PlayWithoutAnIncludedSceneTellsTheUserAndPlayingAgainS
     const std::vector<CViewPage*> scenes = AddThreeScenes();
     for (CViewPage* scene : scenes)
         scene->SetIncludedInAnimation(false);
-    EXPECT_EQ(view.PlayScenes(true), nullptr);
+    EXPECT_EQ(probe.PlayScenes(true), nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
               L"To play an animation, you must have at least one scene that is included in the animation.");
     EXPECT_EQ(view.GetAnimation(), nullptr);
 
     scenes[1]->SetIncludedInAnimation(true);
-    CSlideshow* slideshow = view.PlayScenes(true);
+    CSlideshow* slideshow = probe.PlayScenes(true);
     ASSERT_TRUE(slideshow);
     EXPECT_EQ(view.GetAnimation(), slideshow);
     EXPECT_EQ(Scenes().GetSelectedPage(), scenes[1]) << "the first included scene from the first";
-    EXPECT_EQ(view.PlayScenes(true), nullptr) << "a toggle";
+    EXPECT_EQ(probe.PlayScenes(true), nullptr) << "a toggle";
     EXPECT_EQ(view.GetAnimation(), nullptr);
 }
 
@@ -617,10 +619,10 @@ TEST_F(ScenePlaybackTest, TheViewAnnouncesItsAnimationsAndEndsTheOneReplaced)
     EXPECT_EQ(recorder.codes, std::vector<int>({CAnimationNotification::kStarted}))
         << "the same animation twice is announced once";
 
-    EXPECT_EQ(view.AnimationStep(), 1);
+    EXPECT_EQ(probe.AnimationStep(), 1);
     EXPECT_EQ(recorder.codes.back(), CAnimationNotification::kStepping);
     view.PauseAnimation(true);
-    EXPECT_EQ(view.AnimationStep(), 0) << "paused";
+    EXPECT_EQ(probe.AnimationStep(), 0) << "paused";
     EXPECT_EQ(first->steps, 1);
     view.PauseAnimation(false);
 
@@ -631,8 +633,8 @@ TEST_F(ScenePlaybackTest, TheViewAnnouncesItsAnimationsAndEndsTheOneReplaced)
     EXPECT_EQ(recorder.codes, std::vector<int>({0, 1, 2, 0}));
     EXPECT_EQ(recorder.animations[2], first);
 
-    EXPECT_EQ(view.AnimationStep(), 1);
-    EXPECT_EQ(view.AnimationStep(), 0) << "its second step ends it";
+    EXPECT_EQ(probe.AnimationStep(), 1);
+    EXPECT_EQ(probe.AnimationStep(), 0) << "its second step ends it";
     EXPECT_TRUE(secondDeleted);
     EXPECT_EQ(view.GetAnimation(), nullptr);
     EXPECT_EQ(recorder.codes.back(), CAnimationNotification::kStopped);
@@ -645,25 +647,25 @@ TEST_F(ScenePlaybackTest, EachFrameArmsTheAnimationTimerWithTheDelayTheAnimation
     view.SetAnimation(animation);
     view.SetFrameDelay(0.0004);
     view.PrepareFrame(false, 0);
-    uint32_t id = view.GetAnimationTimerId();
+    uint32_t id = probe.GetAnimationTimerId();
     ASSERT_NE(id, 0u);
     EXPECT_EQ(timers.GetInterval(id), 1) << "at least 1 ms";
 
     timers.Fire(id);
     EXPECT_EQ(animation->steps, 1);
     EXPECT_FALSE(timers.IsRunning(id)) << "the timer fires once";
-    EXPECT_EQ(view.GetAnimationTimerId(), 0u);
+    EXPECT_EQ(probe.GetAnimationTimerId(), 0u);
 
     view.PrepareFrame(false, 0);
-    id = view.GetAnimationTimerId();
+    id = probe.GetAnimationTimerId();
     ASSERT_NE(id, 0u);
     EXPECT_EQ(timers.GetInterval(id), 30) << "the step asked for 0.03 s";
     timers.Fire(id);
     view.PrepareFrame(false, 0);
-    timers.Fire(view.GetAnimationTimerId());
+    timers.Fire(probe.GetAnimationTimerId());
     EXPECT_TRUE(deleted) << "the third step ended it";
     view.PrepareFrame(false, 0);
-    EXPECT_EQ(view.GetAnimationTimerId(), 0u) << "no animation, no timer";
+    EXPECT_EQ(probe.GetAnimationTimerId(), 0u) << "no animation, no timer";
 }
 
 TEST_F(ScenePlaybackTest, ACameraChangeWithADurationRunsToItsEndOnTheAnimationTimer)
@@ -672,8 +674,8 @@ TEST_F(ScenePlaybackTest, ACameraChangeWithADurationRunsToItsEndOnTheAnimationTi
     view.SetCamera(target, 1.5);
     std::vector<int> intervals;
     view.PrepareFrame(false, 0);
-    for (uint32_t id = view.GetAnimationTimerId(); id != 0 && intervals.size() < 100;
-         id = view.GetAnimationTimerId()) {
+    for (uint32_t id = probe.GetAnimationTimerId(); id != 0 && intervals.size() < 100;
+         id = probe.GetAnimationTimerId()) {
         intervals.push_back(timers.GetInterval(id));
         timers.Fire(id);
         view.PrepareFrame(false, 0);
@@ -703,14 +705,14 @@ TEST_F(ScenePlaybackTest, NextAndPreviousSceneWrapRoundTheList)
     for (const Case& c : cases) {
         Scenes().SetSelectedPage(c.selected < 0 ? nullptr : scenes[c.selected]);
         if (c.next)
-            view.NextScene();
+            probe.NextScene();
         else
-            view.PreviousScene();
+            probe.PreviousScene();
         EXPECT_EQ(Scenes().GetSelectedPage(), scenes[c.shown])
             << c.selected << (c.next ? " next" : " previous");
         ExpectSameEye(Camera(), scenes[c.shown]->GetCamera());
     }
-    EXPECT_TRUE(view.HasSeveralScenes());
+    EXPECT_TRUE(probe.HasSeveralScenes());
 }
 
 TEST_F(ScenePlaybackTest, GoingToASceneWithATransitionRunsItAsTheViewsAnimation)
@@ -725,7 +727,7 @@ TEST_F(ScenePlaybackTest, GoingToASceneWithATransitionRunsItAsTheViewsAnimation)
     EXPECT_EQ(Scenes().GetSelectedPage(), scene);
     for (int i = 0; i < 100 && view.GetAnimation(); ++i) {
         clock.Advance(0.04);
-        view.AnimationStep();
+        probe.AnimationStep();
     }
     EXPECT_EQ(view.GetAnimation(), nullptr);
     ExpectSameEye(Camera(), target);

@@ -23,6 +23,7 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/GLPixelCheck.h"
+#include "tests/support/ZphViewProbe.h"
 #include "view/MemoryGLContext.h"
 #include "view/ZphView.h"
 
@@ -71,7 +72,7 @@ protected:
         view.PrepareFrame(false, 0);
         glClearColor(1, 1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        view.DrawSelection();
+        ZphViewProbe(view).DrawSelection();
         glFinish();
         CPoint3d window;
         EXPECT_TRUE(view.ModelToScreen(point, window));
@@ -112,13 +113,13 @@ TEST_F(SelectionDrawingTest, HidingHiddenGeometryTakesHiddenElementsOutOfTheSele
 {
     CRenderingOptions& options = *model->GetOptions();
     face->SetHidden(true);
-    view.ToggleHiddenGeometry(true);
+    ZphViewProbe(view).ToggleHiddenGeometry(true);
     EXPECT_TRUE(options.IsHiddenGeometryShown());
     model->GetSelection().Insert(face);
     model->GetSelection().MarkSelected(true);
     ASSERT_TRUE(face->IsSelected());
 
-    view.ToggleHiddenGeometry(false);
+    ZphViewProbe(view).ToggleHiddenGeometry(false);
     EXPECT_FALSE(options.IsHiddenGeometryShown());
     EXPECT_TRUE(model->GetSelection().IsEmpty());
     EXPECT_FALSE(face->IsSelected());
@@ -194,7 +195,7 @@ TEST_F(EditedSelectionTest, WhatHangsOnThePlacementsOfTheEditedComponentIsRedraw
     ASSERT_NE(cache, nullptr);
     ASSERT_GT(cache->GetWidth(), 0);
 
-    view.DrawSelection();
+    ZphViewProbe(view).DrawSelection();
     // Dropped, so that the next drawing lays the label out again.
     EXPECT_EQ(cache->GetWidth(), 0);
     EXPECT_TRUE(cache->GetText().IsEmpty());

@@ -16,6 +16,7 @@
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "tests/support/FaceBuilding.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ShadowFrameFixture.h"
 
 using orbisk::geometry::CPlane3d;
@@ -161,7 +162,7 @@ TEST_F(ShadowFrameTest, VolumesAndGroundShadowsAreCompiledOnceWhileNothingChange
     GetShadowSwitches().singlePassVolumes = false;
     shadows->SetOnGround(true);
     Frame();
-    const int first = view.GetShadowListBuilds();
+    const int first = ZphViewProbe(view).GetShadowListBuilds();
     EXPECT_EQ(first, 2);
     // A new camera keeps the lists.
     CCamera camera;
@@ -169,13 +170,13 @@ TEST_F(ShadowFrameTest, VolumesAndGroundShadowsAreCompiledOnceWhileNothingChange
     view.SetCamera(camera, 0.0);
     Frame();
     Frame();
-    EXPECT_EQ(view.GetShadowListBuilds(), first);
+    EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), first);
     ExpectShadowUnderTheSlabOnly();
     // Another hour moves the sun: both lists are compiled again.
-    const int before = view.GetShadowListBuilds();
+    const int before = ZphViewProbe(view).GetShadowListBuilds();
     shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 13, 0, 0));
     Frame();
-    EXPECT_EQ(view.GetShadowListBuilds(), before + 2);
+    EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), before + 2);
 }
 
 TEST_F(ShadowFrameTest, AStencilSnapshotIsNumberedFromTheCounterAndClearsItsRequest)

@@ -27,6 +27,7 @@
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/ModelFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ZphViewProbe.h"
 #include "topology/NPREdgeSettings.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderBitmapView.h"
@@ -127,7 +128,7 @@ protected:
         camera.SetEyeTargetUp(CPoint3d(0, 0, 20), CPoint3d(0, 0, 0), CVector3d(0, 1, 0));
         view.SetCamera(camera, 0.0);
         // Every pixel of an edge is tested against the item buffer, so breaks are exact.
-        view.SetStrokeQualityFlag(false);
+        ZphViewProbe(view).SetStrokeQualityFlag(false);
     }
     ~StrokeEdgesTest() override { SetSceneGraphEnabled(m_sceneGraphBefore); }
 
@@ -308,7 +309,7 @@ protected:
         bracket.Init(&view);
         bracket.BeginDraw();
         view.SetColor(CColor(0, 0, 0, 255));
-        view.SetItemCounter(129);
+        ZphViewProbe(view).SetItemCounter(129);
         view.DrawStrokePolyline({a, b}, false);
         bracket.Detach();
         glFinish();
@@ -361,8 +362,8 @@ TEST(StrokeWidth, DepthCueWidensNearStrokesAndThinsFarOnes)
         {12.0, true, true, 1.25}, {12.0, false, false, 1.0}, {2.0, false, true, 1.25},
     };
     for (const Case& c : cases) {
-        const double depthFactor = CZphView::StrokeDepthFactor(c.distance, nearDistance, farDistance);
-        EXPECT_NEAR(CZphView::StrokeWidthFactor(depthFactor, c.depthCue, c.widthFloor), c.factor, 1e-12)
+        const double depthFactor = ZphViewProbe::StrokeDepthFactor(c.distance, nearDistance, farDistance);
+        EXPECT_NEAR(ZphViewProbe::StrokeWidthFactor(depthFactor, c.depthCue, c.widthFloor), c.factor, 1e-12)
             << c.distance << " " << c.depthCue << " " << c.widthFloor;
     }
 }

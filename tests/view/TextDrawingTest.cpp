@@ -25,6 +25,7 @@
 #include "support/SystemQueries.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
+#include "tests/support/ZphViewProbe.h"
 #include "topology/Vertex.h"
 #include "view/ZphView.h"
 
@@ -359,7 +360,7 @@ TEST_F(TextDrawingTest, HiddenTextsDrawOnlyTheirBox)
 
 TEST_F(TextDrawingTest, ScreenLabelsHangFromTheirTopLeftCornerAndKeepTheDepthTestOff)
 {
-    view.CreateTextFont();
+    ZphViewProbe(view).CreateTextFont();
     view.DrawScreenText(10, 20, L"L");
     const Ink ink = Ink::Read();
     EXPECT_TRUE(IsUprightL(ink));

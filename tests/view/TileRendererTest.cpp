@@ -19,6 +19,7 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
+#include "tests/support/ZphViewProbe.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderBitmapView.h"
 #include "view/TileRenderer.h"
@@ -163,7 +164,7 @@ TEST_F(TileRendererTest, OffscreenRendersTakeTheSceneGraphRoadFromTheStart)
     ASSERT_EQ(view.RenderWithTileRetry(64, 48, 4, 0, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, false, 72.0f, 1.0f,
                                        pixels.data(), 0),
               0);
-    EXPECT_NE(view.GetScene(), nullptr);
+    EXPECT_NE(ZphViewProbe(view).GetScene(), nullptr);
 }
 
 TEST_F(TileRendererTest, TiledRenderEqualsTheRenderInOnePiece)
@@ -304,7 +305,7 @@ TEST_F(TileRendererTest, ViewWithoutMemoryContextFailsAndLeavesTheBufferAlone)
 {
     ASSERT_TRUE(OpenHouse(64, 48));
     CRenderBitmapView view(&source, 24, 8);
-    view.ReleaseGLContext();
+    ZphViewProbe(view).ReleaseGLContext();
     std::vector<uint8_t> pixels(64 * 48 * 4, 7);
     EXPECT_EQ(view.RenderWithTileRetry(64, 48, 4, 0, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, false, 72.0f, 1.0f,
                                        pixels.data(), 0),

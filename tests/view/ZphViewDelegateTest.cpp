@@ -7,6 +7,7 @@
 #include "platform/win32/WinTypes.h"
 #include "settings/BackgroundImage.h"
 #include "settings/RenderingOptions.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/ZphView.h"
 
@@ -34,11 +35,12 @@ protected:
         view.EndCameraChange(type);
     }
     double EyeX() { return view.GetViewDefinition()->GetCamera().GetEye().x; }
-    CameraHistory& History() { return view.GetDelegate().GetHistory(); }
+    CameraHistory& History() { return probe.GetDelegate().GetHistory(); }
 
     ManualClock frameClock;
     ManualClock wallClock;
     CZphView view;
+    ZphViewProbe probe{view};
     CZephyronModel* model;
 };
 
@@ -71,7 +73,7 @@ TEST_F(DelegateFixture, AnOptionChangeBreaksMerging)
 {
     Move(1, 3);
     view.GetRenderingOptions()->SetXRay(!view.GetRenderingOptions()->GetXRay());
-    EXPECT_TRUE(view.GetDelegate().AreSettingsChanged());
+    EXPECT_TRUE(probe.GetDelegate().AreSettingsChanged());
     wallClock.Advance(0.5);
     Move(2, 3);
     EXPECT_EQ(History().GetCount(), 2);
@@ -82,9 +84,9 @@ TEST_F(DelegateFixture, BackAndForthReturnsToTheStartingCamera)
     Move(1, 0);
     Move(2, 0);
     Move(3, 0);
-    view.PreviousView();
+    probe.PreviousView();
     EXPECT_DOUBLE_EQ(EyeX(), 2.0);
-    view.NextView();
+    probe.NextView();
     EXPECT_DOUBLE_EQ(EyeX(), 3.0);
 }
 
@@ -93,7 +95,7 @@ TEST_F(DelegateFixture, PreviousAtTheFirstEntryWrapsToTheLast)
     Move(1, 0);
     Move(2, 0);
     History().SetIndex(0);
-    view.PreviousView();
+    probe.PreviousView();
     EXPECT_EQ(History().GetIndex(), History().GetCount() - 1);
 }
 
@@ -102,7 +104,7 @@ TEST_F(DelegateFixture, AChangeThatMovesNothingAddsNothing)
     view.BeginCameraChange();
     view.EndCameraChange(1);
     EXPECT_TRUE(History().IsEmpty());
-    EXPECT_FALSE(view.GetDelegate().IsChangePending());
+    EXPECT_FALSE(probe.GetDelegate().IsChangePending());
 }
 
 TEST_F(DelegateFixture, CancelPutsTheCameraBack)
@@ -154,7 +156,7 @@ TEST_F(DelegateFixture, HistoryEntriesKeepTheirPhotoAlive)
     // The model lets go of the photo; the entry that names it still holds it.
     model->SetBackgroundImage(nullptr);
     EXPECT_EQ(photo->GetUseCount(), 1);
-    view.PreviousView();
+    probe.PreviousView();
     EXPECT_EQ(model->GetBackgroundImage(), photo);
     view.ResetCameraHistory();
     model->SetBackgroundImage(nullptr);

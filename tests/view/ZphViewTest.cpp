@@ -10,6 +10,7 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/MemoryGLContext.h"
 #include "view/PrintScaleScope.h"
@@ -53,6 +54,7 @@ protected:
 
     ManualClock clock;
     CZphView view{clock, clock};
+    ZphViewProbe probe{view};
     CZephyronModel* model = nullptr;
 };
 
@@ -76,7 +78,7 @@ TEST_F(ViewGLTest, ProjectionAndLightsComeFromTheCameraAndOptions)
 
     // Hidden line: the light gives a flat full ambient.
     view.GetRenderingOptions()->SetRenderingMode(1);
-    view.SetupLights(false);
+    probe.SetupLights(false);
     GLfloat ambient[4];
     glGetLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
     EXPECT_FLOAT_EQ(ambient[0], 1.0f);
@@ -113,14 +115,14 @@ TEST_F(ViewGLTest, LineWidthFollowsScaleAndDrawingMode)
     for (const Case& c : {Case{1, DrawingMode::kNormal, 0.5, 1}, Case{3, DrawingMode::kNormal, 2, 6},
                           Case{3, DrawingMode::kItemBuffer, 4, 1}}) {
         view.SetLineWidthScale(c.scale);
-        view.SetDrawingMode(c.drawingMode);
+        probe.SetDrawingMode(c.drawingMode);
         view.SetLineWidth(c.width);
         EXPECT_DOUBLE_EQ(view.GetLineWidth(), c.applied);
         GLfloat gl = 0;
         glGetFloatv(GL_LINE_WIDTH, &gl);
         EXPECT_FLOAT_EQ(gl, static_cast<float>(c.applied));
     }
-    view.SetDrawingMode(DrawingMode::kNormal);
+    probe.SetDrawingMode(DrawingMode::kNormal);
     view.SetLineWidthScale(1);
 }
 
@@ -195,7 +197,7 @@ TEST_F(ViewGLTest, ForcedDrawingSendsUnchangedStateAgain)
     view.SetLineStipple(0x00FF);
     for (const int forced : {0, 1}) {
         SCOPED_TRACE(forced);
-        view.SetForcedDrawing(forced);
+        probe.SetForcedDrawing(forced);
         glLineWidth(5);
         glDisable(GL_LINE_STIPPLE);
         view.SetLineWidth(2);
@@ -205,7 +207,7 @@ TEST_F(ViewGLTest, ForcedDrawingSendsUnchangedStateAgain)
         EXPECT_EQ(width, forced ? 2.0f : 5.0f);
         EXPECT_EQ(glIsEnabled(GL_LINE_STIPPLE) == GL_TRUE, forced != 0);
     }
-    EXPECT_EQ(view.SetForcedDrawing(0), 1);
+    EXPECT_EQ(probe.SetForcedDrawing(0), 1);
     EXPECT_EQ(view.IsForcedDrawing(), 0);
 }
 
@@ -250,10 +252,10 @@ TEST_F(ViewGLTest, ReadPixelsFillsOnly32BitImages)
     glClear(GL_COLOR_BUFFER_BIT);
     ImageRep rgb;
     rgb.Create(8, 8, orbisk::imageutils::kFormatRGB, 0, nullptr);
-    EXPECT_FALSE(view.ReadPixels(rgb));
+    EXPECT_FALSE(probe.ReadPixels(rgb));
     ImageRep rgba;
     rgba.Create(8, 8, orbisk::imageutils::kFormatRGBA, 0, nullptr);
-    ASSERT_TRUE(view.ReadPixels(rgba));
+    ASSERT_TRUE(probe.ReadPixels(rgba));
     const uint8_t* pixel = rgba.GetPixels();
     EXPECT_EQ(pixel[0], 255) << "blue first";
     EXPECT_EQ(pixel[2], 0);
@@ -263,6 +265,6 @@ TEST_F(ViewGLTest, ShadowsReachTheGroundBelowTheBox)
 {
     CBoundingBox3d box = Box(CPoint3d(0, 0, 0), CPoint3d(1, 1, 1));
     CBoundingBox3d unchanged = box;
-    view.ExtendBoundsForShadows(unchanged);
+    probe.ExtendBoundsForShadows(unchanged);
     EXPECT_EQ(unchanged.GetMin(), box.GetMin()) << "shadows off";
 }

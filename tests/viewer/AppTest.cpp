@@ -37,17 +37,18 @@
 #include "support/NotificationCenter.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/MenuHook.h"
 #include "tools/StatusBarHook.h"
 #include "tools/ToolManager.h"
 #include "topology/Octree.h"
+#include "view/GLConfigUtils.h"
 #include "view/IAnimation.h"
 #include "view/PageTransition.h"
 #include "view/ZphTimerCallback.h"
 #include "view/ZphView.h"
 #include "viewer/CommandIds.h"
-#include "viewer/GLConfigUtils.h"
 #include "viewer/ViewerDoc.h"
 #include "viewer/ViewerView.h"
 
@@ -68,7 +69,7 @@ bool CentreShowsModel(CViewerView& view)
     int height = 0;
     view.GetViewportSize(width, height);
     view.MakeCurrent();
-    view.DrawFrame(false, 0);
+    ZphViewProbe(view).DrawFrame(false, 0);
     glReadBuffer(GL_BACK);
     unsigned char centre[4] = {};
     glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
@@ -205,7 +206,7 @@ TEST_F(AppTest, OpensTheModelOfTheCommandLineShowsItsNameAndDrawsIt)
     EXPECT_TRUE(PumpEventsUntil([view] { return CentreShowsModel(*view); }));
 
     EXPECT_TRUE(zephyron::graphics::IsSceneGraphEngineStarted());
-    const zephyron::graphics::CVisualContextHolder* visual = view->GetVisualContext();
+    const zephyron::graphics::CVisualContextHolder* visual = ZphViewProbe(*view).GetVisualContext();
     ASSERT_TRUE(visual) << "the window's GL context has its visual context";
     float visualWidth = 0.0f;
     float visualHeight = 0.0f;
@@ -393,7 +394,7 @@ TEST_F(AppTest, SlideshowSwitchPlaysTheScenesOfTheHouseEachSeenThroughItsCamera)
         << "the two scenes show the house from different sides";
 
     // Each picture is the one its camera gives once the slideshow is stopped.
-    EXPECT_EQ(view->PlayScenes(true), nullptr);
+    EXPECT_EQ(ZphViewProbe(*view).PlayScenes(true), nullptr);
     for (const Shot& shot : shots) {
         view->SetCamera(shot.camera, 0.0);
         int w = 0;
@@ -783,7 +784,7 @@ TEST_F(AppTest, FrameDegradedWhileOrbitingIsFollowedByAFullDetailFrameOnceTheCam
             return frames.HasDegraded();
         },
         std::chrono::seconds(30)));
-    const uint32_t restoreTimer = view->GetDetailTimer().GetTimerId();
+    const uint32_t restoreTimer = ZphViewProbe(*view).GetDetailTimer().GetTimerId();
     EXPECT_TRUE(m_app->GetServices()->GetWxTimerService().IsRunning(restoreTimer))
         << "a timer of the event loop";
     SendMouseToView(window, wxEVT_LEFT_UP, x, y, false);
@@ -800,7 +801,7 @@ TEST_F(AppTest, TheHouseOnScreenIsTheSameThroughTheSceneGraphAndTheImmediateRout
     CViewerView* view = View();
     ASSERT_TRUE(PumpEventsUntil([view] { return CentreShowsModel(*view); }));
 
-    EXPECT_TRUE(view->GetScene()) << "the program draws through the view's scene";
+    EXPECT_TRUE(ZphViewProbe(*view).GetScene()) << "the program draws through the view's scene";
     int width = 0;
     int height = 0;
     const std::vector<unsigned char> sceneGraph = ReadWholeFrame(*view, width, height);

@@ -1,6 +1,6 @@
 // Which pixel formats suit a request, how they rank, and which extensions the display lists.
 #include "tests/viewer/ScriptedPixelFormats.h"
-#include "viewer/GLConfigUtils.h"
+#include "view/GLConfigUtils.h"
 
 #include <gtest/gtest.h>
 

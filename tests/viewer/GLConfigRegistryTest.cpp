@@ -6,7 +6,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/UndoLogFolder.h"
 #include "tests/viewer/ScriptedPixelFormats.h"
-#include "viewer/GLConfigUtils.h"
+#include "view/GLConfigUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/wgl/GLWindowDC.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
-#include "viewer/GLConfigUtils.h"
+#include "view/GLConfigUtils.h"
 #include "viewer/GLWinBaseGLContext.h"
 
 #include <GL/gl.h>

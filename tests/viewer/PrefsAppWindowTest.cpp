@@ -22,18 +22,19 @@
 #include "settings/ShadowInfo.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tests/viewer/RunningViewerTest.h"
 #include "tests/viewer/ScriptedPixelFormats.h"
 #include "ui/DisplaySettingsDlg.h"
+#include "ui/GraphicsCardDlg.h"
 #include "ui/GraphicsCardPP.h"
 #include "ui/ShadowPS.h"
 #include "ui/ShadowToolBar.h"
 #include "ui/ViewerSystemPrefs.h"
+#include "ui/controls/GraphicsCardListCtrl.h"
+#include "view/GLConfigUtils.h"
 #include "view/ZphView.h"
 #include "viewer/CommandIds.h"
-#include "viewer/GLConfigUtils.h"
-#include "viewer/GraphicsCardDlg.h"
-#include "viewer/GraphicsCardListCtrl.h"
 #include "viewer/MainFrame.h"
 #include "viewer/ViewerApp.h"
 #include "viewer/ViewerView.h"
@@ -121,7 +122,7 @@ TEST_F(PrefsAppTest, TheFrameCarriesTheShadowBarAndItsCommandShowsAndHidesIt)
     EXPECT_EQ(Ticked(ViewerCommand::kShadowToolbar), shown ? 0 : 1);
     EXPECT_NE(Frame()->GetBarManager().GetPane(bar).IsShown(), shown);
     // The bar shows the model's shadow day.
-    CShadowInfo* info = View()->GetShadowInfo();
+    CShadowInfo* info = ZphViewProbe(*View()).GetShadowInfo();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(bar->GetTime(), info->GetShadowTime());
     // The large-buttons command switches its layout with the other bars'.
@@ -200,7 +201,7 @@ TEST_F(PrefsAppTest, AFaceStyleChosenInTheDisplayPanelChangesThePicture)
 
 TEST_F(PrefsAppTest, ShadowsTurnedOnInTheShadowPanelDarkenTheGround)
 {
-    CShadowInfo* shadows = View()->GetShadowInfo();
+    CShadowInfo* shadows = ZphViewProbe(*View()).GetShadowInfo();
     ASSERT_NE(shadows, nullptr);
     shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 19, 0, 0));
     CShadowPS* panel = m_app->GetShadowPanel();

@@ -16,6 +16,7 @@
 #include "platform/wgl/GLCanvas.h"
 #include "settings/ShadowInfo.h"
 #include "tests/support/WindowTest.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tests/viewer/RunningViewerTest.h"
 #include "view/ZphView.h"
 #include "viewer/CommandIds.h"
@@ -62,7 +63,7 @@ protected:
 
 TEST_F(ShadowScreenshotTest, ViewShadowsPutsTheHousesShadowOnTheGround)
 {
-    CShadowInfo* shadows = View()->GetShadowInfo();
+    CShadowInfo* shadows = ZphViewProbe(*View()).GetShadowInfo();
     ASSERT_TRUE(shadows);
     ASSERT_FALSE(shadows->GetShadowsShown());
     // The house's file leaves its shadow clock at the start of 1970 (a winter midnight, the sun

@@ -20,15 +20,16 @@
 #include "settings/ViewDefinition.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
+#include "tests/support/ZphViewProbe.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/CameraWalkTool.h"
 #include "tools/CameraZoomTool.h"
 #include "tools/CameraZoomWindowTool.h"
 #include "tools/ToolManager.h"
+#include "ui/controls/TitleTip.h"
 #include "view/ViewCenterFinder.h"
 #include "viewer/ViewerApp.h"
 #include "viewer/ViewerDoc.h"
-#include "viewer/TitleTip.h"
 #include "viewer/ViewerView.h"
 
 using orbisk::geometry::CPoint3d;
@@ -107,7 +108,7 @@ protected:
     void DrawFrame()
     {
         View()->MakeCurrent();
-        View()->DrawFrame(false, 0);
+        ZphViewProbe(*View()).DrawFrame(false, 0);
         glFinish();
         glReadBuffer(GL_BACK);
     }
@@ -242,22 +243,22 @@ TEST_F(ToolRoutingTest, DraggingToTheWindowBorderPansUntilThePointerComesBackOrT
     DrawFrame();
 
     Mouse(wxEVT_MOTION, 1, height / 2);
-    EXPECT_FALSE(View()->IsAutopanRunning()) << "no button held";
+    EXPECT_FALSE(ZphViewProbe(*View()).IsAutopanRunning()) << "no button held";
 
     const CPoint3d before = Camera().GetEye();
     Mouse(wxEVT_LEFT_DOWN, width / 2, height / 2, CTool::kLeftButton);
     Mouse(wxEVT_MOTION, 1, height / 2 + 1, CTool::kLeftButton);
-    EXPECT_TRUE(View()->IsAutopanRunning());
+    EXPECT_TRUE(ZphViewProbe(*View()).IsAutopanRunning());
     EXPECT_NE(Camera().GetEye(), before) << "the first step pans at once";
     EXPECT_EQ(probe->move, CTool::kLeftButton) << "the tool still sees the move";
 
     Mouse(wxEVT_MOTION, width / 2, height / 2, CTool::kLeftButton);
-    EXPECT_FALSE(View()->IsAutopanRunning()) << "back inside";
+    EXPECT_FALSE(ZphViewProbe(*View()).IsAutopanRunning()) << "back inside";
 
     Mouse(wxEVT_MOTION, width - 1, height / 2, CTool::kLeftButton);
-    EXPECT_TRUE(View()->IsAutopanRunning());
+    EXPECT_TRUE(ZphViewProbe(*View()).IsAutopanRunning());
     Mouse(wxEVT_LEFT_UP, width - 1, height / 2);
-    EXPECT_FALSE(View()->IsAutopanRunning()) << "a button message ends it";
+    EXPECT_FALSE(ZphViewProbe(*View()).IsAutopanRunning()) << "a button message ends it";
 }
 
 // The view's window with the keyboard focus, as the tips need; false when the display gives no
