@@ -69,7 +69,8 @@ public:
     void SwapContents(CEntity& other) override;
     IModelContext* GetModel() const override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityComponent; }
+    static constexpr int kEntityType = kEntityComponent;
+    int GetEntityType() const override { return kEntityType; }
 
     void ReleaseGLResources() override;
     void AddBoundsTransformed(const orbisk::geometry::CTransform3d& transform,
@@ -298,6 +299,7 @@ private:
     IModelContext* m_model = nullptr;
     int32_t m_transparentCount = 0;
 };
+static_assert(IsEntityClassOf<CComponent, CDrawingElement>);
 
 // Walks a component's live entity list; the list must not change meanwhile.
 class CComponentEntityIterator : public IEntityIterator {

@@ -35,7 +35,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityComponentInstance; }
+    static constexpr int kEntityType = kEntityComponentInstance;
+    int GetEntityType() const override { return kEntityType; }
 
     void AddBoundsTransformed(const orbisk::geometry::CTransform3d& transform,
                               CBoundingBox3d& box) const override;
@@ -143,6 +144,7 @@ private:
     orbisk::geometry::CTransform3d m_transform;
     CString m_name;
 };
+static_assert(IsEntityClassOf<CComponentInstance, CDrawingElement>);
 
 // The instance behind an entity of type 5, 20 or 21, or null.
 CComponentInstance* AsInstanceClass(CEntity* entity);

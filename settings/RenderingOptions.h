@@ -171,7 +171,8 @@ public:
     IModelContext* GetModel() const override;
     // Repairs values out of range at the fixing level.
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityRenderingOptions; }
+    static constexpr int kEntityType = kEntityRenderingOptions;
+    int GetEntityType() const override { return kEntityType; }
 
     // The model whose own settings these are; only the model sets it.
     IModelContext* GetOwner() const { return m_owner; }
@@ -361,3 +362,4 @@ private:
     bool m_hideCameraBars = false;
     CColor m_sectionPlaneFillColor = kDefaultPlaneFillColor;
 };
+static_assert(IsEntityClassOf<CRenderingOptions, CEntity>);

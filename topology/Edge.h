@@ -77,7 +77,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityEdge; }
+    static constexpr int kEntityType = kEntityEdge;
+    int GetEntityType() const override { return kEntityType; }
     void CutLinks() override;
 
     void AddBoundsTransformed(const orbisk::geometry::CTransform3d& transform,
@@ -313,6 +314,7 @@ private:
     CSlabRef<CVertex> m_end;
     CSlabRef<CEdgeUse> m_firstUse;
 };
+static_assert(IsEntityClassOf<CEdge, CDrawingElement>);
 
 // The edge behind an entity of type 16, or null for any other entity.
 inline CEdge* AsEdge(CEntity* entity)

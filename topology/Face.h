@@ -85,7 +85,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityFace; }
+    static constexpr int kEntityType = kEntityFace;
+    int GetEntityType() const override { return kEntityType; }
     void CopyDisplayProperties(CDrawingElement& other) override;
 
     // Bounds: the outer loop's vertices only.
@@ -346,6 +347,7 @@ private:
     CPlane3d m_plane{0.0, 0.0, 1.0, 0.0};
     CCompactPtrArray m_loops;
 };
+static_assert(IsEntityClassOf<CFace, CDrawingElement>);
 
 // The face behind an entity of type 18, or null for any other entity.
 inline CFace* AsFace(CEntity* entity)

@@ -45,7 +45,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntitySectionPlane; }
+    static constexpr int kEntityType = kEntitySectionPlane;
+    int GetEntityType() const override { return kEntityType; }
 
     // The local pick ray meets the infinite plane, also outside the drawn rectangle: both
     // outputs are the distance from the ray's origin; no hit when the ray is parallel.
@@ -121,3 +122,4 @@ private:
     std::unique_ptr<ISectionPlaneSlice> m_slice;
     uint32_t m_clipPlaneId = 0;
 };
+static_assert(IsEntityClassOf<CSectionPlane, CDrawingElement>);
