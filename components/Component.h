@@ -246,8 +246,6 @@ public:
 
     // Annotation list members: instances, dimensions, groups and texts.
     static bool IsAnnotationType(int type);
-    // Instances, groups and images.
-    static bool IsInstanceType(int type);
 
 protected:
     void RecomputeBounds() const;
@@ -312,7 +310,3 @@ private:
     const CComponent& m_component;
     int m_position = 0;
 };
-
-// The component behind an entity of type 2 or 4, or null.
-CComponent* AsComponentClass(CEntity* entity);
-const CComponent* AsComponentClass(const CEntity* entity);

@@ -150,7 +150,3 @@ private:
     mutable std::unique_ptr<IPerimeterFinder> m_perimeterFinder;
 };
 static_assert(IsEntityClassOf<CComponentDefinition, CComponent>);
-
-// The definition behind an entity of type 4, or null.
-CComponentDefinition* AsDefinitionClass(CEntity* entity);
-const CComponentDefinition* AsDefinitionClass(const CEntity* entity);

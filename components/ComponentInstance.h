@@ -145,7 +145,3 @@ private:
     CString m_name;
 };
 static_assert(IsEntityClassOf<CComponentInstance, CDrawingElement>);
-
-// The instance behind an entity of type 5, 20 or 21, or null.
-CComponentInstance* AsInstanceClass(CEntity* entity);
-const CComponentInstance* AsInstanceClass(const CEntity* entity);

@@ -234,10 +234,11 @@ inline bool IsEntityOfType(const CEntity* entity, int type)
 
 // Asking an entity for its class by its type code: Is<CFace>(entity) holds for a face, and so
 // does Is<CDrawingElement>, as the tree of codes (kEntityTypeBases) says; As<T> hands the entity
-// out as a T, or null. Both take null. They answer what dynamic_cast would for every class that
-// states a code of its own (kEntityType, checked against its base class with IsEntityClassOf
-// after the class), whose objects all answer it. A class that shares its base's code (the
-// component axes) states none that Is accepts and is asked with dynamic_cast.
+// out as a T, or null. Both take null. They answer as the run-time type would for every class
+// that states a code of its own (kEntityType, checked against its base class with
+// IsEntityClassOf after the class), whose objects all answer it. A class that shares its base's
+// code (the component axes) states none that Is accepts and is asked by its run-time type, as
+// are objects not yet known to be entities (what an archive hands out, interfaces).
 template <class T>
 bool Is(const CEntity* entity)
 {

@@ -40,6 +40,7 @@
 
 class CRenderingOptions;
 class IModelContext;
+class IModelView;
 
 // The payload of "Rendering Options Change".
 struct CRenderingOptionsChange {
@@ -363,3 +364,10 @@ private:
     CColor m_sectionPlaneFillColor = kDefaultPlaneFillColor;
 };
 static_assert(IsEntityClassOf<CRenderingOptions, CEntity>);
+
+// The full rendering options behind the options a model or a view hands out (IRenderingOptions):
+// the one place that asks for them. Null without options, or for options of another kind.
+CRenderingOptions* RenderingOptionsOf(IRenderingOptions* options);
+const CRenderingOptions* RenderingOptionsOf(const IRenderingOptions* options);
+// The view's; null without a view.
+CRenderingOptions* RenderingOptionsOf(IModelView* view);

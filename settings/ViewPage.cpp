@@ -387,8 +387,7 @@ IAnimation* CViewPage::CreateTransition(IModelView* view, CZephyronPage* previou
     if (!g_transitionFactory || !HasTransition())
         return nullptr;
     const double seconds = m_transitionTime < 0.0 ? CPageOptions::GetTransitionTime() : m_transitionTime;
-    return g_transitionFactory->CreateSceneTransition(view, dynamic_cast<CViewPage*>(previous), this,
-                                                      seconds);
+    return g_transitionFactory->CreateSceneTransition(view, As<CViewPage>(previous), this, seconds);
 }
 
 CCamera CViewPage::GetActivationCamera(IModelView* view) const
@@ -483,7 +482,7 @@ void CViewPage::UpdateFromView(IModelView* view, uint32_t mask, int layerMode)
         return;
     const CViewDefinition* definition = std::as_const(*view).GetViewDefinition();
     const CCamera* camera = definition ? &definition->GetCamera() : nullptr;
-    const auto* options = dynamic_cast<const CRenderingOptions*>(view->GetRenderingOptions());
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     Update(dynamic_cast<ISceneModel*>(view->GetModelContext()), camera, options, mask, layerMode);
 }
 
@@ -491,12 +490,12 @@ void CViewPage::OnEntityErased(CEntity* entity)
 {
     if (m_hidden.empty() && m_layers.empty() && m_sectionPlanes.empty())
         return;
-    if (entity->IsKindOf(RUNTIME_CLASS(CDrawingElement)))
-        m_hidden.erase(static_cast<CDrawingElement*>(entity));
-    if (entity->IsKindOf(RUNTIME_CLASS(CLayer)))
-        std::erase(m_layers, static_cast<CLayer*>(entity));
-    if (entity->IsKindOf(RUNTIME_CLASS(CSectionPlane)))
-        std::erase(m_sectionPlanes, static_cast<CSectionPlane*>(entity));
+    if (auto* element = As<CDrawingElement>(entity))
+        m_hidden.erase(element);
+    if (auto* layer = As<CLayer>(entity))
+        std::erase(m_layers, layer);
+    if (auto* plane = As<CSectionPlane>(entity))
+        std::erase(m_sectionPlanes, plane);
 }
 
 void CViewPage::OnModelCleared(IModelContext*)

@@ -40,7 +40,7 @@ void ForEachUse(const CFace& face, const std::function<void(CEdgeUse*)>& visit)
 
 CFace* FaceOf(const CEdgeUse* use)
 {
-    return use ? dynamic_cast<CFace*>(use->GetFace()) : nullptr;
+    return use ? As<CFace>(use->GetFace()) : nullptr;
 }
 
 bool StartsAt(const CEdgeUse* use, const CVertex* vertex)
@@ -88,7 +88,7 @@ void CAverageNormalCache::Compute(IEntityContainer& entities)
     if (ResetSmoothing(entities)) {
         const CTransform3d identity;
         for (int i = 0; i < entities.GetCount(); ++i) {
-            auto* face = dynamic_cast<CFace*>(entities.GetAt(i));
+            auto* face = As<CFace>(entities.GetAt(i));
             if (!face)
                 continue;
             bool smooth = false;
@@ -139,10 +139,10 @@ bool CAverageNormalCache::ResetSmoothing(IEntityContainer& entities)
     int smoothEdges = 0;
     for (int i = 0; i < entities.GetCount(); ++i) {
         CEntity* entity = entities.GetAt(i);
-        if (auto* face = dynamic_cast<CFace*>(entity)) {
+        if (auto* face = As<CFace>(entity)) {
             face->SetHasAveragedNormals(false);
             ForEachUse(*face, [](CEdgeUse* use) { use->SetNormalIndex(0); });
-        } else if (auto* edge = dynamic_cast<CEdge*>(entity); edge && edge->IsSmooth()) {
+        } else if (auto* edge = As<CEdge>(entity); edge && edge->IsSmooth()) {
             ++smoothEdges;
         }
     }

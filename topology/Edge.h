@@ -316,11 +316,5 @@ private:
 };
 static_assert(IsEntityClassOf<CEdge, CDrawingElement>);
 
-// The edge behind an entity of type 16, or null for any other entity.
-inline CEdge* AsEdge(CEntity* entity)
-{
-    return entity && entity->GetEntityType() == kEntityEdge ? static_cast<CEdge*>(entity) : nullptr;
-}
-
 // Whether one plane fits the vertices of both faces' outer loops.
 bool FitsCommonPlane(const CFace* first, const CFace* second);

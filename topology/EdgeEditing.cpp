@@ -28,6 +28,8 @@ using orbisk::geometry::kGeomTolerance;
 
 namespace {
 
+// The component class behind a component. Asked by class rather than by code: an owner that is
+// only an IComponent answers the component's code too.
 CComponent* ComponentOf(CEntity* entity)
 {
     return AsComponent(entity) ? dynamic_cast<CComponent*>(entity) : nullptr;
@@ -344,7 +346,7 @@ void CEdge::RemoveInnerLoops()
 {
     while (CLoop* loop = FindInnerLoop()) {
         CEntity* owner = loop->GetFace();
-        auto* face = IsEntityOfType(owner, kEntityFace) ? dynamic_cast<CFace*>(owner) : nullptr;
+        auto* face = As<CFace>(owner);
         if (face && face->HasLoop(loop))
             face->RemoveLoop(loop, true);
         else

@@ -349,17 +349,6 @@ private:
 };
 static_assert(IsEntityClassOf<CFace, CDrawingElement>);
 
-// The face behind an entity of type 18, or null for any other entity.
-inline CFace* AsFace(CEntity* entity)
-{
-    return entity && entity->GetEntityType() == kEntityFace ? static_cast<CFace*>(entity) : nullptr;
-}
-
-inline const CFace* AsFace(const CEntity* entity)
-{
-    return entity && entity->GetEntityType() == kEntityFace ? static_cast<const CFace*>(entity) : nullptr;
-}
-
 // The face whose loop holds the use, or null (no use, no loop, or a loop without a face).
 CFace* FaceOfUse(const CEdgeUse* use);
 

@@ -43,7 +43,7 @@ constexpr int kEventMerged = 3;
 // not drawn.
 bool GluedCentreOn(const CEntity* driven, const CPlane3d& plane, CPoint3d& centre)
 {
-    const auto* element = dynamic_cast<const CDrawingElement*>(driven);
+    const auto* element = As<CDrawingElement>(driven);
     if (!element)
         return false;
     const orbisk::geometry::CBoundingBox3d bounds = element->GetBounds();
@@ -59,7 +59,7 @@ std::vector<CRelationship*> RelationshipsDrivenBy(const CEntity* face)
     face->GetRelationshipsAsDriver(found);
     std::vector<CRelationship*> relationships;
     for (CEntity* entity : found) {
-        if (auto* relationship = dynamic_cast<CRelationship*>(entity))
+        if (auto* relationship = As<CRelationship>(entity))
             relationships.push_back(relationship);
     }
     return relationships;
@@ -398,7 +398,7 @@ void CFace::AssignOpenings(const std::vector<CFace*>& faces, CFace* face)
             continue;
         }
         CEntity* parent = face->GetParent();
-        if (auto* component = AsComponent(parent) ? dynamic_cast<CComponent*>(parent) : nullptr)
+        if (auto* component = As<CComponent>(parent))
             component->EraseRelationship(relationship);
     }
 }
@@ -494,7 +494,7 @@ void CFace::RemoveLoopSpike(CEdgeUse* use, CEntity* component)
             cutAt = previous->GetStartVertex();
         }
         if (CEdge* piece = longer->SplitAt(cutAt)) {
-            if (auto* owner = AsComponent(component) ? dynamic_cast<CComponent*>(component) : nullptr)
+            if (auto* owner = As<CComponent>(component))
                 owner->AddEntity(piece);
         }
         // A cut use may have put its new piece at the tip.
@@ -627,7 +627,7 @@ int CFace::CheckPlanarity(int level, int result)
 bool CFace::ReplaceByPlanarFaces()
 {
     CEntity* parent = GetParent();
-    auto* component = AsComponent(parent) ? dynamic_cast<CComponent*>(parent) : nullptr;
+    auto* component = As<CComponent>(parent);
     std::vector<CFace*> faces;
     std::vector<CEdge*> edges;
     // The line is only marked fixed once the face has really given way; a face that could not

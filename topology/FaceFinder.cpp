@@ -72,7 +72,7 @@ CFaceFinder::CFaceFinder(CComponent* component) : m_component(component)
     if (m_component)
         return;
     if (IModelContext* model = GetCurrentModel())
-        m_component = dynamic_cast<CComponent*>(model->GetRootComponent());
+        m_component = As<CComponent>(model->GetRootComponent());
 }
 
 CFaceFinder::CFaceFinder(IEntityIterator* faces, const std::vector<CEntity*>* edges) : m_faces(faces), m_edges(edges)
@@ -161,7 +161,7 @@ bool CFaceFinder::SplitExistingFace()
     CEnumLoopVertex loops(p);
     CLoop* loop = nullptr;
     while (loops.Next(loop)) {
-        CFace* face = AsFace(loop ? loop->GetFace() : nullptr);
+        CFace* face = As<CFace>(loop ? loop->GetFace() : nullptr);
         if (!face)
             continue;
         CEdgeUse* useAtQ = q->FindEdgeUseInFace(face);
@@ -546,14 +546,14 @@ void CFaceFinder::RemoveFromComponent(CFace* face)
 {
     if (m_faces)
         return;
-    if (auto* component = dynamic_cast<CComponent*>(face->GetParent()))
+    if (auto* component = As<CComponent>(face->GetParent()))
         component->RemoveEntity(face);
 }
 
 CComponent* CFaceFinder::ComponentOf(const CEdge* edge) const
 {
     if (edge)
-        if (auto* component = dynamic_cast<CComponent*>(edge->GetParent()))
+        if (auto* component = As<CComponent>(edge->GetParent()))
             return component;
     return m_component;
 }
@@ -642,7 +642,7 @@ int CFaceFinder::NestFace(CFace* face, IEntityIterator* faces)
     faces->Reset();
     CEntity* entity = nullptr;
     while (faces->Next(entity)) {
-        CFace* other = AsFace(entity);
+        CFace* other = As<CFace>(entity);
         if (!other || other == face || !other->GetOuterLoop() || other->GetOuterLoop()->GetEdgeUseCount() == 0)
             continue;
         if (!bounds.IntersectsWithin(other->GetCachedBounds(), kGeomTolerance))

@@ -60,7 +60,7 @@ CEntity* CFace::FindFaceUnderInstance(CComponentInstance* instance, CComponent* 
         // The instance's own faces, and those of the new geometry, never carry it.
         if (path.Contains(instance) || PassesThroughExcluded(path, excluded))
             continue;
-        auto* face = dynamic_cast<CFace*>(path.GetLast());
+        auto* face = As<CFace>(path.GetLast());
         if (!face)
             continue;
         CPlane3d plane = face->GetPlane();

@@ -52,7 +52,8 @@ std::vector<CFace*> FacesAtVertex(const CVertex* vertex)
     std::vector<CFace*> faces;
     std::unique_ptr<CEnumFace> walk(vertex->NewFaceEnumerator());
     for (CEntity* face = nullptr; walk && walk->Next(face);) {
-        if (CFace* asFace = AsFace(face); asFace && std::find(faces.begin(), faces.end(), asFace) == faces.end())
+        if (CFace* asFace = As<CFace>(face);
+            asFace && std::find(faces.begin(), faces.end(), asFace) == faces.end())
             faces.push_back(asFace);
     }
     return faces;
@@ -213,7 +214,7 @@ void CMergeController::OnModelCleared(IModelContext*)
 void CMergeController::EraseFromComponent(CDrawingElement* element)
 {
     m_newEntities->Erase(element);
-    if (auto* owner = dynamic_cast<CComponent*>(element->GetParent()))
+    if (auto* owner = As<CComponent>(element->GetParent()))
         owner->EraseEntity(element);
     else
         m_component->EraseEntity(element);
@@ -232,9 +233,8 @@ bool CMergeController::Merge(bool glue, bool keepNewFaces, bool intersect, CComp
     std::vector<CComponentInstance*> instances;
     if (glue) {
         for (CEntity* entity : m_newEntities->GetMembers()) {
-            if (entity && CComponent::IsInstanceType(entity->GetEntityType()))
-                if (CComponentInstance* instance = AsInstanceClass(entity))
-                    instances.push_back(instance);
+            if (CComponentInstance* instance = As<CComponentInstance>(entity))
+                instances.push_back(instance);
         }
     }
 
@@ -255,7 +255,7 @@ bool CMergeController::Merge(bool glue, bool keepNewFaces, bool intersect, CComp
         std::vector<CEntity*> snapshot;
         m_newEntities->ToVector(snapshot);
         for (CEntity* entity : snapshot) {
-            if (CEdge* edge = AsEdge(entity); edge && !IsGone(edge))
+            if (CEdge* edge = As<CEdge>(entity); edge && !IsGone(edge))
                 MergeFacesAcrossEdge(edge);
         }
     }
@@ -273,7 +273,7 @@ void CMergeController::CollectNewBounds()
             continue;
         if (entity->IsDrawingElement())
             static_cast<CDrawingElement*>(entity)->AddBounds(m_newBounds);
-        if (CFace* face = AsFace(entity)) {
+        if (CFace* face = As<CFace>(entity)) {
             for (CVertex* vertex : VerticesOfFace(face)) {
                 for (int i = 0; i < vertex->GetEdgeCount(); ++i) {
                     CEdge* edge = vertex->GetEdge(i);
@@ -311,7 +311,7 @@ bool CMergeController::SplitEdgesAtIntersections()
 {
     CBoxOctree octree(m_nearbyBounds);
     for (CDrawingElement* element : m_nearby) {
-        if (AsEdge(element))
+        if (As<CEdge>(element))
             octree.Insert(element);
     }
     const double X = Extent(m_nearbyBounds.x);
@@ -320,7 +320,7 @@ bool CMergeController::SplitEdgesAtIntersections()
 
     std::vector<CEntity*> newEdges;
     for (CEntity* entity : m_newEntities->GetMembers()) {
-        if (AsEdge(entity))
+        if (As<CEdge>(entity))
             newEdges.push_back(entity);
     }
     std::unordered_set<const CEdge*> processed;
@@ -348,7 +348,7 @@ bool CMergeController::SplitEdgesAtIntersections()
             octree.Query(box, candidates);
         }
         for (CEntity* candidate : candidates.GetMembers()) {
-            CEdge* other = AsEdge(candidate);
+            CEdge* other = As<CEdge>(candidate);
             if (!other || other == edge || processed.contains(other) || !other->GetStart() || !other->GetEnd())
                 continue;
             CPoint3d crossing;
@@ -368,7 +368,7 @@ bool CMergeController::MergeVertices()
     bool changed = false;
     COctree* octree = GetComponentOctree(m_component);
     for (size_t i = 0; i < m_nearby.size(); ++i) {
-        CEdge* edge = AsEdge(m_nearby[i]);
+        CEdge* edge = As<CEdge>(m_nearby[i]);
         if (!edge || !edge->GetStart() || !edge->GetEnd())
             continue;
         if (!m_newBounds.IntersectsSegment(edge->GetStart()->GetPosition(), edge->GetEnd()->GetPosition()))
@@ -437,7 +437,7 @@ bool CMergeController::SplitEdgesAtVertices()
     COctree* octree = GetComponentOctree(m_component);
     std::vector<CVertex*> found;
     for (size_t i = 0; i < m_nearby.size(); ++i) {
-        CEdge* edge = AsEdge(m_nearby[i]);
+        CEdge* edge = As<CEdge>(m_nearby[i]);
         if (!edge || !edge->GetStart() || !edge->GetEnd())
             continue;
         if (octree->FindVerticesInBox(WidenedBounds(edge), found) < 3)
@@ -482,7 +482,7 @@ std::vector<CEdge*> CMergeController::EdgesAtMergedVertices() const
 {
     std::vector<CEdge*> edges;
     for (CEntity* entity : m_edgesAtMergedVertices.GetMembers())
-        if (CEdge* edge = AsEdge(entity); edge && !IsGone(edge))
+        if (CEdge* edge = As<CEdge>(entity); edge && !IsGone(edge))
             edges.push_back(edge);
     return edges;
 }
@@ -583,7 +583,7 @@ void CMergeController::MergeDuplicate(CEdge* edge)
         if (!loop || std::find(loops.begin(), loops.end(), loop) != loops.end())
             continue;
         loops.push_back(loop);
-        faces.push_back(AsFace(loop->GetFace()));
+        faces.push_back(As<CFace>(loop->GetFace()));
     }
     m_loopsBeingRepaired = &loops;
     m_facesBeingRepaired = &faces;
@@ -613,7 +613,7 @@ void CMergeController::RepairLoops(const std::vector<CLoop*>& loops)
     for (CLoop* loop : loops) {
         if (!loop || IsGone(loop) || !done.insert(loop).second)
             continue;
-        CFace* face = AsFace(loop->GetFace());
+        CFace* face = As<CFace>(loop->GetFace());
         if (!face || IsGone(face))
             continue;
         if (loop->GetEdgeUseCount() > 2)
@@ -662,7 +662,7 @@ void CMergeController::SplitCurvesAtBranches()
     std::vector<CCurve*> curves;
     std::unordered_set<const CCurve*> listed;
     for (CDrawingElement* element : m_nearby) {
-        CEdge* edge = AsEdge(element);
+        CEdge* edge = As<CEdge>(element);
         if (!edge)
             continue;
         for (CVertex* vertex : {edge->GetStart(), edge->GetEnd()}) {
@@ -732,8 +732,8 @@ void CMergeController::MergeFacesAcrossEdge(CEdge* edge)
                 break;
             if (!uses[j] || IsGone(uses[j]))
                 continue;
-            CFace* first = AsFace(uses[i]->GetFace());
-            CFace* second = AsFace(uses[j]->GetFace());
+            CFace* first = As<CFace>(uses[i]->GetFace());
+            CFace* second = As<CFace>(uses[j]->GetFace());
             if (!first || !second || first == second || IsGone(first) || IsGone(second))
                 continue;
             if (!first->GetPlane().IsEqual(second->GetPlane(), false, kGeomTolerance))
@@ -758,8 +758,8 @@ void CMergeController::MergeFacesAcrossEdge(CEdge* edge)
 
 int CMergeController::MergeOverlappingFaces(CEdgeUse* firstUse, CEdgeUse* secondUse)
 {
-    CFace* a = AsFace(firstUse->GetFace());
-    CFace* b = AsFace(secondUse->GetFace());
+    CFace* a = As<CFace>(firstUse->GetFace());
+    CFace* b = As<CFace>(secondUse->GetFace());
     if (!a || !b)
         return 0;
     const uint32_t marks =
@@ -836,19 +836,19 @@ void CMergeController::CleanFaces()
             faces.push_back(face);
     };
     for (CEntity* entity : m_newEntities->GetMembers()) {
-        if (CFace* face = AsFace(entity)) {
+        if (CFace* face = As<CFace>(entity)) {
             add(face);
             std::unique_ptr<CEnumEdge> edges(face->NewEdgeEnumerator());
             for (CEdge* edge = nullptr; edges && edges->Next(edge);) {
                 for (CEdgeUse* use : edge->GetEdgeUses()) {
-                    CFace* other = AsFace(use->GetFace());
+                    CFace* other = As<CFace>(use->GetFace());
                     if (other && other != face && other->GetPlane().IsEqual(face->GetPlane(), false, kGeomTolerance))
                         add(other);
                 }
             }
-        } else if (CEdge* edge = AsEdge(entity)) {
+        } else if (CEdge* edge = As<CEdge>(entity)) {
             for (CEdgeUse* use : edge->GetEdgeUses())
-                add(AsFace(use->GetFace()));
+                add(As<CFace>(use->GetFace()));
         }
     }
     for (CFace* face : faces) {
@@ -882,7 +882,7 @@ bool CMergeController::FindFaces(bool keepNewFaces)
         }
     } else {
         for (CEntity* entity : m_newEntities->GetMembers())
-            if (CEdge* edge = AsEdge(entity); edge && !edge->GetFirstUse())
+            if (CEdge* edge = As<CEdge>(entity); edge && !edge->GetFirstUse())
                 m_edgeList.push_back(edge);
         for (size_t i = 0; i < m_edgeList.size(); ++i) {
             CEdge* edge = m_edgeList[i];
@@ -916,7 +916,7 @@ bool CMergeController::FindFaces(bool keepNewFaces)
     std::vector<CEntity*> snapshot;
     m_newEntities->ToVector(snapshot);
     for (CEntity* entity : snapshot) {
-        CFace* face = AsFace(entity);
+        CFace* face = As<CFace>(entity);
         if (!face || IsGone(face))
             continue;
         CSubmodelIterator nearby(m_nearby);

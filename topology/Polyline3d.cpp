@@ -99,7 +99,7 @@ void CPolyline3d::WriteRecord(CArchive& ar) const
 
 void CPolyline3d::Explode(IModelView*, CEntitySet* created)
 {
-    auto* owner = dynamic_cast<CComponent*>(GetParent());
+    auto* owner = As<CComponent>(GetParent());
     if (!owner)
         return;
     CEntitySet made;

@@ -51,7 +51,7 @@ constexpr int kInsideHit = 2;
 // The second, transparent part of a frame drawn in two passes.
 bool IsTransparentPass(const IRenderingOptions* options)
 {
-    const auto* rendering = dynamic_cast<const CRenderingOptions*>(options);
+    const CRenderingOptions* rendering = RenderingOptionsOf(options);
     return rendering && rendering->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces;
 }
 
@@ -529,7 +529,7 @@ void CSectionPlane::DrawArrows(IModelView* view, const CBoundingBox2d& rect, dou
 void CSectionPlane::EnsureSlice(IModelView* view)
 {
     if (!m_slice) {
-        auto* component = dynamic_cast<CComponent*>(GetParentComponent());
+        auto* component = As<CComponent>(GetParentComponent());
         if (!component || !s_sliceFactory)
             return;
         m_slice = s_sliceFactory(*component);

@@ -164,7 +164,7 @@ void CSectionPlaneTransition::ToggleCutDisplay() const
     IModelContext* model = m_from->GetModel();
     if (!model)
         model = GetCurrentModel();
-    if (auto* options = dynamic_cast<CRenderingOptions*>(model ? model->GetRenderingOptions() : nullptr))
+    if (CRenderingOptions* options = RenderingOptionsOf(model ? model->GetRenderingOptions() : nullptr))
         options->ToggleSectionDisplay(ISectionPlaneDisplayOptions::kCutsShown);
 }
 
