@@ -51,11 +51,6 @@ int EntityCountOf(CEntity* entity)
     return component ? component->GetEntities().GetCount() : -1;
 }
 
-const CFace* FaceOf(const CEdgeUse* use)
-{
-    return As<CFace>(use ? use->GetFace() : nullptr);
-}
-
 // The other uses of the use's edge.
 std::vector<CEdgeUse*> PartnersOf(const CEdgeUse* use)
 {
@@ -784,7 +779,7 @@ CEntity* CLoop::FindFaceCoveringLoop() const
     if (!reference || uses.empty())
         return nullptr;
     auto liesOnPlane = [&](const CEdgeUse* use) {
-        const CFace* face = FaceOf(use);
+        const CFace* face = FaceOfUse(use);
         return face && use->GetLoop()->IsOuter() &&
                face->GetPlane().IsEqual(*reference, false, kGeomTolerance);
     };
