@@ -60,11 +60,6 @@ CUndoOperation* RecordingOperation()
     return IsUndoRecording() ? GetCurrentUndoOperation() : nullptr;
 }
 
-CDrawingElement* AsElement(CEntity* entity)
-{
-    return entity && entity->IsDrawingElement() ? static_cast<CDrawingElement*>(entity) : nullptr;
-}
-
 bool IsSectionPlane(const CEntity* entity)
 {
     return entity && entity->GetEntityType() == kEntitySectionPlane;
@@ -74,7 +69,7 @@ bool IsSectionPlane(const CEntity* entity)
 // instance without one.
 CComponentDefinition* PlacedDefinition(const CEntity* entity)
 {
-    const CComponentInstance* instance = AsInstanceClass(entity);
+    const CComponentInstance* instance = As<CComponentInstance>(entity);
     return instance ? instance->GetDefinition() : nullptr;
 }
 
@@ -87,17 +82,6 @@ void EraseFirst(std::vector<CDrawingElement*>& list, const CEntity* entity)
 
 }  // namespace
 
-CComponent* AsComponentClass(CEntity* entity)
-{
-    return entity && IsComponentType(entity->GetEntityType()) ? dynamic_cast<CComponent*>(entity) : nullptr;
-}
-
-const CComponent* AsComponentClass(const CEntity* entity)
-{
-    return entity && IsComponentType(entity->GetEntityType()) ? dynamic_cast<const CComponent*>(entity)
-                                                              : nullptr;
-}
-
 bool CComponent::IsAnnotationType(int type)
 {
     switch (type) {
@@ -109,11 +93,6 @@ bool CComponent::IsAnnotationType(int type)
         case kEntityText: return true;
         default: return false;
     }
-}
-
-bool CComponent::IsInstanceType(int type)
-{
-    return type == kEntityComponentInstance || type == kEntityGroup || type == kEntityImage;
 }
 
 CComponent::CComponent()
@@ -162,7 +141,8 @@ void CComponent::FreeDefinitions()
     list->RemoveAll();
     // Instances are gone first, so that no definition is freed while another places it.
     for (CEntity* entity : definitions) {
-        if (auto* definition = AsDefinitionClass(entity); definition && definition->GetParent() == list)
+        if (auto* definition = As<CComponentDefinition>(entity);
+            definition && definition->GetParent() == list)
             definition->FreeEntities();
     }
     for (auto it = definitions.rbegin(); it != definitions.rend(); ++it) {
@@ -213,7 +193,7 @@ void VisitWithDefinitions(CComponent& component, std::unordered_set<const CCompo
     if (!definitions)
         return;
     for (int i = 0; i < definitions->GetCount(); ++i) {
-        if (CComponentDefinition* definition = AsDefinitionClass(definitions->GetAt(i)))
+        if (CComponentDefinition* definition = As<CComponentDefinition>(definitions->GetAt(i)))
             VisitWithDefinitions(*definition, visited, visit);
     }
 }
@@ -250,7 +230,7 @@ void CComponent::ReadRecord(CArchive& ar)
     }
     RemoveAll();
     CRecordAdoptions adopted(*this, [this](CEntity* entity) {
-        m_entities.EraseLast(AsElement(entity));
+        m_entities.EraseLast(As<CDrawingElement>(entity));
         EraseLast(m_annotations, entity);
     });
     if (schema >= 9)
@@ -271,7 +251,7 @@ void CComponent::ReadManagersBeforeEntities(CArchive& ar, int32_t)
 void CComponent::ReadEntityList(CArchive& ar)
 {
     CRecordAdoptions adopted(*this, [this](CEntity* entity) {
-        m_entities.EraseLast(AsElement(entity));
+        m_entities.EraseLast(As<CDrawingElement>(entity));
         EraseLast(m_annotations, entity);
     });
     ReadEntities(ar, adopted);
@@ -417,7 +397,7 @@ bool CComponent::Contains(const CEntity* entity) const
 
 void CComponent::Add(CEntity* entity)
 {
-    CDrawingElement* element = AsElement(entity);
+    CDrawingElement* element = As<CDrawingElement>(entity);
     if (!element)
         return;
     const bool onlyPlanes = HoldsOnlySectionPlanes();
@@ -435,7 +415,7 @@ void CComponent::Add(CEntity* entity)
 
 bool CComponent::Remove(CEntity* entity)
 {
-    CDrawingElement* element = AsElement(entity);
+    CDrawingElement* element = As<CDrawingElement>(entity);
     if (!element)
         return false;
     element->NotifyChanged();
@@ -531,7 +511,7 @@ void CComponent::AddEntities(const std::vector<CEntity*>& entities)
 {
     CEntitySet added;
     auto addOne = [&](CEntity* entity) {
-        if (AsElement(entity) && added.Insert(entity))
+        if (As<CDrawingElement>(entity) && added.Insert(entity))
             AddEntity(entity);
     };
     for (CEntity* entity : entities) {
@@ -664,7 +644,7 @@ CEntity* CComponent::CreateCopy() const
 void CComponent::SwapContents(CEntity& other)
 {
     CDrawingElement::SwapContents(other);
-    if (auto* component = dynamic_cast<CComponent*>(&other))
+    if (auto* component = As<CComponent>(&other))
         std::swap(m_activeSectionPlane, component->m_activeSectionPlane);
 }
 
@@ -685,7 +665,7 @@ void CComponent::ReleaseGLResources()
     if (!m_definitions)
         return;
     for (int i = 0; i < m_definitions->GetCount(); ++i) {
-        if (CComponentDefinition* definition = AsDefinitionClass(m_definitions->GetAt(i)))
+        if (CComponentDefinition* definition = As<CComponentDefinition>(m_definitions->GetAt(i)))
             definition->ReleaseGLResources();
     }
 }
@@ -867,7 +847,7 @@ CDrawingElement::CBoundingBox3d CComponent::GetVisibleBounds(const CTransform3d&
             planes = true;
             continue;
         }
-        if (const CComponentInstance* instance = AsInstanceClass(entity)) {
+        if (const CComponentInstance* instance = As<CComponentInstance>(entity)) {
             if (const CComponentDefinition* definition = instance->GetDefinition())
                 box.AddBox(definition->GetVisibleBounds(transform * instance->GetTransform(), options));
             continue;
@@ -897,13 +877,13 @@ bool CComponent::PickWithRay(const CRay3d& ray, double scale, CPoint3d& point, C
 bool CComponent::PickEntityWithLine(CDrawingElement* entity, const CLine3d& line, double scale,
                                     CPoint3d& point, CInstancePath& path, bool skipHidden)
 {
-    if (CComponentInstance* instance = AsInstanceClass(entity))
+    if (CComponentInstance* instance = As<CComponentInstance>(entity))
         return instance->PickLine(line, scale, point, path, skipHidden);
-    if (CComponent* component = AsComponentClass(entity))
+    if (CComponent* component = As<CComponent>(entity))
         return component->PickLine(line, scale, point, path, skipHidden);
-    if (auto* face = dynamic_cast<CFace*>(entity))
+    if (auto* face = As<CFace>(entity))
         return face->PickRay(line, point, skipHidden);
-    if (auto* edge = dynamic_cast<CEdge*>(entity))
+    if (auto* edge = As<CEdge>(entity))
         return edge->PickLine(line, point, skipHidden);
     auto* pickable = dynamic_cast<ILinePick*>(entity);
     return pickable && pickable->PickLine(line, point, skipHidden);
@@ -975,7 +955,7 @@ int CComponent::DropDefinitionCycles()
     auto walk = [&](auto& self, const CComponent* component) -> void {
         states[component] = State::kWalking;
         for (CDrawingElement* entity : component->m_entities) {
-            CComponentInstance* instance = AsInstanceClass(entity);
+            CComponentInstance* instance = As<CComponentInstance>(entity);
             CComponentDefinition* definition = instance ? instance->GetDefinition() : nullptr;
             if (!definition)
                 continue;
@@ -990,14 +970,14 @@ int CComponent::DropDefinitionCycles()
     walk(walk, this);
     if (m_definitions) {
         for (int i = 0; i < m_definitions->GetCount(); ++i) {
-            const CComponentDefinition* definition = AsDefinitionClass(m_definitions->GetAt(i));
+            const CComponentDefinition* definition = As<CComponentDefinition>(m_definitions->GetAt(i));
             if (definition && !states.contains(definition))
                 walk(walk, definition);
         }
     }
     CSuspendUndo suspend;
     for (CComponentInstance* instance : closing) {
-        if (auto* holder = AsComponentClass(instance->GetParent()))
+        if (auto* holder = As<CComponent>(instance->GetParent()))
             holder->Remove(instance);
         DeleteUnrecorded(instance);
     }
@@ -1018,7 +998,7 @@ void CComponent::SetActiveSectionPlane(CDrawingElement* plane)
         return;
     // A cut was made for the plane's role: both planes make theirs again.
     for (CDrawingElement* changed : {m_activeSectionPlane, plane}) {
-        if (auto* section = dynamic_cast<CSectionPlane*>(changed))
+        if (auto* section = As<CSectionPlane>(changed))
             section->ClearSlice();
     }
     MarkChanged();
@@ -1064,7 +1044,7 @@ void CComponent::ApplyLegacyTransforms()
     if (!m_definitions)
         return;
     for (int i = 0; i < m_definitions->GetCount(); ++i) {
-        CComponentDefinition* definition = AsDefinitionClass(m_definitions->GetAt(i));
+        CComponentDefinition* definition = As<CComponentDefinition>(m_definitions->GetAt(i));
         if (!definition)
             continue;
         definition->ApplyLegacyTransforms();
@@ -1078,7 +1058,7 @@ std::vector<CComponent*> CComponent::GetComponentsOfTree()
     if (!m_definitions)
         return components;
     for (int i = 0; i < m_definitions->GetCount(); ++i) {
-        if (CComponentDefinition* definition = AsDefinitionClass(m_definitions->GetAt(i)))
+        if (CComponentDefinition* definition = As<CComponentDefinition>(m_definitions->GetAt(i)))
             components.push_back(definition);
     }
     return components;
@@ -1119,7 +1099,7 @@ void ForEdgeAndNeighbours(CEdge& edge, Visit visit)
 void CComponent::SettleCurveCounts() const
 {
     for (CDrawingElement* entity : m_entities) {
-        CEdge* edge = AsEdge(entity);
+        CEdge* edge = As<CEdge>(entity);
         if (!edge)
             continue;
         ForEdgeAndNeighbours(*edge, [](CEdge* named) {
@@ -1134,7 +1114,7 @@ void CComponent::SettleCurveCounts() const
 void CComponent::ReleaseEdgeCurves()
 {
     for (CDrawingElement* entity : m_entities) {
-        CEdge* edge = AsEdge(entity);
+        CEdge* edge = As<CEdge>(entity);
         if (!edge)
             continue;
         for (CVertex* vertex : {edge->GetStart(), edge->GetEnd()}) {
@@ -1153,7 +1133,7 @@ void CComponent::ApplyDimensionStyle(CDimensionStyle* style)
 {
     for (const CComponent* component : GetComponentsOfTree()) {
         for (CDrawingElement* entity : component->m_entities) {
-            if (auto* dimension = dynamic_cast<CDimension*>(entity))
+            if (auto* dimension = As<CDimension>(entity))
                 dimension->ApplyStyle(style);
         }
     }
@@ -1168,7 +1148,7 @@ int32_t CComponent::ClassifySolid()
         return m_solidState;
     m_solidState = kNotSolid;
     for (int i = 0; i < m_relationships->GetCount(); ++i) {
-        const auto* relationship = dynamic_cast<const CRelationship*>(m_relationships->GetAt(i));
+        const auto* relationship = As<CRelationship>(m_relationships->GetAt(i));
         if (!relationship || !relationship->GetDriving() ||
             relationship->GetDriving()->GetEntityType() != kEntityFace)
             continue;
@@ -1191,12 +1171,12 @@ int32_t CComponent::ClassifySolid()
         std::vector<CDrawingElement*> found;
         CEntity* face = nullptr;
         while (faces && faces->Next(face)) {
-            auto* element = AsElement(face);
+            auto* element = As<CDrawingElement>(face);
             if (!element)
                 continue;
             if (found.size() == 2)
                 return m_solidState;
-            const auto* back = dynamic_cast<CFace*>(element);
+            const auto* back = As<CFace>(element);
             if ((element->GetFlags() & kHidden) || !(element->GetFlags() & kCastsShadows) ||
                 unusable(element->GetMaterial()) || (back && unusable(back->GetBackMaterial())))
                 return m_solidState;
@@ -1217,7 +1197,7 @@ void CComponent::SetSolidState(int32_t state, bool recursive)
     if (!recursive || !m_definitions)
         return;
     for (int i = 0; i < m_definitions->GetCount(); ++i) {
-        if (CComponentDefinition* definition = AsDefinitionClass(m_definitions->GetAt(i)))
+        if (CComponentDefinition* definition = As<CComponentDefinition>(m_definitions->GetAt(i)))
             definition->SetSolidState(state, false);
     }
 }
@@ -1228,9 +1208,9 @@ void CComponent::SetSolidState(int32_t state, bool recursive)
 bool CComponent::HasBehaviors() const
 {
     const CAttributeContainer* attributes = GetAttributeContainer();
-    const auto* dictionary = attributes ? dynamic_cast<const CAttributeNamed*>(attributes->FindNamed(
-                                              kEntityAttributeNamed, L"dynamic_attributes"))
-                                        : nullptr;
+    const auto* dictionary =
+        attributes ? As<CAttributeNamed>(attributes->FindNamed(kEntityAttributeNamed, L"dynamic_attributes"))
+                   : nullptr;
     bool value = false;
     return dictionary && dictionary->GetValue(L"_hasbehaviors").TryGetBool(value) && value;
 }
@@ -1238,10 +1218,9 @@ bool CComponent::HasBehaviors() const
 void CComponent::ClearModelID()
 {
     CAttributeContainer* attributes = GetAttributeContainer();
-    auto* dictionary =
-        attributes
-            ? dynamic_cast<CAttributeNamed*>(attributes->FindNamed(kEntityAttributeNamed, L"3DVaultrix"))
-            : nullptr;
+    auto* dictionary = attributes
+                           ? As<CAttributeNamed>(attributes->FindNamed(kEntityAttributeNamed, L"3DVaultrix"))
+                           : nullptr;
     if (!dictionary)
         return;
     CSuspendUndo suspend;
@@ -1256,7 +1235,7 @@ void CComponent::RemoveDuplicateDictionaries()
     bool seenVault = false;
     bool seenShadow = false;
     for (int i = attributes->GetCount() - 1; i >= 0; --i) {
-        auto* dictionary = dynamic_cast<CAttributeNamed*>(attributes->GetAt(i));
+        auto* dictionary = As<CAttributeNamed>(attributes->GetAt(i));
         if (!dictionary)
             continue;
         bool* seen = dictionary->GetName() == L"3DVaultrix"       ? &seenVault

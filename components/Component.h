@@ -69,7 +69,8 @@ public:
     void SwapContents(CEntity& other) override;
     IModelContext* GetModel() const override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityComponent; }
+    static constexpr int kEntityType = kEntityComponent;
+    int GetEntityType() const override { return kEntityType; }
 
     void ReleaseGLResources() override;
     void AddBoundsTransformed(const orbisk::geometry::CTransform3d& transform,
@@ -249,8 +250,6 @@ public:
 
     // Annotation list members: instances, dimensions, groups and texts.
     static bool IsAnnotationType(int type);
-    // Instances, groups and images.
-    static bool IsInstanceType(int type);
 
 protected:
     void RecomputeBounds() const;
@@ -302,6 +301,7 @@ private:
     IModelContext* m_model = nullptr;
     int32_t m_transparentCount = 0;
 };
+static_assert(IsEntityClassOf<CComponent, CDrawingElement>);
 
 // Walks a component's live entity list; the list must not change meanwhile.
 class CComponentEntityIterator : public IEntityIterator {
@@ -314,7 +314,3 @@ private:
     const CComponent& m_component;
     int m_position = 0;
 };
-
-// The component behind an entity of type 2 or 4, or null.
-CComponent* AsComponentClass(CEntity* entity);
-const CComponent* AsComponentClass(const CEntity* entity);

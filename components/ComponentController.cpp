@@ -49,7 +49,7 @@ bool CComponentController::MakeUnique(bool force)
         m_copier.AddSharedIterator(new CFilteredIterator(m_definitions.get(), &m_notUnshared));
     }
 
-    auto* copy = dynamic_cast<CComponentDefinition*>(m_copier.CopyOne(definition));
+    auto* copy = As<CComponentDefinition>(m_copier.CopyOne(definition));
     if (!copy)
         return false;
     copy->SetName(definitions->MakeUniqueName(definition->GetName(), true, nullptr));
@@ -68,13 +68,13 @@ void CComponentController::RepointAnnotations()
     // definition are searched, not only those open for editing, so that none is left naming
     // entities of the definition the instance no longer places.
     std::vector<CComponent*> searched;
-    auto* root = dynamic_cast<CComponent*>(m_model.GetRootComponent());
+    auto* root = As<CComponent>(m_model.GetRootComponent());
     if (!root)
         return;
     searched.push_back(root);
     if (const CDefinitionList* definitions = root->GetDefinitionList()) {
         for (int i = 0; i < definitions->GetCount(); ++i) {
-            if (auto* definition = dynamic_cast<CComponent*>(definitions->GetAt(i)))
+            if (auto* definition = As<CComponent>(definitions->GetAt(i)))
                 searched.push_back(definition);
         }
     }
@@ -82,8 +82,8 @@ void CComponentController::RepointAnnotations()
     std::vector<CDrawingElement*> pointing;
     for (const CComponent* component : searched) {
         for (CDrawingElement* element : component->GetEntityList()) {
-            auto* text = dynamic_cast<CText*>(element);
-            auto* dimension = dynamic_cast<CDimension*>(element);
+            auto* text = As<CText>(element);
+            auto* dimension = As<CDimension>(element);
             if ((text && text->RefersToInstance(m_instance)) ||
                 (dimension && dimension->RefersTo(m_instance)))
                 pointing.push_back(element);
@@ -91,8 +91,8 @@ void CComponentController::RepointAnnotations()
     }
 
     for (CDrawingElement* annotation : pointing) {
-        auto* text = dynamic_cast<CText*>(annotation);
-        auto* dimension = dynamic_cast<CDimension*>(annotation);
+        auto* text = As<CText>(annotation);
+        auto* dimension = As<CDimension>(annotation);
         CEntitySet referenced;
         if (text)
             text->CollectReferencedEntities(referenced, false);

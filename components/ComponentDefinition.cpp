@@ -24,20 +24,6 @@ using orbisk::geometry::CTransform3d;
 
 IMPLEMENT_SERIAL(CComponentDefinition, CComponent, VERSIONABLE_SCHEMA | 10)
 
-CComponentDefinition* AsDefinitionClass(CEntity* entity)
-{
-    return entity && entity->GetEntityType() == kEntityComponentDefinition
-               ? dynamic_cast<CComponentDefinition*>(entity)
-               : nullptr;
-}
-
-const CComponentDefinition* AsDefinitionClass(const CEntity* entity)
-{
-    return entity && entity->GetEntityType() == kEntityComponentDefinition
-               ? dynamic_cast<const CComponentDefinition*>(entity)
-               : nullptr;
-}
-
 CComponentDefinition::CComponentDefinition() : m_behavior(new CComponentBehavior)
 {
     m_behavior->SetParent(this);
@@ -278,11 +264,11 @@ void CComponentDefinition::ForgetInstance(const CComponentInstance* instance)
 void CComponentDefinition::CollectParentComponents(CEntitySet& set, bool recursive) const
 {
     for (const CComponentInstance* instance : m_instances) {
-        CComponent* parent = instance ? AsComponentClass(instance->GetParent()) : nullptr;
+        CComponent* parent = instance ? As<CComponent>(instance->GetParent()) : nullptr;
         // Each component once, so that a definition placed inside itself ends the walk.
         if (!parent || !set.Insert(parent) || !recursive)
             continue;
-        if (const CComponentDefinition* definition = AsDefinitionClass(parent))
+        if (const CComponentDefinition* definition = As<CComponentDefinition>(parent))
             definition->CollectParentComponents(set, true);
     }
 }
@@ -355,7 +341,7 @@ CEntity* CComponentDefinition::CreateCopy() const
 void CComponentDefinition::SwapContents(CEntity& other)
 {
     CComponent::SwapContents(other);
-    auto* definition = dynamic_cast<CComponentDefinition*>(&other);
+    auto* definition = As<CComponentDefinition>(&other);
     if (!definition)
         return;
     const bool kindsDiffer = m_kind != definition->m_kind;
@@ -421,7 +407,7 @@ void CComponentDefinition::UpdateDependents()
 void CComponentDefinition::InvalidateParentBounds()
 {
     for (CComponentInstance* instance : m_instances) {
-        CComponent* parent = instance ? AsComponentClass(instance->GetParent()) : nullptr;
+        CComponent* parent = instance ? As<CComponent>(instance->GetParent()) : nullptr;
         if (parent && parent != this)
             parent->InvalidateBounds();
     }
@@ -448,7 +434,7 @@ void CComponentDefinition::AddPointToBounds(const CPoint3d& point)
 {
     CComponent::AddPointToBounds(point);
     for (CComponentInstance* instance : m_instances) {
-        CComponent* parent = instance ? AsComponentClass(instance->GetParent()) : nullptr;
+        CComponent* parent = instance ? As<CComponent>(instance->GetParent()) : nullptr;
         if (parent && parent != this)
             parent->AddPointToBounds(instance->GetTransform().Inverse().MultiplyPoint(point));
     }
@@ -470,7 +456,7 @@ int CComponentDefinition::CheckOwnValidity(int level, CCheckedObjectMap* map)
     if (level != kValidityCheckIgnoringIds) {
         if (m_name.IsEmpty()) {
             AppendValidityMessage("The name for %s is not valid", DescribeEntity(this).GetString());
-            const auto* list = dynamic_cast<const CDefinitionList*>(GetParent());
+            const auto* list = As<CDefinitionList>(GetParent());
             if (ShouldFix(level)) {
                 const CString base = orbisk::utils::TranslateString("Component");
                 RecordChange();
@@ -554,7 +540,7 @@ int CComponentDefinition::CheckInstances(int level, CCheckedObjectMap* map, int 
             RecordValidity(instance, 3, map);
             return 3;
         }
-        if (AsComponentClass(instance->GetParent()))
+        if (As<CComponent>(instance->GetParent()))
             continue;
         AppendValidityMessage("Found dangling %s", DescribeEntity(instance).GetString());
         if (ShouldFix(level)) {
@@ -575,7 +561,7 @@ int CComponentDefinition::CheckCycles(int level, int result)
 {
     const std::vector<CDrawingElement*> snapshot = GetEntityList().ToVector();
     for (CDrawingElement* entity : snapshot) {
-        CComponentInstance* instance = AsInstanceClass(entity);
+        CComponentInstance* instance = As<CComponentInstance>(entity);
         const CComponentDefinition* definition = instance ? instance->GetDefinition() : nullptr;
         if (!definition || !Contains(instance))
             continue;

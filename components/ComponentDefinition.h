@@ -54,7 +54,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityComponentDefinition; }
+    static constexpr int kEntityType = kEntityComponentDefinition;
+    int GetEntityType() const override { return kEntityType; }
     void UpdateDependents() override;
     // The entities between BeginComponent and EndComponent, under the definition's own
     // material colour when it has one; false when the visitor refuses the component.
@@ -148,7 +149,4 @@ private:
     bool m_runTimeMark = false;
     mutable std::unique_ptr<IPerimeterFinder> m_perimeterFinder;
 };
-
-// The definition behind an entity of type 4, or null.
-CComponentDefinition* AsDefinitionClass(CEntity* entity);
-const CComponentDefinition* AsDefinitionClass(const CEntity* entity);
+static_assert(IsEntityClassOf<CComponentDefinition, CComponent>);

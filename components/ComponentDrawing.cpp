@@ -67,11 +67,6 @@ constexpr unsigned short kSoftStipple = 0x0F0F;
 constexpr uint32_t kLockedBit = CDrawingElement::kSecondHighlight;
 constexpr uint32_t kReceivesShadowsBit = CDrawingElement::kSecondShadow;
 
-CRenderingOptions* OptionsOf(IModelView* view)
-{
-    return view ? dynamic_cast<CRenderingOptions*>(view->GetRenderingOptions()) : nullptr;
-}
-
 bool IsCancelled(IModelView* view)
 {
     return view->IsDrawingSuppressed();
@@ -92,7 +87,7 @@ bool HasDrawnEdges(int type)
 // edited component, or in its other instances, as the options ask.
 bool IsHiddenByDrawMode(IModelView* view)
 {
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     if (!options)
         return false;
     const int mode = view->GetDrawMode();
@@ -197,7 +192,7 @@ CColor PathSelectionColor(const CRenderingOptions* options, bool locked)
 class SectionClipScope {
 public:
     SectionClipScope(IDrawingBase* sink, CDrawingElement* plane, bool applyToGL)
-        : m_sink(sink), m_plane(dynamic_cast<CSectionPlane*>(plane)), m_applyToGL(applyToGL)
+        : m_sink(sink), m_plane(As<CSectionPlane>(plane)), m_applyToGL(applyToGL)
     {
         if (m_plane)
             m_sink->PushSectionPlane(m_plane, m_applyToGL);
@@ -275,7 +270,7 @@ CDrawingElement* CComponent::GetActiveSectionPlane(const IRenderingOptions* opti
     CDrawingElement* plane = GetActiveSectionPlane();
     if (!plane || !options)
         return plane;
-    const auto* rendering = dynamic_cast<const CRenderingOptions*>(options);
+    const CRenderingOptions* rendering = RenderingOptionsOf(options);
     if (rendering && !(rendering->GetSectionDisplay() & CRenderingOptions::kSectionCutsShown))
         return nullptr;
     return plane;
@@ -317,7 +312,7 @@ void CComponent::DrawBoundsBox(IModelView* view, int marginPixels, double lineWi
 
 void CComponent::DrawModel(IModelView* view)
 {
-    CRenderingOptions* options = OptionsOf(view);
+    CRenderingOptions* options = RenderingOptionsOf(view);
     const DrawingMode drawingMode = view->GetDrawingMode();
     const bool transparentPass =
         options && options->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces;
@@ -389,7 +384,7 @@ void CComponent::Draw(IModelView* view)
     const int filter = TestGeometryFilter(view);
     if (filter == 0)
         return;
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     {
         SectionClipScope clip(view, GetActiveSectionPlane(options), true);
         if (options && options->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces)
@@ -406,7 +401,7 @@ void CComponent::DrawOpaque(IModelView* view)
 {
     if (IsCancelled(view))
         return;
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     if (options && options->GetFogShown() && view->GetDrawingMode() != DrawingMode::kItemBuffer)
         view->SetupFog(true);
     DrawFaces(view, false, nullptr);
@@ -417,7 +412,7 @@ void CComponent::DrawTransparent(IModelView* view)
 {
     if (IsCancelled(view))
         return;
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     int sortKind = options ? options->GetTransparencySort() : 0;
     if (!(view->GetFeatures() & kFeatureSortedTransparency))
         sortKind = 0;
@@ -456,7 +451,7 @@ void CComponent::DrawOtherEntities(IModelView* view)
 {
     if (IsCancelled(view))
         return;
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     for (CDrawingElement* entity : m_entities) {
         if (IsCancelled(view))
             break;
@@ -473,7 +468,7 @@ void CComponent::DrawOtherEntities(IModelView* view)
         if (!entity->PassesCulling(view))
             continue;
         bool receives = (entity->GetFlags() & kReceivesShadowsBit) != 0;
-        if (const CComponentInstance* instance = AsInstanceClass(entity)) {
+        if (const CComponentInstance* instance = As<CComponentInstance>(entity)) {
             const CComponentDefinition* definition = instance->GetDefinition();
             if (definition && definition->GetBehavior() && definition->GetBehavior()->IsAlwaysFacingCamera())
                 receives = false;
@@ -487,8 +482,8 @@ void CComponent::DrawSectionPlanes(IModelView* view)
     if (IsCancelled(view))
         return;
     view->ResetDrawState();
-    const CRenderingOptions* options = OptionsOf(view);
-    if (auto* active = dynamic_cast<CSectionPlane*>(GetActiveSectionPlane(options)); active && options)
+    const CRenderingOptions* options = RenderingOptionsOf(view);
+    if (auto* active = As<CSectionPlane>(GetActiveSectionPlane(options)); active && options)
         active->DrawCut(view);
 
     const std::vector<CDrawingElement*>& planes = GetSectionPlanes();
@@ -511,7 +506,7 @@ void CComponent::DrawPhotoStencil(IModelView* view)
     IModelContext* model = view->GetModelContext();
     if (!model || model->GetRootComponent() != this)
         return;
-    const auto* options = dynamic_cast<const CRenderingOptions*>(model->GetRenderingOptions());
+    const CRenderingOptions* options = RenderingOptionsOf(model->GetRenderingOptions());
     if (!options || options->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces ||
         !options->GetPhotoInFrontShown() || view->GetDrawingMode() == DrawingMode::kItemBuffer)
         return;
@@ -539,7 +534,7 @@ void CComponent::DrawPhotoStencil(IModelView* view)
 
 void CComponent::DrawBackEdgePass(IModelView* view)
 {
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     if (!options || !options->GetBackEdges() || !options->DrawsPlainEdgesWithFaces())
         return;
     view->SetLighting(false);
@@ -561,7 +556,7 @@ void CComponent::DrawBackEdgePass(IModelView* view)
 
 void CComponent::DrawFaces(IModelView* view, bool transparentClass, CTransparencySorter* sorter)
 {
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     if (IsCancelled(view) || (options && options->GetRenderingMode() == CRenderingOptions::kWireframe) ||
         IsHiddenByDrawMode(view))
         return;
@@ -590,7 +585,7 @@ void CComponent::DrawFaces(IModelView* view, bool transparentClass, CTransparenc
 
 void CComponent::DrawFacesWithChildren(IModelView* view)
 {
-    SectionClipScope clip(view, GetActiveSectionPlane(OptionsOf(view)), true);
+    SectionClipScope clip(view, GetActiveSectionPlane(RenderingOptionsOf(view)), true);
     DrawFaces(view, false, nullptr);
     for (CDrawingElement* entity : CSlabRefList<CDrawingElement>(m_entities)) {
         if (IsCancelled(view))
@@ -604,7 +599,7 @@ void CComponent::DrawEdges(IModelView* view)
 {
     if (IsCancelled(view) || IsHiddenByDrawMode(view))
         return;
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     const bool selectedPath = IsPathSelected(view);
     const bool lockedPath = HasFlaggedInstanceOnPath(view);
     const bool edgeEffects = (view->GetFeatures() & kFeatureEdgeEffects) != 0;
@@ -664,7 +659,7 @@ void CComponent::DrawEdges(IModelView* view)
 
 void CComponent::DrawEdgesWithChildren(IModelView* view)
 {
-    SectionClipScope clip(view, GetActiveSectionPlane(OptionsOf(view)), true);
+    SectionClipScope clip(view, GetActiveSectionPlane(RenderingOptionsOf(view)), true);
     DrawEdges(view);
     for (CDrawingElement* entity : CSlabRefList<CDrawingElement>(m_entities)) {
         if (IsCancelled(view))
@@ -678,7 +673,7 @@ void CComponent::DrawBackEdges(IModelView* view)
 {
     if (IsCancelled(view) || IsHiddenByDrawMode(view))
         return;
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     SectionClipScope clip(view, GetActiveSectionPlane(options), true);
     const bool selectedPath = IsPathSelected(view);
     const bool lockedPath = HasFlaggedInstanceOnPath(view);
@@ -711,7 +706,7 @@ void CComponent::DrawBackEdges(IModelView* view)
 
 void CComponent::DrawEdgesItemBuffer(IModelView* view)
 {
-    SectionClipScope clip(view, GetActiveSectionPlane(OptionsOf(view)), true);
+    SectionClipScope clip(view, GetActiveSectionPlane(RenderingOptionsOf(view)), true);
     const CEdge::OptionsScope edgeOptions(view);
     for (CDrawingElement* entity : CSlabRefList<CDrawingElement>(m_entities)) {
         if (IsCancelled(view))
@@ -748,7 +743,7 @@ void CComponent::DrawEdgesItemBuffer(IModelView* view)
 
 void CComponent::DrawEdgesNPR(IModelView* view)
 {
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     SectionClipScope clip(view, GetActiveSectionPlane(options), false);
     const bool selectedPath = IsPathSelected(view);
     const bool locked = (GetFlags() & kLockedBit) != 0 || HasFlaggedInstanceOnPath(view);
@@ -779,7 +774,7 @@ void CComponent::DrawEdgesNPR(IModelView* view)
 
 void CComponent::DrawAnnotations(IModelView* view)
 {
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     if (m_annotations.empty())
         return;
     if (options && !options->GetTextShown() && !options->GetDimensionsShown())
@@ -876,7 +871,7 @@ CTransform3d CComponentInstance::GetDrawTransform(IModelView* view) const
     if (auto* model = dynamic_cast<IEditingContext*>(view->GetModelContext())) {
         const IInstancePath& path = model->GetActivePath();
         for (int i = 0; i < path.GetSize(); ++i) {
-            const CComponentInstance* edited = AsInstanceClass(path.GetInstance(i));
+            const CComponentInstance* edited = As<CComponentInstance>(path.GetInstance(i));
             if (edited && edited->GetDefinition() == m_definition)
                 return m_transform;
         }
@@ -998,7 +993,7 @@ void CComponentInstance::Draw(IModelView* view)
     if (!m_definition || !IsVisible(view))
         return;
     auto* model = dynamic_cast<IEditingContext*>(view->GetModelContext());
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
 
     const int boxLevel = view->GetDegradationLevel();
     if (boxLevel > 0 && (!model || model->GetActiveInstance() != this)) {

@@ -49,20 +49,6 @@ bool IsFinite(const CTransform3d& transform)
 
 }  // namespace
 
-CComponentInstance* AsInstanceClass(CEntity* entity)
-{
-    return entity && CComponent::IsInstanceType(entity->GetEntityType())
-               ? dynamic_cast<CComponentInstance*>(entity)
-               : nullptr;
-}
-
-const CComponentInstance* AsInstanceClass(const CEntity* entity)
-{
-    return entity && CComponent::IsInstanceType(entity->GetEntityType())
-               ? dynamic_cast<const CComponentInstance*>(entity)
-               : nullptr;
-}
-
 CComponentInstance::CComponentInstance(const CComponentInstance& other)
     : CDrawingElement(other),
       IComponentInstance(),
@@ -160,7 +146,7 @@ CEntity* CComponentInstance::CreateCopy() const
 void CComponentInstance::SwapContents(CEntity& other)
 {
     CDrawingElement::SwapContents(other);
-    auto* instance = dynamic_cast<CComponentInstance*>(&other);
+    auto* instance = As<CComponentInstance>(&other);
     if (!instance)
         return;
     std::swap(m_definition, instance->m_definition);
@@ -327,7 +313,7 @@ bool CComponentInstance::GetGluePlane(CPlane3d& plane, CEntity*& driver) const
         return false;
     }
     plane = CPlane3d(m_transform.GetOrigin(), m_transform.GetZAxis());
-    const auto* relationship = dynamic_cast<const CRelationship*>(relationships.front());
+    const auto* relationship = As<CRelationship>(relationships.front());
     driver = relationship ? relationship->GetDriving() : nullptr;
     return true;
 }
@@ -337,7 +323,7 @@ void CComponentInstance::UpdateDependents()
     std::vector<CEntity*> relationships;
     GetRelationshipsAsDriven(relationships);
     for (CEntity* entity : relationships) {
-        const auto* relationship = dynamic_cast<const CRelationship*>(entity);
+        const auto* relationship = As<CRelationship>(entity);
         CEntity* driving = relationship ? relationship->GetDriving() : nullptr;
         if (driving && driving->IsDrawingElement())
             static_cast<CDrawingElement*>(driving)->InvalidateDisplay();
@@ -421,7 +407,7 @@ int CComponentInstance::CheckGlue(int level, int result)
     CEntity* driver = nullptr;
     if (!GetGluePlane(gluePlane, driver))
         return result;
-    const CFace* face = AsFace(driver);
+    const CFace* face = As<CFace>(driver);
     if (!face)
         return result;
     const CPlane3d& facePlane = face->GetPlane();

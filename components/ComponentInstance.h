@@ -35,7 +35,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityComponentInstance; }
+    static constexpr int kEntityType = kEntityComponentInstance;
+    int GetEntityType() const override { return kEntityType; }
 
     void AddBoundsTransformed(const orbisk::geometry::CTransform3d& transform,
                               CBoundingBox3d& box) const override;
@@ -143,7 +144,4 @@ private:
     orbisk::geometry::CTransform3d m_transform;
     CString m_name;
 };
-
-// The instance behind an entity of type 5, 20 or 21, or null.
-CComponentInstance* AsInstanceClass(CEntity* entity);
-const CComponentInstance* AsInstanceClass(const CEntity* entity);
+static_assert(IsEntityClassOf<CComponentInstance, CDrawingElement>);

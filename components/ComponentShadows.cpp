@@ -92,14 +92,14 @@ void CComponent::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builde
     if (!view || !builder)
         return;
     CShadowVolumeBuilder local = *builder;
-    const auto* options = dynamic_cast<const CRenderingOptions*>(view->GetRenderingOptions());
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     // The contents are cut by this component's section plane when the view shows cuts.
-    auto* section = dynamic_cast<CSectionPlane*>(GetActiveSectionPlane(options));
+    auto* section = As<CSectionPlane>(GetActiveSectionPlane(options));
     if (section)
         view->PushSectionPlane(section, false);
 
     for (CDrawingElement* entity : m_entities)
-        if (auto* face = dynamic_cast<CFace*>(entity))
+        if (auto* face = As<CFace>(entity))
             face->StoreShadowClass(face->GetShadowClass(view, builder));
 
     const CShadowSwitches& switches = GetShadowSwitches();
@@ -108,14 +108,14 @@ void CComponent::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builde
                                 !(local.insideFaceCamera && switches.fixFaceMeShadows);
         local.componentOptimisation = mayBeSolid && ClassifySolid() == kClosedSolid;
         for (CDrawingElement* entity : m_entities)
-            if (auto* edge = dynamic_cast<CEdge*>(entity))
+            if (auto* edge = As<CEdge>(entity))
                 edge->DrawShadowVolume(view, &local);
         // With the silhouettes counted, the smooth faces at them learn where their shading
         // turns from the light.
         if (switches.fixSmoothEdgePopping && m_normalCache && m_normalCache->GetCount() > 0 &&
             DrawsSmoothShading(options)) {
             for (CDrawingElement* entity : m_entities)
-                if (CFace* face = AsFace(entity))
+                if (CFace* face = As<CFace>(entity))
                     CShadowVolumeBuilder::ClassifyTerminatorFace(face, local.lightDirection, view,
                                                                  m_normalCache.get(), local.IsClosedSolidOptimized());
         }
@@ -124,7 +124,7 @@ void CComponent::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builde
         } else {
             const bool onlySelected = switches.drawVolumesSelectedFaces && !IsInstancePathSelected(view);
             for (CDrawingElement* entity : m_entities) {
-                if (dynamic_cast<CEdge*>(entity))
+                if (As<CEdge>(entity))
                     continue;
                 if (!onlySelected || entity->IsSelected())
                     entity->DrawShadowVolume(view, &local);
@@ -151,11 +151,11 @@ void CComponent::DrawShadowOutlines(IModelView* view, CShadowVolumeBuilder& buil
     view->SetDepthFunc(GL_LEQUAL);
     const CUnitVector3d towardsSun(-CVector3d(builder.lightDirection));
     for (CDrawingElement* entity : m_entities) {
-        if (IsInstanceType(entity->GetEntityType())) {
+        if (Is<CComponentInstance>(entity)) {
             entity->DrawShadowVolume(view, &builder);
             continue;
         }
-        const CEdge* edge = AsEdge(entity);
+        const CEdge* edge = As<CEdge>(entity);
         const int count = edge ? edge->GetSilhouetteCount() : 0;
         if (count == 0)
             continue;
@@ -179,7 +179,7 @@ void CComponent::DrawShadowOutlines(IModelView* view, CShadowVolumeBuilder& buil
     view->SetColor(CColor(0, 0, 0, 255));
     const CAverageNormalCache* cache = m_normalCache.get();
     for (CDrawingElement* entity : m_entities) {
-        CFace* face = AsFace(entity);
+        CFace* face = As<CFace>(entity);
         if (!face || face->GetTerminatorClass() == CShadowVolumeBuilder::kNoTerminator)
             continue;
         CPoint3d start;
@@ -200,10 +200,10 @@ void CComponent::DrawShadowOutlines(IModelView* view, CShadowVolumeBuilder& buil
     if (CZpFont* font = view->GetTextFont()) {
         for (CDrawingElement* entity : m_entities) {
             std::wstring label = std::to_wstring(entity->GetId());
-            if (const CEdge* edge = AsEdge(entity)) {
+            if (const CEdge* edge = As<CEdge>(entity)) {
                 label += L"=" + std::to_wstring(edge->GetSilhouetteCount());
                 DrawLabel(view, font, edge->GetMidpoint(), label);
-            } else if (const CFace* face = AsFace(entity)) {
+            } else if (const CFace* face = As<CFace>(entity)) {
                 if (const int terminatorClass = face->GetTerminatorClass())
                     label += L"=" + std::to_wstring(terminatorClass);
                 DrawLabel(view, font, FaceLabelPoint(*face), label);
@@ -232,7 +232,7 @@ CTransform3d CComponentInstance::GetShadowTransform(IModelView* view, const CSha
     if (auto* model = view ? dynamic_cast<IEditingContext*>(view->GetModelContext()) : nullptr) {
         const IInstancePath& path = model->GetActivePath();
         for (int i = 0; i < path.GetSize(); ++i) {
-            const CComponentInstance* edited = AsInstanceClass(path.GetInstance(i));
+            const CComponentInstance* edited = As<CComponentInstance>(path.GetInstance(i));
             if (edited && edited->GetDefinition() == m_definition) {
                 axes = &m_definition->GetAxesPlacement();
                 break;

@@ -42,9 +42,9 @@ template <class OnText, class OnDimension>
 void ForEachAnnotation(const std::vector<CEntity*>& entities, OnText onText, OnDimension onDimension)
 {
     for (CEntity* entity : entities) {
-        if (auto* text = dynamic_cast<CText*>(entity))
+        if (auto* text = As<CText>(entity))
             onText(*text);
-        else if (auto* dimension = dynamic_cast<CDimension*>(entity))
+        else if (auto* dimension = As<CDimension>(entity))
             onDimension(*dimension);
     }
 }
@@ -117,7 +117,7 @@ void CCopier::PrepareList(std::vector<CEntity*>& entities)
     std::vector<CEntity*> relationships;
     const CRelationshipMap& map = parent->GetRelationshipMap();
     for (int i = 0; i < map.GetCount(); ++i) {
-        auto* relationship = dynamic_cast<CRelationship*>(map.GetAt(i));
+        auto* relationship = As<CRelationship>(map.GetAt(i));
         if (relationship && listed.Contains(relationship->GetDriving()) &&
             listed.Contains(relationship->GetDriven()))
             relationships.push_back(relationship);
@@ -140,7 +140,7 @@ void CCopier::CollectExternalReferences(const std::vector<CEntity*>& entities)
     std::vector<CEntity*> contents;
     const std::vector<CEntity*>* annotated = &entities;
     if (entities.size() == 1) {
-        if (auto* component = dynamic_cast<CComponent*>(entities.front())) {
+        if (auto* component = As<CComponent>(entities.front())) {
             component->GetEntityVector(contents);
             annotated = &contents;
         }

@@ -235,7 +235,7 @@ CDimensionStyle* CDimension::GetStyle() const
     IModelContext* model = GetModel();
     if (!model)
         model = GetCurrentModel();
-    return model ? dynamic_cast<CDimensionStyle*>(model->GetDimensionStyle()) : nullptr;
+    return model ? As<CDimensionStyle>(model->GetDimensionStyle()) : nullptr;
 }
 
 CZpFont* CDimension::GetFont() const
@@ -327,11 +327,6 @@ void CDimension::DrawArrow(IModelView* view, const CPlane3d& plane, const CPoint
 
 namespace {
 
-const CRenderingOptions* FullOptionsOf(IModelView* view)
-{
-    return view ? dynamic_cast<const CRenderingOptions*>(view->GetRenderingOptions()) : nullptr;
-}
-
 bool SameDirection(const orbisk::geometry::CVector3d& a, const orbisk::geometry::CVector3d& b)
 {
     return std::abs(a.x - b.x) < orbisk::geometry::kGeomTolerance &&
@@ -351,7 +346,8 @@ bool CDimension::IsVisible(IModelView* view)
 {
     if (!CDrawingElement::IsVisible(view))
         return false;
-    if (const CRenderingOptions* options = FullOptionsOf(view); options && !options->GetDimensionsShown())
+    if (const CRenderingOptions* options = RenderingOptionsOf(view);
+        options && !options->GetDimensionsShown())
         return false;
     return !view || !IsEdgeOnToView(GetPlane(), GetLocation(), view, orbisk::geometry::kGeomTolerance);
 }

@@ -56,7 +56,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityDimension; }
+    static constexpr int kEntityType = kEntityDimension;
+    int GetEntityType() const override { return kEntityType; }
     // The distance along the pick ray to the dimension's plane.
     bool Pick(IPickHelper* picker, double& depth, double& distance) override;
     // Empties the text cache; the cache object stays for the next draw.
@@ -144,3 +145,4 @@ private:
     int32_t m_arrowType = 0;
     IGLTextCache* m_textCache = nullptr;
 };
+static_assert(IsEntityClassOf<CDimension, CDrawingElement>);

@@ -97,7 +97,7 @@ void CDimensionStyle::SetDefaultFont()
     if (!manager)
         return;
     // Not italic, not bold, 12 points, sized in points (model height 1).
-    ReplaceCountedFont(m_font, dynamic_cast<CZpFont*>(manager->GetFont(L"Arial", 0, 0, 12, nullptr, 0, 1.0)));
+    ReplaceCountedFont(m_font, As<CZpFont>(manager->GetFont(L"Arial", 0, 0, 12, nullptr, 0, 1.0)));
 }
 
 CZpFont* CDimensionStyle::GetFont()
@@ -120,7 +120,7 @@ void CDimensionStyle::SetFont(CZpFont* font, bool notify)
 void CDimensionStyle::ReleaseRootGLResources() const
 {
     IModelContext* model = GetCurrentModel();
-    if (auto* root = dynamic_cast<CDrawingElement*>(model ? model->GetRootComponent() : nullptr))
+    if (auto* root = As<CDrawingElement>(model ? model->GetRootComponent() : nullptr))
         root->ReleaseGLResources();
 }
 

@@ -34,7 +34,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityDimensionStyle; }
+    static constexpr int kEntityType = kEntityDimensionStyle;
+    int GetEntityType() const override { return kEntityType; }
     IModelContext* GetModel() const override;
 
     void SetDefaults();
@@ -100,6 +101,7 @@ private:
     CColor m_styleColor4;
     int32_t m_textPosition = 1;
 };
+static_assert(IsEntityClassOf<CDimensionStyle, CEntity>);
 
 // A counted font slot: takes a use of the new font, then gives the old one's back. Either may
 // be null.

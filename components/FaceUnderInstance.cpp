@@ -50,7 +50,7 @@ CPoint3d GetInstanceBasePoint(const CComponentInstance* instance, bool useBoxCen
 CEntity* CComponent::FindFaceUnderInstance(CDrawingElement* element, const CEntitySet* excluded,
                                            bool useBoxCentre)
 {
-    const CComponentInstance* instance = AsInstanceClass(element);
+    const CComponentInstance* instance = As<CComponentInstance>(element);
     if (!instance)
         return nullptr;
     const CTransform3d& placement = instance->GetTransform();
@@ -61,7 +61,7 @@ CEntity* CComponent::FindFaceUnderInstance(CDrawingElement* element, const CEnti
         // The instance's own faces, and those of the new geometry, never carry it.
         if (path.Contains(instance) || PassesThroughExcluded(path, excluded))
             continue;
-        auto* face = dynamic_cast<CFace*>(path.GetLast());
+        auto* face = As<CFace>(path.GetLast());
         if (!face)
             continue;
         CPlane3d plane = face->GetPlane();

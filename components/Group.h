@@ -13,8 +13,10 @@ public:
 
     CEntity* CreateCopy() const override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityGroup; }
+    static constexpr int kEntityType = kEntityGroup;
+    int GetEntityType() const override { return kEntityType; }
     // As an instance; the contents move when the group is its definition's only instance and are
     // copied otherwise.
     void Explode(IModelView* view, CEntitySet* created) override;
 };
+static_assert(IsEntityClassOf<CGroup, CComponentInstance>);

@@ -141,7 +141,7 @@ void CImage::Draw(IModelView* view)
     if (!view)
         return;
     CSuspendUndo noUndo;
-    CImageDisplaySettings settings(dynamic_cast<CRenderingOptions*>(view->GetRenderingOptions()));
+    CImageDisplaySettings settings(RenderingOptionsOf(view));
     const bool flat = view->GetDrawingMode() == DrawingMode::kItemBuffer;
     const bool edges = !IsSelected() && IsPathSelected(view);
     settings.Apply(!flat, edges);
@@ -173,11 +173,11 @@ CFace* CImage::GetFace() const
     const CComponentDefinition* definition = GetDefinition();
     if (!definition)
         return nullptr;
-    if (auto* face = dynamic_cast<CFace*>(definition->GetAt(kFaceIndex)))
+    if (auto* face = As<CFace>(definition->GetAt(kFaceIndex)))
         return face;
     for (CDrawingElement* entity : definition->GetEntityList()) {
-        if (entity && entity->GetEntityType() == kEntityFace)
-            return dynamic_cast<CFace*>(entity);
+        if (auto* face = As<CFace>(entity))
+            return face;
     }
     return nullptr;
 }
@@ -217,14 +217,14 @@ CMaterial* CImage::FindMaterial() const
     const CFace* face = GetFace();
     CMaterial* material = face ? face->GetMaterial() : nullptr;
     const CTexture* texture = material ? material->GetTexture() : nullptr;
-    auto* manager = material ? dynamic_cast<CMaterialManager*>(material->GetParent()) : nullptr;
+    auto* manager = material ? As<CMaterialManager>(material->GetParent()) : nullptr;
     const CDib* image = texture ? texture->GetImage() : nullptr;
     if (!manager || !image)
         return nullptr;
     std::unique_ptr<IEntityIterator> materials(manager->CreateIterator());
     CEntity* entity = nullptr;
     while (materials->Next(entity)) {
-        auto* candidate = dynamic_cast<CMaterial*>(entity);
+        auto* candidate = As<CMaterial>(entity);
         const CTexture* candidateTexture = candidate ? candidate->GetTexture() : nullptr;
         if (candidateTexture && candidateTexture->GetImage() == image)
             return candidate;
@@ -253,7 +253,7 @@ CMaterial* CImage::CreateMaterial() const
     const CFace* face = GetFace();
     const CMaterial* source = face ? face->GetMaterial() : nullptr;
     const CTexture* texture = source ? source->GetTexture() : nullptr;
-    auto* manager = source ? dynamic_cast<CMaterialManager*>(source->GetParent()) : nullptr;
+    auto* manager = source ? As<CMaterialManager>(source->GetParent()) : nullptr;
     if (!texture || !manager)
         return nullptr;
     auto* material = new CMaterial;

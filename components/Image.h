@@ -24,7 +24,8 @@ public:
     void Serialize(CArchive& ar) override;
     CEntity* CreateCopy() const override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityImage; }
+    static constexpr int kEntityType = kEntityImage;
+    int GetEntityType() const override { return kEntityType; }
     // The picture's face with fixed display settings (shaded, textured, lit, no profiles, no
     // colouring by layer; edges only while a component holding the image is selected), pulled
     // towards the viewer or pushed away by a polygon offset so that it neither fights the face
@@ -67,3 +68,4 @@ private:
     bool m_glued = false;
     bool m_facing = false;
 };
+static_assert(IsEntityClassOf<CImage, CComponentInstance>);

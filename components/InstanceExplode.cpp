@@ -44,7 +44,7 @@ CFace* FindGlueFace(const CComponentInstance& instance)
     std::vector<CEntity*> relationships;
     instance.GetRelationshipsAsDriven(relationships);
     for (CEntity* entity : relationships) {
-        auto* relationship = dynamic_cast<CRelationship*>(entity);
+        auto* relationship = As<CRelationship>(entity);
         CEntity* driver = relationship ? relationship->GetDriving() : nullptr;
         if (driver && driver->GetEntityType() == kEntityFace)
             return static_cast<CFace*>(driver);
@@ -97,7 +97,7 @@ void PlaceTextsOnScreen(IModelView* view, const std::vector<CEntity*>& entities)
     int height = 0;
     view->GetViewportSize(width, height);
     for (CEntity* entity : entities) {
-        auto* text = entity && entity->GetEntityType() == kEntityText ? static_cast<CText*>(entity) : nullptr;
+        auto* text = As<CText>(entity);
         if (!text || !text->GetExtraFlag())
             continue;
         CPoint3d screen;
@@ -118,7 +118,7 @@ void CComponentInstance::Explode(IModelView* view, CEntitySet* created)
 void CComponentInstance::ExplodeInto(IModelView* view, CEntitySet* created, bool move, bool applyLayer)
 {
     CComponentDefinition* definition = m_definition;
-    CComponent* parent = AsComponentClass(GetParent());
+    CComponent* parent = As<CComponent>(GetParent());
     // A definition cannot be exploded into itself: a cycle that reading let through.
     if (!definition || !parent || parent == definition)
         return;
@@ -211,9 +211,9 @@ void CComponentInstance::ExplodeInto(IModelView* view, CEntitySet* created, bool
                 annotations.push_back(referrer);
         }
         for (CEntity* referrer : annotations) {
-            if (auto* dimension = dynamic_cast<CDimension*>(referrer))
+            if (auto* dimension = As<CDimension>(referrer))
                 dimension->OnInstanceExploded(this, copies);
-            else if (auto* text = dynamic_cast<CText*>(referrer))
+            else if (auto* text = As<CText>(referrer))
                 text->ReanchorAfterExplode(this, copies);
         }
     }
@@ -225,8 +225,8 @@ void CComponentInstance::ExplodeInto(IModelView* view, CEntitySet* created, bool
             auto* element = static_cast<CDrawingElement*>(entity);
             if (!element->GetMaterial())
                 element->SetMaterial(material);
-            if (entity->GetEntityType() == kEntityFace && !static_cast<CFace*>(entity)->GetBackMaterial())
-                static_cast<CFace*>(entity)->SetBackMaterial(material);
+            if (auto* face = As<CFace>(entity); face && !face->GetBackMaterial())
+                face->SetBackMaterial(material);
         }
     }
     if (applyLayer && layer) {
@@ -239,7 +239,7 @@ void CComponentInstance::ExplodeInto(IModelView* view, CEntitySet* created, bool
     if (!transformed)
         controller.Apply(m_transform, view);
 
-    if (!AsDefinitionClass(parent) && view)
+    if (!As<CComponentDefinition>(parent) && view)
         PlaceTextsOnScreen(view, entities);
 
     parent->AddEntities(entities);

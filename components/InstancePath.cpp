@@ -13,7 +13,7 @@ CEntity* CInstancePath::GetAt(int index) const
 
 CDrawingElement* CInstancePath::GetInstance(int index) const
 {
-    return AsInstanceClass(GetAt(index));
+    return As<CComponentInstance>(GetAt(index));
 }
 
 bool CInstancePath::Contains(const CEntity* entity) const
@@ -41,7 +41,7 @@ CTransform3d CInstancePath::GetTransform() const
 {
     CTransform3d accumulated;
     for (const CEntity* entry : m_entries) {
-        const CComponentInstance* instance = AsInstanceClass(entry);
+        const CComponentInstance* instance = As<CComponentInstance>(entry);
         if (!instance)
             break;
         accumulated = accumulated * instance->GetTransform();

@@ -330,7 +330,7 @@ void DrawLine(IModelView* view, const orbisk::geometry::CPoint3d& from, const or
 // half a gap more) from the measured points, so that they never touch the edges they measure.
 int EdgeOvershoot(IModelView* view)
 {
-    const auto* options = dynamic_cast<const CRenderingOptions*>(view->GetRenderingOptions());
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     if (!options)
         return 0;
     int pixels = options->GetJitter() ? 10 : 0;

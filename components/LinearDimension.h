@@ -33,7 +33,8 @@ public:
     void OnErase() override;
     void ForgetSharedParts() override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityDimensionLinear; }
+    static constexpr int kEntityType = kEntityDimensionLinear;
+    int GetEntityType() const override { return kEntityType; }
     void AddBoundsTransformed(const CTransform3d& transform, CBoundingBox3d& box) const override;
     // 1 hit, 0 missed, 2 a measured point is cut away by the section planes (the dimension is
     // shown whole or not at all).
@@ -112,3 +113,4 @@ private:
     double m_xOffset = 0.0;
     int32_t m_textPosition = 1;
 };
+static_assert(IsEntityClassOf<CDimensionLinear, CDimension>);

@@ -26,23 +26,6 @@ namespace {
 // Cutting definitions nested deeper than this are taken for a cycle that reading let through.
 constexpr int kMaxNesting = 64;
 
-CComponentInstance* AsInstance(CEntity* entity)
-{
-    if (!entity)
-        return nullptr;
-    switch (entity->GetEntityType()) {
-        case kEntityComponentInstance:
-        case kEntityGroup:
-        case kEntityImage: return static_cast<CComponentInstance*>(entity);
-        default: return nullptr;
-    }
-}
-
-CFace* FaceOf(CEntity* entity)
-{
-    return entity && entity->GetEntityType() == kEntityFace ? static_cast<CFace*>(entity) : nullptr;
-}
-
 bool CutsOpenings(const CComponentDefinition* definition)
 {
     return definition && definition->GetBehavior() && definition->GetBehavior()->CutsOpening();
@@ -55,9 +38,9 @@ bool CutsOpenings(const CComponentDefinition* definition)
 
 bool COpening::SetFromRelationship(CRelationship* relationship, IModelView* view)
 {
-    if (!relationship || !FaceOf(relationship->GetDriving()))
+    if (!relationship || !As<CFace>(relationship->GetDriving()))
         return false;
-    CComponentInstance* instance = AsInstance(relationship->GetDriven());
+    CComponentInstance* instance = As<CComponentInstance>(relationship->GetDriven());
     if (!instance || !instance->IsVisible(view) || !CutsOpenings(instance->GetDefinition()))
         return false;
     m_relationship = relationship;
@@ -66,19 +49,21 @@ bool COpening::SetFromRelationship(CRelationship* relationship, IModelView* view
 
 CTransform3d COpening::GetTransform() const
 {
-    const CComponentInstance* instance = m_relationship ? AsInstance(m_relationship->GetDriven()) : nullptr;
+    const CComponentInstance* instance =
+        m_relationship ? As<CComponentInstance>(m_relationship->GetDriven()) : nullptr;
     return instance ? instance->GetTransform() : CTransform3d();
 }
 
 CComponentDefinition* COpening::GetDefinition() const
 {
-    const CComponentInstance* instance = m_relationship ? AsInstance(m_relationship->GetDriven()) : nullptr;
+    const CComponentInstance* instance =
+        m_relationship ? As<CComponentInstance>(m_relationship->GetDriven()) : nullptr;
     return instance ? instance->GetDefinition() : nullptr;
 }
 
 CFace* COpening::GetFace() const
 {
-    return m_relationship ? FaceOf(m_relationship->GetDriving()) : nullptr;
+    return m_relationship ? As<CFace>(m_relationship->GetDriving()) : nullptr;
 }
 
 bool COpening::IsInside(const CPolygon2d& polygon) const
@@ -192,7 +177,8 @@ CEnumOpeningLoopFace* CEnumOpeningLoopFace::Create(CFace* face, IModelView* view
         loops->m_loops.reserve(2 * static_cast<size_t>(count));
     for (CEntity* entity : relationships) {
         auto* relationship = static_cast<CRelationship*>(entity);
-        loops->CollectOpenings(view, relationship, AsInstance(relationship->GetDriven()), CTransform3d(), normal, 0);
+        loops->CollectOpenings(view, relationship, As<CComponentInstance>(relationship->GetDriven()),
+                               CTransform3d(), normal, 0);
     }
     return loops;
 }
@@ -200,11 +186,12 @@ CEnumOpeningLoopFace* CEnumOpeningLoopFace::Create(CFace* face, IModelView* view
 CEnumOpeningLoopFace* CEnumOpeningLoopFace::Create(CRelationship* relationship, IModelView* view)
 {
     auto* loops = new CEnumOpeningLoopFace();
-    loops->m_face = relationship ? FaceOf(relationship->GetDriving()) : nullptr;
+    loops->m_face = relationship ? As<CFace>(relationship->GetDriving()) : nullptr;
     if (!loops->m_face)
         return loops;
     const CVector3d normal(loops->m_face->GetPlane().GetNormal());
-    loops->CollectOpenings(view, relationship, AsInstance(relationship->GetDriven()), CTransform3d(), normal, 0);
+    loops->CollectOpenings(view, relationship, As<CComponentInstance>(relationship->GetDriven()),
+                           CTransform3d(), normal, 0);
     return loops;
 }
 

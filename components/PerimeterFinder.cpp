@@ -50,12 +50,12 @@ private:
 
 CEdge* EdgeEntry(CEntity* entity)
 {
-    return dynamic_cast<CEdge*>(entity);
+    return As<CEdge>(entity);
 }
 
 CFace* FaceEntry(CEntity* entity)
 {
-    return dynamic_cast<CFace*>(entity);
+    return As<CFace>(entity);
 }
 
 bool CutsOpening(const CComponentDefinition* definition)
@@ -149,7 +149,7 @@ void CPerimeterFinder::Collect(IEntityContainer& container, const CPlane3d& plan
             m_edgeSources[copy] = edge;
             continue;
         }
-        auto* instance = dynamic_cast<CComponentInstance*>(entity);
+        auto* instance = As<CComponentInstance>(entity);
         if (!instance || !CutsOpening(instance->GetDefinition()))
             continue;
         const CTransform3d placement = instance->GetTransform() * instance->GetDefinition()->GetAxesPlacement();

@@ -43,15 +43,15 @@ bool FindInInstance(const CPoint3d& point, CComponentInstance* instance, CInstan
 
 bool FindAtPoint(const CPoint3d& point, CEntity* entity, CInstancePath& path, int depth)
 {
-    if (auto* edge = dynamic_cast<CEdge*>(entity)) {
+    if (auto* edge = As<CEdge>(entity)) {
         if (!edge->GetStart() || !edge->GetEnd() ||
             !orbisk::geometry::IsPointNearSegment(edge->GetStart()->GetPosition(), edge->GetEnd()->GetPosition(),
                                                   point, kGeomTolerance))
             return false;
-    } else if (auto* face = dynamic_cast<CFace*>(entity)) {
+    } else if (auto* face = As<CFace>(entity)) {
         if (!IsPointOnFace(point, face))
             return false;
-    } else if (auto* instance = dynamic_cast<CComponentInstance*>(entity)) {
+    } else if (auto* instance = As<CComponentInstance>(entity)) {
         return FindInInstance(point, instance, path, depth);
     } else {
         return false;

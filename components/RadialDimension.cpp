@@ -189,7 +189,7 @@ void CDimensionRadial::ReplaceReference(CEntity* oldEntity, CEntity* newEntity)
     if (!oldEntity)
         return;
     // The caller brackets the call with OnErase and OnChange.
-    if (auto* edge = dynamic_cast<CEdge*>(newEntity))
+    if (auto* edge = As<CEdge>(newEntity))
         m_edge = edge;
     else if (m_edge)
         Detach();

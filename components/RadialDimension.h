@@ -35,7 +35,8 @@ public:
     void OnErase() override;
     void ForgetSharedParts() override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityDimensionRadial; }
+    static constexpr int kEntityType = kEntityDimensionRadial;
+    int GetEntityType() const override { return kEntityType; }
     void AddBoundsTransformed(const CTransform3d& transform, CBoundingBox3d& box) const override;
     // 1 hit, 0 missed, 2 the arrow's point on the arc (either, for a diameter) is cut away by
     // the section planes.
@@ -100,3 +101,4 @@ private:
     bool m_diameter = false;
     bool m_detachedOnSave = false;
 };
+static_assert(IsEntityClassOf<CDimensionRadial, CDimension>);

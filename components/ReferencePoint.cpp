@@ -40,23 +40,16 @@ namespace {
 
 constexpr double kTolerance = 0.001;
 
-bool IsInstanceType(int type)
-{
-    return type == kEntityComponentInstance || type == kEntityGroup || type == kEntityImage;
-}
-
 const CLoop* GetOuterLoop(const CEntity* face)
 {
-    const CFace* asFace = AsFace(face);
-    if (!asFace || asFace->GetLoops().GetCount() == 0)
-        return nullptr;
-    return dynamic_cast<const CLoop*>(asFace->GetLoops().GetAt(0));
+    const CFace* asFace = As<CFace>(face);
+    return asFace ? asFace->GetLoop(0) : nullptr;
 }
 
 // The classifier's inside: not on the boundary, not in a hole.
 bool IsInsideFace(const CEntity* face, const CPoint3d& point)
 {
-    const auto* asFace = dynamic_cast<const CFace*>(face);
+    const auto* asFace = As<CFace>(face);
     return asFace && CFacePointClassifier(asFace).ClassifyPoint(point) == CFacePointClassifier::kInside;
 }
 
@@ -79,11 +72,6 @@ void SetParameters(double (&parameters)[3], const CPoint3d& point)
     parameters[0] = point.x;
     parameters[1] = point.y;
     parameters[2] = point.z;
-}
-
-CDrawingElement* AsDrawingElement(CEntity* entity)
-{
-    return entity && entity->IsDrawingElement() ? static_cast<CDrawingElement*>(entity) : nullptr;
 }
 
 void ReadPath(CArchive& ar, CReferencePoint::Path& path)
@@ -173,11 +161,11 @@ void CollectPathChain(CEntitySet& set, CEntity* entity, const CReferencePoint::P
 
 bool GetPlaneOfEntity(const CEntity* entity, CPlane3d& plane)
 {
-    if (const CFace* face = AsFace(entity)) {
+    if (const CFace* face = As<CFace>(entity)) {
         plane = face->GetPlane();
         return true;
     }
-    if (const auto* section = dynamic_cast<const CSectionPlane*>(entity)) {
+    if (const auto* section = As<CSectionPlane>(entity)) {
         plane = section->GetPlane();
         return true;
     }
@@ -264,7 +252,7 @@ CReferencePoint::CReferencePoint(CEntity* entity, const CPoint3d& point)
 {
     Clear();
     m_cachedPosition = point;
-    if (IsEntityOfType(entity, kEntityEdge)) {
+    if (Is<CEdge>(entity)) {
         const auto* edge = static_cast<const CEdge*>(entity);
         CRay3d line;
         edge->GetLine(line);
@@ -274,7 +262,7 @@ CReferencePoint::CReferencePoint(CEntity* entity, const CPoint3d& point)
         m_parameters[0] = length > 0.0 ? line.GetParameter(point) / length : 0.0;
         return;
     }
-    if (AsFace(entity)) {
+    if (As<CFace>(entity)) {
         m_kind = kFacePoint;
         m_entity = entity;
         SetParameters(m_parameters, GetFaceUV(entity, point));
@@ -314,16 +302,16 @@ CPoint3d CReferencePoint::ComputeUntransformed()
     switch (m_kind) {
         case kFree: return PointOf(m_parameters);
         case kVertex:
-            if (IsEntityOfType(entity, kEntityVertex))
+            if (Is<CVertex>(entity))
                 return static_cast<const CVertex*>(entity)->GetPosition();
             break;
         case kGuidePoint:
-            if (const auto* guide = dynamic_cast<const CConstructionPoint*>(entity))
+            if (const auto* guide = As<CConstructionPoint>(entity))
                 return guide->GetPosition();
             break;
         case kEdgeMiddle:
         case kEdgePoint:
-            if (IsEntityOfType(entity, kEntityEdge)) {
+            if (Is<CEdge>(entity)) {
                 const auto* edge = static_cast<const CEdge*>(entity);
                 if (!edge->GetStart() || !edge->GetEnd())
                     break;
@@ -337,7 +325,7 @@ CPoint3d CReferencePoint::ComputeUntransformed()
                     return ray.GetPointAt(m_parameters[0]);
             break;
         case kFacePoint:
-            if (AsFace(entity)) {
+            if (As<CFace>(entity)) {
                 const CTransform3d frame = GetFaceFrame(entity);
                 const CBoundingBox2d box = GetFaceLoopBounds2d(entity, InverseFaceFrame(entity));
                 return frame.MultiplyPoint({m_parameters[0] * (box.x.max - box.x.min),
@@ -345,12 +333,12 @@ CPoint3d CReferencePoint::ComputeUntransformed()
             }
             break;
         case kArcCenter:
-            if (IsEntityOfType(entity, kEntityArcCurve))
+            if (Is<CArcCurve>(entity))
                 return static_cast<const CArcCurve*>(entity)->GetArc().center;
             break;
         case kSectionPlanePoint: {
             CPlane3d plane;
-            if (IsEntityOfType(entity, kEntitySectionPlane) && GetPlaneOfEntity(entity, plane))
+            if (Is<CSectionPlane>(entity) && GetPlaneOfEntity(entity, plane))
                 return plane.ProjectPoint(PointOf(m_parameters));
             break;
         }
@@ -362,14 +350,14 @@ CPoint3d CReferencePoint::ComputeUntransformed()
 CPoint3d CReferencePoint::GetPosition()
 {
     CPoint3d point;
-    const auto* image = m_kind == kImagePoint ? dynamic_cast<const CImage*>(m_entity) : nullptr;
+    const auto* image = m_kind == kImagePoint ? As<CImage>(m_entity) : nullptr;
     if (image) {
         if (!image->GetDefinition())
             return m_cachedPosition;
         point = image->GetTransform().MultiplyPoint(
             {m_parameters[0] * image->GetWidth(), m_parameters[1] * image->GetHeight(), 0.0});
     } else if (m_kind == kIntersection) {
-        if (!IntersectAnchors(AsDrawingElement(m_entity), m_path.GetTransform(), m_entity2,
+        if (!IntersectAnchors(As<CDrawingElement>(m_entity), m_path.GetTransform(), m_entity2,
                               m_path2.GetTransform(), point))
             point = CPoint3d();
         m_cachedPosition = point;
@@ -396,14 +384,14 @@ bool CReferencePoint::HasPlane() const
 CPlane3d CReferencePoint::GetPlane() const
 {
     CPlane3d plane;
-    if (m_kind == kFacePoint && AsFace(m_entity)) {
-        plane = AsFace(m_entity)->GetPlane();
-    } else if (m_kind == kImagePoint && IsEntityOfType(m_entity, kEntityImage)) {
-        if (const auto* placed = dynamic_cast<const CComponentInstance*>(m_entity)) {
+    if (m_kind == kFacePoint && As<CFace>(m_entity)) {
+        plane = As<CFace>(m_entity)->GetPlane();
+    } else if (m_kind == kImagePoint && Is<CImage>(m_entity)) {
+        if (const auto* placed = As<CComponentInstance>(m_entity)) {
             const CTransform3d& transform = placed->GetTransform();
             plane = CPlane3d(transform.GetOrigin(), transform.GetZAxis());
         }
-    } else if (m_kind == kArcCenter && IsEntityOfType(m_entity, kEntityArcCurve)) {
+    } else if (m_kind == kArcCenter && Is<CArcCurve>(m_entity)) {
         plane = static_cast<const CArcCurve*>(m_entity)->GetPlane();
     }
     if (!m_path.IsEmpty())
@@ -413,7 +401,7 @@ CPlane3d CReferencePoint::GetPlane() const
 
 CDrawingElement* CReferencePoint::GetDrawingElement() const
 {
-    return AsDrawingElement(m_entity);
+    return As<CDrawingElement>(m_entity);
 }
 
 bool CReferencePoint::RefersToAnchor(const CEntity* entity) const
@@ -492,13 +480,13 @@ void CReferencePoint::DropFirstInstance(const CMapPtrToPtr* map)
     if (m_entity && map->Lookup(m_entity, mapped) && mapped)
         m_entity = static_cast<CEntity*>(mapped);
     if (m_entity2 && map->Lookup(m_entity2, mapped) && mapped)
-        m_entity2 = AsDrawingElement(static_cast<CEntity*>(mapped));
+        m_entity2 = As<CDrawingElement>(static_cast<CEntity*>(mapped));
 }
 
 void CReferencePoint::OnInstanceExploded(CEntity* referrer, CDrawingElement* instance,
                                          const CMapPtrToPtr* map)
 {
-    const bool isImage = IsEntityOfType(instance, kEntityImage);
+    const bool isImage = Is<CImage>(instance);
     const bool leadsPath =
         (instance && m_path.GetFirst() == instance) || (instance && m_path2.GetFirst() == instance);
     if (!leadsPath && !isImage)
@@ -536,17 +524,17 @@ void CReferencePoint::ReplaceEntity(CEntity* referrer, CEntity* oldEntity, CEnti
     if (m_entity == oldEntity)
         m_entity = newEntity;
     if (m_entity2 && m_entity2 == oldEntity)
-        m_entity2 = AsDrawingElement(newEntity);
-    if (!oldEntity || !IsInstanceType(oldEntity->GetEntityType()))
+        m_entity2 = As<CDrawingElement>(newEntity);
+    if (!Is<CComponentInstance>(oldEntity))
         return;
-    CEntity* instance = IsInstanceType(newEntity->GetEntityType()) ? newEntity : nullptr;
+    CEntity* instance = Is<CComponentInstance>(newEntity) ? newEntity : nullptr;
     m_path = WithReplaced(m_path, oldEntity, instance);
     m_path2 = WithReplaced(m_path2, oldEntity, instance);
 }
 
 void CReferencePoint::RecomputeFaceParameters()
 {
-    if (AsFace(m_entity))
+    if (As<CFace>(m_entity))
         SetParameters(m_parameters, GetFaceUV(m_entity, GetLocalPosition()));
 }
 
@@ -575,7 +563,7 @@ bool CReferencePoint::HandleEntityEvent(CEntity* referrer, int kind, CEntity* en
             if (m_entity == entity)
                 m_entity = replacement;
             if (m_entity2 == entity)
-                m_entity2 = AsDrawingElement(replacement);
+                m_entity2 = As<CDrawingElement>(replacement);
             AddBackReferences(referrer);
             if (m_kind == kFacePoint)
                 RecomputeFaceParameters();
@@ -589,7 +577,7 @@ bool CReferencePoint::HandleEntityEvent(CEntity* referrer, int kind, CEntity* en
             if (m_kind != kFacePoint)
                 return false;
             auto* newFace = static_cast<CEntity*>(data);
-            if (!AsFace(entity) || !AsFace(newFace) || newFace == entity)
+            if (!As<CFace>(entity) || !As<CFace>(newFace) || newFace == entity)
                 return false;
             if (IsInsideFace(newFace, GetLocalPosition()))
                 MoveToEntity(referrer, newFace);
@@ -626,7 +614,7 @@ bool CReferencePoint::HandleEntityEvent(CEntity* referrer, int kind, CEntity* en
             return true;
         }
         case kFaceReversed:
-            if (m_kind != kFacePoint || entity != m_entity || !AsFace(entity))
+            if (m_kind != kFacePoint || entity != m_entity || !As<CFace>(entity))
                 return false;
             referrer->MarkChanged();
             RecomputeFaceParameters();
@@ -685,9 +673,9 @@ bool CReferencePoint::Verify(CEntity* referrer, bool repair)
 
 void CReferencePoint::ConvertLegacyRecord(int32_t version)
 {
-    if (version < 2 && m_kind == kImagePoint && IsEntityOfType(m_entity, kEntityImage))
+    if (version < 2 && m_kind == kImagePoint && Is<CImage>(m_entity))
         m_path.PopBack();
-    const auto* face = dynamic_cast<const CFace*>(m_entity);
+    const auto* face = As<CFace>(m_entity);
     if (version < 3 && m_kind == kFacePoint && face) {
         // Older records held coordinates in the face's plane, from its first point along the
         // arbitrary axes of its normal.

@@ -83,7 +83,7 @@ CPoint3d ReadPoint(CArchive& ar)
 CZpFont* TextStyleFont()
 {
     IModelContext* model = GetCurrentModel();
-    return model ? dynamic_cast<CZpFont*>(model->GetTextStyleFont(0)) : nullptr;
+    return model ? As<CZpFont>(model->GetTextStyleFont(0)) : nullptr;
 }
 
 const CViewDefinition* ViewDefinitionOf(IModelView* view)
@@ -351,11 +351,11 @@ void CText::OnReferencedEntityEvent(int kind, CEntity* entity, void* data)
         return;
     }
     // The face held before may be gone once the anchor has handled the event.
-    const CFace* faceBefore = AsFace(m_anchor.GetEntity());
+    const CFace* faceBefore = As<CFace>(m_anchor.GetEntity());
     const CVector3d normalBefore = faceBefore ? CVector3d(faceBefore->GetPlane().GetNormal()) : CVector3d();
     if (!m_anchor.HandleEntityEvent(this, kind, entity, data) || !faceBefore)
         return;
-    const CFace* faceAfter = AsFace(m_anchor.GetEntity());
+    const CFace* faceAfter = As<CFace>(m_anchor.GetEntity());
     if (faceAfter && normalBefore.Dot(CVector3d(faceAfter->GetPlane().GetNormal())) < 0.0) {
         MarkChanged();
         m_frontSide = !m_frontSide;
@@ -566,8 +566,7 @@ bool CText::IsVisible(IModelView* view)
     const CPoint3d anchor = GetAnchorPosition();
     if (ViewDefinitionOf(view) && anchor.IsEqual(view->GetEyePoint(), kGeomTolerance))
         return false;
-    if (const auto* options = dynamic_cast<const CRenderingOptions*>(view->GetRenderingOptions());
-        options && !options->GetTextShown())
+    if (const CRenderingOptions* options = RenderingOptionsOf(view); options && !options->GetTextShown())
         return false;
     if (CEntity* entity = m_anchor.GetEntity()) {
         const CInstancePath& path = m_anchor.GetPath();
@@ -576,10 +575,10 @@ bool CText::IsVisible(IModelView* view)
             if (instance && !instance->IsVisible(view))
                 return false;
         }
-        auto* element = dynamic_cast<CDrawingElement*>(entity);
+        auto* element = As<CDrawingElement>(entity);
         if (element && !element->IsVisible(view))
             return false;
-        if (auto* face = dynamic_cast<CFace*>(entity); face && m_leaderType == kViewLeader) {
+        if (auto* face = As<CFace>(entity); face && m_leaderType == kViewLeader) {
             // Seen through the instances that place the face.
             const bool placed = !path.IsEmpty();
             if (placed)

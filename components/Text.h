@@ -72,7 +72,8 @@ public:
     void OnChange() override;
     void OnErase() override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityText; }
+    static constexpr int kEntityType = kEntityText;
+    int GetEntityType() const override { return kEntityType; }
     // Leader texts: the nearest point of the leader to the pick ray. Screen texts report
     // distance -1. Always true.
     bool Pick(IPickHelper* picker, double& depth, double& distance) override;
@@ -199,3 +200,4 @@ private:
     // Owned; made by drawing.
     IGLTextCache* m_textCache = nullptr;
 };
+static_assert(IsEntityClassOf<CText, CDrawingElement>);

@@ -30,8 +30,7 @@ CZpFont* ManagedFont(const IModelContext* model, const CString& face, bool itali
     CFontManager* manager = FontManagerOf(model);
     if (!manager)
         return nullptr;
-    return dynamic_cast<CZpFont*>(
-        manager->GetFont(face, italic ? 1 : 0, bold ? 1 : 0, pointSize, nullptr, 0, 1.0));
+    return As<CZpFont>(manager->GetFont(face, italic ? 1 : 0, bold ? 1 : 0, pointSize, nullptr, 0, 1.0));
 }
 
 }  // namespace

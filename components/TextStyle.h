@@ -36,7 +36,8 @@ public:
     void SwapContents(CEntity& other) override;
     IModelContext* GetModel() const override { return m_model; }
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityTextStyle; }
+    static constexpr int kEntityType = kEntityTextStyle;
+    int GetEntityType() const override { return kEntityType; }
 
     // No-op for the same font; records the change only with record set. The old font loses a
     // use and the new one gains one.
@@ -86,3 +87,4 @@ private:
     CColor m_color{0, 0, 0, 255};
     CColor m_secondColor{0, 0, 0, 255};
 };
+static_assert(IsEntityClassOf<CTextStyle, CEntity>);

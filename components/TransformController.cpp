@@ -76,7 +76,7 @@ void CTransformController::Apply(const CTransform3d& transform, IModelView* view
 
 void CTransformController::TransformVertex(CEntity* entity, const CTransform3d& transform)
 {
-    auto* vertex = dynamic_cast<CVertex*>(entity);
+    auto* vertex = As<CVertex>(entity);
     if (!vertex) {
         entity->Transform(transform);
         return;
@@ -118,17 +118,17 @@ void CTransformController::Apply(const CTransform3d& transform, const CTransform
     for (const auto& [entity, role] : m_roles)
         FollowTransform(const_cast<CEntity*>(entity), role, transform, textTransform, view);
     auto* model = dynamic_cast<IEditingContext*>(GetCurrentModel());
-    if (auto* active = dynamic_cast<CComponentDefinition*>(model ? model->GetActiveComponent() : nullptr))
+    if (auto* active = As<CComponentDefinition>(model ? model->GetActiveComponent() : nullptr))
         active->UpdateDependents();
 }
 
 void CTransformController::FollowTransform(CEntity* annotation, int32_t role, const CTransform3d& transform,
                                            const CTransform3d& textTransform, IModelView* view)
 {
-    if (auto* dimension = dynamic_cast<CDimension*>(annotation)) {
+    if (auto* dimension = As<CDimension>(annotation)) {
         dimension->TransformWithMode(transform, 0, role);
         return;
     }
-    if (auto* text = dynamic_cast<CText*>(annotation))
+    if (auto* text = As<CText>(annotation))
         text->TransformText(text->HasLeader() ? transform : textTransform, role, view);
 }

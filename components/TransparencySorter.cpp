@@ -576,7 +576,7 @@ void CSimpleNNSSort::Add(CFace* face, CDrawingElement* other)
         item.reversed = IsFrontFacing(face->GetPlane()) ? 1 : 0;
         FaceWindowBox(face, item);
     } else {
-        auto* instance = dynamic_cast<CComponentInstance*>(other);
+        auto* instance = As<CComponentInstance>(other);
         if (!instance)
             return;
         item.entity = instance;
@@ -622,7 +622,7 @@ CPlane3d CSimpleNNSSort::ItemPlane(const DepthSortItem& item) const
 
 bool CSimpleNNSSort::RecordBox(const DepthSortItem& item, CBoundingBox3d& box, CTransform3d& transform) const
 {
-    const auto* instance = dynamic_cast<const CComponentInstance*>(item.entity);
+    const auto* instance = As<CComponentInstance>(item.entity);
     const CComponentDefinition* definition = instance ? instance->GetDefinition() : nullptr;
     if (!definition)
         return false;

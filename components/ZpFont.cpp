@@ -168,7 +168,7 @@ void CZpFont::Release()
     MarkChanged();
     if (--m_referenceCount != 0)
         return;
-    if (auto* manager = dynamic_cast<CFontManager*>(GetParent())) {
+    if (auto* manager = As<CFontManager>(GetParent())) {
         manager->RemoveFont(this);
         Erase();
     }

@@ -61,7 +61,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityFont; }
+    static constexpr int kEntityType = kEntityFont;
+    int GetEntityType() const override { return kEntityType; }
 
     // With a change notice each. Release of the last use removes the font from its font
     // manager and erases it.
@@ -170,6 +171,7 @@ private:
     const void* m_glCache = nullptr;
     uintptr_t m_cacheHandle = 0;
 };
+static_assert(IsEntityClassOf<CZpFont, CEntity>);
 
 // Turns the x and y scales of a text lying in the model at the (local) point so that it reads
 // left to right and upright in the view: the y scale flips when the model's x and y axes appear

@@ -27,7 +27,7 @@ CEntity* CAttribute::CreateCopy() const
 void CAttribute::SwapContents(CEntity& other)
 {
     CEntity::SwapContents(other);
-    if (auto* attribute = dynamic_cast<CAttribute*>(&other)) {
+    if (auto* attribute = As<CAttribute>(&other)) {
         std::swap(m_value, attribute->m_value);
         std::swap(m_refCount, attribute->m_refCount);
     }
@@ -67,7 +67,7 @@ int CAttribute::Release()
 CAttribute* CAttribute::Clone() const
 {
     CEntity* copy = CreateCopy();
-    auto* attribute = dynamic_cast<CAttribute*>(copy);
+    auto* attribute = As<CAttribute>(copy);
     if (!attribute)
         delete copy;
     return attribute;

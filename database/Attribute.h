@@ -19,7 +19,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityAttribute; }
+    static constexpr int kEntityType = kEntityAttribute;
+    int GetEntityType() const override { return kEntityType; }
 
     // Both mark the attribute changed; they return the new count.
     virtual int AddRef();
@@ -42,6 +43,7 @@ private:
     uint32_t m_value = 0;
     int32_t m_refCount = 0;
 };
+static_assert(IsEntityClassOf<CAttribute, CEntity>);
 
 // Clone, reported as created to the open operation (recording on), given the next id.
 CAttribute* CloneAttribute(const CAttribute& attribute);

@@ -89,7 +89,7 @@ CEntity* CAttributeContainer::CreateCopy() const
 void CAttributeContainer::SwapContents(CEntity& other)
 {
     CEntity::SwapContents(other);
-    if (auto* container = dynamic_cast<CAttributeContainer*>(&other)) {
+    if (auto* container = As<CAttributeContainer>(&other)) {
         std::swap(m_count, container->m_count);
         std::swap(m_capacity, container->m_capacity);
         std::swap(m_items, container->m_items);

@@ -34,7 +34,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityAttributeContainer; }
+    static constexpr int kEntityType = kEntityAttributeContainer;
+    int GetEntityType() const override { return kEntityType; }
     // Every attribute's Release in order, then an empty array; no change notice. An attribute
     // that other holders keep alive no longer has this container as its parent.
     virtual void ReleaseAll();
@@ -67,3 +68,4 @@ private:
     uint16_t m_capacity = 0;
     std::unique_ptr<CAttribute*[]> m_items;
 };
+static_assert(IsEntityClassOf<CAttributeContainer, CEntity>);

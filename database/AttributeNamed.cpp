@@ -101,7 +101,7 @@ CEntity* CAttributeNamed::CreateCopy() const
 void CAttributeNamed::SwapContents(CEntity& other)
 {
     CAttribute::SwapContents(other);
-    if (auto* dictionary = dynamic_cast<CAttributeNamed*>(&other))
+    if (auto* dictionary = As<CAttributeNamed>(&other))
         std::swap(m_dictionary, dictionary->m_dictionary);
     CAttributeNamedNotification payload{0, this};
     orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kAttributeNamedNotification,

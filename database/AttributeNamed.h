@@ -34,7 +34,8 @@ public:
     // CAttributeNamedNotification.
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityAttributeNamed; }
+    static constexpr int kEntityType = kEntityAttributeNamed;
+    int GetEntityType() const override { return kEntityType; }
     // False for a dictionary named "dynamic_attributes" (any case) while the save format is
     // below 7000.
     bool IsPersistent() const override;
@@ -60,6 +61,7 @@ private:
     Dictionary m_dictionary;
     uint32_t m_secondValue = 0;
 };
+static_assert(IsEntityClassOf<CAttributeNamed, CAttribute>);
 
 // The payload of "AttributeNamed Notification".
 struct CAttributeNamedNotification {

@@ -31,7 +31,8 @@ public:
     void SwapContents(CEntity& other) override;
     IModelContext* GetModel() const override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityComponentBehavior; }
+    static constexpr int kEntityType = kEntityComponentBehavior;
+    int GetEntityType() const override { return kEntityType; }
 
     bool IsSnapEnabled() const { return m_snapEnabled; }
     int32_t GetSnapTo() const { return m_snapTo; }
@@ -56,3 +57,4 @@ private:
     bool m_shadowsFaceSun = false;
     IModelContext* m_ownerModel = nullptr;
 };
+static_assert(IsEntityClassOf<CComponentBehavior, CEntity>);

@@ -33,7 +33,7 @@ CAttributeNamed* FindContributorDictionary(const CEntity& entity)
     const CAttributeContainer* container = entity.GetAttributeContainer();
     if (!container)
         return nullptr;
-    return dynamic_cast<CAttributeNamed*>(container->FindNamed(kEntityAttributeNamed, kDictionaryName));
+    return As<CAttributeNamed>(container->FindNamed(kEntityAttributeNamed, kDictionaryName));
 }
 
 CContributorManager::ArrayRef ArrayOf(const CTypedValue& value)

@@ -32,7 +32,8 @@ public:
     // EraseUnused(false), then the entity's erase.
     void Erase() override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityDefinitionList; }
+    static constexpr int kEntityType = kEntityDefinitionList;
+    int GetEntityType() const override { return kEntityType; }
 
     int GetCount() const override { return static_cast<int>(m_definitions.size()); }
     bool IsEmpty() const override { return m_definitions.empty(); }
@@ -102,3 +103,4 @@ private:
     // Case-folded names.
     std::set<std::wstring, std::less<>> m_nameIndex;
 };
+static_assert(IsEntityClassOf<CDefinitionList, CEntity>);

@@ -76,7 +76,8 @@ public:
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
     bool IsDrawingElement() const override { return true; }
-    int GetEntityType() const override { return kEntityDrawingElement; }
+    static constexpr int kEntityType = kEntityDrawingElement;
+    int GetEntityType() const override { return kEntityType; }
 
     virtual void ReleaseGLResources();
     virtual void Draw(IModelView* view);
@@ -187,3 +188,4 @@ private:
     int CheckMaterialMembership(int level, CCheckedObjectMap* map);
     int CheckLayerMembership(int level, CCheckedObjectMap* map);
 };
+static_assert(IsEntityClassOf<CDrawingElement, CEntity>);

@@ -177,7 +177,7 @@ void CDroppedObjectPool::Free()
         if (entity)
             entity->CutLinks();
         // The materials and layers it names went with the model's contents.
-        if (auto* element = dynamic_cast<CDrawingElement*>(object))
+        if (auto* element = As<CDrawingElement>(entity))
             element->ForgetSharedParts();
     }
     // Taken out before it is freed: its destruction looks for it in the pool.

@@ -19,6 +19,7 @@
 // entities, and an entity only notes whether it has an entry there.
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "database/EntitySlabs.h"
@@ -41,6 +42,8 @@ class IModelContext;
 class CEntity : public CObject {
     DECLARE_SERIAL(CEntity)
 public:
+    static constexpr int kEntityType = kEntityEntity;
+
     // Event kinds of OnReferencedEntityEvent and NotifyReferencers; the geometry classes add
     // kinds of their own.
     enum { kEventErased = 2 };
@@ -228,6 +231,43 @@ inline bool IsEntityOfType(const CEntity* entity, int type)
 {
     return entity && entity->IsKindOf(RUNTIME_CLASS(CEntity)) && entity->GetEntityType() == type;
 }
+
+// Asking an entity for its class by its type code: Is<CFace>(entity) holds for a face, and so
+// does Is<CDrawingElement>, as the tree of codes (kEntityTypeBases) says; As<T> hands the entity
+// out as a T, or null. Both take null. They answer as the run-time type would for every class
+// that states a code of its own (kEntityType, checked against its base class with
+// IsEntityClassOf after the class), whose objects all answer it. A class that shares its base's
+// code (the component axes) states none that Is accepts and is asked by its run-time type, as
+// are objects not yet known to be entities (what an archive hands out, interfaces).
+template <class T>
+bool Is(const CEntity* entity)
+{
+    static_assert(std::is_base_of_v<CEntity, T>, "Is<T> asks for entity classes");
+    if constexpr (std::is_same_v<T, CEntity>) {
+        return entity != nullptr;
+    } else {
+        static_assert(T::kEntityType >= 0, "the class has no type code of its own");
+        return entity && IsEntityTypeOf(entity->GetEntityType(), T::kEntityType);
+    }
+}
+
+template <class T>
+T* As(CEntity* entity)
+{
+    return Is<T>(entity) ? static_cast<T*>(entity) : nullptr;
+}
+
+template <class T>
+const T* As(const CEntity* entity)
+{
+    return Is<T>(entity) ? static_cast<const T*>(entity) : nullptr;
+}
+
+// T states a code of its own, whose base in the tree of codes is Base's code. Each entity class
+// asserts it with its direct base, so that the tree and the classes cannot part.
+template <class T, class Base>
+inline constexpr bool IsEntityClassOf = std::is_base_of_v<Base, T> && !std::is_same_v<T, Base> &&
+                                        GetEntityBaseType(T::kEntityType) == Base::kEntityType;
 
 template <class Body, class Undo>
 void CEntity::SerializeGuarded(CArchive& ar, Body body, Undo undo)

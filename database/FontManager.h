@@ -35,7 +35,8 @@ public:
     // Every font is erased, then the manager.
     void Erase() override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityFontManager; }
+    static constexpr int kEntityType = kEntityFontManager;
+    int GetEntityType() const override { return kEntityType; }
 
     // The manager becomes the font's parent; appended unless listed already.
     void Add(CEntity* entity) override;
@@ -73,3 +74,4 @@ private:
     // First, so that it goes last: the fonts it frees may look at the manager.
     CEntityList<CEntity> m_fonts{*this};
 };
+static_assert(IsEntityClassOf<CFontManager, CEntity>);

@@ -59,7 +59,8 @@ public:
     // it); posts code 9.
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityLayer; }
+    static constexpr int kEntityType = kEntityLayer;
+    int GetEntityType() const override { return kEntityType; }
 
     const CString& GetName() const { return m_name; }
     // Also renames the material "Layer_" + name.
@@ -93,3 +94,4 @@ private:
     COwnedPart<CMaterial> m_material;
     uint32_t m_behavior = 0;
 };
+static_assert(IsEntityClassOf<CLayer, CEntity>);

@@ -187,7 +187,7 @@ void CLayerManager::SwapContents(CEntity& other)
 
 void CLayerManager::Add(CEntity* entity)
 {
-    auto* layer = dynamic_cast<CLayer*>(entity);
+    auto* layer = As<CLayer>(entity);
     // A layer listed already keeps its name: it would otherwise find itself and be renamed.
     if (!layer || Contains(layer))
         return;

@@ -53,7 +53,8 @@ public:
     // Exchanges the current layer.
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityLayerManager; }
+    static constexpr int kEntityType = kEntityLayerManager;
+    int GetEntityType() const override { return kEntityType; }
 
     // IEntityContainer. Add takes layers only, renames them unique and makes the manager their
     // parent; Remove moves the current layer to the default one when it goes; RemoveAll erases
@@ -120,3 +121,4 @@ private:
     int32_t m_colorIndex = 0;
     bool m_notify = false;
 };
+static_assert(IsEntityClassOf<CLayerManager, CEntity>);

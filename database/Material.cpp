@@ -292,7 +292,7 @@ bool CMaterial::IsManaged() const
 {
     if (!m_managed)
         return false;
-    const auto* manager = dynamic_cast<const CMaterialManager*>(GetParent());
+    const auto* manager = As<CMaterialManager>(GetParent());
     return manager && manager->Contains(this);
 }
 

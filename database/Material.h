@@ -57,7 +57,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityMaterial; }
+    static constexpr int kEntityType = kEntityMaterial;
+    int GetEntityType() const override { return kEntityType; }
 
     // The stored name, a leading "*" shown through kMaterialDisplayPrefix.
     CString GetName() const;
@@ -165,3 +166,4 @@ private:
     int32_t m_colorizeType = 0;
     int32_t m_useCount = 0;
 };
+static_assert(IsEntityClassOf<CMaterial, CEntity>);

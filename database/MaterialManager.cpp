@@ -175,7 +175,7 @@ void CMaterialManager::ClearMaterials()
 
 void CMaterialManager::Add(CEntity* entity)
 {
-    auto* material = dynamic_cast<CMaterial*>(entity);
+    auto* material = As<CMaterial>(entity);
     if (material && m_materials.Adopt(material))
         PostMaterialNotification(material, kMaterialAdded);
 }

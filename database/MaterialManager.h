@@ -46,7 +46,8 @@ public:
     // erase.
     void Erase() override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityMaterialManager; }
+    static constexpr int kEntityType = kEntityMaterialManager;
+    int GetEntityType() const override { return kEntityType; }
     // Empties the manager as a component does when it is cleared: code 10 when it is the root
     // component's, the current material forgotten, every material erased without
     // announcements.
@@ -120,6 +121,7 @@ private:
     CMaterial* m_current = nullptr;
     std::unique_ptr<IFaceTextureMapping> m_placement;
 };
+static_assert(IsEntityClassOf<CMaterialManager, CEntity>);
 
 // Walks a manager's materials in list order, with or without the managed ones.
 class CMaterialIterator : public IEntityIterator {

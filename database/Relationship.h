@@ -19,7 +19,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityRelationship; }
+    static constexpr int kEntityType = kEntityRelationship;
+    int GetEntityType() const override { return kEntityType; }
 
     CEntity* GetDriving() const { return m_driving; }
     CEntity* GetDriven() const { return m_driven; }
@@ -33,3 +34,4 @@ private:
     CEntity* m_driving = nullptr;
     CEntity* m_driven = nullptr;
 };
+static_assert(IsEntityClassOf<CRelationship, CEntity>);

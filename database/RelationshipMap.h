@@ -24,7 +24,8 @@ public:
     // listed (CRecordAdoptions).
     void Serialize(CArchive& ar) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityRelationshipMap; }
+    static constexpr int kEntityType = kEntityRelationshipMap;
+    int GetEntityType() const override { return kEntityType; }
 
     int GetCount() const override { return static_cast<int>(m_relationships.size()); }
     bool IsEmpty() const override { return m_relationships.empty(); }
@@ -60,3 +61,4 @@ private:
 
     std::vector<CRelationship*> m_relationships;
 };
+static_assert(IsEntityClassOf<CRelationshipMap, CEntity>);

@@ -8,7 +8,7 @@ namespace {
 
 void SetSelectedMark(CEntity* entity, bool selected)
 {
-    if (auto* element = dynamic_cast<CDrawingElement*>(entity))
+    if (auto* element = As<CDrawingElement>(entity))
         element->SetSelectedFlag(selected);
 }
 
@@ -70,7 +70,7 @@ void CSelectionSet::RemoveOnLayer(const CLayer* layer)
     SuspendNotifications();
     std::vector<CEntity*> onLayer;
     for (CEntity* entity : GetMembers()) {
-        const auto* element = dynamic_cast<const CDrawingElement*>(entity);
+        const auto* element = As<CDrawingElement>(entity);
         if (element && element->GetLayer() == layer)
             onLayer.push_back(entity);
     }

@@ -431,7 +431,6 @@ bool CTexture::IsSameAs(const CTexture& other) const
 
 void CTexture::Announce(int32_t code)
 {
-    CEntity* parent = GetParent();
-    if (parent && parent->IsKindOf(RUNTIME_CLASS(CMaterial)))
-        PostMaterialNotification(static_cast<CMaterial*>(parent), code);
+    if (auto* material = As<CMaterial>(GetParent()))
+        PostMaterialNotification(material, code);
 }

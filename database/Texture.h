@@ -57,7 +57,8 @@ public:
     // Exchanges the scales, the file name and the average colour (the image stays).
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityTexture; }
+    static constexpr int kEntityType = kEntityTexture;
+    int GetEntityType() const override { return kEntityType; }
 
     // The XML element "texture" of the material namespace: "textureFilename", "xScale",
     // "yScale", "avgColor" (the colour's 32-bit value), then the image as a reference to a
@@ -135,3 +136,4 @@ private:
     double m_yScale = kDefaultScale;
     CColor m_averageColor;
 };
+static_assert(IsEntityClassOf<CTexture, CEntity>);

@@ -32,7 +32,8 @@ public:
     // Exchanges the cameras; this thumbnail's image is cleared.
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityThumbnail; }
+    static constexpr int kEntityType = kEntityThumbnail;
+    int GetEntityType() const override { return kEntityType; }
 
     // Null while the thumbnail has no camera.
     const ICamera* GetCamera() const { return m_camera.get(); }
@@ -54,3 +55,4 @@ private:
     std::unique_ptr<ICamera> m_camera;
     CDibRef m_image;
 };
+static_assert(IsEntityClassOf<CThumbnail, CEntity>);

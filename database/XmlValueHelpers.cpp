@@ -259,7 +259,7 @@ bool WriteAttributeDictionariesXML(IXMLOutput& output, const CAttributeContainer
         return false;
     int written = 0;
     for (int i = 0; container && i < container->GetCount(); ++i) {
-        const auto* dictionary = dynamic_cast<const CAttributeNamed*>(container->GetAt(i));
+        const auto* dictionary = As<CAttributeNamed>(container->GetAt(i));
         if (!dictionary || !dictionary->IsPersistent())
             continue;
         if (WriteAttributeDictionaryXML(output, *dictionary))

@@ -764,6 +764,11 @@ bool IsDotRelativePath(const CString& path)
     return path.GetLength() >= 2 && path[0] == L'.' && path[1] == L'\\';
 }
 
+CZephyronModel* GetCurrentZephyronModel()
+{
+    return dynamic_cast<CZephyronModel*>(GetCurrentModel());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Model-level validity.
 
@@ -874,8 +879,8 @@ std::vector<CDrawingElement*> CZephyronModel::GetActiveSectionPlanes() const
 {
     std::vector<CDrawingElement*> planes;
     for (CDrawingElement* plane : CollectActiveSectionPlanes()) {
-        if (dynamic_cast<CSectionPlane*>(plane))
-            planes.push_back(plane);
+        if (auto* sectionPlane = As<CSectionPlane>(plane))
+            planes.push_back(sectionPlane);
     }
     return planes;
 }
@@ -954,9 +959,8 @@ CEntity* CZephyronModel::CreateFont(const CFontDescription& description)
 
 CEnumOpeningLoop* CZephyronModel::CreateOpeningEnumerator(CEntity* face, IModelView* view)
 {
-    if (!face || face->GetEntityType() != kEntityFace)
-        return nullptr;
-    return CEnumOpeningLoopFace::Create(static_cast<CFace*>(face), view);
+    auto* asFace = As<CFace>(face);
+    return asFace ? CEnumOpeningLoopFace::Create(asFace, view) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1022,7 +1026,7 @@ CAttributeNamed* CZephyronModel::GetModelProperties() const
 {
     if (!m_attributes)
         return nullptr;
-    return dynamic_cast<CAttributeNamed*>(m_attributes->FindNamed(kEntityAttributeNamed, L"ModelProperties"));
+    return As<CAttributeNamed>(m_attributes->FindNamed(kEntityAttributeNamed, L"ModelProperties"));
 }
 
 CAttributeNamed& CZephyronModel::GetOrCreateModelProperties()
@@ -1059,7 +1063,7 @@ CAttributeNamed* CZephyronModel::GetGeoReference() const
     CAttributeContainer* attributes = m_root ? m_root->GetAttributeContainer() : nullptr;
     if (!attributes)
         return nullptr;
-    return dynamic_cast<CAttributeNamed*>(attributes->FindNamed(kEntityAttributeNamed, L"GeoReference"));
+    return As<CAttributeNamed>(attributes->FindNamed(kEntityAttributeNamed, L"GeoReference"));
 }
 
 void CZephyronModel::EnsureGeoReferenceDefaults()
@@ -1089,7 +1093,7 @@ CDrawingElement* CZephyronModel::GetActiveInstance() const
 
 CComponent* CZephyronModel::GetActiveComponent() const
 {
-    if (auto* instance = dynamic_cast<CComponentInstance*>(GetActiveInstance())) {
+    if (auto* instance = As<CComponentInstance>(GetActiveInstance())) {
         if (CComponentDefinition* definition = instance->GetDefinition())
             return definition;
     }
@@ -1116,7 +1120,7 @@ bool CZephyronModel::IsActivePath(const CInstancePath& path) const
 bool CZephyronModel::IsDefinitionOnActivePath(const CEntity* object) const
 {
     for (int i = 0; i < m_activePath.GetSize(); ++i) {
-        auto* instance = dynamic_cast<CComponentInstance*>(m_activePath.GetInstance(i));
+        auto* instance = As<CComponentInstance>(m_activePath.GetInstance(i));
         if (instance && instance->GetDefinition() == object)
             return true;
     }
@@ -1149,7 +1153,7 @@ std::vector<CDrawingElement*> CZephyronModel::CollectActiveSectionPlanes() const
         planes.push_back(plane);
     CDefinitionList* definitions = m_root->GetDefinitionList();
     for (int i = 0; definitions && i < definitions->GetCount(); ++i) {
-        auto* definition = dynamic_cast<CComponentDefinition*>(definitions->GetAt(i));
+        auto* definition = As<CComponentDefinition>(definitions->GetAt(i));
         if (!definition || definition->GetInstanceCount() == 0)
             continue;
         if (CDrawingElement* plane = definition->GetActiveSectionPlane())
@@ -1165,7 +1169,7 @@ void CZephyronModel::ApplyActiveSectionPlanes(const std::vector<CDrawingElement*
     std::vector<CComponent*> components = {m_root};
     CDefinitionList* definitions = m_root->GetDefinitionList();
     for (int i = 0; definitions && i < definitions->GetCount(); ++i) {
-        if (auto* definition = dynamic_cast<CComponent*>(definitions->GetAt(i)))
+        if (auto* definition = As<CComponent>(definitions->GetAt(i)))
             components.push_back(definition);
     }
     for (CComponent* component : components) {
@@ -1173,7 +1177,7 @@ void CZephyronModel::ApplyActiveSectionPlanes(const std::vector<CDrawingElement*
             component->SetActiveSectionPlane(nullptr);
     }
     for (CDrawingElement* plane : planes) {
-        if (auto* owner = plane ? dynamic_cast<CComponent*>(plane->GetParent()) : nullptr)
+        if (auto* owner = plane ? As<CComponent>(plane->GetParent()) : nullptr)
             owner->SetActiveSectionPlane(plane);
     }
 }
@@ -1188,7 +1192,7 @@ std::vector<CComponent*> SectionClippingComponents(const CInstancePath& path, CC
     std::vector<CComponent*> components;
     for (int i = 0; i < path.GetSize(); ++i) {
         CDrawingElement* instance = path.GetInstance(i);
-        auto* holder = instance ? dynamic_cast<CComponent*>(instance->GetParent()) : nullptr;
+        auto* holder = instance ? As<CComponent>(instance->GetParent()) : nullptr;
         components.push_back(holder ? holder : root);
     }
     if (includeActive)
@@ -1205,8 +1209,7 @@ void CZephyronModel::PushActivePathSectionPlanes(IDrawingBase* sink, bool clip, 
         return;
     for (CComponent* component :
          SectionClippingComponents(m_activePath, m_root, GetActiveComponent(), includeActive)) {
-        if (auto* plane =
-                dynamic_cast<CSectionPlane*>(component ? component->GetActiveSectionPlane() : nullptr))
+        if (auto* plane = As<CSectionPlane>(component ? component->GetActiveSectionPlane() : nullptr))
             sink->PushSectionPlane(plane, clip);
     }
 }
@@ -1218,7 +1221,7 @@ void CZephyronModel::PopActivePathSectionPlanes(IDrawingBase* sink, bool clip, b
         return;
     for (CComponent* component :
          SectionClippingComponents(m_activePath, m_root, GetActiveComponent(), includeActive)) {
-        if (component && dynamic_cast<CSectionPlane*>(component->GetActiveSectionPlane()))
+        if (component && As<CSectionPlane>(component->GetActiveSectionPlane()))
             sink->PopSectionPlane(clip);
     }
 }
@@ -1257,7 +1260,7 @@ std::vector<HeldImage> CollectHeldImages(const CZephyronModel& model)
         photos.insert(model.GetBackgroundImage());
     if (CPageList* pages = model.GetPageList()) {
         for (CZephyronPage* page : pages->GetPages()) {
-            if (auto* scene = dynamic_cast<CViewPage*>(page); scene && scene->GetBackgroundImage())
+            if (auto* scene = As<CViewPage>(page); scene && scene->GetBackgroundImage())
                 photos.insert(scene->GetBackgroundImage());
         }
     }
@@ -1281,12 +1284,12 @@ std::vector<HeldImage> CollectHeldImages(const CZephyronModel& model)
 
 void GiveImage(CEntity* owner, CDib* image)
 {
-    if (auto* material = dynamic_cast<CMaterial*>(owner)) {
+    if (auto* material = As<CMaterial>(owner)) {
         if (CTexture* texture = material->GetTexture())
             texture->SetImage(image);
-    } else if (auto* photo = dynamic_cast<CBackgroundImage*>(owner)) {
+    } else if (auto* photo = As<CBackgroundImage>(owner)) {
         photo->SetImage(image);
-    } else if (auto* watermark = dynamic_cast<CWatermark*>(owner)) {
+    } else if (auto* watermark = As<CWatermark>(owner)) {
         watermark->SetImage(image);
     }
 }
@@ -1352,7 +1355,7 @@ bool CZephyronModel::RefreshScenePhotos()
     if (!m_pageList)
         return changed;
     for (CZephyronPage* page : m_pageList->GetPages()) {
-        auto* scene = dynamic_cast<CViewPage*>(page);
+        auto* scene = As<CViewPage>(page);
         CBackgroundImage* photo = scene ? scene->GetBackgroundImage() : nullptr;
         if (!photo)
             continue;
@@ -1412,7 +1415,7 @@ CComponentDefinition* CContributorIterator::Current() const
 {
     if (!m_definitions || m_index < 0)
         return nullptr;
-    return dynamic_cast<CComponentDefinition*>(m_definitions->GetAt(m_index));
+    return As<CComponentDefinition>(m_definitions->GetAt(m_index));
 }
 
 void CContributorIterator::Next()
@@ -1424,7 +1427,7 @@ void CContributorIterator::Next()
         return;
     }
     for (int i = m_index + 1; i < m_definitions->GetCount(); ++i) {
-        auto* definition = dynamic_cast<CComponentDefinition*>(m_definitions->GetAt(i));
+        auto* definition = As<CComponentDefinition>(m_definitions->GetAt(i));
         if (definition && !definition->IsInternal() &&
             CContributorManager::CountNicknamesOf(*definition) != 0) {
             m_index = i;

@@ -308,6 +308,10 @@ private:
     int32_t m_changeCount = 0;
 };
 
+// The current model (database/CurrentModel.h) as the model object; null without one, or when the
+// current model is another kind of model context.
+CZephyronModel* GetCurrentZephyronModel();
+
 // True when the stored path begins with ".\" in any letter case: it is relative to the folder
 // of the model file that names it.
 bool IsDotRelativePath(const CString& path);

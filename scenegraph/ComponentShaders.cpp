@@ -52,7 +52,7 @@ bool ShadersFacesCamera(const CComponentDefinition* definition)
 bool ShadersIsOnActivePath(CZephyronModel* model, const CComponentDefinition* definition)
 {
     for (CEntity* entry : model->GetActivePath().GetEntries()) {
-        const CComponentInstance* instance = AsInstanceClass(entry);
+        const CComponentInstance* instance = As<CComponentInstance>(entry);
         if (instance && instance->GetDefinition() == definition)
             return true;
     }

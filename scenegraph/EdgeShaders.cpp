@@ -285,7 +285,7 @@ EdgeFacing EdgeFacing::Of(const CEdge* edge)
     }
     int faces = 0;
     for (const CEdgeUse* use : {first, second}) {
-        const CFace* face = AsFace(use->GetFace());
+        const CFace* face = As<CFace>(use->GetFace());
         if (!face)
             continue;
         const auto& n = face->GetPlane().GetNormal();

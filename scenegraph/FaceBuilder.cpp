@@ -74,7 +74,7 @@ FaceProperty FaceBuildKey(const CFace& face)
 
 bool FaceBuildFacesCamera(const CComponent* component)
 {
-    auto* definition = dynamic_cast<const CComponentDefinition*>(component);
+    auto* definition = As<CComponentDefinition>(component);
     return definition && definition->GetBehavior() && definition->GetBehavior()->IsAlwaysFacingCamera();
 }
 
@@ -430,7 +430,7 @@ void FaceBuilder::AddFace(CFace* face)
 
 igRef<Gap::Sg::igNode> FaceBuilder::Build()
 {
-    auto* definition = dynamic_cast<CComponentDefinition*>(m_component);
+    auto* definition = As<CComponentDefinition>(m_component);
     if (definition && definition->GetKind() == kFaceBuildImageDefinition) {
         auto image = Gap::zephyron::ImageFace::_instantiateFromPool();
         if (!image || m_faces.empty())

@@ -231,7 +231,7 @@ int ImageFaceShader::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
     const int side = towardsViewer == counterClockwise ? Ext::FaceGroup::kFront : Ext::FaceGroup::kBack;
 
     const Ext::ComponentInstanceAttr* instance = stacks->top<Ext::ComponentInstanceAttr>();
-    const auto* image = dynamic_cast<const CImage*>(instance ? instance->getEntity() : nullptr);
+    const auto* image = As<CImage>(instance ? instance->getEntity() : nullptr);
     const bool pulled =
         image && (image->IsForcedFront() || image->IsGlued() == (side == Ext::FaceGroup::kFront));
     AppendAttr(list, m_attributes.GetStateAttr(Factory::kPolygonOffsetState, true));

@@ -138,7 +138,7 @@ void ModelBuilder::UpdateIncrementally()
     for (CComponent* component : m_componentsToUpdate) {
         if (m_componentsToDrop.count(component) || !FindNode(component))
             continue;
-        auto* definition = dynamic_cast<CComponentDefinition*>(component);
+        auto* definition = As<CComponentDefinition>(component);
         if (definition && definition->GetInstances().empty())
             RemoveNode(component);
         else
@@ -195,7 +195,7 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
     component->GetAverageNormalCache()->Compute(*component);
 
     igRef<igGroup> content = node;
-    auto* section = dynamic_cast<CSectionPlane*>(component->GetActiveSectionPlane());
+    auto* section = As<CSectionPlane>(component->GetActiveSectionPlane());
     if (section)
         content = AddSectionNodes(node.get(), section);
 
@@ -206,7 +206,7 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
     ConstructionPointBuilder guidePoints;
     SectionPlaneBuilder sectionPlanes;
     // An image is its face alone: its outline draws no edges.
-    auto* definition = dynamic_cast<CComponentDefinition*>(component);
+    auto* definition = As<CComponentDefinition>(component);
     const bool image = definition && definition->GetKind() == kImageDefinitionKind;
     InstanceGrouping grouping;
     for (int i = 0; i < component->GetCount(); ++i) {
@@ -264,7 +264,7 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
 
 igRef<igGroup> ModelBuilder::MakeComponentNode(CComponent* component)
 {
-    if (auto* definition = dynamic_cast<CComponentDefinition*>(component)) {
+    if (auto* definition = As<CComponentDefinition>(component)) {
         auto node = Gap::zephyron::ComponentDefinition::_instantiateFromPool();
         if (!node)
             return {};

@@ -243,7 +243,7 @@ void Scene::RecordActiveComponent()
         if (CDefinitionList* definitions =
                 model->GetRoot() ? model->GetRoot()->GetDefinitionList() : nullptr) {
             for (int i = 0; i < definitions->GetCount(); ++i) {
-                auto* definition = dynamic_cast<CComponentDefinition*>(definitions->GetAt(i));
+                auto* definition = As<CComponentDefinition>(definitions->GetAt(i));
                 if (definition && definition->GetActiveSectionPlane(nullptr))
                     builder.AddComponentToUpdate(definition);
             }
@@ -283,7 +283,7 @@ void Scene::OnEntityChangedNotification(CEntity* entity)
         case kEntityComponentDefinition: component = entity; break;
         default: return;
     }
-    auto* changed = dynamic_cast<CComponent*>(component);
+    auto* changed = As<CComponent>(component);
     if (!changed || !BelongsToModel(changed))
         return;
     builder.AddComponentToUpdate(changed);
@@ -310,7 +310,7 @@ void Scene::OnNotification(const char* name, void* payload)
         const auto* notification = static_cast<const ComponentNotification*>(payload);
         if (!notification || !BelongsToModel(notification->definition))
             return;
-        auto* component = dynamic_cast<CComponent*>(notification->definition);
+        auto* component = As<CComponent>(notification->definition);
         if (component && state.builder.GetUpdateState() != ModelBuilder::kFullRebuild &&
             notification->kind == 1) {
             state.builder.SetUpdateState(ModelBuilder::kIncrementalUpdate);

@@ -200,7 +200,7 @@ igRef<Ext::SectionCut> SectionCutBuilder::MakeSectionCutNode(CSectionPlane* plan
 
     // The cut lies on the plane inside the component, so the component's box pressed flat onto
     // the plane holds every line it can have.
-    auto* component = dynamic_cast<CComponent*>(plane->GetParentComponent());
+    auto* component = As<CComponent>(plane->GetParentComponent());
     if (!component)
         return node;
     const CBoundingBox3d bounds = component->GetBounds();
@@ -228,10 +228,10 @@ void SectionCutBuilder::BuildCutGeometry(Ext::SectionCut* node)
     m_points = Gap::Math::igVec3fList::_instantiate();
 
     CSectionPlane* plane = node->getEntity();
-    auto* component = plane ? dynamic_cast<CComponent*>(plane->GetParentComponent()) : nullptr;
+    auto* component = plane ? As<CComponent>(plane->GetParentComponent()) : nullptr;
     if (component) {
         m_path.clear();
-        if (auto* definition = dynamic_cast<CComponentDefinition*>(component))
+        if (auto* definition = As<CComponentDefinition>(component))
             m_path.push_back(definition);
         CutComponent(component);
         m_path.clear();
@@ -258,7 +258,7 @@ void SectionCutBuilder::BuildCutGeometry(Ext::SectionCut* node)
 
 void SectionCutBuilder::CutComponent(CComponent* component)
 {
-    auto* active = dynamic_cast<CSectionPlane*>(component->GetActiveSectionPlane());
+    auto* active = As<CSectionPlane>(component->GetActiveSectionPlane());
     if (active)
         m_planes.Push(active);
     CutContents(component);
@@ -269,7 +269,7 @@ void SectionCutBuilder::CutComponent(CComponent* component)
 void SectionCutBuilder::CutContents(CComponent* component)
 {
     // A camera-facing component turns with the view, so no fixed line can show its cut.
-    const auto* definition = dynamic_cast<const CComponentDefinition*>(component);
+    const auto* definition = As<CComponentDefinition>(component);
     const CComponentBehavior* behavior = definition ? definition->GetBehavior() : nullptr;
     if (behavior && behavior->IsAlwaysFacingCamera())
         return;

@@ -353,7 +353,7 @@ void CBackgroundImage::Draw(IModelView* view, bool drawImage, bool drawText, boo
 {
     if (!view)
         return;
-    const auto* options = dynamic_cast<const CRenderingOptions*>(view->GetRenderingOptions());
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     const CViewDefinition* definition = view->GetViewDefinition();
     if (!options || !definition)
         return;

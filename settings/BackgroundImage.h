@@ -73,7 +73,8 @@ public:
     // images.
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityBackgroundImage; }
+    static constexpr int kEntityType = kEntityBackgroundImage;
+    int GetEntityType() const override { return kEntityType; }
 
     // Both announce the change and return the new count; the last release erases the photo.
     virtual int32_t AddUse();
@@ -180,3 +181,4 @@ private:
     int32_t m_extra = 0;
     CGLTiledImage m_tiledImage;
 };
+static_assert(IsEntityClassOf<CBackgroundImage, CEntity>);

@@ -165,13 +165,13 @@ void CPageList::Clear()
 
 bool CPageList::Contains(const CEntity* entity) const
 {
-    const auto* page = dynamic_cast<const CZephyronPage*>(entity);
+    const auto* page = As<CZephyronPage>(entity);
     return page && IndexOf(page) >= 0;
 }
 
 void CPageList::Add(CEntity* entity)
 {
-    auto* page = dynamic_cast<CZephyronPage*>(entity);
+    auto* page = As<CZephyronPage>(entity);
     if (!page)
         return;
     m_pages.push_back(page);
@@ -180,7 +180,7 @@ void CPageList::Add(CEntity* entity)
 
 bool CPageList::Remove(CEntity* entity)
 {
-    const int index = IndexOf(dynamic_cast<CZephyronPage*>(entity));
+    const int index = IndexOf(As<CZephyronPage>(entity));
     if (index < 0)
         return false;
     m_pages.erase(m_pages.begin() + index);

@@ -32,7 +32,8 @@ public:
     // The scenes, not the selection.
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityPageList; }
+    static constexpr int kEntityType = kEntityPageList;
+    int GetEntityType() const override { return kEntityType; }
 
     // Null on an empty list, whatever was selected.
     CZephyronPage* GetSelectedPage() const;
@@ -70,3 +71,4 @@ private:
     IModelContext* m_model = nullptr;
     bool m_ownsPages = true;
 };
+static_assert(IsEntityClassOf<CPageList, CEntity>);

@@ -6,6 +6,7 @@
 
 #include "database/ArchiveSchema.h"
 #include "database/IModelContext.h"
+#include "database/IModelView.h"
 #include "geometry/Tolerance.h"
 #include "platform/mfc/Archive.h"
 #include "settings/SystemColors.h"
@@ -583,4 +584,19 @@ int CRenderingOptions::CheckOwnValidity(int level)
     problem(!std::isfinite(m_softEdgeLimit), "The soft edge limit for %s is not valid",
             [this] { m_softEdgeLimit = 0.0; });
     return result;
+}
+
+CRenderingOptions* RenderingOptionsOf(IRenderingOptions* options)
+{
+    return dynamic_cast<CRenderingOptions*>(options);
+}
+
+const CRenderingOptions* RenderingOptionsOf(const IRenderingOptions* options)
+{
+    return dynamic_cast<const CRenderingOptions*>(options);
+}
+
+CRenderingOptions* RenderingOptionsOf(IModelView* view)
+{
+    return view ? RenderingOptionsOf(view->GetRenderingOptions()) : nullptr;
 }

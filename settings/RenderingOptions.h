@@ -40,6 +40,7 @@
 
 class CRenderingOptions;
 class IModelContext;
+class IModelView;
 
 // The payload of "Rendering Options Change".
 struct CRenderingOptionsChange {
@@ -171,7 +172,8 @@ public:
     IModelContext* GetModel() const override;
     // Repairs values out of range at the fixing level.
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityRenderingOptions; }
+    static constexpr int kEntityType = kEntityRenderingOptions;
+    int GetEntityType() const override { return kEntityType; }
 
     // The model whose own settings these are; only the model sets it.
     IModelContext* GetOwner() const { return m_owner; }
@@ -361,3 +363,11 @@ private:
     bool m_hideCameraBars = false;
     CColor m_sectionPlaneFillColor = kDefaultPlaneFillColor;
 };
+static_assert(IsEntityClassOf<CRenderingOptions, CEntity>);
+
+// The full rendering options behind the options a model or a view hands out (IRenderingOptions):
+// the one place that asks for them. Null without options, or for options of another kind.
+CRenderingOptions* RenderingOptionsOf(IRenderingOptions* options);
+const CRenderingOptions* RenderingOptionsOf(const IRenderingOptions* options);
+// The view's; null without a view.
+CRenderingOptions* RenderingOptionsOf(IModelView* view);

@@ -88,7 +88,8 @@ public:
     IModelContext* GetModel() const override;
     // Reports the first bad number with result 2; repairs nothing.
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityShadowInfo; }
+    static constexpr int kEntityType = kEntityShadowInfo;
+    int GetEntityType() const override { return kEntityType; }
     virtual bool AreShadowsShown() const { return m_shadowsShown; }
 
     IModelContext* GetOwner() const { return m_owner; }
@@ -207,3 +208,4 @@ private:
     uint32_t m_volumeList = 0;
     std::vector<Segment> m_edgeSegments;
 };
+static_assert(IsEntityClassOf<CShadowInfo, CEntity>);

@@ -391,8 +391,7 @@ IAnimation* CViewPage::CreateTransition(IModelView* view, CZephyronPage* previou
     if (!g_transitionFactory || !HasTransition())
         return nullptr;
     const double seconds = m_transitionTime < 0.0 ? CPageOptions::GetTransitionTime() : m_transitionTime;
-    return g_transitionFactory->CreateSceneTransition(view, dynamic_cast<CViewPage*>(previous), this,
-                                                      seconds);
+    return g_transitionFactory->CreateSceneTransition(view, As<CViewPage>(previous), this, seconds);
 }
 
 CCamera CViewPage::GetActivationCamera(IModelView* view) const
@@ -487,7 +486,7 @@ void CViewPage::UpdateFromView(IModelView* view, uint32_t mask, int layerMode)
         return;
     const CViewDefinition* definition = std::as_const(*view).GetViewDefinition();
     const CCamera* camera = definition ? &definition->GetCamera() : nullptr;
-    const auto* options = dynamic_cast<const CRenderingOptions*>(view->GetRenderingOptions());
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     Update(dynamic_cast<ISceneModel*>(view->GetModelContext()), camera, options, mask, layerMode);
 }
 
@@ -495,12 +494,12 @@ void CViewPage::OnEntityErased(CEntity* entity)
 {
     if (m_hidden.empty() && m_layers.empty() && m_sectionPlanes.empty())
         return;
-    if (entity->IsKindOf(RUNTIME_CLASS(CDrawingElement))) {
-        m_hidden.erase(static_cast<CDrawingElement*>(entity));
-        std::erase(m_sectionPlanes, static_cast<CDrawingElement*>(entity));
+    if (auto* element = As<CDrawingElement>(entity)) {
+        m_hidden.erase(element);
+        std::erase(m_sectionPlanes, element);
     }
-    if (entity->IsKindOf(RUNTIME_CLASS(CLayer)))
-        std::erase(m_layers, static_cast<CLayer*>(entity));
+    if (auto* layer = As<CLayer>(entity))
+        std::erase(m_layers, layer);
 }
 
 void CViewPage::OnModelCleared(IModelContext*)

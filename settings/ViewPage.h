@@ -67,7 +67,8 @@ public:
     // photo flag stay.
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityViewPage; }
+    static constexpr int kEntityType = kEntityViewPage;
+    int GetEntityType() const override { return kEntityType; }
 
     // Copies into the model exactly what the flags name, in this order: camera and photo;
     // display settings between "Page Activation Notification" 0 and 1, then the style and the
@@ -170,3 +171,4 @@ private:
     bool m_listensToModel = true;
     bool m_restricted = false;
 };
+static_assert(IsEntityClassOf<CViewPage, CZephyronPage>);

@@ -303,7 +303,7 @@ bool CWatermark::EnsureTexture()
     orbisk::utils::CColor mask;
     if (m_intensForAlpha) {
         if (IModelContext* model = GetCurrentModel()) {
-            if (const auto* options = dynamic_cast<const CRenderingOptions*>(model->GetRenderingOptions()))
+            if (const CRenderingOptions* options = RenderingOptionsOf(model->GetRenderingOptions()))
                 mask = options->GetBackgroundColor();
         }
     }
@@ -416,7 +416,7 @@ CEntity* CWatermark::CreateCopy() const
 void CWatermark::SwapContents(CEntity& other)
 {
     CEntity::SwapContents(other);
-    auto* that = dynamic_cast<CWatermark*>(&other);
+    auto* that = As<CWatermark>(&other);
     if (!that)
         return;
     std::swap(m_infoFound, that->m_infoFound);

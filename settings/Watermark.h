@@ -106,7 +106,8 @@ public:
     // A position outside 0 ... 8 (repaired to 8); a missing or invalid image.
     int CheckValidity(int level, CCheckedObjectMap* map) override;
     CString GetClassName() const override { return "CWatermark"; }
-    int GetEntityType() const override { return kEntityWatermark; }
+    static constexpr int kEntityType = kEntityWatermark;
+    int GetEntityType() const override { return kEntityType; }
 
     // Use counting. ReleaseUse erases the watermark when the count is (or already was) 0: into
     // the open operation, or at once when none is open.
@@ -224,3 +225,4 @@ private:
     bool m_fading = false;
     double m_fadeOpacity = 1.0;
 };
+static_assert(IsEntityClassOf<CWatermark, CEntity>);

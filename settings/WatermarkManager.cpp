@@ -172,15 +172,15 @@ void CWatermarkManager::OnOperationEnd(int, int, uint32_t)
 
 void CWatermarkManager::OnEntityChanged(CEntity* entity)
 {
-    if (m_insideTypedOperation && entity && entity->IsKindOf(RUNTIME_CLASS(CWatermark)))
-        PostWatermarkNotification(CWatermarkNotification::kChangedInOperation,
-                                  static_cast<CWatermark*>(entity));
+    auto* watermark = m_insideTypedOperation ? As<CWatermark>(entity) : nullptr;
+    if (watermark)
+        PostWatermarkNotification(CWatermarkNotification::kChangedInOperation, watermark);
 }
 
 void CWatermarkManager::OnEntityErased(CEntity* entity)
 {
-    if (entity && entity->IsKindOf(RUNTIME_CLASS(CWatermark)))
-        PostWatermarkNotification(CWatermarkNotification::kErased, static_cast<CWatermark*>(entity));
+    if (auto* watermark = As<CWatermark>(entity))
+        PostWatermarkNotification(CWatermarkNotification::kErased, watermark);
 }
 
 void CWatermarkManager::Serialize(CArchive& ar)

@@ -36,7 +36,8 @@ public:
     IModelContext* GetModel() const override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
     CString GetClassName() const override { return "CWatermarkManager"; }
-    int GetEntityType() const override { return kEntityWatermarkManager; }
+    static constexpr int kEntityType = kEntityWatermarkManager;
+    int GetEntityType() const override { return kEntityType; }
 
     // Entries, separators included; GetAt is null outside the list and for a separator.
     int GetCount() const { return static_cast<int>(m_entries.size()); }
@@ -78,6 +79,7 @@ private:
     IModelContext* m_model = nullptr;
     bool m_insideTypedOperation = false;
 };
+static_assert(IsEntityClassOf<CWatermarkManager, CEntity>);
 
 // The watermark manager of the current model, or null.
 CWatermarkManager* GetCurrentWatermarkManager();

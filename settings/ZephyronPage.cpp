@@ -133,7 +133,7 @@ CPageList* GetPageListOf(const CZephyronPage* page)
 {
     if (!page)
         return nullptr;
-    return dynamic_cast<CPageList*>(page->GetParent());
+    return As<CPageList>(page->GetParent());
 }
 
 void SelectPageInItsList(CZephyronPage* page)

@@ -64,7 +64,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityZephyronPage; }
+    static constexpr int kEntityType = kEntityZephyronPage;
+    int GetEntityType() const override { return kEntityType; }
 
     // Posts "Activate Page" unless page notifications are suppressed.
     virtual void Activate(IModelView* view);
@@ -98,6 +99,7 @@ private:
     IModelContext* m_model = nullptr;
     bool m_registered = false;
 };
+static_assert(IsEntityClassOf<CZephyronPage, CEntity>);
 
 // "Page Notification" {code, scene, 0}, unless suppressed.
 void PostPageNotification(CZephyronPage* page, int32_t code);

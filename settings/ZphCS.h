@@ -36,7 +36,8 @@ public:
     void SwapContents(CEntity& other) override;
     // 1 for a problem left unrepaired: a non-finite origin or an axis that is not a unit vector.
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityCoordinateSystem; }
+    static constexpr int kEntityType = kEntityCoordinateSystem;
+    int GetEntityType() const override { return kEntityType; }
 
     // Six half-lines from the origin to the edge of the view, lit off: the positive halves solid,
     // the negative ones dotted, x red, y green, z blue. Nothing in item-buffer drawing.
@@ -80,3 +81,4 @@ private:
     CUnitVector3d m_yAxis = CUnitVector3d::YAxis();
     CUnitVector3d m_zAxis = CUnitVector3d::ZAxis();
 };
+static_assert(IsEntityClassOf<CZphCS, CDrawingElement>);

@@ -40,10 +40,7 @@ CEntity* CZphStyle::CreateCopy() const
 
 CZphStyleManager* CZphStyle::GetManager() const
 {
-    CEntity* parent = GetParent();
-    return parent && parent->IsKindOf(RUNTIME_CLASS(CZphStyleManager))
-               ? static_cast<CZphStyleManager*>(parent)
-               : nullptr;
+    return As<CZphStyleManager>(GetParent());
 }
 
 void CZphStyle::SetName(const std::wstring& name)
@@ -59,7 +56,7 @@ void CZphStyle::SetName(const std::wstring& name)
 void CZphStyle::SwapContents(CEntity& other)
 {
     CEntity::SwapContents(other);
-    auto* that = dynamic_cast<CZphStyle*>(&other);
+    auto* that = As<CZphStyle>(&other);
     if (!that)
         return;
     std::swap(m_guid, that->m_guid);

@@ -36,7 +36,8 @@ public:
     // An empty name is reported (2), not repaired.
     int CheckValidity(int level, CCheckedObjectMap* map) override;
     CString GetClassName() const override { return "CZphStyle"; }
-    int GetEntityType() const override { return kEntityStyle; }
+    static constexpr int kEntityType = kEntityStyle;
+    int GetEntityType() const override { return kEntityType; }
 
     std::wstring GetName() const { return m_style.GetName(); }
     std::wstring GetDisplayName() const { return m_style.GetName(); }
@@ -60,3 +61,4 @@ private:
     std::wstring m_text;
     orbisk::Style m_style;
 };
+static_assert(IsEntityClassOf<CZphStyle, CEntity>);

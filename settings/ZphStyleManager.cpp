@@ -148,7 +148,7 @@ bool CZphStyleManager::Contains(const CEntity* entity) const
 
 void CZphStyleManager::Add(CEntity* entity)
 {
-    auto* style = dynamic_cast<CZphStyle*>(entity);
+    auto* style = As<CZphStyle>(entity);
     if (!style || Contains(style))
         return;
     style->SetParent(this);
@@ -556,7 +556,7 @@ CEntity* CZphStyleManager::CreateCopy() const
 void CZphStyleManager::SwapContents(CEntity& other)
 {
     CEntity::SwapContents(other);
-    if (auto* that = dynamic_cast<CZphStyleManager*>(&other))
+    if (auto* that = As<CZphStyleManager>(&other))
         std::swap(m_selected, that->m_selected);
 }
 

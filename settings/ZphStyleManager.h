@@ -69,7 +69,8 @@ public:
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
     CString GetClassName() const override { return "CZphStyleManager"; }
-    int GetEntityType() const override { return kEntityStyleManager; }
+    static constexpr int kEntityType = kEntityStyleManager;
+    int GetEntityType() const override { return kEntityType; }
 
     virtual void RemoveAllStyles();
     virtual void RebuildStyles();
@@ -147,6 +148,7 @@ private:
     bool m_suspended = false;
     IStyleModel* m_model = nullptr;
 };
+static_assert(IsEntityClassOf<CZphStyleManager, CEntity>);
 
 // The style manager of the current model, or null.
 CZphStyleManager* GetCurrentStyleManager();

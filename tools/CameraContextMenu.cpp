@@ -28,7 +28,7 @@ void ExitCameraTool()
 
 void ZoomToModelExtents()
 {
-    auto* model = dynamic_cast<CZephyronModel*>(GetCurrentModel());
+    auto* model = GetCurrentZephyronModel();
     IToolHost* host = GetToolHost();
     IZphView* view = host ? host->GetCurrentZphView() : nullptr;
     if (!model || !model->GetRoot() || !view)

@@ -28,7 +28,7 @@ constexpr double kEyeHeightShownTolerance = 0.001;
 
 bool MeasureDistanceDown(const CPoint3d& from, double& distance)
 {
-    auto* model = dynamic_cast<CZephyronModel*>(GetCurrentModel());
+    auto* model = GetCurrentZephyronModel();
     CComponent* root = model ? model->GetRoot() : nullptr;
     if (!root)
         return false;

@@ -79,7 +79,7 @@ void Vertex(IZphView* view, const CPoint3d& point)
 
 CComponent* CurrentRoot()
 {
-    auto* model = dynamic_cast<CZephyronModel*>(GetCurrentModel());
+    auto* model = GetCurrentZephyronModel();
     return model ? model->GetRoot() : nullptr;
 }
 

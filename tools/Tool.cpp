@@ -337,7 +337,7 @@ CZephyronModel* CTool::GetModel()
             return model;
     if (m_manager && m_manager->GetModel())
         return m_manager->GetModel();
-    return dynamic_cast<CZephyronModel*>(GetCurrentModel());
+    return GetCurrentZephyronModel();
 }
 
 CUndoManager* CTool::GetUndoManager()

@@ -389,7 +389,7 @@ void CToolManager::DrawToolOverlay(IZphView* view)
         return;
     if (view->GetDrawingMode() == DrawingMode::kItemBuffer && !m_activeTool->DrawsOverlayInMode1())
         return;
-    auto* options = dynamic_cast<CRenderingOptions*>(view->GetRenderingOptions());
+    CRenderingOptions* options = RenderingOptionsOf(view);
     if (!options || !options->GetBackEdges() || !options->DrawsPlainEdgesWithFaces()) {
         view->SetToolOverlayState(0);
         m_activeTool->DrawOverlay(view);

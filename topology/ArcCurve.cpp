@@ -190,7 +190,7 @@ bool CArcCurve::IsCoplanarWithFaces()
     for (const CEdge* edge : edges) {
         CEnumFaceEdge faces(edge);
         for (CEntity* face = nullptr; faces.Next(face);) {
-            const CFace* asFace = AsFace(face);
+            const CFace* asFace = As<CFace>(face);
             if (asFace && !CUnitVector3d(asFace->GetPlane().GetNormal()).IsParallelTo(normal))
                 return false;
         }

@@ -28,7 +28,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityArcCurve; }
+    static constexpr int kEntityType = kEntityArcCurve;
+    int GetEntityType() const override { return kEntityType; }
 
     int GetEdgeDirection(CEdge* edge) override;
     bool IsClosed(bool test) override { return m_arc.IsFullCircle(test); }
@@ -58,6 +59,7 @@ private:
 
     CArc3d m_arc;
 };
+static_assert(IsEntityClassOf<CArcCurve, CCurve>);
 
 // Exchanges the circles and angles of two arcs.
 void SwapArcs(orbisk::geometry::CArc3d& a, orbisk::geometry::CArc3d& b);

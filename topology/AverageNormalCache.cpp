@@ -38,11 +38,6 @@ void ForEachUse(const CFace& face, const std::function<void(CEdgeUse*)>& visit)
     }
 }
 
-CFace* FaceOf(const CEdgeUse* use)
-{
-    return use ? dynamic_cast<CFace*>(use->GetFace()) : nullptr;
-}
-
 bool StartsAt(const CEdgeUse* use, const CVertex* vertex)
 {
     return use && use->GetStartVertex() == vertex;
@@ -88,7 +83,7 @@ void CAverageNormalCache::Compute(IEntityContainer& entities)
     if (ResetSmoothing(entities)) {
         const CTransform3d identity;
         for (int i = 0; i < entities.GetCount(); ++i) {
-            auto* face = dynamic_cast<CFace*>(entities.GetAt(i));
+            auto* face = As<CFace>(entities.GetAt(i));
             if (!face)
                 continue;
             bool smooth = false;
@@ -124,7 +119,7 @@ CAverageNormalCache::CUnitVector3d CAverageNormalCache::GetNormal(int index) con
 
 CAverageNormalCache::CVector3d CAverageNormalCache::GetUseNormal(const CEdgeUse& use) const
 {
-    const CFace* face = FaceOf(&use);
+    const CFace* face = FaceOfUse(&use);
     const CVector3d faceNormal = face ? face->GetPlane().GetNormal() : CVector3d(0.0, 0.0, 1.0);
     const int32_t k = use.GetNormalIndex();
     if (k <= 0 || k > GetCount())
@@ -139,10 +134,10 @@ bool CAverageNormalCache::ResetSmoothing(IEntityContainer& entities)
     int smoothEdges = 0;
     for (int i = 0; i < entities.GetCount(); ++i) {
         CEntity* entity = entities.GetAt(i);
-        if (auto* face = dynamic_cast<CFace*>(entity)) {
+        if (auto* face = As<CFace>(entity)) {
             face->SetHasAveragedNormals(false);
             ForEachUse(*face, [](CEdgeUse* use) { use->SetNormalIndex(0); });
-        } else if (auto* edge = dynamic_cast<CEdge*>(entity); edge && edge->IsSmooth()) {
+        } else if (auto* edge = As<CEdge>(entity); edge && edge->IsSmooth()) {
             ++smoothEdges;
         }
     }
@@ -232,7 +227,7 @@ void CAverageNormalCache::ProcessFan(const Fan& fan, int result, const CTransfor
     double firstWeight = 0.0;
     for (size_t i = 0; i < n; ++i) {
         const auto& [use, oriented] = fan[i];
-        const CFace* face = FaceOf(use);
+        const CFace* face = FaceOfUse(use);
         if (!face)
             return;
         CPlane3d plane = face->GetPlane();
@@ -268,7 +263,7 @@ void CAverageNormalCache::ProcessFan(const Fan& fan, int result, const CTransfor
 
     int32_t index = 0;
     for (const auto& [use, oriented] : fan) {
-        CFace* face = FaceOf(use);
+        CFace* face = FaceOfUse(use);
         const CVector3d own = face->GetPlane().GetNormal();
         if (NearlyEqual(own, mean) || NearlyEqual(-own, mean)) {
             use->SetNormalIndex(-1);
@@ -290,7 +285,7 @@ void CAverageNormalCache::ProcessFan(const Fan& fan, int result, const CTransfor
 double CAverageNormalCache::GetCornerAngle(const CEdgeUse& use, bool /*oriented*/,
                                            const CTransform3d& transform)
 {
-    const CFace* face = FaceOf(&use);
+    const CFace* face = FaceOfUse(&use);
     const CEdgeUse* previous = use.GetPrevious();
     if (!face || !previous)
         return 0.0;

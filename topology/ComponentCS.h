@@ -9,6 +9,10 @@
 
 class CComponentCS : public CZphCS {
 public:
+    // It answers the drawing axes' code, so no code tells it apart: Is<CComponentCS> does not
+    // compile, and a component's axes are asked for by their run-time type.
+    static constexpr int kEntityType = -1;
+
     // size: the axis length in pixels; cross: glued components show a cross for z; depthTest
     // false draws the axes over everything; ribbons: flat ribbons towards the viewer, their
     // half-width ribbonRatio times the length.

@@ -20,7 +20,8 @@ public:
     // The drawing element part; a material it named loses this use and is dropped.
     void Serialize(CArchive& ar) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityConstructionGeometry; }
+    static constexpr int kEntityType = kEntityConstructionGeometry;
+    int GetEntityType() const override { return kEntityType; }
     // The element's visibility, and the view's options do not hide guides.
     bool IsVisible(IModelView* view) override;
     bool AcceptsMaterial() const override { return false; }
@@ -34,6 +35,7 @@ public:
 protected:
     void SerializeGuidePart(CArchive& ar);
 };
+static_assert(IsEntityClassOf<CConstructionGeometry, CDrawingElement>);
 
 // For the ray picks of guides: the point lies within 0.001 of the line through the ray, not
 // behind its origin, and not beyond its end when it has one (end = the end parameter).

@@ -29,7 +29,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityConstructionLine; }
+    static constexpr int kEntityType = kEntityConstructionLine;
+    int GetEntityType() const override { return kEntityType; }
 
     // Dashed in the guide colour, cut by the section planes: an infinite guide across the whole
     // view, a half-line from its end to the view's edge, a segment between its ends. Not at all
@@ -71,3 +72,4 @@ private:
     CLine3d m_line;
     uint16_t m_stipple = 0;
 };
+static_assert(IsEntityClassOf<CConstructionLine, CConstructionGeometry>);

@@ -27,7 +27,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityConstructionPoint; }
+    static constexpr int kEntityType = kEntityConstructionPoint;
+    int GetEntityType() const override { return kEntityType; }
 
     // A screen-aligned cross of 3-pixel arms at the position and, with a from-line, a dashed line
     // back to the from-position; both cut by the section planes. Not at all while the view is
@@ -61,3 +62,4 @@ private:
     CPoint3d m_fromPosition;
     bool m_hasFromLine = false;
 };
+static_assert(IsEntityClassOf<CConstructionPoint, CConstructionGeometry>);

@@ -820,8 +820,7 @@ int CCurve::CheckChain(int level, int result, bool& dissolved)
 
 bool IsCircularArcCurve(const CEntity* entity)
 {
-    const auto* arc =
-        IsEntityOfType(entity, kEntityArcCurve) ? dynamic_cast<const CArcCurve*>(entity) : nullptr;
+    const auto* arc = As<CArcCurve>(entity);
     return arc && arc->GetArc().HasOrthonormalAxes();
 }
 

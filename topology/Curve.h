@@ -45,7 +45,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityCurve; }
+    static constexpr int kEntityType = kEntityCurve;
+    int GetEntityType() const override { return kEntityType; }
     void CutLinks() override;
 
     // 1 along, 2 against, 0 for a broken chain (or a curve without ends).
@@ -130,6 +131,7 @@ private:
     // Every edge left that names the curve (its chain's, its component's) lets go of it.
     void DetachFromRemainingEdges();
 };
+static_assert(IsEntityClassOf<CCurve, CEntity>);
 
 // The entity is an arc curve whose circle is a true circle, not an ellipse.
 bool IsCircularArcCurve(const CEntity* entity);

@@ -761,8 +761,8 @@ int CEdge::CheckUses(int level, CCheckedObjectMap* map, int result)
 bool GetLineOf(const CObject* object, orbisk::geometry::CRay3d& ray)
 {
     const auto* entity = dynamic_cast<const CEntity*>(object);
-    if (entity && entity->GetEntityType() == kEntityEdge) {
-        static_cast<const CEdge*>(entity)->GetLine(ray);
+    if (const auto* edge = As<CEdge>(entity)) {
+        edge->GetLine(ray);
         return true;
     }
     if (const auto* provider = dynamic_cast<const ILineProvider*>(object)) {

@@ -77,7 +77,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityEdge; }
+    static constexpr int kEntityType = kEntityEdge;
+    int GetEntityType() const override { return kEntityType; }
     void CutLinks() override;
 
     void AddBoundsTransformed(const orbisk::geometry::CTransform3d& transform,
@@ -313,12 +314,7 @@ private:
     CSlabRef<CVertex> m_end;
     CSlabRef<CEdgeUse> m_firstUse;
 };
-
-// The edge behind an entity of type 16, or null for any other entity.
-inline CEdge* AsEdge(CEntity* entity)
-{
-    return entity && entity->GetEntityType() == kEntityEdge ? static_cast<CEdge*>(entity) : nullptr;
-}
+static_assert(IsEntityClassOf<CEdge, CDrawingElement>);
 
 // Whether one plane fits the vertices of both faces' outer loops.
 bool FitsCommonPlane(const CFace* first, const CFace* second);

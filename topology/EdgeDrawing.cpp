@@ -55,7 +55,7 @@ EdgeStyle ReadStyle(const IRenderingOptions* options)
     style.hiddenShown = options->IsHiddenGeometryShown();
     style.selectedColor = options->GetSelectedColor();
     style.lockedColor = options->GetLockedColor();
-    if (const auto* full = dynamic_cast<const CRenderingOptions*>(options)) {
+    if (const CRenderingOptions* full = RenderingOptionsOf(options)) {
         style.edgeDisplay = full->GetEdgeDisplay();
         style.edgeKind = full->GetEdgeKind();
         style.hideSoftEdges = full->GetHideSoftEdges();
@@ -483,7 +483,7 @@ bool CEdge::IsSilhouetteFor(const CVector3d& direction) const
     const CEdgeUse* use = first;
     // A bounded walk: a broken partner ring must not loop forever.
     for (int guard = 0; use && guard < 65536; ++guard) {
-        const CFace* face = AsFace(use->GetFace());
+        const CFace* face = As<CFace>(use->GetFace());
         if (face) {
             const double facing = direction.Dot(face->GetPlane().GetNormal());
             if (facing * facing >= limit) {

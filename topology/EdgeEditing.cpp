@@ -339,7 +339,7 @@ void CEdge::RemoveInnerLoops()
 {
     while (CLoop* loop = FindInnerLoop()) {
         CEntity* owner = loop->GetFace();
-        auto* face = IsEntityOfType(owner, kEntityFace) ? dynamic_cast<CFace*>(owner) : nullptr;
+        auto* face = As<CFace>(owner);
         if (face && face->HasLoop(loop))
             face->RemoveLoop(loop, true);
         else

@@ -32,7 +32,7 @@ constexpr uint32_t kShadowClassMask = 0x7;
 
 const CFace* ShadowFaceOf(const CEdgeUse* use)
 {
-    const CFace* face = AsFace(use->GetFace());
+    const CFace* face = As<CFace>(use->GetFace());
     if (!face || ((face->GetFlags() >> kShadowClassShift) & kShadowClassMask) == 0)
         return nullptr;
     return face;

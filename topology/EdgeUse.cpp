@@ -263,7 +263,7 @@ CVertex* CEdgeUse::GetEndVertex() const
 
 bool CEdgeUse::IsFlippedInFace() const
 {
-    const auto* face = dynamic_cast<const CDrawingElement*>(GetFace());
+    const auto* face = As<CDrawingElement>(GetFace());
     const bool faceFlipped = face && face->GetSecondFlag();
     return m_reversed != faceFlipped;
 }
@@ -312,7 +312,7 @@ CEdgeUse* CEdgeUse::AddSplitEdge(CEdge* newEdge)
     // A reversed use runs the new edge first.
     auto* use = m_reversed ? new CEdgeUse(newEdge, true, m_previous, m_loop)
                            : new CEdgeUse(newEdge, false, this, m_loop);
-    if (const CFace* face = AsFace(m_loop ? m_loop->GetFace() : nullptr))
+    if (const CFace* face = As<CFace>(m_loop ? m_loop->GetFace() : nullptr))
         m_loop->UpdateConvexity(face->GetPlane().GetNormal(), false);
     return use;
 }

@@ -49,7 +49,8 @@ public:
     // Its own parent, else the edge's, else the loop's.
     CEntity* GetParent() const override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityEdgeUse; }
+    static constexpr int kEntityType = kEntityEdgeUse;
+    int GetEntityType() const override { return kEntityType; }
     void CutLinks() override;
 
     CEdge* GetEdge() const { return m_edge; }
@@ -110,3 +111,4 @@ private:
     int32_t m_normalIndex : 31 = 0;
     uint32_t m_reversed : 1 = 0;
 };
+static_assert(IsEntityClassOf<CEdgeUse, CEntity>);

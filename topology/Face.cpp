@@ -70,7 +70,7 @@ bool IsTransparentMaterial(const CMaterial* material)
 
 CFace* FaceOfUse(const CEdgeUse* use)
 {
-    return use ? AsFace(use->GetFace()) : nullptr;
+    return use ? As<CFace>(use->GetFace()) : nullptr;
 }
 
 CFace::CFace() = default;
@@ -276,7 +276,7 @@ CEntity* CFace::CreateCopy() const
 
 void CFace::SwapContents(CEntity& other)
 {
-    CFace* face = AsFace(&other);
+    CFace* face = As<CFace>(&other);
     if (!face)
         return;
     CDrawingElement::SwapContents(other);
@@ -288,7 +288,7 @@ void CFace::SwapContents(CEntity& other)
 void CFace::CopyDisplayProperties(CDrawingElement& other)
 {
     CDrawingElement::CopyDisplayProperties(other);
-    auto* face = other.GetEntityType() == kEntityFace ? dynamic_cast<CFace*>(&other) : nullptr;
+    auto* face = As<CFace>(&other);
     if (face && face->m_backMaterial != m_backMaterial)
         SetBackMaterial(face->m_backMaterial);
 }
@@ -405,8 +405,7 @@ bool CFace::AddLoop(CLoop* loop)
         return false;
     MarkChanged();
     // A loop of another face stays there; this face takes a copy.
-    auto* other =
-        loop->GetFace() && loop->GetFace() != this ? dynamic_cast<CFace*>(loop->GetFace()) : nullptr;
+    auto* other = loop->GetFace() && loop->GetFace() != this ? As<CFace>(loop->GetFace()) : nullptr;
     if (other) {
         loop = new CLoop(*loop);
         if (!other->GetPlane().GetNormal().IsEqual(m_plane.GetNormal(), orbisk::geometry::kGeomTolerance))

@@ -84,7 +84,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityFace; }
+    static constexpr int kEntityType = kEntityFace;
+    int GetEntityType() const override { return kEntityType; }
     void CopyDisplayProperties(CDrawingElement& other) override;
 
     // Bounds: the outer loop's vertices only.
@@ -346,17 +347,7 @@ private:
     CPlane3d m_plane{0.0, 0.0, 1.0, 0.0};
     CCompactPtrArray m_loops;
 };
-
-// The face behind an entity of type 18, or null for any other entity.
-inline CFace* AsFace(CEntity* entity)
-{
-    return entity && entity->GetEntityType() == kEntityFace ? static_cast<CFace*>(entity) : nullptr;
-}
-
-inline const CFace* AsFace(const CEntity* entity)
-{
-    return entity && entity->GetEntityType() == kEntityFace ? static_cast<const CFace*>(entity) : nullptr;
-}
+static_assert(IsEntityClassOf<CFace, CDrawingElement>);
 
 // The face whose loop holds the use, or null (no use, no loop, or a loop without a face).
 CFace* FaceOfUse(const CEdgeUse* use);

@@ -64,11 +64,6 @@ const StipplePatterns& Patterns()
     return patterns;
 }
 
-const CRenderingOptions* OptionsOf(IModelView* view)
-{
-    return view ? dynamic_cast<const CRenderingOptions*>(view->GetRenderingOptions()) : nullptr;
-}
-
 int ModeOf(const CRenderingOptions* options)
 {
     return options ? options->GetRenderingMode() : CRenderingOptions::kShaded;
@@ -148,7 +143,7 @@ bool CFace::IsVisible(IModelView* view)
 {
     if (!CDrawingElement::IsVisible(view))
         return false;
-    return ModeOf(OptionsOf(view)) != CRenderingOptions::kWireframe || IsSelected();
+    return ModeOf(RenderingOptionsOf(view)) != CRenderingOptions::kWireframe || IsSelected();
 }
 
 bool CFace::IsFrontFacing(IModelView* view, const IInstancePath* path) const
@@ -170,7 +165,7 @@ bool CFace::IsFrontFacing(IModelView* view, const IInstancePath* path) const
 
 CMaterial* CFace::GetSideMaterial(IModelView* view, bool front, int* kind) const
 {
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     int found = kNoMaterial;
     CMaterial* material = nullptr;
     if (ModeOf(options) != CRenderingOptions::kMonochrome) {
@@ -210,7 +205,7 @@ void CFace::GetSideColor(CColor& color, IModelView* view, bool front) const
 CMaterial* CFace::GetSideColorAndMaterial(IModelView* view, bool front, CColor& color, int& kind,
                                           bool halfXRay) const
 {
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     if (options)
         color = front ? options->GetFrontFaceColor() : options->GetBackFaceColor();
     else
@@ -248,7 +243,7 @@ CMaterial* CFace::GetSideColorAndMaterial(IModelView* view, bool front, CColor& 
 
 int CFace::BeginSide(IModelView* view, bool front, CMaterial* material, CColor color)
 {
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     const int mode = ModeOf(options);
     int state = 0;
     if (view->GetDrawingMode() == DrawingMode::kItemBuffer) {
@@ -306,7 +301,7 @@ void CFace::EndSide(int state, const CMaterial* material) const
 
 int CFace::BeginTexturedSide(IModelView* view, bool front, CMaterial* material)
 {
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     if (!DrawsTextures(view, options, material))
         return 0;
     view->SetMaterialColor(material, CColor(255, 255, 255, 255), front ? GL_FRONT : GL_BACK, false);
@@ -358,7 +353,7 @@ void CFace::Draw(IModelView* view)
         hiddenStipple.emplace(GL_POLYGON_BIT | GL_POLYGON_STIPPLE_BIT);
     }
     int state = BeginSide(view, front, material, color);
-    if (DrawsTextures(view, OptionsOf(view), material)) {
+    if (DrawsTextures(view, RenderingOptionsOf(view), material)) {
         // Texture state may not change inside a primitive another face left open.
         view->EndPrimitive();
         material->ApplyToView(view);
@@ -433,7 +428,7 @@ void CFace::DrawTessellated(IModelView* view, bool /*front*/)
 
 bool CFace::UsesAveragedNormals(IModelView* view) const
 {
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     return view && view->GetDrawPurpose() != 3 && HasAveragedNormals() && options &&
            options->GetAverageNormals();
 }
@@ -460,7 +455,7 @@ void CFace::DrawSelectionHighlight(IModelView* view)
 
 bool CFace::IsTransparentInView(IModelView* view, bool front) const
 {
-    const CRenderingOptions* options = OptionsOf(view);
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     if (!options)
         return false;
     if (options->GetXRay())

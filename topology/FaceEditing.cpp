@@ -46,7 +46,7 @@ constexpr int kEventMerged = 3;
 // not drawn.
 bool GluedCentreOn(const CEntity* driven, const CPlane3d& plane, CPoint3d& centre)
 {
-    const auto* element = dynamic_cast<const CDrawingElement*>(driven);
+    const auto* element = As<CDrawingElement>(driven);
     if (!element)
         return false;
     const orbisk::geometry::CBoundingBox3d bounds = element->GetBounds();
@@ -87,7 +87,7 @@ std::vector<CRelationship*> RelationshipsDrivenBy(const CEntity* face)
     face->GetRelationshipsAsDriver(found);
     std::vector<CRelationship*> relationships;
     for (CEntity* entity : found) {
-        if (auto* relationship = dynamic_cast<CRelationship*>(entity))
+        if (auto* relationship = As<CRelationship>(entity))
             relationships.push_back(relationship);
     }
     return relationships;

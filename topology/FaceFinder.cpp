@@ -162,7 +162,7 @@ bool CFaceFinder::SplitExistingFace()
     CEnumLoopVertex loops(p);
     CLoop* loop = nullptr;
     while (loops.Next(loop)) {
-        CFace* face = AsFace(loop ? loop->GetFace() : nullptr);
+        CFace* face = As<CFace>(loop ? loop->GetFace() : nullptr);
         if (!face)
             continue;
         CEdgeUse* useAtQ = q->FindEdgeUseInFace(face);
@@ -642,7 +642,7 @@ int CFaceFinder::NestFace(CFace* face, IEntityIterator* faces)
     faces->Reset();
     CEntity* entity = nullptr;
     while (faces->Next(entity)) {
-        CFace* other = AsFace(entity);
+        CFace* other = As<CFace>(entity);
         if (!other || other == face || !other->GetOuterLoop() || other->GetOuterLoop()->GetEdgeUseCount() == 0)
             continue;
         if (!bounds.IntersectsWithin(other->GetCachedBounds(), kGeomTolerance))

@@ -375,8 +375,7 @@ int CFace::PickWindow(IPickHelper* picker)
 
 bool FacesOccludeInView(IModelView* view)
 {
-    const auto* options =
-        view ? dynamic_cast<const CRenderingOptions*>(view->GetRenderingOptions()) : nullptr;
+    const CRenderingOptions* options = RenderingOptionsOf(view);
     if (!options)
         return true;
     return options->GetRenderingMode() != IEdgeDisplayOptions::kWireframe && !options->GetXRay() &&

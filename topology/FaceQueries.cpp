@@ -159,7 +159,7 @@ CLoop* CFace::FindCoplanarHoleLoop() const
     auto qualifies = [&](const CLoop* loop) {
         if (!loop || loop->IsOuter())
             return false;
-        const CFace* face = AsFace(loop->GetFace());
+        const CFace* face = As<CFace>(loop->GetFace());
         return face && face->GetPlane().IsEqual(m_plane, false, kGeomTolerance);
     };
     std::vector<CLoop*> candidates;

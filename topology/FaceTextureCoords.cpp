@@ -266,7 +266,7 @@ CAttribute* CFaceTextureCoords::Clone() const
 void CFaceTextureCoords::SwapContents(CEntity& other)
 {
     CAttribute::SwapContents(other);
-    if (auto* coords = dynamic_cast<CFaceTextureCoords*>(&other)) {
+    if (auto* coords = As<CFaceTextureCoords>(&other)) {
         std::swap(m_front, coords->m_front);
         std::swap(m_back, coords->m_back);
     }
@@ -337,5 +337,5 @@ void CFaceTextureCoords::TransformWithFace(const CTransform3d& transform, const 
 
 CFaceTextureCoords* GetFaceTextureCoords(const CEntity* face)
 {
-    return face ? dynamic_cast<CFaceTextureCoords*>(face->FindAttribute(kEntityFaceTextureCoords)) : nullptr;
+    return face ? As<CFaceTextureCoords>(face->FindAttribute(kEntityFaceTextureCoords)) : nullptr;
 }

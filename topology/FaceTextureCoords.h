@@ -76,7 +76,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityFaceTextureCoords; }
+    static constexpr int kEntityType = kEntityFaceTextureCoords;
+    int GetEntityType() const override { return kEntityType; }
     // A copy without reference pairs on either side.
     CAttribute* Clone() const override;
 
@@ -119,6 +120,7 @@ private:
     CFaceTextureMapping m_front;
     CFaceTextureMapping m_back;
 };
+static_assert(IsEntityClassOf<CFaceTextureCoords, CAttribute>);
 
 // The face's first attribute of type 50; null for none or a null face.
 CFaceTextureCoords* GetFaceTextureCoords(const CEntity* face);

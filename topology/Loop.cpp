@@ -50,11 +50,6 @@ int EntityCountOf(CEntity* entity)
     return component ? component->GetEntities().GetCount() : -1;
 }
 
-const CFace* FaceOf(const CEdgeUse* use)
-{
-    return AsFace(use ? use->GetFace() : nullptr);
-}
-
 // The other uses of the use's edge.
 std::vector<CEdgeUse*> PartnersOf(const CEdgeUse* use)
 {
@@ -224,7 +219,7 @@ CLoop::CLoop(int count, CEdge* const* edges, const CVector3d& normal)
 
 CLoop::CLoop(int count, CEdge* const* edges, CEntity* face) : m_face(face)
 {
-    const CFace* asFace = AsFace(face);
+    const CFace* asFace = As<CFace>(face);
     const CVector3d normal = asFace ? asFace->GetPlane().GetNormal() : CVector3d(0.0, 0.0, 1.0);
     BuildFromEdges(count, edges, normal);
     if (GetArea(normal) <= 0.0)
@@ -772,7 +767,7 @@ void CLoop::GetPolygon2d(const CPlane3d& plane, CPolygon2d& polygon, const CTran
 
 const CPlane3d* CLoop::GetFacePlane() const
 {
-    const CFace* face = AsFace(m_face);
+    const CFace* face = As<CFace>(m_face);
     return face ? &face->GetPlane() : nullptr;
 }
 
@@ -783,7 +778,7 @@ CEntity* CLoop::FindFaceCoveringLoop() const
     if (!reference || uses.empty())
         return nullptr;
     auto liesOnPlane = [&](const CEdgeUse* use) {
-        const CFace* face = FaceOf(use);
+        const CFace* face = FaceOfUse(use);
         return face && use->GetLoop()->IsOuter() &&
                face->GetPlane().IsEqual(*reference, false, kGeomTolerance);
     };
@@ -804,7 +799,7 @@ CEntity* CLoop::FindFaceCoveringLoop() const
 
 orbisk::geometry::CTransform3d GetFaceFrame(const CEntity* face)
 {
-    const CFace* asFace = AsFace(face);
+    const CFace* asFace = As<CFace>(face);
     if (!asFace || asFace->GetLoops().IsEmpty())
         return orbisk::geometry::CTransform3d();
     const auto* outer = static_cast<const CLoop*>(asFace->GetLoops().GetAt(0));
@@ -983,7 +978,7 @@ int CLoop::CheckShape(int level, CCheckedObjectMap* map, int result)
         AppendValidityMessage("%s for %s is not closed\n", name.GetString(), faceName.GetString());
         return 2;
     }
-    CFace* face = AsFace(m_face);
+    CFace* face = As<CFace>(m_face);
     if (level != kValidityCheckIgnoringIds && face) {
         double area = 0.0;
         if (!HasArea(face->GetPlane().GetNormal(), &area)) {

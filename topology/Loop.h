@@ -70,7 +70,8 @@ public:
     // Its own parent, else the face's.
     CEntity* GetParent() const override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityLoop; }
+    static constexpr int kEntityType = kEntityLoop;
+    int GetEntityType() const override { return kEntityType; }
     void CutLinks() override;
 
     // An entity of type 18, or null.
@@ -204,6 +205,7 @@ private:
     CSlabRef<CEntity> m_face;
     CSlabRef<CEdgeUse> m_firstUse;
 };
+static_assert(IsEntityClassOf<CLoop, CEntity>);
 
 // a and b are uses of one edge in two loops: the run of consecutive edges the loops share
 // through them. a and b come back as the first pair of the run, lastA and lastB as the last;

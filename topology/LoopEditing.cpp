@@ -39,7 +39,7 @@ bool OnSameEdge(const CEdgeUse* a, const CEdgeUse* b)
 // The normal loops turn about: their face's, else +z for a loop not yet on a face.
 CVector3d NormalOfLoop(const CLoop* loop)
 {
-    const CFace* face = AsFace(loop->GetFace());
+    const CFace* face = As<CFace>(loop->GetFace());
     return face ? face->GetPlane().GetNormal() : CVector3d(0.0, 0.0, 1.0);
 }
 

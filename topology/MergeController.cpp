@@ -52,7 +52,8 @@ std::vector<CFace*> FacesAtVertex(const CVertex* vertex)
     std::vector<CFace*> faces;
     std::unique_ptr<CEnumFace> walk(vertex->NewFaceEnumerator());
     for (CEntity* face = nullptr; walk && walk->Next(face);) {
-        if (CFace* asFace = AsFace(face); asFace && std::find(faces.begin(), faces.end(), asFace) == faces.end())
+        if (CFace* asFace = As<CFace>(face);
+            asFace && std::find(faces.begin(), faces.end(), asFace) == faces.end())
             faces.push_back(asFace);
     }
     return faces;
@@ -256,7 +257,7 @@ bool CMergeController::Merge(bool glue, bool keepNewFaces, bool intersect, CDraw
         std::vector<CEntity*> snapshot;
         m_newEntities->ToVector(snapshot);
         for (CEntity* entity : snapshot) {
-            if (CEdge* edge = AsEdge(entity); edge && !IsGone(edge))
+            if (CEdge* edge = As<CEdge>(entity); edge && !IsGone(edge))
                 MergeFacesAcrossEdge(edge);
         }
     }
@@ -274,7 +275,7 @@ void CMergeController::CollectNewBounds()
             continue;
         if (entity->IsDrawingElement())
             static_cast<CDrawingElement*>(entity)->AddBounds(m_newBounds);
-        if (CFace* face = AsFace(entity)) {
+        if (CFace* face = As<CFace>(entity)) {
             for (CVertex* vertex : VerticesOfFace(face)) {
                 for (int i = 0; i < vertex->GetEdgeCount(); ++i) {
                     CEdge* edge = vertex->GetEdge(i);
@@ -315,7 +316,7 @@ bool CMergeController::SplitEdgesAtIntersections()
 {
     CBoxOctree octree(m_nearbyBounds);
     for (CDrawingElement* element : m_nearby) {
-        if (AsEdge(element))
+        if (As<CEdge>(element))
             octree.Insert(element);
     }
     const double X = Extent(m_nearbyBounds.x);
@@ -324,7 +325,7 @@ bool CMergeController::SplitEdgesAtIntersections()
 
     std::vector<CEntity*> newEdges;
     for (CEntity* entity : m_newEntities->GetMembers()) {
-        if (AsEdge(entity))
+        if (As<CEdge>(entity))
             newEdges.push_back(entity);
     }
     std::unordered_set<const CEdge*> processed;
@@ -352,7 +353,7 @@ bool CMergeController::SplitEdgesAtIntersections()
             octree.Query(box, candidates);
         }
         for (CEntity* candidate : candidates.GetMembers()) {
-            CEdge* other = AsEdge(candidate);
+            CEdge* other = As<CEdge>(candidate);
             if (!other || other == edge || processed.contains(other) || !other->GetStart() || !other->GetEnd())
                 continue;
             CPoint3d crossing;
@@ -372,7 +373,7 @@ bool CMergeController::MergeVertices()
     bool changed = false;
     COctree* octree = GetComponentOctree(m_owner);
     for (size_t i = 0; i < m_nearby.size(); ++i) {
-        CEdge* edge = AsEdge(m_nearby[i]);
+        CEdge* edge = As<CEdge>(m_nearby[i]);
         if (!edge || !edge->GetStart() || !edge->GetEnd())
             continue;
         if (!m_newBounds.IntersectsSegment(edge->GetStart()->GetPosition(), edge->GetEnd()->GetPosition()))
@@ -441,7 +442,7 @@ bool CMergeController::SplitEdgesAtVertices()
     COctree* octree = GetComponentOctree(m_owner);
     std::vector<CVertex*> found;
     for (size_t i = 0; i < m_nearby.size(); ++i) {
-        CEdge* edge = AsEdge(m_nearby[i]);
+        CEdge* edge = As<CEdge>(m_nearby[i]);
         if (!edge || !edge->GetStart() || !edge->GetEnd())
             continue;
         if (octree->FindVerticesInBox(WidenedBounds(edge), found) < 3)
@@ -486,7 +487,7 @@ std::vector<CEdge*> CMergeController::EdgesAtMergedVertices() const
 {
     std::vector<CEdge*> edges;
     for (CEntity* entity : m_edgesAtMergedVertices.GetMembers())
-        if (CEdge* edge = AsEdge(entity); edge && !IsGone(edge))
+        if (CEdge* edge = As<CEdge>(entity); edge && !IsGone(edge))
             edges.push_back(edge);
     return edges;
 }
@@ -587,7 +588,7 @@ void CMergeController::MergeDuplicate(CEdge* edge)
         if (!loop || std::find(loops.begin(), loops.end(), loop) != loops.end())
             continue;
         loops.push_back(loop);
-        faces.push_back(AsFace(loop->GetFace()));
+        faces.push_back(As<CFace>(loop->GetFace()));
     }
     m_loopsBeingRepaired = &loops;
     m_facesBeingRepaired = &faces;
@@ -617,7 +618,7 @@ void CMergeController::RepairLoops(const std::vector<CLoop*>& loops)
     for (CLoop* loop : loops) {
         if (!loop || IsGone(loop) || !done.insert(loop).second)
             continue;
-        CFace* face = AsFace(loop->GetFace());
+        CFace* face = As<CFace>(loop->GetFace());
         if (!face || IsGone(face))
             continue;
         if (loop->GetEdgeUseCount() > 2)
@@ -666,7 +667,7 @@ void CMergeController::SplitCurvesAtBranches()
     std::vector<CCurve*> curves;
     std::unordered_set<const CCurve*> listed;
     for (CDrawingElement* element : m_nearby) {
-        CEdge* edge = AsEdge(element);
+        CEdge* edge = As<CEdge>(element);
         if (!edge)
             continue;
         for (CVertex* vertex : {edge->GetStart(), edge->GetEnd()}) {
@@ -736,8 +737,8 @@ void CMergeController::MergeFacesAcrossEdge(CEdge* edge)
                 break;
             if (!uses[j] || IsGone(uses[j]))
                 continue;
-            CFace* first = AsFace(uses[i]->GetFace());
-            CFace* second = AsFace(uses[j]->GetFace());
+            CFace* first = As<CFace>(uses[i]->GetFace());
+            CFace* second = As<CFace>(uses[j]->GetFace());
             if (!first || !second || first == second || IsGone(first) || IsGone(second))
                 continue;
             if (!first->GetPlane().IsEqual(second->GetPlane(), false, kGeomTolerance))
@@ -762,8 +763,8 @@ void CMergeController::MergeFacesAcrossEdge(CEdge* edge)
 
 int CMergeController::MergeOverlappingFaces(CEdgeUse* firstUse, CEdgeUse* secondUse)
 {
-    CFace* a = AsFace(firstUse->GetFace());
-    CFace* b = AsFace(secondUse->GetFace());
+    CFace* a = As<CFace>(firstUse->GetFace());
+    CFace* b = As<CFace>(secondUse->GetFace());
     if (!a || !b)
         return 0;
     const uint32_t marks =
@@ -840,19 +841,19 @@ void CMergeController::CleanFaces()
             faces.push_back(face);
     };
     for (CEntity* entity : m_newEntities->GetMembers()) {
-        if (CFace* face = AsFace(entity)) {
+        if (CFace* face = As<CFace>(entity)) {
             add(face);
             std::unique_ptr<CEnumEdge> edges(face->NewEdgeEnumerator());
             for (CEdge* edge = nullptr; edges && edges->Next(edge);) {
                 for (CEdgeUse* use : edge->GetEdgeUses()) {
-                    CFace* other = AsFace(use->GetFace());
+                    CFace* other = As<CFace>(use->GetFace());
                     if (other && other != face && other->GetPlane().IsEqual(face->GetPlane(), false, kGeomTolerance))
                         add(other);
                 }
             }
-        } else if (CEdge* edge = AsEdge(entity)) {
+        } else if (CEdge* edge = As<CEdge>(entity)) {
             for (CEdgeUse* use : edge->GetEdgeUses())
-                add(AsFace(use->GetFace()));
+                add(As<CFace>(use->GetFace()));
         }
     }
     for (CFace* face : faces) {
@@ -886,7 +887,7 @@ bool CMergeController::FindFaces(bool keepNewFaces)
         }
     } else {
         for (CEntity* entity : m_newEntities->GetMembers())
-            if (CEdge* edge = AsEdge(entity); edge && !edge->GetFirstUse())
+            if (CEdge* edge = As<CEdge>(entity); edge && !edge->GetFirstUse())
                 m_edgeList.push_back(edge);
         for (size_t i = 0; i < m_edgeList.size(); ++i) {
             CEdge* edge = m_edgeList[i];
@@ -920,7 +921,7 @@ bool CMergeController::FindFaces(bool keepNewFaces)
     std::vector<CEntity*> snapshot;
     m_newEntities->ToVector(snapshot);
     for (CEntity* entity : snapshot) {
-        CFace* face = AsFace(entity);
+        CFace* face = As<CFace>(entity);
         if (!face || IsGone(face))
             continue;
         CSubmodelIterator nearby(m_nearby);

@@ -200,7 +200,7 @@ int COctree::FindVerticesInBox(const CBoundingBox3d& box, std::vector<CVertex*>&
 
 void COctree::OnEntityErased(CEntity* entity)
 {
-    auto* vertex = dynamic_cast<CVertex*>(entity);
+    auto* vertex = As<CVertex>(entity);
     if (!vertex || !m_root)
         return;
     m_query = vertex->GetPosition();

@@ -28,7 +28,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityPolyline3d; }
+    static constexpr int kEntityType = kEntityPolyline3d;
+    int GetEntityType() const override { return kEntityType; }
 
     // The chain as a line strip in the element's colour, dashed while hidden; lighting off.
     void Draw(IModelView* view) override;
@@ -60,6 +61,7 @@ private:
 
     std::vector<CPoint3d> m_points;
 };
+static_assert(IsEntityClassOf<CPolyline3d, CDrawingElement>);
 
 // One step of clipping a closed polygon by a plane: keeps the part where the plane value is
 // above -0.001, inserting the crossing points; a point equal to its predecessor (within 0.001)

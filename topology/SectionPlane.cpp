@@ -51,7 +51,7 @@ constexpr int kInsideHit = 2;
 // The second, transparent part of a frame drawn in two passes.
 bool IsTransparentPass(const IRenderingOptions* options)
 {
-    const auto* rendering = dynamic_cast<const CRenderingOptions*>(options);
+    const CRenderingOptions* rendering = RenderingOptionsOf(options);
     return rendering && rendering->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces;
 }
 

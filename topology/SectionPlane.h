@@ -45,7 +45,8 @@ public:
     CEntity* CreateCopy() const override;
     void SwapContents(CEntity& other) override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntitySectionPlane; }
+    static constexpr int kEntityType = kEntitySectionPlane;
+    int GetEntityType() const override { return kEntityType; }
 
     // The local pick ray meets the infinite plane, also outside the drawn rectangle: both
     // outputs are the distance from the ray's origin; no hit when the ray is parallel.
@@ -121,10 +122,4 @@ private:
     std::unique_ptr<ISectionPlaneSlice> m_slice;
     uint32_t m_clipPlaneId = 0;
 };
-
-// The section plane behind an entity of type 31, or null for any other entity.
-inline CSectionPlane* AsSectionPlane(CEntity* entity)
-{
-    return entity && entity->GetEntityType() == kEntitySectionPlane ? static_cast<CSectionPlane*>(entity)
-                                                                    : nullptr;
-}
+static_assert(IsEntityClassOf<CSectionPlane, CDrawingElement>);

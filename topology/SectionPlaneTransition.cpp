@@ -164,7 +164,7 @@ void CSectionPlaneTransition::ToggleCutDisplay() const
     IModelContext* model = m_from->GetModel();
     if (!model)
         model = GetCurrentModel();
-    if (auto* options = dynamic_cast<CRenderingOptions*>(model ? model->GetRenderingOptions() : nullptr))
+    if (CRenderingOptions* options = RenderingOptionsOf(model ? model->GetRenderingOptions() : nullptr))
         options->ToggleSectionDisplay(ISectionPlaneDisplayOptions::kCutsShown);
 }
 
@@ -188,7 +188,7 @@ SectionPlaneTransitions BuildSectionPlaneTransitions(const std::vector<CDrawingE
     const auto planesOf = [](const std::vector<CDrawingElement*>& elements) {
         std::vector<CSectionPlane*> planes;
         for (CDrawingElement* element : elements)
-            planes.push_back(AsSectionPlane(element));
+            planes.push_back(As<CSectionPlane>(element));
         return planes;
     };
     std::vector<CSectionPlane*> active = planesOf(activeNow);

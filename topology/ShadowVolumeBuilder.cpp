@@ -149,7 +149,7 @@ void CShadowVolumeBuilder::Begin(IModelView* view, CShadowInfo* shadows, bool st
 
     CBoundingBox3d box;
     IModelContext* model = view ? view->GetModelContext() : nullptr;
-    if (auto* root = dynamic_cast<CDrawingElement*>(model ? model->GetRootComponent() : nullptr))
+    if (auto* root = As<CDrawingElement>(model ? model->GetRootComponent() : nullptr))
         box = root->GetBounds();
     bool hit = false;
     if (!box.IsEmpty()) {

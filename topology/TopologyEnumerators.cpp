@@ -237,7 +237,7 @@ bool CEnumFaceVertex::Next(CEntity*& face)
 bool CEnumUnusedEdges::Next(CEdge*& edge)
 {
     while (m_index < m_entities.GetCount()) {
-        edge = AsEdge(m_entities.GetAt(m_index++));
+        edge = As<CEdge>(m_entities.GetAt(m_index++));
         if (edge && !edge->GetFirstUse())
             return true;
     }
@@ -248,7 +248,7 @@ bool CEnumUnusedEdges::Next(CEdge*& edge)
 bool CEnumMultiUseEdges::Next(CEdge*& edge)
 {
     while (m_index < m_entities.GetCount()) {
-        edge = AsEdge(m_entities.GetAt(m_index++));
+        edge = As<CEdge>(m_entities.GetAt(m_index++));
         if (!edge)
             continue;
         const int uses = edge->GetUseCount();

@@ -24,7 +24,7 @@ constexpr double kHalfPi = kPi / 2.0;
 // The arc an edge lies on while it still counts edges, or null.
 CArcCurve* LiveArcOf(const CEdge* edge)
 {
-    auto* arc = dynamic_cast<CArcCurve*>(edge->GetCurve());
+    auto* arc = As<CArcCurve>(edge->GetCurve());
     return arc && arc->GetEdgeCount() > 0 ? arc : nullptr;
 }
 

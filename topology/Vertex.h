@@ -45,7 +45,8 @@ public:
     // Its own parent, else the parent of the first listed edge that has one.
     CEntity* GetParent() const override;
     int CheckValidity(int level, CCheckedObjectMap* map) override;
-    int GetEntityType() const override { return kEntityVertex; }
+    static constexpr int kEntityType = kEntityVertex;
+    int GetEntityType() const override { return kEntityType; }
     void CutLinks() override;
 
     const CPoint3d& GetPosition() const { return m_position; }
@@ -96,3 +97,4 @@ private:
     CPoint3d m_position;
     CCompactPtrArray m_edges;
 };
+static_assert(IsEntityClassOf<CVertex, CEntity>);

@@ -52,7 +52,7 @@ int CountOrdinaryDefinitions(const CDefinitionList* definitions)
         return 0;
     int count = 0;
     for (int i = 0; i < definitions->GetCount(); ++i) {
-        const CComponentDefinition* definition = AsDefinitionClass(definitions->GetAt(i));
+        const CComponentDefinition* definition = As<CComponentDefinition>(definitions->GetAt(i));
         if (definition && definition->GetKind() == CComponentDefinition::kKindComponent)
             ++count;
     }
@@ -113,7 +113,7 @@ void CComponentStatistics::Count()
     m_topLevel[kMaterials] = materials ? materials->GetCount() : 0;
     const CLayerManager* layers = m_component->GetLayerManager();
     m_topLevel[kLayers] = layers ? layers->GetCount() : 0;
-    const auto* model = dynamic_cast<CZephyronModel*>(GetCurrentModel());
+    const auto* model = GetCurrentZephyronModel();
     const CZphStyleManager* styles = model ? model->GetStyleManager() : nullptr;
     m_topLevel[kStyles] = styles ? styles->GetCount() : 0;
 }
@@ -134,7 +134,7 @@ void CComponentStatistics::CountContents(CComponent& component, bool topLevel)
         ++counts[row];
         if (type != kEntityGroup && type != kEntityComponentInstance)
             continue;
-        auto* instance = dynamic_cast<CComponentInstance*>(entity);
+        auto* instance = As<CComponentInstance>(entity);
         CComponentDefinition* definition = instance ? instance->GetDefinition() : nullptr;
         if (type == kEntityComponentInstance && definition) {
             DefinitionRecord& record = FindOrInsertDefinition(definition->GetName());

@@ -29,7 +29,7 @@ wxString Translated(const char* english)
 
 CZephyronModel* CurrentZephyronModel()
 {
-    return dynamic_cast<CZephyronModel*>(GetCurrentModel());
+    return GetCurrentZephyronModel();
 }
 
 }  // namespace

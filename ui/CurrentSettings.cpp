@@ -18,13 +18,13 @@ constexpr unsigned kAllRedrawFeatures = 97;
 
 CZephyronModel* GetModel()
 {
-    return dynamic_cast<CZephyronModel*>(GetCurrentModel());
+    return GetCurrentZephyronModel();
 }
 
 CRenderingOptions* GetRenderingOptions()
 {
     CZephyronModel* model = GetModel();
-    return model ? dynamic_cast<CRenderingOptions*>(model->GetRenderingOptions()) : nullptr;
+    return model ? model->GetOptions() : nullptr;
 }
 
 CShadowInfo* GetShadowInfo()

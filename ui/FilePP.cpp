@@ -46,7 +46,7 @@ CString FullPathOf(const CZephyronModel* model)
 
 CFilePP::CFilePP() : CStackedPage(kTemplateId)
 {
-    UpdateFromModel(dynamic_cast<CZephyronModel*>(GetCurrentModel()));
+    UpdateFromModel(GetCurrentZephyronModel());
 }
 
 bool CFilePP::OnInitDialog()

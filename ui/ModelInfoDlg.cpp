@@ -30,7 +30,7 @@ const wxSize kPageSize(363, 286);
 
 CZephyronModel* CurrentZephyronModel()
 {
-    return dynamic_cast<CZephyronModel*>(GetCurrentModel());
+    return GetCurrentZephyronModel();
 }
 
 // The name of the model's file without folders and extension; empty for an unsaved model.

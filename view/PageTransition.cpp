@@ -22,11 +22,6 @@ namespace {
 constexpr double kEndTolerance = 0.001;
 constexpr int64_t kSecondsPerDay = CUtcTime::kSecondsPerDay;
 
-CRenderingOptions* RenderingOptionsOf(IModelView* view)
-{
-    return view ? dynamic_cast<CRenderingOptions*>(view->GetRenderingOptions()) : nullptr;
-}
-
 CShadowInfo* ShadowsOf(IModelView* view)
 {
     CZephyronModel* model = view ? view->GetModel() : nullptr;

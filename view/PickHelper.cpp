@@ -59,7 +59,7 @@ CTransform3d PickHit::GetPathTransform() const
 {
     CTransform3d placement;
     for (size_t i = 0; i + 1 < path.size(); ++i) {
-        if (const auto* instance = dynamic_cast<const CComponentInstance*>(path[i]))
+        if (const auto* instance = As<CComponentInstance>(path[i]))
             placement = placement * instance->GetTransform();
     }
     return placement;
@@ -357,7 +357,7 @@ bool CPickHelper::TestBox(const CBoundingBox3d& box)
 
 bool CPickHelper::IsEntityVisible(CEntity* entity)
 {
-    auto* element = dynamic_cast<CDrawingElement*>(entity);
+    auto* element = As<CDrawingElement>(entity);
     return element && element->IsVisible(m_view);
 }
 
@@ -393,7 +393,7 @@ void CPickHelper::AddHit(CEntity* entity, bool force, bool useTag)
         return;
     PickHit hit;
     if (m_pickMode == kPointPick) {
-        auto* element = dynamic_cast<CDrawingElement*>(entity);
+        auto* element = As<CDrawingElement>(entity);
         double t0 = 0.0, t1 = 0.0;
         if (!element || !element->Pick(this, t0, t1))
             return;
@@ -452,7 +452,7 @@ int CPickHelper::Pick(CDrawingElement* root)
     EndPick();
 
     if (m_pickMode == kPointPick && model) {
-        const auto* options = dynamic_cast<const CRenderingOptions*>(m_view->GetRenderingOptions());
+        const CRenderingOptions* options = RenderingOptionsOf(m_view);
         CZphCS* axes = model->GetDrawingAxes();
         if (options && options->GetAxesShown() && axes && !axes->IsHidden(m_view) &&
             (axes->PickInside(this) & 1))
@@ -469,27 +469,27 @@ int CPickHelper::Pick(CDrawingElement* root)
 
 bool CPickHelper::ElementOnFace(const PickHit& element, const PickHit& face)
 {
-    const auto* faceEntity = dynamic_cast<const CFace*>(face.GetEntity());
+    const auto* faceEntity = As<CFace>(face.GetEntity());
     const CEntity* entity = element.GetEntity();
     if (!faceEntity || !IsLineLike(entity))
         return false;
     const CPlane3d plane = face.GetPathTransform().MultiplyPlane(faceEntity->GetPlane());
     const CTransform3d placement = element.GetPathTransform();
-    if (const auto* edge = dynamic_cast<const CEdge*>(entity)) {
+    if (const auto* edge = As<CEdge>(entity)) {
         if (!edge->GetStart() || !edge->GetEnd())
             return false;
         return plane.DistanceTo(placement.MultiplyPoint(edge->GetStart()->GetPosition())) <
                    kOnPlaneDistance &&
                plane.DistanceTo(placement.MultiplyPoint(edge->GetEnd()->GetPosition())) < kOnPlaneDistance;
     }
-    if (const auto* guide = dynamic_cast<const CConstructionLine*>(entity)) {
+    if (const auto* guide = As<CConstructionLine>(entity)) {
         CRay3d line;
         guide->GetLine(line);
         line = placement.MultiplyRay(line);
         return plane.DistanceTo(line.origin) < kGeomTolerance &&
                std::abs(line.direction.Dot(plane.GetNormal())) < kOnPlaneDistance;
     }
-    if (const auto* point = dynamic_cast<const CConstructionPoint*>(entity))
+    if (const auto* point = As<CConstructionPoint>(entity))
         return plane.DistanceTo(placement.MultiplyPoint(point->GetPosition())) < kOnPlaneDistance;
     return false;
 }
@@ -514,7 +514,7 @@ void CPickHelper::FindFrontFace()
     if (!FacesOccludeInView(m_view))
         return;
     for (const PickHit& hit : m_hits) {
-        auto* face = dynamic_cast<CFace*>(hit.GetEntity());
+        auto* face = As<CFace>(hit.GetEntity());
         if (!face)
             continue;
         if (!m_frontFace || hit.farDepth <= m_frontHit.nearDepth - kDepthEpsilon) {
@@ -582,11 +582,11 @@ bool CPickHelper::GetNearestPickPoint(CPoint3d& point)
         const CTransform3d placement = hit.GetPathTransform();
         CPoint3d candidate;
         double depth = 0.0;
-        if (const auto* face = dynamic_cast<const CFace*>(hit.GetEntity())) {
+        if (const auto* face = As<CFace>(hit.GetEntity())) {
             if (!m_modelRay.Intersect(placement.MultiplyPlane(face->GetPlane()), candidate))
                 continue;
             depth = candidate.DistanceTo(m_modelRay.origin);
-        } else if (const auto* edge = dynamic_cast<const CEdge*>(hit.GetEntity())) {
+        } else if (const auto* edge = As<CEdge>(hit.GetEntity())) {
             if (!edge->GetStart() || !edge->GetEnd())
                 continue;
             orbisk::geometry::ClosestPointOnSegmentToLine(

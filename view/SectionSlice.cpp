@@ -191,7 +191,7 @@ void CSectionPlaneSlice::CutInstance(CComponentSlice& slice, CComponentInstance&
         m_definitions.push_back(std::make_unique<CDefinitionSlice>(definition, local));
         cut = m_definitions.back().get();
         // The definition's own section plane cuts its contents.
-        auto* active = dynamic_cast<CSectionPlane*>(definition->GetActiveSectionPlane());
+        auto* active = As<CSectionPlane>(definition->GetActiveSectionPlane());
         if (active)
             m_clipStack.Push(active);
         instance.PushInheritedLayer(view);

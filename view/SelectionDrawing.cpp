@@ -24,7 +24,7 @@ namespace {
 
 CSectionPlane* ActivePlaneOf(const CComponent* component)
 {
-    return component ? dynamic_cast<CSectionPlane*>(component->GetActiveSectionPlane()) : nullptr;
+    return component ? As<CSectionPlane>(component->GetActiveSectionPlane()) : nullptr;
 }
 
 void DrawSelectedEdge(CZphView& view, CEdge& edge, CRenderingOptions& options)
@@ -63,7 +63,7 @@ void DrawSelectionForPath(CZphView& view, CZephyronModel& model, const std::vect
     }
 
     for (CEntity* entity : model.GetSelection().GetMembers()) {
-        auto* element = dynamic_cast<CDrawingElement*>(entity);
+        auto* element = As<CDrawingElement>(entity);
         if (!element || !element->IsSelected())
             continue;
         switch (element->GetEntityType()) {
@@ -115,7 +115,7 @@ void DrawSelectionInPlacements(CZphView& view, CZephyronModel& model, const CCom
 {
     for (CComponentInstance* instance : definition.GetInstances()) {
         path.insert(path.begin(), instance);
-        if (auto* parent = dynamic_cast<CComponentDefinition*>(instance->GetParent()))
+        if (auto* parent = As<CComponentDefinition>(instance->GetParent()))
             DrawSelectionInPlacements(view, model, *parent, path);
         else
             DrawSelectionForPath(view, model, path);
@@ -133,14 +133,14 @@ void CZphView::DrawSelection()
     glDepthFunc(GL_LEQUAL);
     // What hangs on the placements of the component being edited (openings, glued labels) may
     // still show the component as it was before the edit.
-    auto* edited = dynamic_cast<CComponentInstance*>(m_model->GetActiveInstance());
+    auto* edited = As<CComponentInstance>(m_model->GetActiveInstance());
     CComponentDefinition* editedDefinition = edited ? edited->GetDefinition() : nullptr;
     if (editedDefinition)
         editedDefinition->UpdateDependents();
     CComponent* root = m_model->GetRoot();
-    CSectionPlane* rootPlane =
-        root && (options->GetSectionDisplay() & 2) ? dynamic_cast<CSectionPlane*>(root->GetActiveSectionPlane())
-                                                   : nullptr;
+    CSectionPlane* rootPlane = root && (options->GetSectionDisplay() & 2)
+                                   ? As<CSectionPlane>(root->GetActiveSectionPlane())
+                                   : nullptr;
     if (rootPlane)
         PushSectionPlane(rootPlane, true);
 
@@ -162,12 +162,12 @@ void CZphView::ToggleHiddenGeometry(bool show)
         return;
     options->SetShowHiddenGeometry(show);
     for (CDrawingElement* element : m_model->GetActiveSectionPlanes())
-        if (CSectionPlane* plane = AsSectionPlane(element))
+        if (CSectionPlane* plane = As<CSectionPlane>(element))
             plane->ClearSlice();
     if (!show) {
         std::vector<CEntity*> hidden;
         for (CEntity* entity : m_model->GetSelection().GetMembers())
-            if (auto* element = dynamic_cast<CDrawingElement*>(entity);
+            if (auto* element = As<CDrawingElement>(entity);
                 element && (element->GetFlags() & CDrawingElement::kHidden))
                 hidden.push_back(entity);
         for (CEntity* entity : hidden)

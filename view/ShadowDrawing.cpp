@@ -64,7 +64,7 @@ bool HasPlacedFaceMeComponent(CZephyronModel* model)
     CComponent* root = model ? model->GetRoot() : nullptr;
     const CDefinitionList* definitions = root ? root->GetDefinitionList() : nullptr;
     for (int i = 0; definitions && i < definitions->GetCount(); ++i) {
-        const auto* definition = dynamic_cast<const CComponentDefinition*>(definitions->GetAt(i));
+        const auto* definition = As<CComponentDefinition>(definitions->GetAt(i));
         const CComponentBehavior* behavior = definition ? definition->GetBehavior() : nullptr;
         if (behavior && behavior->IsAlwaysFacingCamera() && definition->GetInstanceCount() > 0)
             return true;

@@ -42,7 +42,7 @@ CViewPage* CSlideshow::FindIncluded(CViewPage* scene, IModelView* view)
         const int next = list->IndexOf(candidate) + 1;
         candidate = list->GetPageAt(next < count ? next : 0);
     }
-    auto* found = dynamic_cast<CViewPage*>(candidate);
+    auto* found = As<CViewPage>(candidate);
     return found && found->IsIncludedInAnimation() ? found : scene;
 }
 
@@ -100,7 +100,7 @@ bool CSlideshow::Advance(IZphView* view, bool shownWithoutTransition)
         }
         next = 0;
     }
-    auto* scene = dynamic_cast<CViewPage*>(list->GetPageAt(next));
+    auto* scene = As<CViewPage>(list->GetPageAt(next));
     if (!scene)
         return false;
     m_current = FindIncluded(scene, view);

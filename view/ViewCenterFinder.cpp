@@ -20,7 +20,7 @@ namespace {
 // Texts pinned to the window rather than placed in the model.
 bool IsScreenText(const CEntity* entity)
 {
-    const auto* text = dynamic_cast<const CText*>(entity);
+    const auto* text = As<CText>(entity);
     return text && text->GetLeaderType() == CText::kScreenText;
 }
 
@@ -78,7 +78,7 @@ void CViewCenterFinder::CenterWalk()
     std::unique_ptr<IEntityIterator> entities(model->GetRoot()->CreateIterator());
     CEntity* entity = nullptr;
     while (entities->Next(entity)) {
-        auto* element = dynamic_cast<CDrawingElement*>(entity);
+        auto* element = As<CDrawingElement>(entity);
         if (!element || IsScreenText(element) || !element->IsVisible(m_zphView))
             continue;
         element->PickInside(this);

@@ -129,8 +129,7 @@ bool CViewExtentsFinder::Walk(IEntityIterator* entities, bool& walked)
         m_zphView->PushDrawMode(0);
     CSectionPlane* clip = nullptr;
     if (model && model->GetRoot())
-        clip = dynamic_cast<CSectionPlane*>(
-            model->GetRoot()->GetActiveSectionPlane(m_zphView->GetRenderingOptions()));
+        clip = As<CSectionPlane>(model->GetRoot()->GetActiveSectionPlane(m_zphView->GetRenderingOptions()));
     if (clip)
         PushSectionPlane(clip, false);
 
@@ -138,7 +137,7 @@ bool CViewExtentsFinder::Walk(IEntityIterator* entities, bool& walked)
     entities->Reset();
     CEntity* entity = nullptr;
     while (entities->Next(entity)) {
-        auto* element = dynamic_cast<CDrawingElement*>(entity);
+        auto* element = As<CDrawingElement>(entity);
         if (!element || !element->IsVisible(m_zphView))
             continue;
         walked = true;

@@ -1158,7 +1158,7 @@ bool CZphView::SceneAllowsWatermark(CWatermark*)
 {
     if (!GetCurrentModel() || !m_model || !m_model->GetPageList())
         return true;
-    auto* scene = dynamic_cast<CViewPage*>(m_model->GetPageList()->GetSelectedPage());
+    auto* scene = As<CViewPage>(m_model->GetPageList()->GetSelectedPage());
     return !scene || scene->IsUnrestricted();
 }
 
@@ -1429,7 +1429,7 @@ void CZphView::GoToScene(CZephyronPage* scene)
         CSuspendUndo suspend;
         BeginCameraChange();
         SetAnimation(nullptr);
-        auto* viewPage = dynamic_cast<CViewPage*>(scene);
+        auto* viewPage = As<CViewPage>(scene);
         if (viewPage)
             viewPage->RefreshFromStyle();
         IAnimation* transition = scene->CreateTransition(this, nullptr);
@@ -1495,7 +1495,7 @@ CSlideshow* CZphView::PlayScenes(bool start)
     int included = 0;
     for (int i = 0; list && i < list->GetCount() && included < 2; ++i) {
         const CZephyronPage* scene = list->GetPageAt(i);
-        if (dynamic_cast<const CViewPage*>(scene) && scene->IsIncludedInAnimation())
+        if (As<CViewPage>(scene) && scene->IsIncludedInAnimation())
             ++included;
     }
     if (included == 0) {
@@ -1505,7 +1505,7 @@ CSlideshow* CZphView::PlayScenes(bool start)
     }
     if (!list->GetSelectedPage())
         list->SetSelectedPage(list->GetPageAt(0));
-    auto* selected = dynamic_cast<CViewPage*>(list->GetSelectedPage());
+    auto* selected = As<CViewPage>(list->GetSelectedPage());
     if (!selected)
         return nullptr;
     auto* slideshow = new CSlideshow(selected, this);

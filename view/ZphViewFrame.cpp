@@ -356,7 +356,7 @@ void CZphViewFrame::DrawActivePath()
     const CInstancePath& path = model->GetActivePath();
     const int count = path.GetSize();
     for (int i = 0; i < count; ++i) {
-        auto* instance = dynamic_cast<CComponentInstance*>(path.GetInstance(i));
+        auto* instance = As<CComponentInstance>(path.GetInstance(i));
         if (!instance)
             continue;
         m_view.PushDrawMode(i == count - 1 ? CZphView::kDrawEdited : CZphView::kDrawOutside);
@@ -614,7 +614,7 @@ void CZphView::BeginOverlayDraw(bool modelCoordinates)
         return;
     const CInstancePath& path = m_model->GetActivePath();
     for (int i = 0; i < path.GetSize(); ++i)
-        if (auto* instance = dynamic_cast<CComponentInstance*>(path.GetInstance(i))) {
+        if (auto* instance = As<CComponentInstance>(path.GetInstance(i))) {
             PushTransform(instance->GetTransform(), true);
             PushInstance(instance);
         }
@@ -625,7 +625,7 @@ void CZphView::EndOverlayDraw(bool modelCoordinates)
     if (!modelCoordinates && m_model) {
         const CInstancePath& path = m_model->GetActivePath();
         for (int i = path.GetSize() - 1; i >= 0; --i)
-            if (dynamic_cast<CComponentInstance*>(path.GetInstance(i))) {
+            if (As<CComponentInstance>(path.GetInstance(i))) {
                 PopTransform(true);
                 PopInstance();
             }

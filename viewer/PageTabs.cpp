@@ -40,7 +40,7 @@ void CPageTabs::SyncWith(CPageList* scenes)
     if (!scenes)
         return;
     for (int i = 0; i < scenes->GetCount(); ++i)
-        if (auto* scene = dynamic_cast<CZephyronPage*>(scenes->GetAt(i)))
+        if (auto* scene = As<CZephyronPage>(scenes->GetAt(i)))
             InsertTab(scene, GetTabCount());
     CZephyronPage* selected = scenes->GetSelectedPage();
     SetCurSel(selected ? FindTabByData(selected) : -1);

@@ -131,7 +131,7 @@ void CPrintDlg::InitFromView()
     if (definition->GetCamera().IsPerspective())
         return;
     const orbisk::geometry::CUnitVector3d direction = definition->GetCamera().GetDirection();
-    if (auto* plane = dynamic_cast<CSectionPlane*>(section)) {
+    if (auto* plane = As<CSectionPlane>(section)) {
         const orbisk::geometry::CUnitVector3d normal(plane->GetPlane().a, plane->GetPlane().b,
                                                      plane->GetPlane().c);
         m_sectionFacing = direction.IsParallelTo(normal);

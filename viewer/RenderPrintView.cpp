@@ -431,7 +431,7 @@ bool CRenderPrintView::PrintPage()
         if (scene) {
             list->SetSelectedPage(scene);
             scene->Activate(this);
-            if (auto* viewPage = dynamic_cast<CViewPage*>(scene))
+            if (auto* viewPage = As<CViewPage>(scene))
                 SetCamera(viewPage->GetActivationCamera(this), 0.0);
         }
         UpdateDepthRange();

@@ -7,7 +7,7 @@
 
 CRenderingOptions* CStyleEditorHelper::CurrentOptions()
 {
-    auto* model = dynamic_cast<CZephyronModel*>(GetCurrentModel());
+    auto* model = GetCurrentZephyronModel();
     return model ? model->GetOptions() : nullptr;
 }
 

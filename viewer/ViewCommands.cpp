@@ -137,7 +137,7 @@ void CheckFlag(CCmdUI& ui, CRenderingOptions* options, bool (CRenderingOptions::
 
 CRenderingOptions* CurrentModelOptions()
 {
-    auto* model = dynamic_cast<CZephyronModel*>(GetCurrentModel());
+    auto* model = GetCurrentZephyronModel();
     return model ? model->GetOptions() : nullptr;
 }
 

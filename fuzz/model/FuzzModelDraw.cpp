@@ -48,7 +48,7 @@ void ChooseStyle(CZephyronModel& model, uint8_t style, uint8_t switches)
     static constexpr int32_t kModes[] = {CRenderingOptions::kWireframe, CRenderingOptions::kHiddenLine,
                                          CRenderingOptions::kShaded, CRenderingOptions::kShadedWithTextures,
                                          CRenderingOptions::kMonochrome};
-    if (auto* options = dynamic_cast<CRenderingOptions*>(model.GetRenderingOptions())) {
+    if (CRenderingOptions* options = model.GetOptions()) {
         options->SetRenderingMode(kModes[style % 5]);
         options->SetXRay(style & 0x08);
         options->SetProfiles(switches & 0x01);

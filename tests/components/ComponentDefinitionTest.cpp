@@ -155,8 +155,8 @@ TEST_F(ChainTest, ACycleInAFileIsDroppedAfterReading)
     UseSchemas(records.GetVersionMap());
     auto* component = Read<CComponent>(ComponentRecords::Archive(root));
     ASSERT_NE(component, nullptr);
-    auto* readA = AsDefinitionClass(component->GetDefinitionList()->GetAt(0));
-    auto* readB = AsDefinitionClass(component->GetDefinitionList()->GetAt(1));
+    auto* readA = As<CComponentDefinition>(component->GetDefinitionList()->GetAt(0));
+    auto* readB = As<CComponentDefinition>(component->GetDefinitionList()->GetAt(1));
     ASSERT_TRUE(readA && readB);
     // Walking from the root, A places B and B's instance of A closes the cycle.
     EXPECT_EQ(readA->GetCount(), 1);
@@ -199,18 +199,18 @@ TEST_F(DefinitionTest, PurgeRemovesChainsInPassesAndKeepsComponentsWhenAsked)
     NewDefinition(*root, L"Used", CComponentDefinition::kKindPlain);
     // The inner group is used only by the outer one, which nothing uses.
     Place(*outerGroup, *innerGroup);
-    Place(*root, *AsDefinitionClass(root->GetDefinitionList()->GetAt(3)));
+    Place(*root, *As<CComponentDefinition>(root->GetDefinitionList()->GetAt(3)));
     (void)component;
     CDefinitionList& list = *root->GetDefinitionList();
 
     list.PurgeUnused(true);
     ASSERT_EQ(list.GetCount(), 2);
-    EXPECT_EQ(AsDefinitionClass(list.GetAt(0))->GetName(), CString(L"Component"));
-    EXPECT_EQ(AsDefinitionClass(list.GetAt(1))->GetName(), CString(L"Used"));
+    EXPECT_EQ(As<CComponentDefinition>(list.GetAt(0))->GetName(), CString(L"Component"));
+    EXPECT_EQ(As<CComponentDefinition>(list.GetAt(1))->GetName(), CString(L"Used"));
 
     list.PurgeUnused(false);
     ASSERT_EQ(list.GetCount(), 1);
-    EXPECT_EQ(AsDefinitionClass(list.GetAt(0))->GetName(), CString(L"Used"));
+    EXPECT_EQ(As<CComponentDefinition>(list.GetAt(0))->GetName(), CString(L"Used"));
 }
 
 TEST_F(DefinitionTest, EmptyDefinitionsGoWithTheirInstancesUnlessOnTheActivePath)

@@ -80,7 +80,7 @@ CComponentDefinition* Named(const CComponent& root, const wchar_t* name)
 {
     const CDefinitionList* list = root.GetDefinitionList();
     for (int i = 0; i < list->GetCount(); ++i) {
-        auto* definition = AsDefinitionClass(list->GetAt(i));
+        auto* definition = As<CComponentDefinition>(list->GetAt(i));
         if (definition && definition->GetName() == name)
             return definition;
     }
@@ -122,7 +122,7 @@ TEST_P(ComponentReadTest, TheWholeTreeIsRead)
     ASSERT_EQ(tree.root->GetDefinitionList()->GetCount(), 4);
     ASSERT_TRUE(tree.outer && tree.inner && tree.grouped && tree.picture);
 
-    auto* placed = AsInstanceClass(tree.root->GetAt(0));
+    auto* placed = As<CComponentInstance>(tree.root->GetAt(0));
     auto* group = dynamic_cast<CGroup*>(tree.root->GetAt(1));
     auto* image = dynamic_cast<CImage*>(tree.root->GetAt(2));
     ASSERT_TRUE(placed && group && image);
@@ -179,7 +179,7 @@ TEST_P(ComponentReadTest, LegacyTransformsAreAppliedOnce)
     const Tree tree = ReadTree(records);
     ASSERT_TRUE(tree.root && tree.outer);
     tree.root->ApplyLegacyTransforms();
-    auto* placed = AsInstanceClass(tree.root->GetAt(0));
+    auto* placed = As<CComponentInstance>(tree.root->GetAt(0));
     ASSERT_NE(placed, nullptr);
     if (!GetParam()) {
         // The newest schemas keep no such transformation.
@@ -322,7 +322,7 @@ TEST_F(FailedReadTest, ReleasingCurvesFreesEachCurveOnce)
     CComponent* root = NewRoot();
     EXPECT_EQ(ArchiveCause([&] { ReadFrom(bytes, [&](CArchive& ar) { root->Serialize(ar); }); }),
               CArchiveException::endOfFile);
-    const auto* definition = AsDefinitionClass(root->GetDefinitionList()->GetAt(0));
+    const auto* definition = As<CComponentDefinition>(root->GetDefinitionList()->GetAt(0));
     ASSERT_NE(definition, nullptr);
     ASSERT_EQ(definition->GetCount(), 5);
     const auto* first = dynamic_cast<const CEdge*>(definition->GetAt(0));

@@ -129,7 +129,7 @@ protected:
     {
         ExpectConsistentTopology(*root);
         for (int i = 0; i < root->GetDefinitionList()->GetCount(); ++i)
-            ExpectConsistentTopology(*AsDefinitionClass(root->GetDefinitionList()->GetAt(i)));
+            ExpectConsistentTopology(*As<CComponentDefinition>(root->GetDefinitionList()->GetAt(i)));
     }
 
     CComponent* root = nullptr;
@@ -359,7 +359,7 @@ TEST_F(ExplodeTest, ExplodingAGluedWindowReadFromAFileCutsItsOpening)
     const std::vector<CFace*> walls = EntitiesOf<CFace>(*root, kEntityFace);
     ASSERT_EQ(walls.size(), 1u);
     CFace* wall = walls[0];
-    CComponentInstance* window = AsInstanceClass(root->GetAt(root->GetCount() - 1));
+    CComponentInstance* window = As<CComponentInstance>(root->GetAt(root->GetCount() - 1));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->IsGlued());
 

@@ -452,7 +452,7 @@ TEST_F(OpeningTest, AReadWindowCutsTheOutlineOfItsReadEdges)
     UseSchemas(versions);
     auto* read = Read<CComponent>(ComponentRecords::Archive(readRoot));
     ASSERT_NE(read, nullptr);
-    CComponentDefinition* definition = AsDefinitionClass(read->GetDefinitionList()->GetAt(0));
+    CComponentDefinition* definition = As<CComponentDefinition>(read->GetDefinitionList()->GetAt(0));
     ASSERT_NE(definition, nullptr);
     ASSERT_TRUE(definition->GetBehavior()->CutsOpening());
     ASSERT_EQ(definition->GetCount(), 4);

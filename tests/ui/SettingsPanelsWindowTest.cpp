@@ -59,7 +59,7 @@ protected:
         return panel;
     }
 
-    CRenderingOptions& Options() { return *dynamic_cast<CRenderingOptions*>(m_model.GetRenderingOptions()); }
+    CRenderingOptions& Options() { return *m_model.GetOptions(); }
     CShadowInfo& Shadows() { return *m_model.GetShadowInfo(); }
 
     // As the user types into a box: the text changes with its event.

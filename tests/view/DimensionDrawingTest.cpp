@@ -159,7 +159,7 @@ protected:
         ASSERT_NE(style, nullptr);
         style->SetDefaultColor(CColor(0, 0, 0, 255));
         // Edges drawn past their ends would move the extension lines away from their points.
-        options = dynamic_cast<CRenderingOptions*>(view.GetRenderingOptions());
+        options = RenderingOptionsOf(&view);
         ASSERT_NE(options, nullptr);
         options->SetProfiles(false);
         options->SetExtension(false);

@@ -73,7 +73,9 @@ public:
 
 // A component (or, with the definition flag, a component definition): an entity container with
 // its own relationship map (made with undo recording off, so that it is never reported as
-// created). It frees the relationships it made that no operation owns.
+// created). It frees the relationships it made that no operation owns. It answers the codes of
+// the component classes without being one: code under test that asks an entity's class by its
+// code (Is<CComponent>, Is<CDrawingElement>) must not meet it, only code that asks IComponent.
 class TestComponent : public TestEntity, public IEntityContainer, public IComponent {
 public:
     explicit TestComponent(bool definition = false);
