@@ -88,6 +88,8 @@ public:
     virtual bool IsFullDetail() = 0;
     virtual int GetDegradationLevel() = 0;
     virtual bool IsDrawingSuppressed() = 0;
+    // The features the next frame draws whatever the level of detail, once (0: none).
+    virtual void SetRedrawFeatures(unsigned features) = 0;
     // Seconds.
     virtual double GetLastFrameTime() = 0;
     virtual double GetFrameTime() = 0;

@@ -15,6 +15,7 @@
 #include "support/StringTable.h"
 #include "tools/StatusBarHook.h"
 #include "tools/ToolManager.h"
+#include "view/GLContext.h"
 #include "view/ZphView.h"
 
 namespace {
@@ -22,6 +23,14 @@ namespace {
 IToolHost* g_host = nullptr;
 // Shared by all tools: the value a tool typed or measured last.
 double g_toolValue = 0.0;
+
+// The XOR overlay works on the front buffer: the last complete frame is brought there first,
+// and brought back when the overlay goes.
+void SwapFrontAndBack(CZphView& view)
+{
+    if (IGLContext* context = view.GetGLContext())
+        context->SwapBuffers();
+}
 
 }  // namespace
 
@@ -238,7 +247,7 @@ void CTool::DrawXorOverlay(IZphView* view)
     zphView->MakeCurrent();
     SetOverlayLocked(true);
     glFinish();
-    zphView->SwapBuffers();
+    SwapFrontAndBack(*zphView);
     glDepthMask(GL_FALSE);
     glDrawBuffer(GL_FRONT);
     glDepthFunc(GL_LEQUAL);
@@ -261,7 +270,7 @@ void CTool::EraseOverlay()
     if (UseXorOverlay()) {
         if (auto* zphView = dynamic_cast<CZphView*>(view)) {
             glFinish();
-            zphView->SwapBuffers();
+            SwapFrontAndBack(*zphView);
         }
     } else {
         RefreshOverlay(view);

@@ -302,6 +302,7 @@ public:
     bool SaveScreenImage(const wchar_t* path, int quality) override;
     void BeginOverlayDraw(bool modelCoordinates) override;
     void EndOverlayDraw(bool modelCoordinates) override;
+    void SetRedrawFeatures(unsigned features) override { m_redrawFeatures = features; }
     int ZeroQueryB() override { return 0; }
     int ZeroQueryC() override { return 0; }
     void SetToolOverlayState(int state) override { m_toolOverlayState = state; }
@@ -311,15 +312,11 @@ public:
     // Takes ownership; the old context is released first.
     void SetGLContext(IGLContext* context);
     IGLContext* GetGLContext() const { return m_glContext.get(); }
-    // Brings the GL context's back buffer to the front.
-    void SwapBuffers();
     // The viewport of the view definition; ignored unless both sizes are above 0.
     void SetViewportRect(int x, int y, int width, int height);
     // Scene playback over the model's scene list: shows a scene, through its transition when it
     // has one, and selects it.
     void GoToScene(CZephyronPage* scene);
-    // The level-of-detail features the next frame is asked to draw.
-    void SetRedrawFeatures(unsigned features) { m_redrawFeatures = features; }
 
 protected:
     // What the window views and the offscreen views build on: they override these, or call them
@@ -446,6 +443,9 @@ private:
     friend class zephyron::graphics::RenderModel;
     friend class zephyron::graphics::RenderOpaqueFullShadows;
     friend class ZphViewProbe;
+
+    // Brings the GL context's back buffer to the front.
+    void SwapBuffers();
 
     // The depth-cue factor of a point at that distance from the eye: 1 at the near distance, 0 at
     // the far one.

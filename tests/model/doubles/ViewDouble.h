@@ -68,6 +68,7 @@ public:
     bool IsFullDetail() override { return {}; }
     int GetDegradationLevel() override { return {}; }
     bool IsDrawingSuppressed() override { return {}; }
+    void SetRedrawFeatures(unsigned) override {}
     double GetLastFrameTime() override { return {}; }
     double GetFrameTime() override { return {}; }
     double GetAverageFrameTime() override { return {}; }
