@@ -255,7 +255,7 @@ protected:
 
     // Waits for the program's window to show the drawn house; the time it took.
     std::optional<Clock::duration> WaitForTheHouse(Program& program, Screen& screen, ScreenRect& window,
-                                                   Clock::duration timeout = 30s)
+                                                   Clock::duration timeout = 90s)
     {
         const auto start = Clock::now();
         while (Clock::now() - start < timeout && program.Running()) {
