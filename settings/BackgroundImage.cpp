@@ -10,7 +10,7 @@
 #include "components/TextLayoutMeasure.h"
 #include "database/ArchiveReading.h"
 #include "database/ArchiveSchema.h"
-#include "database/CurrentArchivePath.h"
+#include "database/ReadSession.h"
 #include "database/IModelView.h"
 #include "image/ImageRep.h"
 #include "platform/mfc/Archive.h"

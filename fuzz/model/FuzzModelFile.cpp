@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "database/ArchiveSchema.h"
-#include "database/CurrentArchivePath.h"
+#include "database/ReadSession.h"
 #include "database/CurrentModel.h"
 #include "database/UndoManager.h"
 #include "model/ZephyronModel.h"

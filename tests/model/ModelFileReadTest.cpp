@@ -14,7 +14,7 @@
 
 #include "components/Component.h"
 #include "database/ArchiveSchema.h"
-#include "database/CurrentArchivePath.h"
+#include "database/ReadSession.h"
 #include "database/CurrentModel.h"
 #include "database/Material.h"
 #include "database/MaterialManager.h"
