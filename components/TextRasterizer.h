@@ -47,6 +47,3 @@ public:
                            bool italic, int size, CGLTextImageCacheBase& cache) override;
 };
 
-// Makes this rasteriser the process's (SetTextRasterizer): what a program that draws text
-// images calls before it draws.
-void InstallTextRasterizer();

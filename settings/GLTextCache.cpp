@@ -1,12 +1,14 @@
 #include "settings/GLTextCache.h"
 
+#include <utility>
+
 namespace {
 ITextRasterizer* g_rasterizer = nullptr;
 }  // namespace
 
-void SetTextRasterizer(ITextRasterizer* rasterizer)
+ITextRasterizer* SetTextRasterizer(ITextRasterizer* rasterizer)
 {
-    g_rasterizer = rasterizer;
+    return std::exchange(g_rasterizer, rasterizer);
 }
 
 ITextRasterizer* GetTextRasterizer()

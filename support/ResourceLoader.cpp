@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 namespace orbisk::utils {
 
 namespace {
@@ -60,9 +62,9 @@ void ResourceLoader::FreeLibrary()
     m_library = nullptr;
 }
 
-void SetProgramResources(ZphFindResourceProc lookup)
+ZphFindResourceProc SetProgramResources(ZphFindResourceProc lookup)
 {
-    programResources = lookup;
+    return std::exchange(programResources, lookup);
 }
 
 bool FindResourceData(std::uint32_t type, std::uint32_t id, const void*& data, size_t& size)

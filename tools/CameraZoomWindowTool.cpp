@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <utility>
+
 #include "database/IZphView.h"
 #include "platform/wgl/GLStateScope.h"
 #include "support/StringTable.h"
@@ -10,21 +12,18 @@
 namespace ZoomWindow {
 namespace {
 
-UI g_defaultHook;
-UI* g_hook = &g_defaultHook;
+UI* g_hook = nullptr;
 
 }  // namespace
 
 UI* SetHook(UI* hook)
 {
-    UI* previous = g_hook;
-    g_hook = hook ? hook : &g_defaultHook;
-    return previous;
+    return std::exchange(g_hook, hook);
 }
 
-UI& GetHook()
+UI* GetHook()
 {
-    return *g_hook;
+    return g_hook;
 }
 
 }  // namespace ZoomWindow
@@ -45,13 +44,15 @@ void CCameraZoomWindowTool::OnLButtonDown(int, int x, int y, IZphView* view)
     SetDragStart(x, y);
     m_rectangleShown = false;
     m_buttonDown = true;
-    ZoomWindow::GetHook().Begin(view, x, y);
+    if (ZoomWindow::UI* hook = ZoomWindow::GetHook())
+        hook->Begin(view, x, y);
 }
 
 void CCameraZoomWindowTool::OnMouseMove(int flags, int x, int y, IZphView* view)
 {
     ApplyCursor();
-    ZoomWindow::GetHook().Move(x, y);
+    if (ZoomWindow::UI* hook = ZoomWindow::GetHook())
+        hook->Move(x, y);
     if (!(flags & kLeftButton) || !m_buttonDown)
         return;
     SetLastPoint(x, y);
@@ -67,7 +68,8 @@ void CCameraZoomWindowTool::OnLButtonUp(int, int x, int y, IZphView* view)
     if (!m_buttonDown)
         return;
     m_buttonDown = false;
-    ZoomWindow::GetHook().End();
+    if (ZoomWindow::UI* hook = ZoomWindow::GetHook())
+        hook->End();
     m_rectangleShown = false;
     view->SetAutopanEnabled(true);
     view->BeginCameraChange();

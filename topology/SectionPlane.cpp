@@ -48,6 +48,8 @@ constexpr double kMarginFraction = 1.0 / 20.0;
 constexpr int kSideHit = 1;
 constexpr int kInsideHit = 2;
 
+SectionPlaneSliceFactory g_sliceFactory = nullptr;
+
 // The second, transparent part of a frame drawn in two passes.
 bool IsTransparentPass(const IRenderingOptions* options)
 {
@@ -526,13 +528,24 @@ void CSectionPlane::DrawArrows(IModelView* view, const CBoundingBox2d& rect, dou
     }
 }
 
+SectionPlaneSliceFactory SetSectionPlaneSliceFactory(SectionPlaneSliceFactory factory)
+{
+    return std::exchange(g_sliceFactory, factory);
+}
+
+SectionPlaneSliceFactory GetSectionPlaneSliceFactory()
+{
+    return g_sliceFactory;
+}
+
 void CSectionPlane::EnsureSlice(IModelView* view)
 {
     if (!m_slice) {
         auto* component = dynamic_cast<CComponent*>(GetParentComponent());
-        if (!component || !s_sliceFactory)
+        const SectionPlaneSliceFactory factory = GetSectionPlaneSliceFactory();
+        if (!component || !factory)
             return;
-        m_slice = s_sliceFactory(*component);
+        m_slice = factory(*component);
         if (!m_slice)
             return;
     }

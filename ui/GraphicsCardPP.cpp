@@ -49,15 +49,6 @@ CViewerView* ActiveViewerView()
     return frame ? dynamic_cast<CViewerView*>(frame->GetActiveView()) : nullptr;
 }
 
-// The view window's own device context, for as long as the caller holds it.
-std::unique_ptr<IPixelFormatProvider> ViewWindowDeviceContext()
-{
-    CViewerView* view = ActiveViewerView();
-    if (!view || !view->GetWindow())
-        return nullptr;
-    return std::make_unique<CGLWindowDC>(*view->GetWindow());
-}
-
 wxString Translated(const char* text)
 {
     return ToWxString(TranslateString(text).GetString());
@@ -77,6 +68,14 @@ CGraphicsCardPP::DeviceContextSource CGraphicsCardPP::SetDeviceContextSource(Dev
     return previous;
 }
 
+std::unique_ptr<IPixelFormatProvider> CGraphicsCardPP::GetViewWindowDeviceContext()
+{
+    CViewerView* view = ActiveViewerView();
+    if (!view || !view->GetWindow())
+        return nullptr;
+    return std::make_unique<CGLWindowDC>(*view->GetWindow());
+}
+
 CGraphicsCardPP::CGraphicsCardPP(wxWindow* parent) : CStackedPage(kTemplateId, parent) {}
 
 CGraphicsCardPP::~CGraphicsCardPP() = default;
@@ -84,7 +83,7 @@ CGraphicsCardPP::~CGraphicsCardPP() = default;
 std::unique_ptr<IPixelFormatProvider> CGraphicsCardPP::AcquireDeviceContext() const
 {
     const DeviceContextSource& source = DeviceContextSourceHook();
-    return source ? source() : ViewWindowDeviceContext();
+    return source ? source() : nullptr;
 }
 
 bool CGraphicsCardPP::OnInitDialog()

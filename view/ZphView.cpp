@@ -41,7 +41,6 @@
 #include "view/IFrameTools.h"
 #include "view/PageTransition.h"
 #include "view/RenderPipeline.h"
-#include "view/SectionSlice.h"
 #include "view/Slideshow.h"
 #include "view/ViewProfile.h"
 #include "view/ZphTimerCallback.h"
@@ -217,8 +216,6 @@ CZphView::CZphView(const IClock& frameClock, const IClock& wallClock)
     m_displayListsEnabled = ReadViewProfileInt(L"Preferences", L"UseDisplayLists", 1) != 0;
     m_delegate = std::make_unique<CZphViewDelegate>(this, wallClock);
     m_detail = std::make_unique<LevelOfDetailHelper>(this, frameClock);
-    // Section planes cut through the model with the drawing layer's cuts.
-    CSectionPlane::SetSliceFactory(&CSectionPlaneSlice::Create);
 }
 
 CZphView::~CZphView()

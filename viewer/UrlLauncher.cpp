@@ -14,10 +14,13 @@ UrlLauncher g_urlLauncher;
 
 bool LaunchUrl(const CString& url)
 {
-    if (url.IsEmpty())
+    if (url.IsEmpty() || !g_urlLauncher)
         return false;
-    if (g_urlLauncher)
-        return g_urlLauncher(url);
+    return g_urlLauncher(url);
+}
+
+bool OpenWithSystem(const CString& url)
+{
     return wxLaunchDefaultBrowser(ToWxString(url.GetString()));
 }
 

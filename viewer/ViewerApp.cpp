@@ -327,7 +327,7 @@ CString CViewerApp::GetOpenFileFolder()
 
 void CViewerApp::OnFileOpen()
 {
-    const CString path = g_openFileChooser ? g_openFileChooser() : ChooseModelFile(GetOpenFileFolder());
+    const CString path = g_openFileChooser ? g_openFileChooser() : CString();
     if (path.IsEmpty())
         return;
     OpenDocumentFile(path);
@@ -401,6 +401,12 @@ void CViewerApp::OnShowModelInfoDisplayPage()
 CViewerApp* GetViewerApp()
 {
     return dynamic_cast<CViewerApp*>(AfxGetApp());
+}
+
+CString ChooseModelFileToOpen()
+{
+    CViewerApp* app = GetViewerApp();
+    return ChooseModelFile(app ? app->GetOpenFileFolder() : CString());
 }
 
 OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser)

@@ -8,13 +8,13 @@
 // Beside it, the process-wide accessors through which the rest of the program reaches the
 // shell: the current model view, the redraw of the active document's views and the profile.
 
-#include <functional>
 #include <optional>
 
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/Icon.h"
 #include "support/ResourceLoader.h"
 #include "viewer/AppServices.h"
+#include "viewer/OpenFileChooser.h"
 
 class CModelInfoDlg;
 class CDisplaySettingsDlg;
@@ -95,12 +95,6 @@ private:
 
 CViewerApp* GetViewerApp();
 
-// Asks the user for a model file to open, over the main window: the path, empty when the user
-// cancels.
-using OpenFileChooser = std::function<CString()>;
-// Replaces the file dialog (a test answers it itself); an empty function puts it back.
-// Returns the previous chooser.
-OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser);
 
 // The override when one is set, else the main window's active view; null when there is none.
 IZphView* GetCurrentZphView();

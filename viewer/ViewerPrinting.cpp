@@ -270,7 +270,12 @@ PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner)
 
 int RunPrintDialog(CPrintDlg& dialog)
 {
-    return g_dialogRunner ? g_dialogRunner(dialog) : dialog.ShowModal();
+    return g_dialogRunner ? g_dialogRunner(dialog) : static_cast<int>(wxID_CANCEL);
+}
+
+int ShowPrintDialog(CPrintDlg& dialog)
+{
+    return dialog.ShowModal();
 }
 
 void SetPrintFile(const CString& path)

@@ -24,6 +24,7 @@
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/FaceBuilding.h"
+#include "tests/view/ViewTestSupport.h"
 #include "topology/ConstructionLine.h"
 #include "topology/ConstructionPoint.h"
 #include "topology/Face.h"
@@ -52,6 +53,8 @@ const CColor kFrameWhite(255, 255, 255, 255);
 // A model view drawing into its own offscreen context of the given size.
 class FrameTest : public ::testing::Test {
 protected:
+    SectionCutsInstalled cuts;
+
     // False when no context can be made or the model cannot be read.
     bool Open(int width, int height, CZephyronModel* model)
     {
@@ -547,7 +550,7 @@ TEST_F(FrameTest, ACameraAspectOtherThanTheViewportsIsMaskedByGreyBars)
 
 TEST_F(FrameTest, TheViewNameIsWrittenAtTheTopLeft)
 {
-    InstallTextRasterizer();
+    TextImagesInstalled textImages;
     ASSERT_TRUE(Open(200, 100, new CZephyronModel()));
     ShowBackdrop(false, false);
     Options().SetShowViewName(true);

@@ -23,6 +23,7 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/GLPixelCheck.h"
+#include "tests/view/ViewTestSupport.h"
 #include "view/MemoryGLContext.h"
 #include "view/ZphView.h"
 
@@ -180,7 +181,7 @@ TEST_F(EditedSelectionTest, ASelectionInsideTheEditedComponentIsDrawnInEveryPlac
 
 TEST_F(EditedSelectionTest, WhatHangsOnThePlacementsOfTheEditedComponentIsRedrawnAfterTheEdit)
 {
-    InstallTextRasterizer();
+    TextImagesInstalled textImages;
     auto* label = new CText();
     model->GetRoot()->AddEntity(label);
     label->SetFont(dynamic_cast<CZpFont*>(model->GetFontManager()->GetFont(L"Arial", 0, 0, 12, nullptr, 0, 1.0)),

@@ -44,10 +44,12 @@
 #include "topology/Octree.h"
 #include "view/IAnimation.h"
 #include "view/PageTransition.h"
+#include "view/SectionSlice.h"
 #include "view/ZphTimerCallback.h"
 #include "view/ZphView.h"
 #include "viewer/CommandIds.h"
 #include "viewer/GLConfigUtils.h"
+#include "viewer/UrlLauncher.h"
 #include "viewer/ViewerDoc.h"
 #include "viewer/ViewerView.h"
 
@@ -686,6 +688,7 @@ TEST_F(AppTest, EveryProcessWideHookIsInstalledWhileTheApplicationRunsAndNoneOut
     EXPECT_TRUE(dynamic_cast<AppStatusBarUI*>(StatusBar::GetHook()));
     EXPECT_TRUE(dynamic_cast<CPageTransitionFactory*>(GetSceneTransitionFactory()));
     EXPECT_TRUE(HasMessageBoxHook()) << "the test's recorder, in the program the host's window";
+    EXPECT_EQ(GetSectionPlaneSliceFactory(), &CSectionPlaneSlice::Create);
 
     Exit();
     EXPECT_EQ(GetTimerService(), nullptr);
@@ -694,6 +697,8 @@ TEST_F(AppTest, EveryProcessWideHookIsInstalledWhileTheApplicationRunsAndNoneOut
     EXPECT_EQ(ZephyronMenuHelper::GetHook(), nullptr);
     EXPECT_EQ(StatusBar::GetHook(), nullptr);
     EXPECT_EQ(GetSceneTransitionFactory(), nullptr);
+    EXPECT_EQ(GetSectionPlaneSliceFactory(), nullptr);
+    EXPECT_FALSE(LaunchUrl(L"https://example.com/")) << "no launcher left to open links";
 }
 
 TEST_F(AppTest, StatusBarHookWritesIntoTheMainFramesStatusBar)
