@@ -46,4 +46,3 @@ public:
     bool RenderTextToCache(const CString& text, int justification, const CString& face, bool bold,
                            bool italic, int size, CGLTextImageCacheBase& cache) override;
 };
-

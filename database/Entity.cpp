@@ -650,5 +650,6 @@ ErasedPart EraseOwnedPart(CEntity* entity)
 bool CEntity::IsReadingAttributeContainer(const CEntity* entity)
 {
     const ReadingMarks* reading = CReadSession::Current().FindPart<ReadingMarks>();
-    return reading && std::find(reading->entities.begin(), reading->entities.end(), entity) != reading->entities.end();
+    return reading &&
+           std::find(reading->entities.begin(), reading->entities.end(), entity) != reading->entities.end();
 }

@@ -10,7 +10,9 @@ thread_local CReadSession* t_current = nullptr;
 }  // namespace
 
 CReadSession::CReadSession()
-    : m_enclosing(&Current()), m_fileVersion(m_enclosing->m_fileVersion), m_archivePath(m_enclosing->m_archivePath)
+    : m_enclosing(&Current()),
+      m_fileVersion(m_enclosing->m_fileVersion),
+      m_archivePath(m_enclosing->m_archivePath)
 {
     t_current = this;
 }
@@ -48,7 +50,8 @@ CReadSession& CReadSession::Current()
 
 CReadSession::CPart* CReadSession::FindPart(const void* key) const
 {
-    auto found = std::find_if(m_parts.begin(), m_parts.end(), [key](const auto& entry) { return entry.first == key; });
+    auto found =
+        std::find_if(m_parts.begin(), m_parts.end(), [key](const auto& entry) { return entry.first == key; });
     return found == m_parts.end() ? nullptr : found->second.get();
 }
 

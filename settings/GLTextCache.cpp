@@ -2,18 +2,16 @@
 
 #include <utility>
 
-namespace {
-ITextRasterizer* g_rasterizer = nullptr;
-}  // namespace
+#include "settings/EntityHooks.h"
 
 ITextRasterizer* SetTextRasterizer(ITextRasterizer* rasterizer)
 {
-    return std::exchange(g_rasterizer, rasterizer);
+    return std::exchange(GetEntityHooks().textRasterizer, rasterizer);
 }
 
 ITextRasterizer* GetTextRasterizer()
 {
-    return g_rasterizer;
+    return GetEntityHooks().textRasterizer;
 }
 
 void IGLTextCache::Clear()

@@ -8,22 +8,18 @@
 #include "platform/wgl/GLStateScope.h"
 #include "support/StringTable.h"
 #include "tools/ToolManager.h"
+#include "tools/ToolsState.h"
 
 namespace ZoomWindow {
-namespace {
-
-UI* g_hook = nullptr;
-
-}  // namespace
 
 UI* SetHook(UI* hook)
 {
-    return std::exchange(g_hook, hook);
+    return std::exchange(GetToolsState().zoomWindow, hook);
 }
 
 UI* GetHook()
 {
-    return g_hook;
+    return GetToolsState().zoomWindow;
 }
 
 }  // namespace ZoomWindow

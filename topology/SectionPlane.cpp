@@ -19,6 +19,7 @@
 #include "geometry/UnitVector3d.h"
 #include "platform/mfc/Archive.h"
 #include "platform/wgl/GLStateScope.h"
+#include "settings/EntityHooks.h"
 #include "settings/RenderingOptions.h"
 #include "topology/SectionPlaneDisplayOptions.h"
 #include "topology/SectionPlaneStack.h"
@@ -47,8 +48,6 @@ constexpr double kMarginFraction = 1.0 / 20.0;
 // inside.
 constexpr int kSideHit = 1;
 constexpr int kInsideHit = 2;
-
-SectionPlaneSliceFactory g_sliceFactory = nullptr;
 
 // The second, transparent part of a frame drawn in two passes.
 bool IsTransparentPass(const IRenderingOptions* options)
@@ -530,12 +529,12 @@ void CSectionPlane::DrawArrows(IModelView* view, const CBoundingBox2d& rect, dou
 
 SectionPlaneSliceFactory SetSectionPlaneSliceFactory(SectionPlaneSliceFactory factory)
 {
-    return std::exchange(g_sliceFactory, factory);
+    return std::exchange(GetEntityHooks().sectionSlices, factory);
 }
 
 SectionPlaneSliceFactory GetSectionPlaneSliceFactory()
 {
-    return g_sliceFactory;
+    return GetEntityHooks().sectionSlices;
 }
 
 void CSectionPlane::EnsureSlice(IModelView* view)

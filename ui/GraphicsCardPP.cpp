@@ -1,6 +1,7 @@
 #include "ui/GraphicsCardPP.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -22,6 +23,7 @@
 #include "viewer/GraphicsCardListCtrl.h"
 #include "viewer/Label.h"
 #include "viewer/MainFrame.h"
+#include "viewer/ShellHooks.h"
 #include "viewer/ViewerApp.h"
 #include "viewer/ViewerView.h"
 
@@ -36,12 +38,6 @@ constexpr char kFastFeedbackWarning[] =
     "the "
     "Circle Tool. If you do, turn Fast Feedback\noff again.";
 constexpr char kRestartMessage[] = "The OpenGL changes will not take effect until Zephyron is restarted.";
-
-CGraphicsCardPP::DeviceContextSource& DeviceContextSourceHook()
-{
-    static CGraphicsCardPP::DeviceContextSource source;
-    return source;
-}
 
 CViewerView* ActiveViewerView()
 {
@@ -63,9 +59,7 @@ int ColourBits(const PIXELFORMATDESCRIPTOR& pfd)
 
 CGraphicsCardPP::DeviceContextSource CGraphicsCardPP::SetDeviceContextSource(DeviceContextSource source)
 {
-    DeviceContextSource previous = std::move(DeviceContextSourceHook());
-    DeviceContextSourceHook() = std::move(source);
-    return previous;
+    return std::exchange(GetShellHooks().deviceContextSource, std::move(source));
 }
 
 std::unique_ptr<IPixelFormatProvider> CGraphicsCardPP::GetViewWindowDeviceContext()
@@ -82,7 +76,7 @@ CGraphicsCardPP::~CGraphicsCardPP() = default;
 
 std::unique_ptr<IPixelFormatProvider> CGraphicsCardPP::AcquireDeviceContext() const
 {
-    const DeviceContextSource& source = DeviceContextSourceHook();
+    const DeviceContextSource& source = GetShellHooks().deviceContextSource;
     return source ? source() : nullptr;
 }
 

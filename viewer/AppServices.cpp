@@ -5,9 +5,9 @@
 #include "database/IZphView.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/WxText.h"
+#include "view/SectionSlice.h"
 #include "viewer/MainFrame.h"
 #include "viewer/ViewerApp.h"
-#include "view/SectionSlice.h"
 #include "viewer/ViewerStatusBar.h"
 
 namespace {

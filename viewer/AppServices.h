@@ -40,8 +40,8 @@
 #include "ui/GraphicsCardPP.h"
 #include "view/PageTransition.h"
 #include "view/ZphTimerCallback.h"
-#include "viewer/UrlLauncher.h"
 #include "viewer/OpenFileChooser.h"
+#include "viewer/UrlLauncher.h"
 #include "viewer/ViewerMenus.h"
 #include "viewer/ViewerPrinting.h"
 #include "viewer/WxTimerService.h"
@@ -82,7 +82,8 @@ public:
     CAppServices(const CAppServices&) = delete;
     CAppServices& operator=(const CAppServices&) = delete;
 
-    // Whether each hook installed here is still this object's and a message box is installed.
+    // Whether each hook installed here that is an object or a function pointer is still this
+    // object's, and a message box is installed. (Installed functions cannot be compared.)
     bool AreInstalled() const;
 
     CWxTimerService& GetWxTimerService() { return m_timerService; }

@@ -41,12 +41,16 @@ using PixelFormatCandidateList = std::vector<PixelFormatCandidate>;
 
 namespace GLConfigUtils {
 
-// The registry key, relative to HKEY_CURRENT_USER.
-const std::wstring& GetConfigKeyPath();
+// The registry key, relative to HKEY_CURRENT_USER, with the program's major version (8).
+inline constexpr const wchar_t* kConfigKeyPath = L"Software\\Quenta\\Zephyron8\\GLConfig\\Display";
+inline std::wstring GetConfigKeyPath()
+{
+    return kConfigKeyPath;
+}
 // The maker's key, above which nothing of the configuration reaches.
 inline constexpr const wchar_t* kMakerKeyPath = L"Software\\Quenta";
 
-// Forms the key path and makes the defaults the current configuration.
+// Makes the defaults the current configuration.
 void InitConfigKey();
 GLConfigRecord* GetDefaultConfig();
 GLConfigRecord* GetCurrentConfig();

@@ -5,18 +5,20 @@
 #include <wx/utils.h>
 
 #include "platform/mfc/WxText.h"
+#include "viewer/ShellHooks.h"
 
-namespace {
-
-UrlLauncher g_urlLauncher;
-
-}  // namespace
+ShellHooks& GetShellHooks()
+{
+    static ShellHooks hooks;
+    return hooks;
+}
 
 bool LaunchUrl(const CString& url)
 {
-    if (url.IsEmpty() || !g_urlLauncher)
+    const UrlLauncher& launcher = GetShellHooks().urlLauncher;
+    if (url.IsEmpty() || !launcher)
         return false;
-    return g_urlLauncher(url);
+    return launcher(url);
 }
 
 bool OpenWithSystem(const CString& url)
@@ -26,7 +28,5 @@ bool OpenWithSystem(const CString& url)
 
 UrlLauncher SetUrlLauncher(UrlLauncher launcher)
 {
-    UrlLauncher previous = std::move(g_urlLauncher);
-    g_urlLauncher = std::move(launcher);
-    return previous;
+    return std::exchange(GetShellHooks().urlLauncher, std::move(launcher));
 }

@@ -40,6 +40,7 @@
 #include "viewer/CommandLineInfoEx.h"
 #include "viewer/GLConfigUtils.h"
 #include "viewer/MainFrame.h"
+#include "viewer/ShellHooks.h"
 #include "viewer/ViewerCursors.h"
 #include "viewer/ViewerDoc.h"
 #include "viewer/ViewerView.h"
@@ -59,7 +60,6 @@ constexpr int kRecentFileCount = 4;
 constexpr char kModelFilter[] = "Zephyron Models (*.zph)|*.zph|All Files (*.*)|*.*||";
 
 IZphView* g_currentViewOverride = nullptr;
-OpenFileChooser g_openFileChooser;
 
 CString ChooseModelFile(const CString& folder)
 {
@@ -327,7 +327,8 @@ CString CViewerApp::GetOpenFileFolder()
 
 void CViewerApp::OnFileOpen()
 {
-    const CString path = g_openFileChooser ? g_openFileChooser() : CString();
+    const OpenFileChooser& chooser = GetShellHooks().openFileChooser;
+    const CString path = chooser ? chooser() : CString();
     if (path.IsEmpty())
         return;
     OpenDocumentFile(path);
@@ -411,9 +412,7 @@ CString ChooseModelFileToOpen()
 
 OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser)
 {
-    OpenFileChooser previous = std::move(g_openFileChooser);
-    g_openFileChooser = std::move(chooser);
-    return previous;
+    return std::exchange(GetShellHooks().openFileChooser, std::move(chooser));
 }
 
 IZphView* GetCurrentZphView()

@@ -95,7 +95,6 @@ private:
 
 CViewerApp* GetViewerApp();
 
-
 // The override when one is set, else the main window's active view; null when there is none.
 IZphView* GetCurrentZphView();
 // Sets, or with null clears, the override; returns the view given.

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "database/ReadSession.h"
 #include "database/Dib.h"
+#include "database/ReadSession.h"
 #include "database/UndoManager.h"
 #include "database/Validity.h"
 #include "image/ImageMemoryRep.h"

@@ -289,8 +289,8 @@ namespace {
 
 // The Standard toolbar: open, print and the Model Info display page.
 const ToolBarButtonRecord kStandardButtons[] = {
-    {57601, 439, 438, L"VPNG"}, {0, 0, 0, nullptr}, {57607, 442, 440, L"VPNG"},
-    {0, 0, 0, nullptr}, {10538, 444, 443, L"VPNG"},
+    {57601, 439, 438, L"VPNG"}, {0, 0, 0, nullptr},         {57607, 442, 440, L"VPNG"},
+    {0, 0, 0, nullptr},         {10538, 444, 443, L"VPNG"},
 };
 
 struct ToolBarFixture {
