@@ -117,7 +117,7 @@ def is_writable(section):
 
 
 def read_symbols(objects):
-    """Yields (object, name, class letter, section) of every defined data object."""
+    """Yields (object, name, class letter, kind, section) of every symbol."""
     for start in range(0, len(objects), 200):
         batch = objects[start:start + 200]
         out = subprocess.run(["nm", "-C", "-f", "sysv", *batch], check=True,
@@ -131,31 +131,64 @@ def read_symbols(objects):
             if len(fields) < 7:
                 continue
             name, _, letter, kind, _, _, section = (f.strip() for f in fields[:7])
-            if kind not in ("OBJECT", "TLS") or letter in ("U", "w"):
-                continue
-            yield current, name, letter, section
+            yield current, name, letter, kind, section
+
+
+def scope_of(name):
+    parts = split_top_level(name)
+    return "::".join(parts[:-1]), parts[-1]
+
+
+def class_scopes(symbols):
+    """Scopes that are classes: they have a constructor, a destructor, a vtable or typeinfo, or
+    template arguments. A namespace has none of these."""
+    classes = set()
+    for _, name, _, _, _ in symbols:
+        for prefix in ("vtable for ", "typeinfo for "):
+            if name.startswith(prefix):
+                classes.add(name[len(prefix):])
+        head = name.split("(", 1)[0] if "(" in name else None
+        if not head:
+            continue
+        scope, last = scope_of(head)
+        if scope and (last == split_top_level(scope)[-1].split("<", 1)[0] or last.startswith("~")):
+            classes.add(scope)
+    return classes
+
+
+def is_class_static(name, classes):
+    scope, _ = scope_of(name)
+    if not scope:
+        return False
+    return scope in classes or split_top_level(scope)[-1].endswith(">")
 
 
 def collect(build_dir):
     objects = product_objects(build_dir)
     if not objects:
         sys.exit(f"count_globals: no product objects under {build_dir} (build it first)")
+    symbols = list(read_symbols(objects))
+    classes = class_scopes(symbols)
     seen = {}
-    for obj, name, letter, section in read_symbols(objects):
+    for obj, name, letter, kind, section in symbols:
+        if kind not in ("OBJECT", "TLS") or letter in ("U", "w"):
+            continue
         if name.startswith(COMPILER_MADE) or not is_writable(section):
             continue
         # File-local symbols are one variable per object; the others one per program.
         key = (obj, name) if letter.islower() and letter not in ("u", "v") else (None, name)
         seen.setdefault(key, (name, os.path.relpath(obj, build_dir)))
-    namespace_scope, function_local, registrations = [], [], []
+    namespace_scope, class_static, function_local, registrations = [], [], [], []
     for name, obj in seen.values():
         if is_function_local(name):
             function_local.append((name, obj))
         elif any(pattern.search(name) for pattern in REGISTRATIONS):
             registrations.append((name, obj))
+        elif is_class_static(name, classes):
+            class_static.append((name, obj))
         else:
             namespace_scope.append((name, obj))
-    return sorted(namespace_scope), sorted(function_local), sorted(registrations)
+    return sorted(namespace_scope), sorted(class_static), sorted(function_local), sorted(registrations)
 
 
 def main():
@@ -166,15 +199,17 @@ def main():
     parser.add_argument("--max-local", type=int)
     args = parser.parse_args()
 
-    namespace_scope, function_local, registrations = collect(args.build_dir)
+    namespace_scope, class_static, function_local, registrations = collect(args.build_dir)
     if args.list:
-        for title, items in (("namespace scope and class statics", namespace_scope),
+        for title, items in (("namespace scope", namespace_scope),
+                             ("static data members of classes", class_static),
                              ("function-local statics", function_local),
                              ("class registrations", registrations)):
             print(f"# {title}")
             for name, obj in items:
                 print(f"{name}\t{obj}")
-    print(f"mutable namespace-scope variables (with class statics): {len(namespace_scope)}")
+    print(f"mutable namespace-scope variables: {len(namespace_scope)}")
+    print(f"mutable static data members of classes: {len(class_static)}")
     print(f"mutable function-local statics: {len(function_local)}")
     print(f"class registrations (const, counted apart): {len(registrations)}")
     failed = False
