@@ -28,6 +28,7 @@
 #include "database/LayerManager.h"
 #include "database/Material.h"
 #include "database/MaterialManager.h"
+#include "database/ReadSession.h"
 #include "database/Relationship.h"
 #include "database/RelationshipMap.h"
 #include "database/Texture.h"
@@ -170,17 +171,31 @@ void CComponent::FreeEntities()
 
 namespace {
 
-// How many component records this thread is reading, one inside another: the definitions of a
-// component are read inside its record. Readers on other threads read models of their own.
-thread_local int t_componentRecordsBeingRead = 0;
+// How many component records the current read is reading, one inside another: the definitions
+// of a component are read inside its record.
+struct ComponentRecordsBeingRead : CReadSession::CPart {
+    int depth = 0;
+};
 
 class CComponentRecordScope {
 public:
-    CComponentRecordScope() { ++t_componentRecordsBeingRead; }
-    ~CComponentRecordScope() { --t_componentRecordsBeingRead; }
+    CComponentRecordScope() : m_reading(CReadSession::Current().GetPart<ComponentRecordsBeingRead>())
+    {
+        ++m_reading.depth;
+    }
+    ~CComponentRecordScope() { --m_reading.depth; }
     CComponentRecordScope(const CComponentRecordScope&) = delete;
     CComponentRecordScope& operator=(const CComponentRecordScope&) = delete;
+
+private:
+    ComponentRecordsBeingRead& m_reading;
 };
+
+bool IsOutermostComponentRecord()
+{
+    const auto* reading = CReadSession::Current().FindPart<ComponentRecordsBeingRead>();
+    return !reading || reading->depth <= 1;
+}
 
 // Calls visit on the component and on every definition its definition list reaches, each once.
 template <class Visit>
@@ -353,7 +368,7 @@ void CComponent::AfterReading()
     // The uses are counted once, by the outermost component record read: it reaches the
     // definitions read inside it, which would otherwise count their entities twice (and the
     // materials of their own managers, which it does not clear, twice over).
-    if (t_componentRecordsBeingRead <= 1) {
+    if (IsOutermostComponentRecord()) {
         CSuspendUndo suspend;
         auto clear = [](CComponent& component) {
             if (CMaterialManager* materials = component.GetMaterialManager())

@@ -13,6 +13,7 @@
 #include "database/IModelContext.h"
 #include "database/LayerManager.h"
 #include "database/MaterialManager.h"
+#include "database/ReadSession.h"
 #include "database/Relationship.h"
 #include "database/RelationshipMap.h"
 #include "platform/mfc/Archive.h"
@@ -227,16 +228,13 @@ int CCopier::Copy(std::vector<CEntity*>& entities)
 {
     Write(entities);
     entities.clear();
-    CCurveFixupList::Clear();
-    try {
-        const int read = Read(entities);
-        CCurveFixupList::Process(false);
-        return read;
-    } catch (...) {
-        // The records name edges that the caller may free.
-        CCurveFixupList::Clear();
-        throw;
-    }
+    // A read of its own: the copied edges' curves wait in its list, apart from those of a file
+    // being read meanwhile, and the list goes with it when reading fails (its records name edges
+    // that the caller may free).
+    CReadSession copy;
+    const int read = Read(entities);
+    CCurveFixupList::Process(false);
+    return read;
 }
 
 CEntity* CCopier::CopyOne(CEntity* entity)

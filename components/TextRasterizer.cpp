@@ -305,9 +305,3 @@ bool CTextRasterizer::RenderTextToCache(const CString& text, int justification, 
 {
     return ::RenderTextToCache(text, justification, face, bold, italic, size, cache);
 }
-
-void InstallTextRasterizer()
-{
-    static CTextRasterizer rasterizer;
-    SetTextRasterizer(&rasterizer);
-}

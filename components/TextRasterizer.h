@@ -46,7 +46,3 @@ public:
     bool RenderTextToCache(const CString& text, int justification, const CString& face, bool bold,
                            bool italic, int size, CGLTextImageCacheBase& cache) override;
 };
-
-// Makes this rasteriser the process's (SetTextRasterizer): what a program that draws text
-// images calls before it draws.
-void InstallTextRasterizer();

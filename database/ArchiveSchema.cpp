@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "database/ReadSession.h"
 #include "platform/mfc/RuntimeClass.h"
 
 namespace {
@@ -78,11 +79,6 @@ std::array<std::unique_ptr<CVersionMap>, kClassVersionRegistryCount>& Registries
     return registries;
 }
 
-// A plain pointer, constant-initialised and never destroyed: static initialisers and
-// destructors may read or install maps in any order, and every record's GetClassVersion reaches
-// it without a guard.
-CVersionMap* g_currentVersionMap = nullptr;
-
 int g_saveFormat = 8000;
 
 [[maybe_unused]] const bool g_schemaTableRegistered = (RegisterClassSchemaTable(), true);
@@ -134,22 +130,22 @@ void FreeClassVersionRegistries()
 
 void SetCurrentVersionMap(CVersionMap* map)
 {
-    delete std::exchange(g_currentVersionMap, map);
+    CReadSession::Current().InstallVersionMap(map);
 }
 
 CVersionMap* GetCurrentVersionMap()
 {
-    return g_currentVersionMap;
+    return CReadSession::Current().GetVersionMap();
 }
 
 CVersionMap* TakeCurrentVersionMap()
 {
-    return std::exchange(g_currentVersionMap, nullptr);
+    return CReadSession::Current().TakeVersionMap();
 }
 
 int32_t GetClassVersion(const CRuntimeClass* runtimeClass)
 {
-    if (const CVersionMap* map = g_currentVersionMap)
+    if (const CVersionMap* map = CReadSession::Current().GetVersionMap())
         return map->GetVersion(runtimeClass);
     return static_cast<int32_t>(runtimeClass->GetSchemaNumber());
 }

@@ -40,8 +40,8 @@ void RegisterClassVersion(int registry, const CRuntimeClass* runtimeClass, int32
 const CVersionMap* GetClassVersionRegistry(int registry);
 void FreeClassVersionRegistries();
 
-// The map of the file being read, owned here: installing a map (or null) deletes the one
-// installed before.
+// The map of the file being read, owned by the current read session (database/ReadSession.h):
+// installing a map (or null) deletes the one installed before.
 void SetCurrentVersionMap(CVersionMap* map);
 CVersionMap* GetCurrentVersionMap();
 // Hands the installed map to the caller and leaves none installed.

@@ -16,7 +16,7 @@ using orbisk::utils::CTypedValue;
 
 namespace {
 
-const CString kDictionaryName(L"QZP_ContributorsInfo");
+constexpr wchar_t kDictionaryName[] = L"QZP_ContributorsInfo";
 constexpr wchar_t kUserIdsKey[] = L"UserIdsKey";
 constexpr wchar_t kNicknamesKey[] = L"NicknamesKey";
 constexpr wchar_t kVersionKey[] = L"VersionKey";

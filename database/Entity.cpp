@@ -18,6 +18,7 @@
 #include "database/EntitySet.h"
 #include "database/IComponent.h"
 #include "database/IModelContext.h"
+#include "database/ReadSession.h"
 #include "database/Relationship.h"
 #include "database/RelationshipMap.h"
 #include "database/UndoManager.h"
@@ -46,9 +47,11 @@ int32_t TakeId()
 // Entities whose CollectWithDependents is running further up the walk: relationships read
 // from a file may form cycles.
 using CollectingMarks = std::unordered_set<const CEntity*>;
-// Entities reading their attribute container, innermost last; a stack, so that reading entities
-// allocates nothing.
-using ReadingMarks = std::vector<const CEntity*>;
+// Entities of the current read reading their attribute container, innermost last; a stack, so
+// that reading entities allocates nothing.
+struct ReadingMarks : CReadSession::CPart {
+    std::vector<const CEntity*> entities;
+};
 
 // The holders of the entities' attribute containers. Entities are used on one thread at a time,
 // but readers on other threads make and free entities of their own models meanwhile: the table
@@ -102,8 +105,7 @@ CollectingMarks& EntitiesBeingCollected()
 
 ReadingMarks& EntitiesReadingAttributes()
 {
-    static ReadingMarks entities;
-    return entities;
+    return CReadSession::Current().GetPart<ReadingMarks>();
 }
 
 void Mark(CollectingMarks& marks, const CEntity* entity)
@@ -118,12 +120,12 @@ void Unmark(CollectingMarks& marks, const CEntity* entity)
 
 void Mark(ReadingMarks& marks, const CEntity* entity)
 {
-    marks.push_back(entity);
+    marks.entities.push_back(entity);
 }
 
 void Unmark(ReadingMarks& marks, const CEntity*)
 {
-    marks.pop_back();
+    marks.entities.pop_back();
 }
 
 template <class Marks>
@@ -647,6 +649,7 @@ ErasedPart EraseOwnedPart(CEntity* entity)
 
 bool CEntity::IsReadingAttributeContainer(const CEntity* entity)
 {
-    const ReadingMarks& reading = EntitiesReadingAttributes();
-    return std::find(reading.begin(), reading.end(), entity) != reading.end();
+    const ReadingMarks* reading = CReadSession::Current().FindPart<ReadingMarks>();
+    return reading &&
+           std::find(reading->entities.begin(), reading->entities.end(), entity) != reading->entities.end();
 }

@@ -18,8 +18,8 @@ using orbisk::utils::CColor;
 
 namespace {
 
-const CString kMaterialName(L"Layer");
-const CString kMaterialNamePrefix(L"Layer_");
+constexpr wchar_t kMaterialName[] = L"Layer";
+constexpr wchar_t kMaterialNamePrefix[] = L"Layer_";
 
 bool IsValidBehavior(uint32_t behavior)
 {

@@ -44,7 +44,7 @@ namespace {
 constexpr int32_t kXRayProperty = 38;
 constexpr int32_t kTransparencyProperty = 39;
 // What files of schemas 0 and 1 call the default layer.
-const CString kOldDefaultLayerName(L"Default");
+constexpr wchar_t kOldDefaultLayerName[] = L"Default";
 
 bool EqualsNoCase(const CString& a, const CString& b)
 {

@@ -8,10 +8,18 @@
 
 namespace {
 
-bool g_undoRecording = true;
-CUndoManager* g_currentUndoManager = nullptr;
-int32_t g_operationSerial = 0;
-bool g_checkAfterOperation = false;
+// The process's undo state, apart from any one model's manager.
+struct UndoState {
+    // Off: nothing is recorded, and erased entities delete themselves.
+    bool recording = true;
+    // The manager of the model being worked on, set with the current model.
+    CUndoManager* currentManager = nullptr;
+    // The serial of the last operation opened by any manager.
+    int32_t operationSerial = 0;
+    // A validity check of the model after every committed operation.
+    bool checkAfterOperation = false;
+};
+UndoState g_undo;
 
 }  // namespace
 
@@ -19,8 +27,8 @@ CUndoManager::CUndoManager(IModelContext* model, int depthLimit) : m_depthLimit(
 
 CUndoManager::~CUndoManager()
 {
-    if (g_currentUndoManager == this)
-        g_currentUndoManager = nullptr;
+    if (g_undo.currentManager == this)
+        g_undo.currentManager = nullptr;
     Clear();
 }
 
@@ -68,7 +76,7 @@ void CUndoManager::BroadcastModelDeleted(IModelContext* model)
 CUndoOperation* CUndoManager::StartOperation(int typeCode, const CString& name, bool joinFlag,
                                              bool joinWithPrevious)
 {
-    if (!g_undoRecording || m_depthLimit == 0)
+    if (!g_undo.recording || m_depthLimit == 0)
         return nullptr;
     m_joinMarkTaken = false;
     CString line;
@@ -82,7 +90,8 @@ CUndoOperation* CUndoManager::StartOperation(int typeCode, const CString& name, 
             m_joinMarkTaken = true;
         }
         m_redoStack.clear();
-        m_current = std::make_unique<CUndoOperation>(typeCode, name, this, joinFlag, ++g_operationSerial);
+        m_current =
+            std::make_unique<CUndoOperation>(typeCode, name, this, joinFlag, ++g_undo.operationSerial);
     }
     ++m_nestingDepth;
     return m_current.get();
@@ -141,7 +150,7 @@ void CUndoManager::Keep(uint32_t flags, bool skipCheck)
             listener.OnOperationEnd(CDBListener::kCommitted, typeCode, flags);
         });
     }
-    if (!skipCheck && g_checkAfterOperation)
+    if (!skipCheck && g_undo.checkAfterOperation)
         operation->CheckAfterOperation();
     if (static_cast<int>(m_undoStack.size()) > m_depthLimit)
         DropOldest();
@@ -189,50 +198,50 @@ uint32_t CUndoManager::GetLastCommitFlags() const
 
 bool IsUndoRecording()
 {
-    return g_undoRecording;
+    return g_undo.recording;
 }
 
-CResumeUndo::CResumeUndo() : m_wasRecording(g_undoRecording)
+CResumeUndo::CResumeUndo() : m_wasRecording(g_undo.recording)
 {
-    g_undoRecording = true;
+    g_undo.recording = true;
 }
 
 CResumeUndo::~CResumeUndo()
 {
     if (!m_wasRecording)
-        g_undoRecording = false;
+        g_undo.recording = false;
 }
 
-CSuspendUndo::CSuspendUndo(bool suspend) : m_wasRecording(g_undoRecording)
+CSuspendUndo::CSuspendUndo(bool suspend) : m_wasRecording(g_undo.recording)
 {
     if (suspend)
-        g_undoRecording = false;
+        g_undo.recording = false;
 }
 
 CSuspendUndo::~CSuspendUndo()
 {
     if (m_wasRecording)
-        g_undoRecording = true;
+        g_undo.recording = true;
 }
 
 CUndoManager* GetCurrentUndoManager()
 {
-    return g_currentUndoManager;
+    return g_undo.currentManager;
 }
 
 void SetCurrentUndoManager(CUndoManager* manager)
 {
-    g_currentUndoManager = manager;
+    g_undo.currentManager = manager;
 }
 
 CUndoOperation* GetCurrentUndoOperation()
 {
-    return g_currentUndoManager ? g_currentUndoManager->GetCurrentOperation() : nullptr;
+    return g_undo.currentManager ? g_undo.currentManager->GetCurrentOperation() : nullptr;
 }
 
 bool WasCreatedAndErased(const void* entity)
 {
-    if (!g_undoRecording)
+    if (!g_undo.recording)
         return false;
     const CUndoOperation* operation = GetCurrentUndoOperation();
     return operation && operation->WasCreatedAndErased(entity);
@@ -240,10 +249,10 @@ bool WasCreatedAndErased(const void* entity)
 
 bool IsCheckAfterOperationOn()
 {
-    return g_checkAfterOperation;
+    return g_undo.checkAfterOperation;
 }
 
 void SetCheckAfterOperation(bool on)
 {
-    g_checkAfterOperation = on;
+    g_undo.checkAfterOperation = on;
 }

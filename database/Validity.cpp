@@ -9,16 +9,25 @@ using orbisk::utils::TranslateString;
 
 namespace {
 
-bool g_validityChecksEnabled = false;
+// The process's validity checking: the switch, the one report every check appends to, and
+// how checks talk to the user (the default UI from the start).
+struct ValidityState {
+    bool checksEnabled = false;
+    CString report;
+    CheckValidity::UI defaultUI;
+    CheckValidity::UI* installedUI = &defaultUI;
+};
+
+ValidityState& State()
+{
+    static ValidityState state;
+    return state;
+}
 
 CString& Report()
 {
-    static CString report;
-    return report;
+    return State().report;
 }
-
-CheckValidity::UI g_defaultUI;
-CheckValidity::UI* g_installedUI = &g_defaultUI;
 
 bool IsLineOpen(const CString& report)
 {
@@ -47,13 +56,13 @@ void AppendMessageV(const wchar_t* format, va_list arguments)
 
 bool AreValidityChecksEnabled()
 {
-    return g_validityChecksEnabled;
+    return State().checksEnabled;
 }
 
 bool SetValidityChecksEnabled(bool enabled)
 {
-    const bool previous = g_validityChecksEnabled;
-    g_validityChecksEnabled = enabled;
+    const bool previous = State().checksEnabled;
+    State().checksEnabled = enabled;
     return previous;
 }
 
@@ -151,14 +160,14 @@ void UI::ShowResults(const CString&, const CString&) {}
 
 UI* SetUI(UI* ui)
 {
-    UI* previous = g_installedUI;
-    g_installedUI = ui;
+    UI* previous = State().installedUI;
+    State().installedUI = ui;
     return previous;
 }
 
 int AskUser(int kind, const CString& detail)
 {
-    return g_installedUI ? g_installedUI->Ask(kind, detail) : 2;
+    return State().installedUI ? State().installedUI->Ask(kind, detail) : 2;
 }
 
 void ShowReport(const CString& message)
@@ -166,8 +175,8 @@ void ShowReport(const CString& message)
     try {
         CString text = message + L"\n";
         text += HasValidityProblems() ? GetValidityReport() : TranslateString("No problems found.") + L"\n";
-        if (g_installedUI)
-            g_installedUI->ShowResults(TranslateString("Validity Check"), text);
+        if (State().installedUI)
+            State().installedUI->ShowResults(TranslateString("Validity Check"), text);
     } catch (...) {}
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "database/ReadSession.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/TextEncoding.h"
 
@@ -93,6 +94,5 @@ CString CVersionInfo::ToString() const
 
 CVersionInfo& CurrentFileVersion()
 {
-    static CVersionInfo version;
-    return version;
+    return CReadSession::Current().GetFileVersion();
 }

@@ -4,8 +4,8 @@
 // "{major.minor.build}".
 //
 // CurrentFileVersion: the version of the model file being read (or last read), which class
-// readers compare to repair records of particular writers. 8.0.3669 until a file is read;
-// never reset.
+// readers compare to repair records of particular writers: the current read session's
+// (database/ReadSession.h). 8.0.3669 until a file is read; never reset.
 
 #include <cstdint>
 

@@ -9,8 +9,13 @@ namespace {
 
 constexpr size_t kMessageBuffer = 256;
 
-int g_TraceLevel = 0;
-std::string g_TracePath;
+// The codec trace settings: messages up to the level are appended to the file at the path (none
+// while the path is empty).
+struct CodecTraceSettings {
+    int level = 0;
+    std::string path;
+};
+CodecTraceSettings g_trace;
 
 void FormatInto(char (&buffer)[kMessageBuffer], const char* format, va_list args)
 {
@@ -38,9 +43,9 @@ void RaiseDecoderError(int code, const char* format, ...)
 
 void CodecTrace(int level, const char* message)
 {
-    if (level > g_TraceLevel || g_TracePath.empty())
+    if (level > g_trace.level || g_trace.path.empty())
         return;
-    FILE* file = fopen(g_TracePath.c_str(), "a");
+    FILE* file = fopen(g_trace.path.c_str(), "a");
     if (!file)
         return;
     fputs(message, file);
@@ -49,7 +54,7 @@ void CodecTrace(int level, const char* message)
 
 void CodecTraceF(int level, const char* format, ...)
 {
-    if (level > g_TraceLevel || g_TracePath.empty())
+    if (level > g_trace.level || g_trace.path.empty())
         return;
     char message[kMessageBuffer];
     va_list args;
@@ -61,6 +66,6 @@ void CodecTraceF(int level, const char* format, ...)
 
 void SetCodecTrace(int level, const char* path)
 {
-    g_TraceLevel = level;
-    g_TracePath = path ? path : "";
+    g_trace.level = level;
+    g_trace.path = path ? path : "";
 }

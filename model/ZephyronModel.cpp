@@ -21,7 +21,6 @@
 #include "database/BackReferenceIndex.h"
 #include "database/ComponentBehavior.h"
 #include "database/ContributorManager.h"
-#include "database/CurrentArchivePath.h"
 #include "database/CurrentModel.h"
 #include "database/DefinitionList.h"
 #include "database/EntityDisposal.h"
@@ -33,6 +32,7 @@
 #include "database/Material.h"
 #include "database/MaterialManager.h"
 #include "database/OptionsManager.h"
+#include "database/ReadSession.h"
 #include "database/Texture.h"
 #include "database/UndoManager.h"
 #include "database/Validity.h"
@@ -131,16 +131,6 @@ CVersionMap* ReadVersionMap(CArchive& ar, int32_t value)
     // A file without its map reads as one whose every class is at schema 0.
     return map ? map : new CVersionMap;
 }
-
-// Installs a file's version map for its lifetime, and uninstalls (frees) it at the end,
-// also when reading throws.
-class CInstalledVersionMap {
-public:
-    explicit CInstalledVersionMap(CVersionMap* map) { SetCurrentVersionMap(map); }
-    ~CInstalledVersionMap() { SetCurrentVersionMap(nullptr); }
-    CInstalledVersionMap(const CInstalledVersionMap&) = delete;
-    CInstalledVersionMap& operator=(const CInstalledVersionMap&) = delete;
-};
 
 // Drops an image that holds no image bytes (the caller's reference with it). Its reference goes to the
 // model's pool, since a later record may still name the image by back reference.
@@ -415,11 +405,8 @@ void CZephyronModel::Serialize(CArchive& ar)
 {
     if (!ar.IsLoading())
         AfxThrowArchiveException(CArchiveException::readOnly);
-    CCurrentModelScope current(this);
+    CReadSession session(ar.GetFile() ? ar.GetFile()->GetFilePath() : CString(), this);
     m_status = kModelRead;
-    CCurrentArchivePathScope archivePath(ar.GetFile() ? ar.GetFile()->GetFilePath() : CString());
-    CSuspendUndo unrecorded;
-    orbisk::utils::CNotificationSuspender quiet;
     try {
         ReadModel(ar);
     } catch (...) {
@@ -451,7 +438,7 @@ void CZephyronModel::ReadModel(CArchive& ar)
         m_status = kNeedsNewerProgram;
         return;
     }
-    CInstalledVersionMap installed(map.release());
+    CReadSession::Current().InstallVersionMap(map.release());
     const auto f = static_cast<uint32_t>(GetClassVersion(RUNTIME_CLASS(CZephyronModel)));
     ReadAfterMap(ar, value, f);
     RepairAfterReading();
@@ -707,7 +694,8 @@ int CZephyronModel::ReadFileHeader(CArchive& ar, CDib*& thumbnail, CString& desc
     std::unique_ptr<CVersionMap> map(ReadVersionMap(ar, value));
     if (IsVersionMapIncompatible(map.get()))
         return kPreviewNotAModel;
-    CInstalledVersionMap installed(map.release());
+    CReadSession session;
+    session.InstallVersionMap(map.release());
     const auto f = static_cast<uint32_t>(GetClassVersion(RUNTIME_CLASS(CZephyronModel)));
     int32_t dropped = 0;
     if (f >= 7)

@@ -9,8 +9,8 @@
 
 #include "database/ArchiveReading.h"
 #include "database/ArchiveSchema.h"
-#include "database/CurrentArchivePath.h"
 #include "database/IModelView.h"
+#include "database/ReadSession.h"
 #include "image/ImageRep.h"
 #include "platform/mfc/Archive.h"
 #include "platform/wgl/GLStateScope.h"

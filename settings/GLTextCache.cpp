@@ -1,17 +1,17 @@
 #include "settings/GLTextCache.h"
 
-namespace {
-ITextRasterizer* g_rasterizer = nullptr;
-}  // namespace
+#include <utility>
 
-void SetTextRasterizer(ITextRasterizer* rasterizer)
+#include "settings/EntityHooks.h"
+
+ITextRasterizer* SetTextRasterizer(ITextRasterizer* rasterizer)
 {
-    g_rasterizer = rasterizer;
+    return std::exchange(GetEntityHooks().textRasterizer, rasterizer);
 }
 
 ITextRasterizer* GetTextRasterizer()
 {
-    return g_rasterizer;
+    return GetEntityHooks().textRasterizer;
 }
 
 void IGLTextCache::Clear()

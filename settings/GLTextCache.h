@@ -70,8 +70,8 @@ public:
 };
 
 // The process's text rasteriser (null: none, and image caches build nothing). The object stays
-// the caller's and must outlive its use.
-void SetTextRasterizer(ITextRasterizer* rasterizer);
+// the caller's and must outlive its use. Returns the rasteriser installed before.
+ITextRasterizer* SetTextRasterizer(ITextRasterizer* rasterizer);
 ITextRasterizer* GetTextRasterizer();
 
 // An image cache: the key and one embedded image.

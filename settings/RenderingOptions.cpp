@@ -273,12 +273,12 @@ void CRenderingOptions::HideComponentAxes()
 
 CColor CRenderingOptions::GetBackgroundColor() const
 {
-    return IsNoColor(m_backgroundColor) ? GetSystemColorProvider().GetWindowColor() : m_backgroundColor;
+    return IsNoColor(m_backgroundColor) ? GetSystemWindowColor() : m_backgroundColor;
 }
 
 CColor CRenderingOptions::GetEdgeColor() const
 {
-    return IsNoColor(m_edgeColor) ? GetSystemColorProvider().GetWindowTextColor() : m_edgeColor;
+    return IsNoColor(m_edgeColor) ? GetSystemWindowTextColor() : m_edgeColor;
 }
 
 CColor CRenderingOptions::GetHorizonColor() const

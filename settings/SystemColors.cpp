@@ -1,31 +1,28 @@
 #include "settings/SystemColors.h"
 
+#include <utility>
+
+#include "settings/EntityHooks.h"
 #include "support/SystemQueries.h"
 
-namespace {
-
-class CPlatformSystemColors : public ISystemColorProvider {
-public:
-    orbisk::utils::CColor GetWindowColor() const override { return orbisk::utils::GetDefaultWindowColor(); }
-    orbisk::utils::CColor GetWindowTextColor() const override
-    {
-        return orbisk::utils::GetDefaultWindowTextColor();
-    }
-};
-
-const CPlatformSystemColors s_platformColors;
-const ISystemColorProvider* s_provider = nullptr;
-
-}  // namespace
-
-const ISystemColorProvider& GetSystemColorProvider()
+orbisk::utils::CColor GetSystemWindowColor()
 {
-    return s_provider ? *s_provider : s_platformColors;
+    const ISystemColorProvider* provider = GetSystemColorProvider();
+    return provider ? provider->GetWindowColor() : orbisk::utils::GetDefaultWindowColor();
+}
+
+orbisk::utils::CColor GetSystemWindowTextColor()
+{
+    const ISystemColorProvider* provider = GetSystemColorProvider();
+    return provider ? provider->GetWindowTextColor() : orbisk::utils::GetDefaultWindowTextColor();
 }
 
 const ISystemColorProvider* SetSystemColorProvider(const ISystemColorProvider* provider)
 {
-    const ISystemColorProvider* previous = s_provider;
-    s_provider = provider;
-    return previous;
+    return std::exchange(GetEntityHooks().systemColors, provider);
+}
+
+const ISystemColorProvider* GetSystemColorProvider()
+{
+    return GetEntityHooks().systemColors;
 }

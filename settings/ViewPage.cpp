@@ -17,6 +17,7 @@
 #include "image/ImageRep.h"
 #include "platform/mfc/Archive.h"
 #include "settings/BackgroundImage.h"
+#include "settings/EntityHooks.h"
 #include "settings/RenderingOptions.h"
 #include "settings/SceneModel.h"
 #include "settings/ShadowInfo.h"
@@ -51,8 +52,6 @@ T& Ensure(COwnedPart<T>& part, CEntity* owner)
     }
     return *part.Get();
 }
-
-ISceneTransitionFactory* g_transitionFactory = nullptr;
 
 void PostPageActivation(int code)
 {
@@ -388,10 +387,11 @@ void CViewPage::ActivateStyle(ISceneModel& model)
 
 IAnimation* CViewPage::CreateTransition(IModelView* view, CZephyronPage* previous)
 {
-    if (!g_transitionFactory || !HasTransition())
+    ISceneTransitionFactory* transitions = GetEntityHooks().sceneTransitions;
+    if (!transitions || !HasTransition())
         return nullptr;
     const double seconds = m_transitionTime < 0.0 ? CPageOptions::GetTransitionTime() : m_transitionTime;
-    return g_transitionFactory->CreateSceneTransition(view, As<CViewPage>(previous), this, seconds);
+    return transitions->CreateSceneTransition(view, As<CViewPage>(previous), this, seconds);
 }
 
 CCamera CViewPage::GetActivationCamera(IModelView* view) const
@@ -511,12 +511,12 @@ void CViewPage::OnModelCleared(IModelContext*)
 
 ISceneTransitionFactory* SetSceneTransitionFactory(ISceneTransitionFactory* factory)
 {
-    return std::exchange(g_transitionFactory, factory);
+    return std::exchange(GetEntityHooks().sceneTransitions, factory);
 }
 
 ISceneTransitionFactory* GetSceneTransitionFactory()
 {
-    return g_transitionFactory;
+    return GetEntityHooks().sceneTransitions;
 }
 
 double CViewPage::GetDelayTime(const CViewPage* scene)

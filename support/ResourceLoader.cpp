@@ -5,14 +5,20 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 namespace orbisk::utils {
 
 namespace {
 
 constexpr wchar_t kLibrarySuffix[] = L"Rc.so";
 
-ZphFindResourceProc libraryResources = nullptr;
-ZphFindResourceProc programResources = nullptr;
+// Where resources come from, in order: the loaded library's lookup, then the program's own.
+struct ResourceSources {
+    ZphFindResourceProc library = nullptr;
+    ZphFindResourceProc program = nullptr;
+};
+ResourceSources g_sources;
 
 bool Find(ZphFindResourceProc lookup, std::uint32_t type, std::uint32_t id, const void*& data, size_t& size)
 {
@@ -41,7 +47,7 @@ bool ResourceLoader::Load(const std::wstring& baseName)
         return false;
     }
     m_library = library;
-    libraryResources = lookup;
+    g_sources.library = lookup;
     return true;
 }
 
@@ -55,19 +61,19 @@ void ResourceLoader::FreeLibrary()
 {
     if (!m_library)
         return;
-    libraryResources = nullptr;
+    g_sources.library = nullptr;
     dlclose(m_library);
     m_library = nullptr;
 }
 
-void SetProgramResources(ZphFindResourceProc lookup)
+ZphFindResourceProc SetProgramResources(ZphFindResourceProc lookup)
 {
-    programResources = lookup;
+    return std::exchange(g_sources.program, lookup);
 }
 
 bool FindResourceData(std::uint32_t type, std::uint32_t id, const void*& data, size_t& size)
 {
-    return Find(libraryResources, type, id, data, size) || Find(programResources, type, id, data, size);
+    return Find(g_sources.library, type, id, data, size) || Find(g_sources.program, type, id, data, size);
 }
 
 bool LoadResourceString(std::uint32_t id, std::wstring& text)

@@ -36,8 +36,8 @@ private:
     void* m_library = nullptr;
 };
 
-// The program's compiled-in resources; null for none.
-void SetProgramResources(ZphFindResourceProc lookup);
+// The program's compiled-in resources; null for none. Returns the lookup set before.
+ZphFindResourceProc SetProgramResources(ZphFindResourceProc lookup);
 
 // The bytes of a resource, from the loaded library or else the program's own; false
 // when neither has it.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <utility>
 
 namespace orbisk::utils {
 
@@ -284,9 +285,9 @@ void DebugTrace(const char* format, ...)
     std::fflush(traceStream);
 }
 
-void SetDebugTraceStream(std::FILE* stream)
+std::FILE* SetDebugTraceStream(std::FILE* stream)
 {
-    traceStream = stream;
+    return std::exchange(traceStream, stream);
 }
 
 void InitIntRect(IntRect& rect, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)

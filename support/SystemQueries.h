@@ -72,8 +72,8 @@ void DescribeLastError();
 // Formats into 2,048 bytes (longer messages are cut) and writes to the trace stream,
 // when one is set: by default nothing is written.
 void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// The stream is the caller's; null switches the trace off.
-void SetDebugTraceStream(std::FILE* stream);
+// The stream is the caller's; null switches the trace off. Returns the stream set before.
+std::FILE* SetDebugTraceStream(std::FILE* stream);
 
 struct IntRect {
     std::int32_t left, top, right, bottom;

@@ -2,29 +2,24 @@
 
 #include <GL/gl.h>
 
+#include <utility>
+
 #include "database/IZphView.h"
 #include "platform/wgl/GLStateScope.h"
 #include "support/StringTable.h"
 #include "tools/ToolManager.h"
+#include "tools/ToolsState.h"
 
 namespace ZoomWindow {
-namespace {
-
-UI g_defaultHook;
-UI* g_hook = &g_defaultHook;
-
-}  // namespace
 
 UI* SetHook(UI* hook)
 {
-    UI* previous = g_hook;
-    g_hook = hook ? hook : &g_defaultHook;
-    return previous;
+    return std::exchange(GetToolsState().zoomWindow, hook);
 }
 
-UI& GetHook()
+UI* GetHook()
 {
-    return *g_hook;
+    return GetToolsState().zoomWindow;
 }
 
 }  // namespace ZoomWindow
@@ -45,13 +40,15 @@ void CCameraZoomWindowTool::OnLButtonDown(int, int x, int y, IZphView* view)
     SetDragStart(x, y);
     m_rectangleShown = false;
     m_buttonDown = true;
-    ZoomWindow::GetHook().Begin(view, x, y);
+    if (ZoomWindow::UI* hook = ZoomWindow::GetHook())
+        hook->Begin(view, x, y);
 }
 
 void CCameraZoomWindowTool::OnMouseMove(int flags, int x, int y, IZphView* view)
 {
     ApplyCursor();
-    ZoomWindow::GetHook().Move(x, y);
+    if (ZoomWindow::UI* hook = ZoomWindow::GetHook())
+        hook->Move(x, y);
     if (!(flags & kLeftButton) || !m_buttonDown)
         return;
     SetLastPoint(x, y);
@@ -67,7 +64,8 @@ void CCameraZoomWindowTool::OnLButtonUp(int, int x, int y, IZphView* view)
     if (!m_buttonDown)
         return;
     m_buttonDown = false;
-    ZoomWindow::GetHook().End();
+    if (ZoomWindow::UI* hook = ZoomWindow::GetHook())
+        hook->End();
     m_rectangleShown = false;
     view->SetAutopanEnabled(true);
     view->BeginCameraChange();

@@ -4,7 +4,8 @@
 // tool-overlay pass, inverting what lies under it, rather than XOR-drawn into the front buffer,
 // which is not dependable under X11: each move asks for a frame.
 //
-// ZoomWindow::UI lets a host follow the rubber band; the default hook does nothing.
+// ZoomWindow::UI lets a host follow the rubber band; without one (the program installs none)
+// nothing follows it.
 
 #include "tools/CameraTool.h"
 
@@ -18,10 +19,9 @@ public:
     virtual void Move(int /*x*/, int /*y*/) {}
 };
 
-// Null restores the default hook; returns the previous one. The caller keeps a hook alive while
-// it is installed.
+// Null uninstalls; returns the previous hook. The caller keeps a hook alive while it is installed.
 UI* SetHook(UI* hook);
-UI& GetHook();
+UI* GetHook();
 
 }  // namespace ZoomWindow
 

@@ -1,41 +1,39 @@
 #include "tools/MenuHook.h"
 
-namespace ZephyronMenuHelper {
+#include "tools/ToolsState.h"
 
-namespace {
-UI* g_hook = nullptr;
-}
+namespace ZephyronMenuHelper {
 
 UI* SetHook(UI* hook)
 {
-    UI* previous = g_hook;
-    g_hook = hook;
+    UI* previous = GetToolsState().menu;
+    GetToolsState().menu = hook;
     return previous;
 }
 
 UI* GetHook()
 {
-    return g_hook;
+    return GetToolsState().menu;
 }
 
 bool HandleContextMenu(int flags, int x, int y, IZphView* view)
 {
-    return g_hook && g_hook->HandleContextMenu(flags, x, y, view);
+    return GetToolsState().menu && GetToolsState().menu->HandleContextMenu(flags, x, y, view);
 }
 
 CString GetAcceleratorText(int acceleratorParameter)
 {
-    return g_hook ? g_hook->GetAcceleratorText(acceleratorParameter) : CString();
+    return GetToolsState().menu ? GetToolsState().menu->GetAcceleratorText(acceleratorParameter) : CString();
 }
 
 bool ShowPopupMenu(CZephyronMenu* menu, int x, int y, IZphView* owner)
 {
-    return g_hook && g_hook->ShowPopupMenu(menu, x, y, owner);
+    return GetToolsState().menu && GetToolsState().menu->ShowPopupMenu(menu, x, y, owner);
 }
 
 CZephyronMenu* CreatePopupMenu()
 {
-    return g_hook ? g_hook->CreatePopupMenu() : nullptr;
+    return GetToolsState().menu ? GetToolsState().menu->CreatePopupMenu() : nullptr;
 }
 
 }  // namespace ZephyronMenuHelper

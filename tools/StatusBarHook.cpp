@@ -1,56 +1,54 @@
 #include "tools/StatusBarHook.h"
 
-namespace StatusBar {
+#include "tools/ToolsState.h"
 
-namespace {
-UI* g_hook = nullptr;
-}
+namespace StatusBar {
 
 UI* SetHook(UI* hook)
 {
-    UI* previous = g_hook;
-    g_hook = hook;
+    UI* previous = GetToolsState().statusBar;
+    GetToolsState().statusBar = hook;
     return previous;
 }
 
 UI* GetHook()
 {
-    return g_hook;
+    return GetToolsState().statusBar;
 }
 
 void Refresh()
 {
-    if (g_hook)
-        g_hook->Refresh();
+    if (GetToolsState().statusBar)
+        GetToolsState().statusBar->Refresh();
 }
 
 void SetPromptText(const CString& text)
 {
-    if (g_hook)
-        g_hook->SetPromptText(text);
+    if (GetToolsState().statusBar)
+        GetToolsState().statusBar->SetPromptText(text);
 }
 
 bool IsValueBoxVisible()
 {
-    return g_hook && g_hook->IsValueBoxVisible();
+    return GetToolsState().statusBar && GetToolsState().statusBar->IsValueBoxVisible();
 }
 
 void ShowValueBox(bool show)
 {
-    if (g_hook)
-        g_hook->ShowValueBox(show);
+    if (GetToolsState().statusBar)
+        GetToolsState().statusBar->ShowValueBox(show);
 }
 
 void SetValueLabel(const CString& text)
 {
-    if (g_hook)
-        g_hook->SetValueLabel(text);
+    if (GetToolsState().statusBar)
+        GetToolsState().statusBar->SetValueLabel(text);
 }
 
 void SetValueText(const CString& text, bool flag)
 {
-    if (g_hook)
-        g_hook->SetValueText(text, flag);
+    if (GetToolsState().statusBar)
+        GetToolsState().statusBar->SetValueText(text, flag);
 }
 
 }  // namespace StatusBar

@@ -16,13 +16,12 @@
 #include "tools/StatusBarHook.h"
 #include "tools/ToolManager.h"
 #include "view/GLContext.h"
+#include "tools/ToolsState.h"
 #include "view/ZphView.h"
 
 namespace {
 
-IToolHost* g_host = nullptr;
-// Shared by all tools: the value a tool typed or measured last.
-double g_toolValue = 0.0;
+ToolsState g_tools;
 
 // The XOR overlay works on the front buffer: the last complete frame is brought there first,
 // and brought back when the overlay goes.
@@ -34,16 +33,21 @@ void SwapFrontAndBack(CZphView& view)
 
 }  // namespace
 
+ToolsState& GetToolsState()
+{
+    return g_tools;
+}
+
 IToolHost* SetToolHost(IToolHost* host)
 {
-    IToolHost* previous = g_host;
-    g_host = host;
+    IToolHost* previous = g_tools.host;
+    g_tools.host = host;
     return previous;
 }
 
 IToolHost* GetToolHost()
 {
-    return g_host;
+    return g_tools.host;
 }
 
 CTool::CTool()
@@ -186,12 +190,12 @@ void CTool::OnUserText(const CString&) {}
 void CTool::SetToolValue(double value)
 {
     // Window views offer no drawing aid to pass the value on to.
-    g_toolValue = value;
+    g_tools.toolValue = value;
 }
 
 double CTool::GetToolValue()
 {
-    return g_toolValue;
+    return g_tools.toolValue;
 }
 
 void CTool::OnCancel(int)
@@ -322,13 +326,14 @@ void CTool::SetCursorId(int id)
 bool CTool::ApplyCursor()
 {
     if (m_requestedCursorId != m_loadedCursorId) {
-        m_cursor =
-            g_host && m_requestedCursorId != 0 ? g_host->GetViewerCursor(m_requestedCursorId) : nullptr;
+        m_cursor = g_tools.host && m_requestedCursorId != 0
+                       ? g_tools.host->GetViewerCursor(m_requestedCursorId)
+                       : nullptr;
         m_loadedCursorId = m_requestedCursorId;
     }
-    if (!m_cursor || !g_host)
+    if (!m_cursor || !g_tools.host)
         return false;
-    g_host->SetCursor(m_cursor);
+    g_tools.host->SetCursor(m_cursor);
     return true;
 }
 
@@ -336,7 +341,7 @@ IZphView* CTool::GetView()
 {
     if (m_view)
         return m_view;
-    return g_host ? g_host->GetCurrentZphView() : nullptr;
+    return g_tools.host ? g_tools.host->GetCurrentZphView() : nullptr;
 }
 
 CZephyronModel* CTool::GetModel()

@@ -15,10 +15,9 @@
 #include "tools/MenuHook.h"
 #include "tools/StatusBarHook.h"
 #include "tools/Tool.h"
+#include "tools/ToolsState.h"
 
 namespace {
-
-CToolManager* g_currentManager = nullptr;
 
 // "CCameraOrbitTool" -> L"CameraOrbitTool": the class name as the log shows it.
 std::wstring LogName(const CTool& tool)
@@ -43,12 +42,12 @@ bool IsOperationOpen()
 
 CToolManager* GetToolManager()
 {
-    return g_currentManager;
+    return GetToolsState().currentManager;
 }
 
 void SetCurrentToolManager(CToolManager* manager)
 {
-    g_currentManager = manager;
+    GetToolsState().currentManager = manager;
     ToolNotification payload{ToolNotification::kManagerActivated,
                              manager ? manager->GetActiveTool() : nullptr};
     orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kToolNotification, &payload);
@@ -60,8 +59,8 @@ CToolManager::~CToolManager()
 {
     ClearTools(false, nullptr);
     DeleteRetiredTools();
-    if (g_currentManager == this)
-        g_currentManager = nullptr;
+    if (GetToolsState().currentManager == this)
+        GetToolsState().currentManager = nullptr;
 }
 
 bool CToolManager::SetTool(CTool* tool, int toolId, bool replace)

@@ -7,6 +7,7 @@
 
 #include "database/ArchiveReading.h"
 #include "database/CurrentModel.h"
+#include "database/ReadSession.h"
 #include "topology/Curve.h"
 #include "topology/Edge.h"
 #include "topology/Vertex.h"
@@ -19,7 +20,7 @@ struct FixupRecord {
     std::unordered_set<const CEdge*> listed;
 };
 
-struct FixupList {
+struct FixupList : CReadSession::CPart {
     std::vector<FixupRecord> records;
     std::unordered_map<const CCurve*, size_t> byCurve;
 
@@ -30,10 +31,21 @@ struct FixupList {
     }
 };
 
+// The list of the current read.
 FixupList& List()
 {
-    static FixupList list;
-    return list;
+    return CReadSession::Current().GetPart<FixupList>();
+}
+
+// The lists of every read open on this thread, the current one first: an edge or a curve that
+// goes away leaves them all.
+template <class Visit>
+void ForEachOpenList(Visit visit)
+{
+    for (CReadSession* session = &CReadSession::Current(); session; session = session->GetEnclosing()) {
+        if (FixupList* list = session->FindPart<FixupList>())
+            visit(*list);
+    }
 }
 
 // An edge at the vertex that neither lies on the curve nor is soft: the chain has a corner
@@ -154,20 +166,21 @@ void CCurveFixupList::Add(CEdge* edge)
 
 void CCurveFixupList::Remove(const CEdge* edge)
 {
-    FixupList& list = List();
-    for (size_t i = 0; i < list.records.size(); ++i) {
-        FixupRecord& record = list.records[i];
-        if (!record.listed.erase(edge))
-            continue;
-        std::erase(record.edges, edge);
-        if (!record.edges.empty())
+    ForEachOpenList([edge](FixupList& list) {
+        for (size_t i = 0; i < list.records.size(); ++i) {
+            FixupRecord& record = list.records[i];
+            if (!record.listed.erase(edge))
+                continue;
+            std::erase(record.edges, edge);
+            if (!record.edges.empty())
+                return;
+            list.records.erase(list.records.begin() + static_cast<std::ptrdiff_t>(i));
+            list.byCurve.clear();
+            for (size_t j = 0; j < list.records.size(); ++j)
+                list.byCurve.emplace(list.records[j].curve, j);
             return;
-        list.records.erase(list.records.begin() + static_cast<std::ptrdiff_t>(i));
-        list.byCurve.clear();
-        for (size_t j = 0; j < list.records.size(); ++j)
-            list.byCurve.emplace(list.records[j].curve, j);
-        return;
-    }
+        }
+    });
 }
 
 void CCurveFixupList::Process(bool eraseOrphans, bool archiveOpen)
@@ -214,12 +227,13 @@ void CCurveFixupList::Process(bool eraseOrphans, bool archiveOpen)
 
 void CCurveFixupList::ForgetCurve(const CCurve* curve)
 {
-    FixupList& list = List();
-    auto found = list.byCurve.find(curve);
-    if (found == list.byCurve.end())
-        return;
-    list.records[found->second].curve = nullptr;
-    list.byCurve.erase(found);
+    ForEachOpenList([curve](FixupList& list) {
+        auto found = list.byCurve.find(curve);
+        if (found == list.byCurve.end())
+            return;
+        list.records[found->second].curve = nullptr;
+        list.byCurve.erase(found);
+    });
 }
 
 void CCurveFixupList::Clear()
@@ -243,12 +257,15 @@ void CCurveFixupList::Abandon()
 
 bool CCurveFixupList::IsEmpty()
 {
-    return List().records.empty();
+    const FixupList* list = CReadSession::Current().FindPart<FixupList>();
+    return !list || list->records.empty();
 }
 
 int CCurveFixupList::GetEdgeCount(const CCurve* curve)
 {
-    const FixupList& list = List();
-    auto found = list.byCurve.find(curve);
-    return found == list.byCurve.end() ? 0 : static_cast<int>(list.records[found->second].edges.size());
+    const FixupList* list = CReadSession::Current().FindPart<FixupList>();
+    if (!list)
+        return 0;
+    auto found = list->byCurve.find(curve);
+    return found == list->byCurve.end() ? 0 : static_cast<int>(list->records[found->second].edges.size());
 }

@@ -4,8 +4,10 @@
 // order; once everything is read, Process walks each curve's chain, settles its ends, count
 // and angles, and dissolves a curve whose chain does not hold exactly the edges that name it.
 //
-// One process-wide list. Reading a model: Clear, read the root component, Process(true, true).
-// Copying through an archive: Clear, copy, Process(false). A reader that fails abandons it.
+// One list per read (the current read session's, database/ReadSession.h; outside every read the
+// process's own). Reading a model: Clear, read the root component, Process(true, true). Copying
+// through an archive: a session of its own, copy, Process(false). A reader that fails abandons
+// it. An edge or a curve that goes away leaves the lists of every read still open.
 
 class CCurve;
 class CEdge;

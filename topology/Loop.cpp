@@ -11,6 +11,7 @@
 #include "database/EntitySet.h"
 #include "database/IComponent.h"
 #include "database/IModelContext.h"
+#include "database/ReadSession.h"
 #include "geometry/GeomFunctions.h"
 #include "platform/mfc/Archive.h"
 #include "topology/CompactPtrArray.h"
@@ -74,14 +75,16 @@ int CheckEdgeOfUse(const CEdgeUse* use, int index, const CString& loopName, int 
     return edge->CheckValidity(level, map);
 }
 
-// The loops whose records are being read on this thread, innermost last, each with the number of
+// The loops whose records the current read is reading, innermost last, each with the number of
 // uses read so far that name it. Only the loop's own record needs that count, so the loop does
 // not carry it.
 struct LoopBeingRead {
     const CLoop* loop;
     uint32_t namingUses;
 };
-thread_local std::vector<LoopBeingRead> t_loopsBeingRead;
+struct LoopsBeingRead : CReadSession::CPart {
+    std::vector<LoopBeingRead> loops;
+};
 
 // Whether every corner of a ring turns the same way about a normal, from the ring's points in
 // order, without keeping them: each corner is judged as soon as the point after it arrives, and
@@ -156,30 +159,35 @@ private:
 // loops being read and its ring is not final.
 class CLoop::ReadingScope {
 public:
-    explicit ReadingScope(CLoop& loop) : m_loop(loop)
+    explicit ReadingScope(CLoop& loop)
+        : m_loop(loop), m_reading(CReadSession::Current().GetPart<LoopsBeingRead>().loops)
     {
-        t_loopsBeingRead.push_back({&loop, 0});
+        m_reading.push_back({&loop, 0});
         loop.SetRingSettled(false);
     }
     ~ReadingScope()
     {
         // Records nested inside this one have popped their own entries, even when they failed.
-        t_loopsBeingRead.pop_back();
+        m_reading.pop_back();
         m_loop.SetRingSettled(true);
     }
     ReadingScope(const ReadingScope&) = delete;
     ReadingScope& operator=(const ReadingScope&) = delete;
 
-    uint32_t GetNamingUsesRead() const { return t_loopsBeingRead.back().namingUses; }
+    uint32_t GetNamingUsesRead() const { return m_reading.back().namingUses; }
 
 private:
     CLoop& m_loop;
+    std::vector<LoopBeingRead>& m_reading;
 };
 
 bool CLoop::NoteNamingUseRead() const
 {
     // The innermost record is nearly always the loop's own; a damaged file may name an outer one.
-    for (auto entry = t_loopsBeingRead.rbegin(); entry != t_loopsBeingRead.rend(); ++entry) {
+    LoopsBeingRead* reading = CReadSession::Current().FindPart<LoopsBeingRead>();
+    if (!reading)
+        return false;
+    for (auto entry = reading->loops.rbegin(); entry != reading->loops.rend(); ++entry) {
         if (entry->loop == this) {
             ++entry->namingUses;
             return true;

@@ -526,13 +526,31 @@ void CSectionPlane::DrawArrows(IModelView* view, const CBoundingBox2d& rect, dou
     }
 }
 
+namespace {
+
+// The drawing layer's maker of cuts, installed by the application (a test that draws cuts).
+SectionPlaneSliceFactory g_sectionSlices = nullptr;
+
+}  // namespace
+
+SectionPlaneSliceFactory SetSectionPlaneSliceFactory(SectionPlaneSliceFactory factory)
+{
+    return std::exchange(g_sectionSlices, factory);
+}
+
+SectionPlaneSliceFactory GetSectionPlaneSliceFactory()
+{
+    return g_sectionSlices;
+}
+
 void CSectionPlane::EnsureSlice(IModelView* view)
 {
     if (!m_slice) {
         IComponent* component = AsComponent(GetParentComponent());
-        if (!component || !s_sliceFactory)
+        const SectionPlaneSliceFactory factory = GetSectionPlaneSliceFactory();
+        if (!component || !factory)
             return;
-        m_slice = s_sliceFactory(*component);
+        m_slice = factory(*component);
         if (!m_slice)
             return;
     }

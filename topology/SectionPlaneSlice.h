@@ -18,6 +18,10 @@ public:
     virtual void Draw(IModelView* view) = 0;
 };
 
-// Makes an empty cut of a component; the drawing layer, which knows the concrete cut, installs
-// it on the section planes.
+// Makes an empty cut of a component. The drawing layer knows the concrete cut; the application
+// installs its maker (a test that draws cuts too).
 using SectionPlaneSliceFactory = std::unique_ptr<ISectionPlaneSlice> (*)(IComponent& component);
+
+// Null for none: then no cut is drawn. Returns the maker installed before.
+SectionPlaneSliceFactory SetSectionPlaneSliceFactory(SectionPlaneSliceFactory factory);
+SectionPlaneSliceFactory GetSectionPlaneSliceFactory();

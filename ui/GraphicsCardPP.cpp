@@ -1,6 +1,7 @@
 #include "ui/GraphicsCardPP.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -40,16 +41,6 @@ CGraphicsCardPP::DeviceContextSource& DeviceContextSourceHook()
     return source;
 }
 
-// The view window's own device context, for as long as the caller holds it.
-std::unique_ptr<IPixelFormatProvider> ViewWindowDeviceContext()
-{
-    IPanelHost* host = GetPanelHost();
-    CGLCanvas* window = host ? host->GetViewWindow() : nullptr;
-    if (!window)
-        return nullptr;
-    return std::make_unique<CGLWindowDC>(*window);
-}
-
 wxString Translated(const char* text)
 {
     return ToWxString(TranslateString(text).GetString());
@@ -64,9 +55,16 @@ int ColourBits(const PIXELFORMATDESCRIPTOR& pfd)
 
 CGraphicsCardPP::DeviceContextSource CGraphicsCardPP::SetDeviceContextSource(DeviceContextSource source)
 {
-    DeviceContextSource previous = std::move(DeviceContextSourceHook());
-    DeviceContextSourceHook() = std::move(source);
-    return previous;
+    return std::exchange(DeviceContextSourceHook(), std::move(source));
+}
+
+std::unique_ptr<IPixelFormatProvider> CGraphicsCardPP::GetViewWindowDeviceContext()
+{
+    IPanelHost* host = GetPanelHost();
+    CGLCanvas* window = host ? host->GetViewWindow() : nullptr;
+    if (!window)
+        return nullptr;
+    return std::make_unique<CGLWindowDC>(*window);
 }
 
 CGraphicsCardPP::CGraphicsCardPP(wxWindow* parent) : CStackedPage(kTemplateId, parent) {}
@@ -76,7 +74,7 @@ CGraphicsCardPP::~CGraphicsCardPP() = default;
 std::unique_ptr<IPixelFormatProvider> CGraphicsCardPP::AcquireDeviceContext() const
 {
     const DeviceContextSource& source = DeviceContextSourceHook();
-    return source ? source() : ViewWindowDeviceContext();
+    return source ? source() : nullptr;
 }
 
 bool CGraphicsCardPP::OnInitDialog()

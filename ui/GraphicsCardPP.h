@@ -36,9 +36,11 @@ public:
     // The device context the formats are read from; null when there is none. Released when the
     // page drops it.
     using DeviceContextSource = std::function<std::unique_ptr<IPixelFormatProvider>()>;
-    // Replaces the source (a test lists its own formats); an empty function puts back the view
-    // window's. Returns the previous source.
+    // Installs the source (the application the view window's, a test one that lists its own
+    // formats; an empty function for none). Returns the previous source.
     static DeviceContextSource SetDeviceContextSource(DeviceContextSource source);
+    // The active view window's own device context, for as long as the caller holds it.
+    static std::unique_ptr<IPixelFormatProvider> GetViewWindowDeviceContext();
 
     explicit CGraphicsCardPP(wxWindow* parent = nullptr);
     ~CGraphicsCardPP() override;

@@ -22,11 +22,14 @@ namespace {
 constexpr const char* kListenedNames[] = {kResynchUINotification, "Model Name Changed", kShadowNotification,
                                           kRenderingOptionsChangeNotification, kPageNotification};
 
-const wxSize kContentsSize(460, 306);
-const wxPoint kPageListAt(9, 10);
-const wxSize kPageListSize(72, 283);
-const wxPoint kPlaceholderAt(90, 10);
-const wxSize kPageSize(363, 286);
+struct Box {
+    int x, y, width, height;
+    wxPoint At() const { return {x, y}; }
+    wxSize Size() const { return {width, height}; }
+};
+constexpr Box kContents{0, 0, 460, 306};
+constexpr Box kPageList{9, 10, 72, 283};
+constexpr Box kPlaceholder{90, 10, 363, 286};
 
 CZephyronModel* CurrentZephyronModel()
 {
@@ -53,16 +56,16 @@ CModelInfoDlg::~CModelInfoDlg()
 
 bool CModelInfoDlg::Create(wxWindow* parent)
 {
-    return CZpDialog::Create(parent, TranslateString("Model Info"), kContentsSize, kTemplateId);
+    return CZpDialog::Create(parent, TranslateString("Model Info"), kContents.Size(), kTemplateId);
 }
 
 bool CModelInfoDlg::OnInitDialog()
 {
     CStackedDialog::OnInitDialog();
     wxWindow* area = GetClientArea();
-    m_pageList = new wxListBox(area, kPageListId, kPageListAt, kPageListSize, 0, nullptr, wxLB_SINGLE);
+    m_pageList = new wxListBox(area, kPageListId, kPageList.At(), kPageList.Size(), 0, nullptr, wxLB_SINGLE);
     // Where the pages go.
-    auto* placeholder = new wxWindow(area, kPlaceholderId, kPlaceholderAt, kPageSize);
+    auto* placeholder = new wxWindow(area, kPlaceholderId, kPlaceholder.At(), kPlaceholder.Size());
     placeholder->Hide();
     m_pageList->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { OnSelChangePageList(); });
 

@@ -20,25 +20,19 @@ namespace GLConfigUtils {
 
 namespace {
 
-constexpr int kProgramMajorVersion = 8;
 // The trace's line buffer, terminating null included.
 constexpr std::size_t kTraceBufferSize = 1000;
 
-int g_useFastFeedback = 1;
-GLConfigRecord g_defaultConfig;
-GLConfigRecord g_currentConfig;
-GLConfigRecord g_activeConfig;
-// Set while a sort by format number runs: PixelFormatLess then orders by number.
-bool g_orderByNumber = false;
-bool g_traceStarted = false;
-
-std::wstring FormKeyPath()
-{
-    wchar_t path[128];
-    std::swprintf(path, std::size(path), L"Software\\Quenta\\Zephyron%d\\GLConfig\\Display",
-                  kProgramMajorVersion);
-    return path;
-}
+// The graphics configuration of the process: one display, one pixel format for its window views.
+struct GraphicsConfiguration {
+    int useFastFeedback = 1;
+    GLConfigRecord defaultConfig;
+    GLConfigRecord currentConfig;
+    GLConfigRecord activeConfig;
+    // Whether the trace has written its heading into the debug log.
+    bool traceStarted = false;
+};
+GraphicsConfiguration g_configuration;
 
 int ColorSum(const PIXELFORMATDESCRIPTOR& pfd)
 {
@@ -131,46 +125,39 @@ void AppendARBChoice(IPixelFormatProvider& dc, const PixelFormatQueryARB& query,
 
 }  // namespace
 
-const std::wstring& GetConfigKeyPath()
-{
-    static const std::wstring path = FormKeyPath();
-    return path;
-}
-
 void InitConfigKey()
 {
-    (void)GetConfigKeyPath();
-    g_currentConfig = g_defaultConfig;
+    g_configuration.currentConfig = g_configuration.defaultConfig;
 }
 
 GLConfigRecord* GetDefaultConfig()
 {
-    return &g_defaultConfig;
+    return &g_configuration.defaultConfig;
 }
 
 GLConfigRecord* GetCurrentConfig()
 {
-    return &g_currentConfig;
+    return &g_configuration.currentConfig;
 }
 
 GLConfigRecord* GetActiveConfig()
 {
-    return &g_activeConfig;
+    return &g_configuration.activeConfig;
 }
 
 void CommitActiveConfig()
 {
-    g_currentConfig = g_activeConfig;
+    g_configuration.currentConfig = g_configuration.activeConfig;
 }
 
 int GetUseFastFeedback()
 {
-    return g_useFastFeedback;
+    return g_configuration.useFastFeedback;
 }
 
 void SetUseFastFeedback(int useFastFeedback)
 {
-    g_useFastFeedback = useFastFeedback;
+    g_configuration.useFastFeedback = useFastFeedback;
 }
 
 int GetActivePixelFormat(IPixelFormatProvider& dc, bool* settingsReset)
@@ -179,17 +166,17 @@ int GetActivePixelFormat(IPixelFormatProvider& dc, bool* settingsReset)
         *settingsReset = false;
     GLTrace(">GetActivePixelFormat\n");
 
-    GLConfigRecord request{0, 0, 24, 8, 16, 8, g_useFastFeedback};
+    GLConfigRecord request{0, 0, 24, 8, 16, 8, g_configuration.useFastFeedback};
     if (LoadConfig(request)) {
-        g_activeConfig = request;
+        g_configuration.activeConfig = request;
         GLTrace("Got PF= %d from registry\n", request.pixelFormat);
     }
 
-    if (g_activeConfig.pixelFormat > 0) {
-        if (IsValidPixelFormatInfo(dc, g_activeConfig)) {
+    if (g_configuration.activeConfig.pixelFormat > 0) {
+        if (IsValidPixelFormatInfo(dc, g_configuration.activeConfig)) {
             GLTrace("GLConfigUtils::GetActivePixelFormat ... returning specified format %d\n",
-                    g_activeConfig.pixelFormat);
-            return g_activeConfig.pixelFormat;
+                    g_configuration.activeConfig.pixelFormat);
+            return g_configuration.activeConfig.pixelFormat;
         }
         GLTrace("GLConfigUtils::GetActivePixelFormat ... encountered invalid registry data\n");
         const int debugFlags = GetDebugFlags(0);
@@ -198,12 +185,12 @@ int GetActivePixelFormat(IPixelFormatProvider& dc, bool* settingsReset)
             SetDebugFlags(debugFlags);
         if (settingsReset)
             *settingsReset = true;
-        g_activeConfig.pixelFormat = 0;
-        g_activeConfig.accelerated = 0;
+        g_configuration.activeConfig.pixelFormat = 0;
+        g_configuration.activeConfig.accelerated = 0;
         WriteValue(L"HW_OK", 0);
     }
 
-    request = g_activeConfig;
+    request = g_configuration.activeConfig;
     request.accelerated = 1;
     if (HKEY key = OpenConfigKey(KEY_READ)) {
         int hardwareOk = 1;
@@ -213,19 +200,19 @@ int GetActivePixelFormat(IPixelFormatProvider& dc, bool* settingsReset)
     } else {
         WriteValue(L"HW_OK", 0);
     }
-    request.swapCopy = g_useFastFeedback;
+    request.swapCopy = g_configuration.useFastFeedback;
 
     int format = 0;
     try {
         format = ChoosePixelFormat(dc, request);
         if (format == 0) {
-            g_useFastFeedback = 0;
+            g_configuration.useFastFeedback = 0;
             request.swapCopy = 0;
             format = ChoosePixelFormat(dc, request);
         }
         if (format != 0) {
             request.pixelFormat = format;
-            g_activeConfig = request;
+            g_configuration.activeConfig = request;
             GLTrace("GLConfigUtils::GetActivePixelFormat ... returning %d\n", format);
             return format;
         }
@@ -234,7 +221,7 @@ int GetActivePixelFormat(IPixelFormatProvider& dc, bool* settingsReset)
     }
 
     request.accelerated = 0;
-    g_useFastFeedback = 1;
+    g_configuration.useFastFeedback = 1;
     request.swapCopy = 1;
     try {
         format = ChoosePixelFormat(dc, request);
@@ -242,7 +229,7 @@ int GetActivePixelFormat(IPixelFormatProvider& dc, bool* settingsReset)
         format = 0;
     }
     request.pixelFormat = format;
-    g_activeConfig = request;
+    g_configuration.activeConfig = request;
     GLTrace("GLConfigUtils::GetActivePixelFormat ... returning %d\n", format);
     return format;
 }
@@ -361,8 +348,6 @@ bool IsValidPixelFormatInfo(IPixelFormatProvider& dc, const GLConfigRecord& requ
 
 bool PixelFormatLess(const PixelFormatCandidate& a, const PixelFormatCandidate& b)
 {
-    if (g_orderByNumber)
-        return a.format < b.format;
     if (a.pfd.cStencilBits != b.pfd.cStencilBits)
         return a.pfd.cStencilBits < b.pfd.cStencilBits;
     if (a.pfd.cDepthBits != b.pfd.cDepthBits)
@@ -374,15 +359,14 @@ bool PixelFormatLess(const PixelFormatCandidate& a, const PixelFormatCandidate& 
 
 void SortFormatsByAttributes(PixelFormatCandidateList& list)
 {
-    g_orderByNumber = false;
     std::stable_sort(list.begin(), list.end(), PixelFormatLess);
 }
 
 void SortFormatsByNumber(PixelFormatCandidateList& list)
 {
-    g_orderByNumber = true;
-    std::stable_sort(list.begin(), list.end(), PixelFormatLess);
-    g_orderByNumber = false;
+    std::stable_sort(
+        list.begin(), list.end(),
+        [](const PixelFormatCandidate& a, const PixelFormatCandidate& b) { return a.format < b.format; });
 }
 
 int RemoveDuplicateFormats(PixelFormatCandidateList& list, int keep)
@@ -572,7 +556,7 @@ int ReadValue(const wchar_t* name, int defaultValue)
 
 bool IsFirstTime()
 {
-    if (g_currentConfig.accelerated == 0)
+    if (g_configuration.currentConfig.accelerated == 0)
         return false;
     HKEY key = OpenConfigKey(KEY_READ);
     if (!key)
@@ -673,8 +657,8 @@ void GLTrace(const char* format, ...)
     va_end(arguments);
     if (written < 0)
         return;
-    if (!g_traceStarted) {
-        g_traceStarted = true;
+    if (!g_configuration.traceStarted) {
+        g_configuration.traceStarted = true;
         manager->LogMessage(L"======== Starting GL ========\n");
     }
     manager->LogMessage(orbisk::utils::WideFromUtf8(line).c_str());

@@ -41,8 +41,12 @@ using PixelFormatCandidateList = std::vector<PixelFormatCandidate>;
 
 namespace GLConfigUtils {
 
-// The registry key, relative to HKEY_CURRENT_USER.
-const std::wstring& GetConfigKeyPath();
+// The registry key, relative to HKEY_CURRENT_USER, with the program's major version (8).
+inline constexpr const wchar_t* kConfigKeyPath = L"Software\\Quenta\\Zephyron8\\GLConfig\\Display";
+inline std::wstring GetConfigKeyPath()
+{
+    return kConfigKeyPath;
+}
 // The maker's key, above which nothing of the configuration reaches.
 inline constexpr const wchar_t* kMakerKeyPath = L"Software\\Quenta";
 
@@ -55,7 +59,7 @@ inline constexpr char kColorWarning[] =
     "If you experience problems, try changing your Windows display settings to\n"
     "True Color (32 bit).";
 
-// Forms the key path and makes the defaults the current configuration.
+// Makes the defaults the current configuration.
 void InitConfigKey();
 GLConfigRecord* GetDefaultConfig();
 GLConfigRecord* GetCurrentConfig();

@@ -41,9 +41,9 @@
 #include "view/ItemBuffer.h"
 #include "view/PageTransition.h"
 #include "view/RenderPipeline.h"
-#include "view/SectionSlice.h"
 #include "view/Slideshow.h"
 #include "view/ViewProfile.h"
+#include "view/ViewSwitches.h"
 #include "view/ZphTimerCallback.h"
 #include "view/ZphViewDelegate.h"
 
@@ -57,10 +57,7 @@ using orbisk::utils::CNotificationCenter;
 
 namespace {
 
-bool g_sceneGraph = true;
-bool g_offscreenSceneGraph = true;
-int g_fastFeedback = 1;
-bool g_developerMode = false;
+ViewSwitches g_switches;
 
 constexpr unsigned kWireframe = 0;
 constexpr unsigned kHiddenLine = 1;
@@ -130,57 +127,62 @@ void CZphView::ApplyLightValues(float modelAmbient, float ambient, float diffuse
     glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
 }
 
+ViewSwitches& GetViewSwitches()
+{
+    return g_switches;
+}
+
 bool IsSceneGraphEnabled()
 {
-    return g_sceneGraph;
+    return g_switches.sceneGraph;
 }
 void SetSceneGraphEnabled(bool on)
 {
-    g_sceneGraph = on;
+    g_switches.sceneGraph = on;
 }
 bool IsOffscreenSceneGraphEnabled()
 {
-    return g_offscreenSceneGraph;
+    return g_switches.offscreenSceneGraph;
 }
 void SetOffscreenSceneGraphEnabled(bool on)
 {
-    g_offscreenSceneGraph = on;
+    g_switches.offscreenSceneGraph = on;
 }
 int GetFastFeedback()
 {
-    return g_fastFeedback;
+    return g_switches.fastFeedback;
 }
 void SetFastFeedback(int value)
 {
-    g_fastFeedback = value;
+    g_switches.fastFeedback = value;
 }
 bool IsDeveloperModeEnabled()
 {
-    return g_developerMode;
+    return g_switches.developerMode;
 }
 void SetDeveloperModeEnabled(bool on)
 {
-    g_developerMode = on;
+    g_switches.developerMode = on;
 }
 
 SceneGraphSuspender::SceneGraphSuspender(bool main, bool offscreen)
 {
     if (main) {
-        m_restoreMain = g_sceneGraph;
-        g_sceneGraph = false;
+        m_restoreMain = g_switches.sceneGraph;
+        g_switches.sceneGraph = false;
     }
     if (offscreen) {
-        m_restoreOffscreen = g_offscreenSceneGraph;
-        g_offscreenSceneGraph = false;
+        m_restoreOffscreen = g_switches.offscreenSceneGraph;
+        g_switches.offscreenSceneGraph = false;
     }
 }
 
 bool SceneGraphSuspender::Restore()
 {
     if (m_restoreMain)
-        g_sceneGraph = true;
+        g_switches.sceneGraph = true;
     if (m_restoreOffscreen)
-        g_offscreenSceneGraph = true;
+        g_switches.offscreenSceneGraph = true;
     m_restoreMain = m_restoreOffscreen = false;
     return true;
 }
@@ -217,8 +219,6 @@ CZphView::CZphView(const IClock& frameClock, const IClock& wallClock)
     m_displayListsEnabled = ReadViewProfileInt(L"Preferences", L"UseDisplayLists", 1) != 0;
     m_delegate = std::make_unique<CZphViewDelegate>(this, wallClock);
     m_detail = std::make_unique<LevelOfDetailHelper>(this, frameClock);
-    // Section planes cut through the model with the drawing layer's cuts.
-    CSectionPlane::SetSliceFactory(&CSectionPlaneSlice::Create);
 }
 
 CZphView::~CZphView()

@@ -25,6 +25,7 @@
 #include "view/ViewAnalyzer.h"
 #include "view/ViewCenterFinder.h"
 #include "view/ViewExtentsFinder.h"
+#include "view/ViewSwitches.h"
 #include "view/ZphView.h"
 
 using orbisk::geometry::CBoundingBox2d;
@@ -42,9 +43,6 @@ constexpr double kMinFieldOfView = 1.0;
 constexpr double kMaxFieldOfView = 120.0;
 // Zoom extents in the 2D pan and zoom leaves this margin around the geometry.
 constexpr double kExtentsMargin = 1.05;
-
-bool g_wheelDirectionPreference = false;
-unsigned g_navigationFeatures = 1;
 
 bool SameVector(const CVector3d& a, const CVector3d& b)
 {
@@ -71,19 +69,19 @@ void SetHideInactiveQuietly(CRenderingOptions* options, bool hide)
 
 bool IsWheelDirectionPreferenceSet()
 {
-    return g_wheelDirectionPreference;
+    return GetViewSwitches().wheelDirectionPreference;
 }
 void SetWheelDirectionPreference(bool on)
 {
-    g_wheelDirectionPreference = on;
+    GetViewSwitches().wheelDirectionPreference = on;
 }
 unsigned GetNavigationFeatures()
 {
-    return g_navigationFeatures;
+    return GetViewSwitches().navigationFeatures;
 }
 void SetNavigationFeatures(unsigned features)
 {
-    g_navigationFeatures = features;
+    GetViewSwitches().navigationFeatures = features;
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -46,6 +46,7 @@
 #include "view/RenderBitmapView.h"
 #include "view/RenderPipeline.h"
 #include "view/Slideshow.h"
+#include "view/ViewSwitches.h"
 #include "view/ZphView.h"
 #include "view/ZphViewFrame.h"
 
@@ -59,8 +60,6 @@ using orbisk::utils::CNotificationSuspender;
 
 namespace {
 
-bool g_overlayLock = false;
-
 constexpr int32_t kWireframe = 0;
 constexpr double kTolerance = 0.001;
 
@@ -73,12 +72,12 @@ bool HasPixels(ImageRep& image)
 
 bool IsOverlayLocked()
 {
-    return g_overlayLock;
+    return GetViewSwitches().overlayLocked;
 }
 
 void SetOverlayLocked(bool locked)
 {
-    g_overlayLock = locked;
+    GetViewSwitches().overlayLocked = locked;
 }
 
 zephyron::graphics::RenderPipeline& CZphView::GetRenderPipeline()
@@ -137,7 +136,7 @@ CZephyronModel* CZphView::PrepareFrame(int swapBuffers, int extra)
 
 void CZphView::DrawFrame(int swapBuffers, int)
 {
-    if (g_overlayLock)
+    if (GetViewSwitches().overlayLocked)
         return;
     const CCamera& camera = m_viewDefinition.GetCamera();
     SetEyeAndDirection(camera.GetEye(), camera.GetDirection());

@@ -5,6 +5,7 @@
 #include "database/IZphView.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/WxText.h"
+#include "view/SectionSlice.h"
 #include "viewer/MainFrame.h"
 #include "viewer/ViewerApp.h"
 #include "viewer/ViewerStatusBar.h"
@@ -100,40 +101,20 @@ void AppStatusBarUI::SetValueText(const CString& text, bool)
 // Installation.
 
 CAppServices::CAppServices()
-{
-    m_previousTimerService = SetTimerService(&m_timerService);
-    m_previousTextRasterizer = GetTextRasterizer();
-    SetTextRasterizer(&m_textRasterizer);
-    m_previousToolHost = SetToolHost(&m_toolHost);
-    m_previousViewSource = SetCurrentViewSource(&m_toolHost);
-    m_previousMenuHook = ZephyronMenuHelper::SetHook(&m_menuHook);
-    m_previousStatusBarHook = StatusBar::SetHook(&m_statusBarHook);
-    m_previousTransitionFactory = SetSceneTransitionFactory(&m_transitionFactory);
-}
+    : m_sliceFactoryInstalled(&CSectionPlaneSlice::Create),
+      m_urlLauncherInstalled(&OpenWithSystem),
+      m_fileChooserInstalled(&ChooseModelFileToOpen),
+      m_printDialogInstalled(&ShowPrintDialog),
+      m_deviceContextSourceInstalled(&CGraphicsCardPP::GetViewWindowDeviceContext)
+{}
 
-CAppServices::~CAppServices()
-{
-    if (GetSceneTransitionFactory() == &m_transitionFactory)
-        SetSceneTransitionFactory(m_previousTransitionFactory);
-    if (StatusBar::GetHook() == &m_statusBarHook)
-        StatusBar::SetHook(m_previousStatusBarHook);
-    if (ZephyronMenuHelper::GetHook() == &m_menuHook)
-        ZephyronMenuHelper::SetHook(m_previousMenuHook);
-    if (GetCurrentViewSource() == &m_toolHost)
-        SetCurrentViewSource(m_previousViewSource);
-    if (GetToolHost() == &m_toolHost)
-        SetToolHost(m_previousToolHost);
-    if (GetTextRasterizer() == &m_textRasterizer)
-        SetTextRasterizer(m_previousTextRasterizer);
-    ReleaseTextRasterizer();
-    if (GetTimerService() == &m_timerService)
-        SetTimerService(m_previousTimerService);
-}
+CAppServices::~CAppServices() = default;
 
 bool CAppServices::AreInstalled() const
 {
     return GetTimerService() == &m_timerService && GetTextRasterizer() == &m_textRasterizer &&
            GetToolHost() == &m_toolHost && GetCurrentViewSource() == &m_toolHost &&
            ZephyronMenuHelper::GetHook() == &m_menuHook && StatusBar::GetHook() == &m_statusBarHook &&
-           GetSceneTransitionFactory() == &m_transitionFactory && HasMessageBoxHook();
+           GetSceneTransitionFactory() == &m_transitionFactory &&
+           GetSectionPlaneSliceFactory() == &CSectionPlaneSlice::Create && HasMessageBoxHook();
 }

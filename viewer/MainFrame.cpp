@@ -44,31 +44,31 @@ constexpr char kSceneTabsPane[] = "SceneTabs";
 // Any width: the row of tabs stretches across its dock.
 constexpr int kTabsWidth = 100;
 
-ToolBarButtonRecord Button(int command, int small, int large)
+constexpr ToolBarButtonRecord Button(int command, int small, int large)
 {
-    return {command, small, large, CString(L"VPNG")};
+    return {command, small, large, L"VPNG"};
 }
 
-ToolBarButtonRecord Separator()
+constexpr ToolBarButtonRecord Separator()
 {
     return {};
 }
 
-const ToolBarButtonRecord kStandardButtons[] = {
+constexpr ToolBarButtonRecord kStandardButtons[] = {
     Button(kFileOpen, 439, 438),        Separator(), Button(kFilePrint, 442, 440), Separator(),
     Button(kModelInfoButton, 444, 443),
 };
-const ToolBarButtonRecord kCameraButtons[] = {
+constexpr ToolBarButtonRecord kCameraButtons[] = {
     Button(kOrbit, 400, 399),      Button(kPan, 402, 401),         Button(kZoom, 393, 394),
     Button(kZoomWindow, 391, 392), Button(kZoomExtents, 396, 395), Button(kPreviousView, 389, 390),
     Button(kWalk, 397, 398),       Button(kLookAround, 403, 404),
 };
-const ToolBarButtonRecord kStylesButtons[] = {
+constexpr ToolBarButtonRecord kStylesButtons[] = {
     Button(kXRayButton, 432, 433),      Button(kBackEdges, 480, 479),        Separator(),
     Button(kWireframeButton, 424, 425), Button(kHiddenLineButton, 427, 426), Button(kShadedButton, 428, 429),
     Button(kTexturedButton, 430, 388),  Button(kMonochromeButton, 473, 474),
 };
-const ToolBarButtonRecord kViewsButtons[] = {
+constexpr ToolBarButtonRecord kViewsButtons[] = {
     Button(kIso, 450, 449),   Button(kTop, 456, 455),  Button(kFront, 448, 447),
     Button(kRight, 454, 452), Button(kBack, 446, 445), Button(kLeft, 453, 451),
 };

@@ -40,9 +40,6 @@ constexpr wchar_t kSection[] = L"PrintOptions";
 // Lengths at or below this are typing slips, not sizes.
 constexpr double kSmallestLength = 0.001;
 
-// UpdateControls writes controls whose events would call it again.
-bool g_updating = false;
-
 wxString Tr(const char* text)
 {
     return ToWxString(orbisk::utils::TranslateString(text).GetString());
@@ -353,9 +350,9 @@ bool CPrintDlg::ReadLength(int id, int unit, double& inches)
 
 void CPrintDlg::UpdateControls()
 {
-    if (!m_view || g_updating)
+    if (!m_view || m_updating)
         return;
-    g_updating = true;
+    m_updating = true;
     m_drawingUnits = SelectedUnit(m_inPrintUnitList);
     m_modelUnits = SelectedUnit(m_inModelUnitList);
     m_widthUnits = SelectedUnit(m_widthUnitList);
@@ -410,7 +407,7 @@ void CPrintDlg::UpdateControls()
     Enable(kQualityLabel, !CPrintOptions::GetVectorMode());
     Enable(kQuality, !CPrintOptions::GetVectorMode());
     WritePrintedSize();
-    g_updating = false;
+    m_updating = false;
 }
 
 int CPrintDlg::CountTiledPages(double ratio)

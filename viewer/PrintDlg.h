@@ -157,6 +157,8 @@ private:
     bool m_sectionFacing = false;
     bool m_scaleEligible = false;
     bool m_scenesChosen = false;
+    // Set while UpdateControls runs: it writes controls whose events would call it again.
+    bool m_updating = false;
 
     wxRadioButton* m_currentView = nullptr;
     wxRadioButton* m_scenes = nullptr;

@@ -40,6 +40,7 @@
 #include "viewer/CommandIds.h"
 #include "viewer/CommandLineInfoEx.h"
 #include "viewer/MainFrame.h"
+#include "viewer/ShellHooks.h"
 #include "viewer/ViewerCursors.h"
 #include "viewer/ViewerDoc.h"
 #include "viewer/ViewerView.h"
@@ -59,7 +60,6 @@ constexpr int kRecentFileCount = 4;
 constexpr char kModelFilter[] = "Zephyron Models (*.zph)|*.zph|All Files (*.*)|*.*||";
 
 IZphView* g_currentViewOverride = nullptr;
-OpenFileChooser g_openFileChooser;
 
 CString ChooseModelFile(const CString& folder)
 {
@@ -327,7 +327,8 @@ CString CViewerApp::GetOpenFileFolder()
 
 void CViewerApp::OnFileOpen()
 {
-    const CString path = g_openFileChooser ? g_openFileChooser() : ChooseModelFile(GetOpenFileFolder());
+    const OpenFileChooser& chooser = GetShellHooks().openFileChooser;
+    const CString path = chooser ? chooser() : CString();
     if (path.IsEmpty())
         return;
     OpenDocumentFile(path);
@@ -403,11 +404,21 @@ CViewerApp* GetViewerApp()
     return dynamic_cast<CViewerApp*>(AfxGetApp());
 }
 
+CString ChooseModelFileToOpen()
+{
+    CViewerApp* app = GetViewerApp();
+    return ChooseModelFile(app ? app->GetOpenFileFolder() : CString());
+}
+
+ShellHooks& GetShellHooks()
+{
+    static ShellHooks hooks;
+    return hooks;
+}
+
 OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser)
 {
-    OpenFileChooser previous = std::move(g_openFileChooser);
-    g_openFileChooser = std::move(chooser);
-    return previous;
+    return std::exchange(GetShellHooks().openFileChooser, std::move(chooser));
 }
 
 IZphView* GetCurrentZphView()

@@ -10,7 +10,6 @@
 // are the platform application's, platform/mfc/WinApp.h). The dialogs and panels reach it
 // through IPanelHost, which the application implements.
 
-#include <functional>
 #include <optional>
 
 #include "platform/mfc/WinApp.h"
@@ -18,6 +17,7 @@
 #include "support/ResourceLoader.h"
 #include "ui/PanelHost.h"
 #include "viewer/AppServices.h"
+#include "viewer/OpenFileChooser.h"
 
 class CModelInfoDlg;
 class CDisplaySettingsDlg;
@@ -105,13 +105,6 @@ private:
 };
 
 CViewerApp* GetViewerApp();
-
-// Asks the user for a model file to open, over the main window: the path, empty when the user
-// cancels.
-using OpenFileChooser = std::function<CString()>;
-// Replaces the file dialog (a test answers it itself); an empty function puts it back.
-// Returns the previous chooser.
-OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser);
 
 // The override when one is set, else the main window's active view; null when there is none.
 IZphView* GetCurrentZphView();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "database/PrintOptions.h"
 #include "platform/mfc/FrameWnd.h"
@@ -22,33 +23,48 @@
 #include "support/StringTable.h"
 #include "viewer/PrintDlg.h"
 #include "viewer/RenderPrintView.h"
+#include "viewer/ShellHooks.h"
 #include "viewer/ViewerView.h"
 
 namespace {
 
-PrintDialogRunner g_dialogRunner;
-CString g_printFile;
-wxPrintPreview* g_openPreview = nullptr;
-wxFrame* g_openPreviewFrame = nullptr;
 class CViewerPrintout;
-CViewerPrintout* g_previewPrintout = nullptr;
 
-// The printer settings the jobs share: letter paper unless the user chose otherwise.
+wxPrintData LetterPrintData()
+{
+    wxPrintData data;
+    data.SetPaperId(wxPAPER_LETTER);
+    return data;
+}
+
+// The application's printing, one for the process: where prints go, the printer settings the
+// jobs share and the preview on screen. Made on first use, once wxWidgets runs.
+struct Printing {
+    // Empty: the system's printers.
+    CString printFile;
+    // Letter paper unless the user chose otherwise.
+    wxPrintData sharedData = LetterPrintData();
+    wxPrintPreview* openPreview = nullptr;
+    wxFrame* openPreviewFrame = nullptr;
+    CViewerPrintout* previewPrintout = nullptr;
+};
+
+Printing& ThePrinting()
+{
+    static Printing printing;
+    return printing;
+}
+
 wxPrintData& SharedPrintData()
 {
-    static wxPrintData data = [] {
-        wxPrintData d;
-        d.SetPaperId(wxPAPER_LETTER);
-        return d;
-    }();
-    return data;
+    return ThePrinting().sharedData;
 }
 
 // The print data of a print into the file.
 wxPrintData FilePrintData()
 {
     wxPrintData data(SharedPrintData());
-    data.SetFilename(ToWxString(g_printFile.GetString()));
+    data.SetFilename(ToWxString(ThePrinting().printFile.GetString()));
     data.SetPrintMode(wxPRINT_MODE_FILE);
     data.SetPaperId(wxPAPER_LETTER);
     return data;
@@ -75,12 +91,12 @@ public:
           m_info(std::move(info))
     {
         if (m_info->m_bPreview)
-            g_previewPrintout = this;
+            ThePrinting().previewPrintout = this;
     }
     ~CViewerPrintout() override
     {
-        if (g_previewPrintout == this)
-            g_previewPrintout = nullptr;
+        if (ThePrinting().previewPrintout == this)
+            ThePrinting().previewPrintout = nullptr;
         if (m_info->m_bPreview && m_view)
             m_view->OnEndPrinting(nullptr, m_info.get());
     }
@@ -172,12 +188,12 @@ bool PrintSheets(CViewerView* view, std::unique_ptr<CPrintInfo> info, wxWindow* 
         last = static_cast<int>(info->m_nToPage);
     }
     CViewerPrintout printout(view, std::move(info));
-    wxPrintDialogData data(g_printFile.IsEmpty() ? SharedPrintData() : FilePrintData());
+    wxPrintDialogData data(ThePrinting().printFile.IsEmpty() ? SharedPrintData() : FilePrintData());
     data.SetMinPage(first);
     data.SetMaxPage(last);
     data.SetFromPage(first);
     data.SetToPage(last);
-    if (!g_printFile.IsEmpty()) {
+    if (!ThePrinting().printFile.IsEmpty()) {
         wxPostScriptPrinter printer(&data);
         return printer.Print(parent, &printout, false);
     }
@@ -225,13 +241,13 @@ public:
     CViewerPreviewFrame(wxPrintPreview* preview, wxWindow* parent, const wxString& title)
         : wxPreviewFrame(preview, parent, title, wxDefaultPosition, PreviewSize(parent))
     {
-        g_openPreview = preview;
-        g_openPreviewFrame = this;
+        ThePrinting().openPreview = preview;
+        ThePrinting().openPreviewFrame = this;
     }
     ~CViewerPreviewFrame() override
     {
-        g_openPreview = nullptr;
-        g_openPreviewFrame = nullptr;
+        ThePrinting().openPreview = nullptr;
+        ThePrinting().openPreviewFrame = nullptr;
     }
 
     // Over the middle of the main window's screen, whole inside its work area.
@@ -263,39 +279,43 @@ private:
 
 PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner)
 {
-    PrintDialogRunner previous = std::move(g_dialogRunner);
-    g_dialogRunner = std::move(runner);
-    return previous;
+    return std::exchange(GetShellHooks().printDialogRunner, std::move(runner));
 }
 
 int RunPrintDialog(CPrintDlg& dialog)
 {
-    return g_dialogRunner ? g_dialogRunner(dialog) : dialog.ShowModal();
+    const PrintDialogRunner& runner = GetShellHooks().printDialogRunner;
+    return runner ? runner(dialog) : static_cast<int>(wxID_CANCEL);
+}
+
+int ShowPrintDialog(CPrintDlg& dialog)
+{
+    return dialog.ShowModal();
 }
 
 void SetPrintFile(const CString& path)
 {
-    g_printFile = path;
+    ThePrinting().printFile = path;
 }
 
 const CString& GetPrintFile()
 {
-    return g_printFile;
+    return ThePrinting().printFile;
 }
 
 wxPrintPreview* GetOpenPrintPreview()
 {
-    return g_openPreview;
+    return ThePrinting().openPreview;
 }
 
 void EndPrintPreviewOf(CViewerView* view)
 {
-    if (!g_previewPrintout || g_previewPrintout->GetView() != view)
+    if (!ThePrinting().previewPrintout || ThePrinting().previewPrintout->GetView() != view)
         return;
-    g_previewPrintout->Detach();
+    ThePrinting().previewPrintout->Detach();
     view->OnEndPrinting(nullptr, nullptr);
-    if (g_openPreviewFrame)
-        g_openPreviewFrame->Destroy();
+    if (ThePrinting().openPreviewFrame)
+        ThePrinting().openPreviewFrame->Destroy();
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -309,7 +329,7 @@ bool CViewerView::OnPreparePrinting(CPrintInfo* info)
 
     m_printView = std::make_unique<CRenderPrintView>(this);
     m_printView->SetPrintInfo(info);
-    if (!g_printFile.IsEmpty())
+    if (!ThePrinting().printFile.IsEmpty())
         m_printView->SetPrinter(FilePrinter());
     int width = 0;
     int height = 0;

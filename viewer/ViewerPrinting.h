@@ -15,11 +15,14 @@ class CPrintDlg;
 class CViewerView;
 class wxPrintPreview;
 
-// Runs the print dialog modally and answers wxID_OK or wxID_CANCEL. An empty function puts the
-// modal dialog back; returns the previous runner.
+// Runs the print dialog and answers wxID_OK or wxID_CANCEL: the application installs the modal
+// dialog (ShowPrintDialog), a test a runner that answers it. Installing an empty function
+// leaves none, and the dialog answers wxID_CANCEL; returns the previous runner.
 using PrintDialogRunner = std::function<int(CPrintDlg&)>;
 PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner);
 int RunPrintDialog(CPrintDlg& dialog);
+// The dialog shown modally.
+int ShowPrintDialog(CPrintDlg& dialog);
 
 // A path sends prints into that PostScript file, on letter paper, without the printer dialog;
 // an empty one gives the system's printers back.

@@ -4,12 +4,11 @@
 
 #include <cstdlib>
 
-// The one application object, made before main as the framework expects.
-CViewerApp theApp;
-
 int main(int argc, char** argv)
 {
     // Debian's wxWidgets draws its GL canvas through GLX only.
     setenv("GDK_BACKEND", "x11", 0);
+    // The one application object (AfxGetApp), for the whole run of the framework's loop.
+    CViewerApp app;
     return AfxWinMain(argc, argv);
 }

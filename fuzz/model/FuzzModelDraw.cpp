@@ -19,6 +19,7 @@
 #include "settings/ShadowInfo.h"
 #include "settings/ZephyronPage.h"
 #include "view/MemoryGLContext.h"
+#include "view/SectionSlice.h"
 #include "view/ZphView.h"
 
 namespace {
@@ -29,7 +30,10 @@ constexpr int kSide = 64;
 CZphView* SharedView()
 {
     static CZphView* view = [] {
-        InstallTextRasterizer();
+        // What the application installs for drawing: text images and section cuts.
+        static CTextRasterizer rasterizer;
+        SetTextRasterizer(&rasterizer);
+        SetSectionPlaneSliceFactory(&CSectionPlaneSlice::Create);
         auto* made = new CZphView();
         auto context = CreateMemoryGLContext(kSide, kSide, 24, 8, 8, 32);
         if (!context)

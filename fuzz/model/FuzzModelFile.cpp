@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "database/ArchiveSchema.h"
-#include "database/CurrentArchivePath.h"
 #include "database/CurrentModel.h"
+#include "database/ReadSession.h"
 #include "database/UndoManager.h"
 #include "model/ZephyronModel.h"
 #include "platform/mfc/Archive.h"

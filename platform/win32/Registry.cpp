@@ -32,13 +32,14 @@ struct HKEY__ {
 
 namespace {
 
-HKEY__ currentUserRoot{Hive::CurrentUser, wxString(), KEY_ALL_ACCESS};
-HKEY__ localMachineRoot{Hive::LocalMachine, wxString(), KEY_ALL_ACCESS};
+// The predefined keys, one at the root of each hive file, in the order of Hive.
+HKEY__ g_rootKeys[] = {{Hive::CurrentUser, wxString(), KEY_ALL_ACCESS},
+                       {Hive::LocalMachine, wxString(), KEY_ALL_ACCESS}};
 
 }  // namespace
 
-HKEY const HKEY_CURRENT_USER = &currentUserRoot;
-HKEY const HKEY_LOCAL_MACHINE = &localMachineRoot;
+HKEY const HKEY_CURRENT_USER = &g_rootKeys[static_cast<int>(Hive::CurrentUser)];
+HKEY const HKEY_LOCAL_MACHINE = &g_rootKeys[static_cast<int>(Hive::LocalMachine)];
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -52,9 +53,9 @@ ScreenFacts QueryScreen()
 
 }  // namespace
 
-void SetDisplayQueries(const IDisplayQueries* queries)
+const IDisplayQueries* SetDisplayQueries(const IDisplayQueries* queries)
 {
-    g_displayQueries = queries;
+    return std::exchange(g_displayQueries, queries);
 }
 
 BOOL GetVersionEx(OSVERSIONINFOEX* info)

@@ -81,8 +81,8 @@ public:
 };
 
 // The display the queries ask from now on; null goes back to the fixed answers. The
-// object stays the caller's and must outlive its use.
-void SetDisplayQueries(const IDisplayQueries* queries);
+// object stays the caller's and must outlive its use. Returns the display set before.
+const IDisplayQueries* SetDisplayQueries(const IDisplayQueries* queries);
 
 // The full path of the program's executable (the module must be null: the program is
 // the only module), truncated to size - 1 characters and null-terminated; returns the

@@ -12,6 +12,7 @@
 
 #include "platform/win32/SystemInfo.h"
 #include "settings/TextLayoutMeasure.h"
+#include "support/HookScope.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/OffscreenGLTest.h"
 
@@ -289,8 +290,9 @@ TEST_F(TextRasterizerTest, SizesNoFontCanHaveRenderNothing)
 
 TEST_F(TextRasterizerTest, InstalledRasterizerFillsTheImageCaches)
 {
-    InstallTextRasterizer();
-    ASSERT_NE(GetTextRasterizer(), nullptr);
+    CTextRasterizer rasterizer;
+    orbisk::utils::CHookScope<&SetTextRasterizer> installed(&rasterizer);
+    ASSERT_EQ(GetTextRasterizer(), &rasterizer);
     CTextMeasure measure;
     ASSERT_TRUE(MeasureText(L"Tiles", 0, L"Tahoma", true, false, 12, measure));
     CGLTiledTextImageCache tiled;
@@ -305,7 +307,6 @@ TEST_F(TextRasterizerTest, InstalledRasterizerFillsTheImageCaches)
     ReleaseTextRasterizer();
     single.SetText(L"T", 1, L"Arial", false, false, 36);
     EXPECT_GT(single.GetWidth(), 0);
-    SetTextRasterizer(nullptr);
 }
 
 }  // namespace

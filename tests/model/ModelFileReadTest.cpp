@@ -14,10 +14,10 @@
 
 #include "components/Component.h"
 #include "database/ArchiveSchema.h"
-#include "database/CurrentArchivePath.h"
 #include "database/CurrentModel.h"
 #include "database/Material.h"
 #include "database/MaterialManager.h"
+#include "database/ReadSession.h"
 #include "database/Texture.h"
 #include "database/UndoManager.h"
 #include "database/UndoOperation.h"

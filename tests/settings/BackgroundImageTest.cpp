@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "database/CurrentArchivePath.h"
 #include "database/Dib.h"
+#include "database/ReadSession.h"
 #include "database/UndoManager.h"
 #include "database/Validity.h"
 #include "image/ImageMemoryRep.h"
@@ -189,7 +189,7 @@ TEST_F(BackgroundImageTest, StoredPathsAreWindowsTextRelativeToTheModelFolder)
         {"./photos/site.jpg", L"", L"./photos/site.jpg"},
     };
     for (const Case& c : cases) {
-        CCurrentArchivePathScope modelFile(c.modelPath);
+        CReadSession modelFile(c.modelPath);
         PhotoFields fields;
         fields.path = c.stored;
         const auto photo = Read(PhotoRecord(fields, 9), 9);

@@ -44,12 +44,13 @@ protected:
         *GLConfigUtils::GetCurrentConfig() = GLConfigRecord{};
         GLConfigUtils::SetUseFastFeedback(1);
         m_previousHook = SetMessageBoxHook([](const CString&, unsigned) { return IDOK; });
+        m_app = std::make_unique<CViewerApp>();
+        ASSERT_TRUE(m_app->InitInstance());
+        // Over the application's file dialog.
         SetOpenFileChooser([this] {
             ++m_openAsked;
             return CString();
         });
-        m_app = std::make_unique<CViewerApp>();
-        ASSERT_TRUE(m_app->InitInstance());
         m_panel = new KeysPanel;
         ASSERT_TRUE(m_panel->Create(AfxGetMainWnd(), L"Keys", wxSize(200, 80), wxID_ANY, wxPoint(40, 40)));
         m_panel->ShowPanel(true);

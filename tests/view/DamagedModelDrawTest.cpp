@@ -17,6 +17,7 @@
 #include "platform/mfc/ArchiveException.h"
 #include "platform/mfc/MemFile.h"
 #include "settings/RenderingOptions.h"
+#include "tests/view/ViewTestSupport.h"
 #include "view/MemoryGLContext.h"
 #include "view/ZphView.h"
 
@@ -44,7 +45,8 @@ TEST(DamagedModelDrawTest, EveryCorpusModelThatReadsDrawsAsItStandsAndZoomedToIt
 {
     const char* source = std::getenv("ZPH_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    InstallTextRasterizer();
+    TextImagesInstalled textImages;
+    SectionCutsInstalled cuts;
     CZphView view;
     auto context = CreateMemoryGLContext(64, 64, 24, 8, 8, 32);
     ASSERT_TRUE(context);

@@ -27,6 +27,7 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
+#include "tests/view/ViewTestSupport.h"
 #include "topology/SectionPlane.h"
 #include "topology/SectionPlaneStack.h"
 #include "view/PickHelper.h"
@@ -150,9 +151,10 @@ struct Ink {
 
 class DimensionDrawingTest : public ::testing::Test {
 protected:
+    TextImagesInstalled textImages;
+
     void SetUp() override
     {
-        InstallTextRasterizer();
         ASSERT_TRUE(SetUpTopView(view, kDimensionViewSize, kTarget, 20.0));
         model = view.GetModel();
         style = model->GetDimensionStyleObject();

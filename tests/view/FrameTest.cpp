@@ -25,6 +25,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/ZphViewProbe.h"
+#include "tests/view/ViewTestSupport.h"
 #include "topology/ConstructionLine.h"
 #include "topology/ConstructionPoint.h"
 #include "topology/Face.h"
@@ -53,6 +54,8 @@ const CColor kFrameWhite(255, 255, 255, 255);
 // A model view drawing into its own offscreen context of the given size.
 class FrameTest : public ::testing::Test {
 protected:
+    SectionCutsInstalled cuts;
+
     // False when no context can be made or the model cannot be read.
     bool Open(int width, int height, CZephyronModel* model)
     {
@@ -548,7 +551,7 @@ TEST_F(FrameTest, ACameraAspectOtherThanTheViewportsIsMaskedByGreyBars)
 
 TEST_F(FrameTest, TheViewNameIsWrittenAtTheTopLeft)
 {
-    InstallTextRasterizer();
+    TextImagesInstalled textImages;
     ASSERT_TRUE(Open(200, 100, new CZephyronModel()));
     ShowBackdrop(false, false);
     Options().SetShowViewName(true);

@@ -62,6 +62,8 @@ public:
 
 class SectionCutTest : public ::testing::Test {
 protected:
+    SectionCutsInstalled cuts;
+
     void SetUp() override
     {
         ASSERT_TRUE(SetUpTopView(view, kCutViewSize));

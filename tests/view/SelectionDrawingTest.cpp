@@ -16,14 +16,15 @@
 #include "database/FontManager.h"
 #include "database/Relationship.h"
 #include "database/RelationshipMap.h"
-#include "database/UndoManager.h"
 #include "database/SelectionSet.h"
+#include "database/UndoManager.h"
 #include "model/ZephyronModel.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/ZphViewProbe.h"
+#include "tests/view/ViewTestSupport.h"
 #include "view/MemoryGLContext.h"
 #include "view/ZphView.h"
 
@@ -181,7 +182,7 @@ TEST_F(EditedSelectionTest, ASelectionInsideTheEditedComponentIsDrawnInEveryPlac
 
 TEST_F(EditedSelectionTest, WhatHangsOnThePlacementsOfTheEditedComponentIsRedrawnAfterTheEdit)
 {
-    InstallTextRasterizer();
+    TextImagesInstalled textImages;
     auto* label = new CText();
     model->GetRoot()->AddEntity(label);
     label->SetFont(dynamic_cast<CZpFont*>(model->GetFontManager()->GetFont(L"Arial", 0, 0, 12, nullptr, 0, 1.0)),

@@ -26,6 +26,7 @@
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
 #include "tests/support/ZphViewProbe.h"
+#include "tests/view/ViewTestSupport.h"
 #include "topology/Vertex.h"
 #include "view/ZphView.h"
 
@@ -139,9 +140,10 @@ double EmPixels(int points)
 
 class TextDrawingTest : public ::testing::Test {
 protected:
+    TextImagesInstalled textImages;
+
     void SetUp() override
     {
-        InstallTextRasterizer();
         // One model unit per pixel, the origin in the middle of the window.
         ASSERT_TRUE(SetUpTopView(view, kTextViewSize, {0, 0, 0}, kTextViewSize));
         model = view.GetModel();

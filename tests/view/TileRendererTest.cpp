@@ -20,6 +20,7 @@
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
 #include "tests/support/ZphViewProbe.h"
+#include "tests/view/ViewTestSupport.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderBitmapView.h"
 #include "view/TileRenderer.h"
@@ -197,7 +198,7 @@ TEST_F(TileRendererTest, TiledRenderEqualsTheRenderInOnePiece)
 
 TEST_F(TileRendererTest, TheViewNameIsWrittenOnceAtTheTopLeftOfATiledImage)
 {
-    InstallTextRasterizer();
+    TextImagesInstalled textImages;
     // Straight down: "Top".
     ASSERT_TRUE(SetUpTopView(source, 120));
     CRenderingOptions& options = *source.GetModel()->GetOptions();

@@ -1,12 +1,33 @@
 #pragma once
 // Hand-driven time for view tests: a clock that moves only when told, and a timer service whose
-// timers fire only when a test fires them.
+// timers fire only when a test fires them. And what the application installs for drawing: the
+// text rasteriser and the drawing layer's section cuts.
 
 #include <cstdint>
 #include <map>
 
+#include "components/TextRasterizer.h"
+#include "support/HookScope.h"
+#include "topology/SectionPlaneSlice.h"
 #include "view/Clock.h"
+#include "view/SectionSlice.h"
 #include "view/ZphTimerCallback.h"
+
+// Text images are drawn with the real rasteriser while it lasts.
+class TextImagesInstalled {
+public:
+    TextImagesInstalled() : m_installed(&m_rasterizer) {}
+
+private:
+    CTextRasterizer m_rasterizer;
+    orbisk::utils::CHookScope<&SetTextRasterizer> m_installed;
+};
+
+// Section planes cut their components with the drawing layer's cuts while it lasts.
+class SectionCutsInstalled : public orbisk::utils::CHookScope<&SetSectionPlaneSliceFactory> {
+public:
+    SectionCutsInstalled() : CHookScope(&CSectionPlaneSlice::Create) {}
+};
 
 class ManualClock : public IClock {
 public:

@@ -380,7 +380,7 @@ TEST(BackgroundPhotoPlaceholderTest, MissingImageShowsThePlaceholderText)
     CZphView view{clock, clock};
     ASSERT_TRUE(SetUpTopView(view, size));
     view.GetRenderingOptions()->SetBackgroundColor(CColor(255, 255, 255, 255));
-    InstallTextRasterizer();
+    TextImagesInstalled textImages;
     CBackgroundImage photo;
     CDibRef image(MakeImage(64, 32, CColor(0, 255, 0, 255)));
     photo.SetImage(image.Get());

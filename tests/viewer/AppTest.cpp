@@ -43,9 +43,11 @@
 #include "tools/StatusBarHook.h"
 #include "tools/ToolManager.h"
 #include "topology/Octree.h"
+#include "ui/controls/UrlLauncher.h"
 #include "view/GLConfigUtils.h"
 #include "view/IAnimation.h"
 #include "view/PageTransition.h"
+#include "view/SectionSlice.h"
 #include "view/ZphTimerCallback.h"
 #include "view/ZphView.h"
 #include "viewer/CommandIds.h"
@@ -687,6 +689,7 @@ TEST_F(AppTest, EveryProcessWideHookIsInstalledWhileTheApplicationRunsAndNoneOut
     EXPECT_TRUE(dynamic_cast<AppStatusBarUI*>(StatusBar::GetHook()));
     EXPECT_TRUE(dynamic_cast<CPageTransitionFactory*>(GetSceneTransitionFactory()));
     EXPECT_TRUE(HasMessageBoxHook()) << "the test's recorder, in the program the host's window";
+    EXPECT_EQ(GetSectionPlaneSliceFactory(), &CSectionPlaneSlice::Create);
 
     Exit();
     EXPECT_EQ(GetTimerService(), nullptr);
@@ -695,6 +698,8 @@ TEST_F(AppTest, EveryProcessWideHookIsInstalledWhileTheApplicationRunsAndNoneOut
     EXPECT_EQ(ZephyronMenuHelper::GetHook(), nullptr);
     EXPECT_EQ(StatusBar::GetHook(), nullptr);
     EXPECT_EQ(GetSceneTransitionFactory(), nullptr);
+    EXPECT_EQ(GetSectionPlaneSliceFactory(), nullptr);
+    EXPECT_FALSE(LaunchUrl(L"https://example.com/")) << "no launcher left to open links";
 }
 
 TEST_F(AppTest, StatusBarHookWritesIntoTheMainFramesStatusBar)

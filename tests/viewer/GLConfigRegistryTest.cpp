@@ -63,7 +63,7 @@ protected:
         InitConfigKey();
     }
 
-    const std::wstring& Key() const { return GetConfigKeyPath(); }
+    std::wstring Key() const { return GetConfigKeyPath(); }
     TempFolder& Folder() { return m_folder; }
 
 private:

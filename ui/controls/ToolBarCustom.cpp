@@ -127,7 +127,8 @@ bool CToolBarCustom::LoadButtons(const CString& title, int count, const ToolBarB
                             {m_ilSmallDisabled.get(), record.smallImageId, false},
                             {m_ilLargeDisabled.get(), record.largeImageId, false}};
             for (const auto& picture : pictures)
-                if (AddIconFromResource(picture.list, picture.id, record.imageType, picture.enabled) < 0)
+                if (AddIconFromResource(picture.list, picture.id, CString(record.imageType),
+                                        picture.enabled) < 0)
                     AddBlank(picture.list);
             m_imageIndexes.push_back(nextImage++);
         }

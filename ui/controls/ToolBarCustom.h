@@ -16,7 +16,8 @@ struct ToolBarButtonRecord {
     int commandId = 0;
     int smallImageId = 0;
     int largeImageId = 0;
-    CString imageType;
+    // The resource type of the pictures; null for a separator.
+    const wchar_t* imageType = nullptr;
 };
 
 class CToolBarCustom : public CToolBarEx {

@@ -8,22 +8,29 @@
 
 namespace {
 
-UrlLauncher g_urlLauncher;
+// The application installs the system's launcher; a test one that records what would open.
+UrlLauncher& InstalledLauncher()
+{
+    static UrlLauncher launcher;
+    return launcher;
+}
 
 }  // namespace
 
 bool LaunchUrl(const CString& url)
 {
-    if (url.IsEmpty())
+    const UrlLauncher& launcher = InstalledLauncher();
+    if (url.IsEmpty() || !launcher)
         return false;
-    if (g_urlLauncher)
-        return g_urlLauncher(url);
+    return launcher(url);
+}
+
+bool OpenWithSystem(const CString& url)
+{
     return wxLaunchDefaultBrowser(ToWxString(url.GetString()));
 }
 
 UrlLauncher SetUrlLauncher(UrlLauncher launcher)
 {
-    UrlLauncher previous = std::move(g_urlLauncher);
-    g_urlLauncher = std::move(launcher);
-    return previous;
+    return std::exchange(InstalledLauncher(), std::move(launcher));
 }

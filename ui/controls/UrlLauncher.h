@@ -1,6 +1,7 @@
 #pragma once
-// Opening links: web addresses and "mailto:" links go to the user's browser or mail program.
-// The launcher can be replaced, so that tests see what would have been opened.
+// Opening links: web addresses and "mailto:" links go to the user's browser or mail program,
+// through the launcher the application installs (OpenWithSystem); tests install their own, to
+// see what would have been opened.
 
 #include <functional>
 
@@ -9,7 +10,9 @@
 // Opens the link; false when nothing could open it.
 using UrlLauncher = std::function<bool(const CString& url)>;
 
-// Through the current launcher, by default the system's browser.
+// Through the installed launcher; false without one.
 bool LaunchUrl(const CString& url);
-// Replaces the launcher; an empty function puts the system's back. Returns the previous one.
+// Installs a launcher (an empty function for none); returns the previous one.
 UrlLauncher SetUrlLauncher(UrlLauncher launcher);
+// The system's launcher: the user's browser, or mail program for a mail link.
+bool OpenWithSystem(const CString& url);

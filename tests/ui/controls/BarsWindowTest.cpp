@@ -158,7 +158,7 @@ TEST(ToolBarEx, ARealPressAndReleaseAwayFromTheButtonFiresItsCommand)
     ControlsFrame frame;
     auto* bar = new CToolBarCustom;
     bar->SetImageFolder(ProgramImageFolder());
-    const ToolBarButtonRecord records[] = {{57601, 439, 438, CString(L"VPNG")}, {57607, 442, 440, CString(L"VPNG")}};
+    const ToolBarButtonRecord records[] = {{57601, 439, 438, L"VPNG"}, {57607, 442, 440, L"VPNG"}};
     ASSERT_TRUE(bar->CreateBar(frame.Get(), 0, 303));
     ASSERT_TRUE(bar->LoadButtons(CString(L"Standard"), 2, records, false));
     // A second child, so the frame does not stretch the bar over its whole client area.
@@ -289,8 +289,8 @@ namespace {
 
 // The Standard toolbar: open, print and the Model Info display page.
 const ToolBarButtonRecord kStandardButtons[] = {
-    {57601, 439, 438, CString(L"VPNG")}, {0, 0, 0, CString()}, {57607, 442, 440, CString(L"VPNG")},
-    {0, 0, 0, CString()}, {10538, 444, 443, CString(L"VPNG")},
+    {57601, 439, 438, L"VPNG"}, {0, 0, 0, nullptr},         {57607, 442, 440, L"VPNG"},
+    {0, 0, 0, nullptr},         {10538, 444, 443, L"VPNG"},
 };
 
 struct ToolBarFixture {
@@ -337,8 +337,8 @@ TEST(ToolBarCustom, RemembersItsColumnsAcrossButtonSizes)
 TEST(ToolBarCustom, AMissingPictureLeavesTheOtherButtonsTheirOwn)
 {
     const ToolBarButtonRecord records[] = {
-        {1, 9999, 9998, CString(L"VPNG")},
-        {2, 327, 327, CString(L"VPNG")},
+        {1, 9999, 9998, L"VPNG"},
+        {2, 327, 327, L"VPNG"},
     };
     ControlsFrame frame;
     auto* bar = new CToolBarCustom;
@@ -346,7 +346,7 @@ TEST(ToolBarCustom, AMissingPictureLeavesTheOtherButtonsTheirOwn)
     ASSERT_TRUE(bar->CreateBar(frame.Get(), 0, 0));
     EXPECT_EQ(bar->GetBarId(), 0xE800);
     ASSERT_TRUE(bar->LoadButtons(CString(L"Test"), 2, records, true));
-    EXPECT_EQ(bar->AddIconFromResource(bar->GetSmallImages(), 9999, CString(L"VPNG"), true), -1);
+    EXPECT_EQ(bar->AddIconFromResource(bar->GetSmallImages(), 9999, L"VPNG", true), -1);
     // The second button shows the play picture: green in the middle.
     const wxImage picture = bar->FindTool(2)->GetBitmapBundle().GetBitmap(wxSize(16, 16)).ConvertToImage();
     EXPECT_GT(picture.GetGreen(7, 8), picture.GetRed(7, 8) + 40);
@@ -399,9 +399,9 @@ namespace {
 
 // The Camera toolbar: eight buttons, no separator.
 const ToolBarButtonRecord kCameraButtons[] = {
-    {10508, 400, 399, CString(L"VPNG")}, {10523, 402, 401, CString(L"VPNG")}, {10509, 393, 394, CString(L"VPNG")},
-    {10526, 391, 392, CString(L"VPNG")}, {10527, 396, 395, CString(L"VPNG")}, {10529, 389, 390, CString(L"VPNG")},
-    {10520, 397, 398, CString(L"VPNG")}, {10525, 403, 404, CString(L"VPNG")},
+    {10508, 400, 399, L"VPNG"}, {10523, 402, 401, L"VPNG"}, {10509, 393, 394, L"VPNG"},
+    {10526, 391, 392, L"VPNG"}, {10527, 396, 395, L"VPNG"}, {10529, 389, 390, L"VPNG"},
+    {10520, 397, 398, L"VPNG"}, {10525, 403, 404, L"VPNG"},
 };
 
 // Where the toolkit paints each button of the bar, and finds it under the mouse.

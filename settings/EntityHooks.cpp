@@ -1,0 +1,12 @@
+#include "settings/EntityHooks.h"
+
+namespace {
+
+EntityHooks g_hooks;
+
+}  // namespace
+
+EntityHooks& GetEntityHooks()
+{
+    return g_hooks;
+}
