@@ -418,8 +418,22 @@ struct ShadowLists {
     float light = 0;
 };
 
+// The light values the view's shadow passes set: the ambient pass with no diffuse light, the lit
+// pass with the sun's.
+void ApplyShadowLight(float ambient, float diffuse)
+{
+    const GLfloat model[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    const GLfloat lightAmbient[4] = {ambient, ambient, ambient, 1.0f};
+    const GLfloat lightDiffuse[4] = {diffuse, diffuse, diffuse, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, model);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
+}
+
 // Compiled after a frame of the view at the camera, so that the builder sees the frame's eye.
-ShadowLists CompileShadowLists(CZphView& view)
+// fromAbove: the perspective eye is above the ground, as the view asks before it draws ground
+// shadows or caps volumes.
+ShadowLists CompileShadowLists(CZphView& view, bool fromAbove)
 {
     ShadowLists lists;
     CShadowInfo* shadows = view.GetShadowInfo();
@@ -431,7 +445,7 @@ ShadowLists CompileShadowLists(CZphView& view)
 
     CShadowVolumeBuilder ground;
     ground.BeginGroundShadows(&view, shadows, false);
-    if (ground.groundShadowsWanted && view.IsViewFromAbove()) {
+    if (ground.groundShadowsWanted && fromAbove) {
         CShadowVolumeBuilder::MakePlanarShadowMatrix(ground.groundPlane, shadows->GetSunDirection(), false,
                                                      lists.groundMatrix);
         lists.ground = glGenLists(1);
@@ -443,7 +457,7 @@ ShadowLists CompileShadowLists(CZphView& view)
     ground.End();
 
     CShadowVolumeBuilder builder;
-    builder.Begin(&view, shadows, view.HasStencil(), false, view.IsViewFromAbove());
+    builder.Begin(&view, shadows, view.GetStencilBits() > 0, false, fromAbove);
     if (builder.depthFail)
         builder.countEyeVolumes = false;
     lists.volumes = glGenLists(1);
@@ -500,7 +514,7 @@ double RawShadowFrame(CZphView& view, GLuint list, const ShadowLists& lists)
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    CZphView::ApplyLightValues(0.2f, lists.dark, 0.0f);
+    ApplyShadowLight(lists.dark, 0.0f);
     glEnable(GL_LIGHTING);
     glDepthFunc(GL_LESS);
     glCallList(list);
@@ -519,7 +533,7 @@ double RawShadowFrame(CZphView& view, GLuint list, const ShadowLists& lists)
     glStencilFunc(GL_EQUAL, mid - lists.eyeVolumeCount, static_cast<GLuint>(mask));
     glDepthFunc(GL_LEQUAL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    CZphView::ApplyLightValues(0.2f, lists.dark, lists.light);
+    ApplyShadowLight(lists.dark, lists.light);
     glEnable(GL_LIGHTING);
     glCallList(list);
     glDisable(GL_STENCIL_TEST);
@@ -617,7 +631,7 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     const double drawnBytes = static_cast<double>(ProcessStatusBytes("VmHWM")) - baseline;
     ShadowLists shadowLists;
     if (road.shadows)
-        shadowLists = CompileShadowLists(view);
+        shadowLists = CompileShadowLists(view, camera.GetEye().z >= 0.001);
     std::vector<double> orbit;
     std::vector<double> raw;
     std::vector<double> rawShadows;
