@@ -69,6 +69,21 @@ Attrs::igColorAttr* EdgesBatchColor(SceneAttributeFactory& attributes, const CRe
     return color ? color : attributes.GetColor(Factory::kEdgeColor);
 }
 
+// The group's lines as the builder made them, two points of three floats an edge in list order;
+// null when the group holds no such lines.
+const float* EdgesLinePoints(const Ext::EdgeGroup& group)
+{
+    const auto* lines = group.getChildCount() == 1 ? Gap::Core::igDynamicCast<Sg::igGeometry>(group.getChild(0))
+                                                   : nullptr;
+    const auto* attr = lines && lines->getAttrCount() == 1
+                           ? Gap::Core::igDynamicCast<Attrs::igGeometryAttr>(lines->getAttr(0))
+                           : nullptr;
+    const Ext::EdgeList* edges = group.getEdgeList();
+    if (!attr || !edges || attr->getStrideFloats() != 3 || attr->getVertexCount() != 2 * edges->getCount())
+        return nullptr;
+    return attr->getData();
+}
+
 // Draws every batch that holds lines, as one geometry each, with the attributes that addStyle
 // appends to the group's list for its key.
 template <class AddStyle>
@@ -472,8 +487,6 @@ const std::vector<EdgeShaderFancy::CachedEdge>& EdgeShaderFancy::CacheOf(Ext::Ed
             CachedEdge& cached = entry.cached[static_cast<size_t>(i)];
             if (!edge || !edge->GetStart() || !edge->GetEnd())
                 continue;
-            cached.start = EdgesPoint(edge->GetStart());
-            cached.end = EdgesPoint(edge->GetEnd());
             cached.facing = EdgeFacing::Of(edge);
             cached.drawn = true;
         }
@@ -496,12 +509,22 @@ int EdgeShaderFancy::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
     const std::vector<CachedEdge>& cached = CacheOf(edges);
     m_batches.Clear(2 * edges->getCount());
     const int count = edges->getCount();
+    const float* points = EdgesLinePoints(*group);
     for (int i = 0; i < count; ++i) {
         // The edges' flags are read live, one edge object each: asked for ahead, they arrive while
         // the edges before them are worked on.
         if (i + kEdgesPrefetch < count)
             __builtin_prefetch(edges->get(i + kEdgesPrefetch));
-        AddEdge(edges->get(i), cached[static_cast<size_t>(i)]);
+        const CEdge* edge = edges->get(i);
+        const CachedEdge& entry = cached[static_cast<size_t>(i)];
+        if (!entry.drawn)
+            continue;
+        if (points) {
+            const float* at = points + 6 * static_cast<size_t>(i);
+            AddEdge(edge, entry, igVec3f(at[0], at[1], at[2]), igVec3f(at[3], at[4], at[5]));
+        } else {
+            AddEdge(edge, entry, EdgesPoint(edge->GetStart()), EdgesPoint(edge->GetEnd()));
+        }
     }
 
     DrawEdgeBatches(
@@ -532,14 +555,11 @@ int EdgeShaderFancy::ColorSlot(const CEdge* edge, const igVec3f& start, const ig
     }
 }
 
-void EdgeShaderFancy::AddEdge(const CEdge* edge, const CachedEdge& cached)
+void EdgeShaderFancy::AddEdge(const CEdge* edge, const CachedEdge& cached, const igVec3f& start,
+                              const igVec3f& end)
 {
-    if (!cached.drawn)
-        return;
     const Effects& effects = m_effects;
     const bool selected = edge->IsSelected();
-    const igVec3f& start = cached.start;
-    const igVec3f& end = cached.end;
 
     if (edge->GetFlags() & CDrawingElement::kHidden) {
         if (selected || effects.hiddenShown)

@@ -209,11 +209,10 @@ private:
         float length = 0.0f;
     };
 
-    // What a frame reads of one edge of a list, gathered once: where it runs and its faces. Reading
-    // them through the edge's vertices and uses costs more than all the rest of an edge.
+    // What a frame reads of one edge of a list, gathered once: its faces. Reading them through
+    // the edge's uses costs more than all the rest of an edge. Where the edge runs is read from
+    // the group's lines, which the builder made with the list.
     struct CachedEdge {
-        Gap::Math::igVec3f start;
-        Gap::Math::igVec3f end;
         EdgeFacing facing;
         bool drawn = false;  // false without both vertices
     };
@@ -227,7 +226,8 @@ private:
     bool IsDrawn(const Gap::zephyron::EdgeProperty& key, Gap::Attrs::igAttrStackManager* stacks) const;
     void ReadEffects();
     const std::vector<CachedEdge>& CacheOf(Gap::zephyron::EdgeList* edges);
-    void AddEdge(const CEdge* edge, const CachedEdge& cached);
+    void AddEdge(const CEdge* edge, const CachedEdge& cached, const Gap::Math::igVec3f& start,
+                 const Gap::Math::igVec3f& end);
     // Profile, extension, depth cue, the (jittered) line and its endpoint strokes.
     void AddFullEdge(const CEdge* edge, int colorSlot, const Gap::Math::igVec3f& start,
                      const Gap::Math::igVec3f& end, bool profile);

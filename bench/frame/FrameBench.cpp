@@ -20,7 +20,7 @@
 // count says "not in shadow"); the ratio orbit frame / raw shadow frame follows.
 // Each way runs in a process of its own that starts from the same heap, and reports the memory
 // the read and the first frame took (resident memory over what the process held before the
-// read, per triangle).
+// read, per triangle), and the first frame's alone (its peak over what the read left).
 //   build/release/bench/frame/bench_frame [--frames=N] [--models=large,terrain] [--keep=FOLDER]
 
 #include <GL/gl.h>
@@ -610,6 +610,9 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     const bool read = model->LoadFromFile(CString(subject.path.c_str())) && model->GetStatus() == 0;
     const double readTime = Seconds(start);
     const double readBytes = static_cast<double>(ProcessStatusBytes("VmRSS")) - baseline;
+    // The read's own peak, then the frame's alone from what the read left.
+    const double readPeak = static_cast<double>(ProcessStatusBytes("VmHWM")) - baseline;
+    ResetPeakMemory();
     if (!read) {
         std::fprintf(stderr, "the model does not read\n");
         model->Release();
@@ -628,7 +631,8 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     view.SetViewportRect(0, 0, kWidth, kHeight);
     view.SetCamera(camera, 0.0);
     const double firstFrame = ViewFrame(view);
-    const double drawnBytes = static_cast<double>(ProcessStatusBytes("VmHWM")) - baseline;
+    const double frameBytes = static_cast<double>(ProcessStatusBytes("VmHWM")) - baseline - readBytes;
+    const double drawnBytes = std::max(readPeak, readBytes + frameBytes);
     ShadowLists shadowLists;
     if (road.shadows)
         shadowLists = CompileShadowLists(view, camera.GetEye().z >= 0.001);
@@ -655,8 +659,8 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     std::printf("\n%s, %s\n", subject.name.c_str(), road.name);
     std::printf("  raw list compile    %8.3f s\n", compile);
     std::printf("  read                %8.3f s, %6.0f bytes a triangle\n", readTime, readBytes / triangles);
-    std::printf("  first frame         %8.3f s, %6.0f bytes a triangle read and drawn (peak)\n", firstFrame,
-                drawnBytes / triangles);
+    std::printf("  first frame         %8.3f s, %6.0f bytes a triangle read and drawn (peak), %.0f drawn\n",
+                firstFrame, drawnBytes / triangles, frameBytes / triangles);
     std::printf("  orbit frame         %8.3f s (median of %d)\n", orbitFrame, frames);
     std::printf("  raw frame           %8.3f s (median of %d)\n", rawFrame, frames);
     if (!rawShadows.empty()) {

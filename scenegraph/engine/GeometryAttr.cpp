@@ -22,7 +22,7 @@ int igVertexFormat::getTextureCoordinateType() const
     switch (m_textureComponents) {
         case 2: return kTextureCoordinates2;
         case 4: return kTextureCoordinates4;
-        default: return -1;
+        default: return kNoTextureCoordinates;
     }
 }
 
@@ -76,8 +76,9 @@ bool igGeometryAttr::mirror(igGeometryAttr* source, int textureType, std::vector
 {
     Gfx::igVertexFormat format;
     format.setNormals(true);
-    if (!source || source == this || source->m_mirror || !source->m_format.hasNormals() ||
-        !format.setTextureCoordinates(textureType))
+    if (!source || source == this || source->m_mirror || !source->m_format.hasNormals())
+        return false;
+    if (textureType != Gfx::igVertexFormat::kNoTextureCoordinates && !format.setTextureCoordinates(textureType))
         return false;
     const size_t components = static_cast<size_t>(format.getTextureCoordinateComponents());
     if (textureCoordinates.size() != static_cast<size_t>(source->m_vertexCount) * components)

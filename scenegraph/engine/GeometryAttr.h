@@ -20,6 +20,8 @@ public:
     // Texture-coordinate types, as the renderer passes them.
     static constexpr int kTextureCoordinates2 = 0;  // s, t
     static constexpr int kTextureCoordinates4 = 3;  // s, t, r, q (projective)
+    // None: what getTextureCoordinateType gives without them.
+    static constexpr int kNoTextureCoordinates = -1;
 
     constexpr igVertexFormat() = default;
     // Positions only: the form of every line geometry.
@@ -31,7 +33,7 @@ public:
     bool setTextureCoordinates(int type);
     void clearTextureCoordinates() { m_textureComponents = 0; }
     bool hasTextureCoordinates() const { return m_textureComponents != 0; }
-    // kTextureCoordinates2 or 4; -1 without texture coordinates.
+    // kTextureCoordinates2 or 4; kNoTextureCoordinates without texture coordinates.
     int getTextureCoordinateType() const;
     // 0, 2 or 4.
     int getTextureCoordinateComponents() const { return m_textureComponents; }
@@ -100,7 +102,8 @@ public:
     // The other side of the source's triangles, sharing its positions and normals: the back side
     // of faces, whose vertices differ from the front's only in the normals' direction and the
     // texture coordinates. The normals read back reversed; this attribute's own array holds only
-    // its texture coordinates (two or four a vertex, by the type, as the source has vertices).
+    // its texture coordinates (two or four a vertex, by the type, as the source has vertices;
+    // none for kNoTextureCoordinates, the back of faces drawn without a texture).
     // Drawn, it lights its triangles with GL's two-sided lighting, which reverses the normals of
     // the back-facing triangles that are the only ones a back side shows. The source's vertices
     // must not change afterwards. False, and unchanged, for a null source, a source without

@@ -186,6 +186,16 @@ TEST_F(GeomAttrTest, AMirrorSharesItsSourcesPositionsWithNormalsReversedAndItsOw
         back->extendBound(box);
         EXPECT_EQ(box.getMax(), igVec3f(2, 2, 1));
     }
+    // Without texture coordinates the mirror holds no array; one coordinate too many is refused.
+    igRef<igGeometryAttr> plain = igGeometryAttr::_instantiate();
+    EXPECT_FALSE(plain->mirror(front.get(), igVertexFormat::kNoTextureCoordinates, std::vector<float>(1, 0.0f)));
+    ASSERT_TRUE(plain->mirror(front.get(), igVertexFormat::kNoTextureCoordinates, {}));
+    ASSERT_TRUE(plain->setPrimitives(kPrimitiveTriangles, 1));
+    EXPECT_TRUE(plain->isConsistent());
+    EXPECT_FALSE(plain->getVertexFormat().hasTextureCoordinates());
+    EXPECT_EQ(plain->getPosition(2), front->getPosition(2));
+    EXPECT_EQ(plain->getNormal(2), igVec3f(0, 0, -1));
+    EXPECT_EQ(plain->getTextureCoordinate(1), igVec4f());
     // A mirror of a mirror is refused: the shared vertices have one owner.
     igRef<igGeometryAttr> back = igGeometryAttr::_instantiate();
     ASSERT_TRUE(back->mirror(front.get(), igVertexFormat::kTextureCoordinates2, std::vector<float>(6, 0.0f)));
