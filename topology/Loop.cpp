@@ -560,7 +560,11 @@ std::vector<CEdgeUse*> CLoop::GetEdgeUses() const
 
 int CLoop::GetEdgeUseCount() const
 {
-    return static_cast<int>(GetEdgeUses().size());
+    // Counted on the walk: drawing and reading ask for every face's count, and a list of the
+    // uses made for each was most of what the asking cost.
+    int count = 0;
+    VisitRing([&count](CEdgeUse*) { ++count; });
+    return count;
 }
 
 void CLoop::Reverse()
