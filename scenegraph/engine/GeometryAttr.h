@@ -111,6 +111,14 @@ public:
     bool mirror(igGeometryAttr* source, int textureType, std::vector<float>&& textureCoordinates);
     // Null unless this attribute mirrors another.
     igGeometryAttr* getMirrorSource() const { return m_mirror.get(); }
+    // Primitives over the source's vertices as they are, picked by this attribute's own index
+    // array: some of a large array drawn without copying them. The vertices read back as the
+    // source's; this attribute's own array stays empty, and the source's vertices must not change
+    // afterwards. The primitives and the index array are kept. False, and unchanged, for a null
+    // source, this attribute itself, or a source that mirrors or shares another.
+    bool share(igGeometryAttr* source);
+    // Null unless this attribute shares another's vertices.
+    igGeometryAttr* getSharedSource() const { return m_shared.get(); }
     const Gfx::igVertexFormat& getVertexFormat() const { return m_format; }
     int getVertexCount() const { return m_vertexCount; }
 
@@ -129,8 +137,8 @@ public:
     // The format's components, the rest 0.
     Math::igVec4f getTextureCoordinate(int vertex) const;
 
-    // The interleaved array: getVertexCount() x getStrideFloats() floats. A mirror holds no such
-    // array: read its vertices through the getters above.
+    // The interleaved array: getVertexCount() x getStrideFloats() floats. A mirror or a sharing
+    // attribute holds no such array: read its vertices through the getters above.
     float* getData() { return m_vertices.data(); }
     const float* getData() const { return m_vertices.data(); }
     int getStrideFloats() const { return m_format.getFloatsPerVertex(); }
@@ -200,6 +208,8 @@ private:
     // The attribute whose positions and normals a mirror shares; m_vertices then holds only the
     // texture coordinates.
     Core::igRef<igGeometryAttr> m_mirror;
+    // The attribute whose vertices this one's primitives take; m_vertices is then empty.
+    Core::igRef<igGeometryAttr> m_shared;
 };
 
 }  // namespace Gap::Attrs
