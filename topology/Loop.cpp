@@ -667,15 +667,17 @@ CEdge* CLoop::FindEdgeSharedWith(const CLoop* other) const
 
 bool CLoop::ForEachVertexPoint(CPointProc& visitor) const
 {
+    // On the walk, without a list of the uses first: bounds visit every face's points. A point
+    // cannot change the ring, so the ring is the one a list would have held.
     bool answer = false;
-    for (const CEdgeUse* use : GetEdgeUses()) {
-        const CVertex* vertex = use->GetStartVertex();
+    bool stopped = false;
+    VisitRing([&](const CEdgeUse* use) {
+        const CVertex* vertex = stopped ? nullptr : use->GetStartVertex();
         if (!vertex)
-            continue;
+            return;
         answer = visitor.Visit(vertex->GetPosition());
-        if (!answer)
-            break;
-    }
+        stopped = !answer;
+    });
     return answer;
 }
 
