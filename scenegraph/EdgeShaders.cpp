@@ -677,7 +677,10 @@ void EdgeShaderFancy::AddFullEdge(const CEdge* edge, int colorSlot, const igVec3
                                   CEdge::GetDepthCueWidth(effects.depthCueWidth, m_view.Depth(line.middle)));
     if (effects.jitter)
         AddJittered(line.key, line.start, line.end);
-    else if (line.start == start && line.end == end)
+    // Only the plain edges by index: they are most of a group's edges and their indices reach
+    // over all its lines, while the profiles and the widths of depth cue are a few edges here and
+    // there, whose indices would make GL take in every line between the first and the last.
+    else if (!profile && line.key.width == 1 && line.start == start && line.end == end)
         m_batches.AddEdge(line.key, m_edgeIndex, start, end);
     else
         m_batches.AddSegment(line.key, line.start, line.end);
