@@ -69,6 +69,22 @@ Attrs::igColorAttr* EdgesBatchColor(SceneAttributeFactory& attributes, const CRe
     return color ? color : attributes.GetColor(Factory::kEdgeColor);
 }
 
+// The group's lines as the builder made them, two points of three floats an edge in list order;
+// null when the group holds no such lines.
+Attrs::igGeometryAttr* EdgesGroupLines(const Ext::EdgeGroup& group)
+{
+    const auto* lines = group.getChildCount() == 1 ? Gap::Core::igDynamicCast<Sg::igGeometry>(group.getChild(0))
+                                                   : nullptr;
+    auto* attr = lines && lines->getAttrCount() == 1
+                     ? Gap::Core::igDynamicCast<Attrs::igGeometryAttr>(lines->getAttr(0))
+                     : nullptr;
+    const Ext::EdgeList* edges = group.getEdgeList();
+    if (!attr || !edges || attr->getStrideFloats() != 3 || attr->getVertexCount() != 2 * edges->getCount() ||
+        attr->getMirrorSource() || attr->getSharedSource())
+        return nullptr;
+    return attr;
+}
+
 // Draws every batch that holds lines, as one geometry each, with the attributes that addStyle
 // appends to the group's list for its key.
 template <class AddStyle>
@@ -80,18 +96,27 @@ void DrawEdgeBatches(const EdgeBatches& batches, Ext::EdgeGroup* group, Sg::igTr
     // The group's own bound holds its lines; extensions and jitter reach a few pixels past it,
     // which only matters for culling, and the group was not culled.
     const igAABox* bound = group->getBound();
-    for (const auto& [key, batch] : batches.GetBatches()) {
-        if (!batch.node)
-            continue;
-        // The array is the node's capacity; the lines take its first points.
-        batch.lines->setPrimitives(Attrs::kPrimitiveLines, batch.points / 2);
-        batch.node->setBound(bound);
+    auto draw = [&](const EdgeStyleKey& key, const EdgeBatches::Batch& batch, Ext::GeometryShader* node) {
+        node->setBound(bound);
         const int first = list->getCount();
         addStyle(key, batch, list);
         PushAttrs(stacks, list, first);
-        traversal->dispatch(batch.node);
+        traversal->dispatch(node);
         PopAttrs(stacks, list, first);
         list->truncate(first);
+    };
+    for (const auto& [key, batch] : batches.GetBatches()) {
+        if (batch.node) {
+            // The array is the node's capacity; the lines take its first points.
+            batch.lines->setPrimitives(Attrs::kPrimitiveLines, batch.points / 2);
+            draw(key, batch, batch.node);
+        }
+        if (batch.edgeNode) {
+            // Only the indices written count, so that none left from another group is checked.
+            batch.edgeIndices->setCount(batch.edgePoints);
+            batch.edgeLines->setPrimitives(Attrs::kPrimitiveLines, batch.edgePoints / 2);
+            draw(key, batch, batch.edgeNode);
+        }
     }
 }
 
@@ -102,14 +127,16 @@ void DrawEdgeBatches(const EdgeBatches& batches, Ext::EdgeGroup* group, Sg::igTr
 void EdgeBatches::NextFrame()
 {
     m_used = 0;
+    m_edgesUsed = 0;
     Clear();
 }
 
-void EdgeBatches::Clear(int expectedPoints)
+void EdgeBatches::Clear(int expectedPoints, Attrs::igGeometryAttr* groupLines)
 {
     for (auto& [key, batch] : m_batches)
         batch = Batch();
     m_expectedPoints = expectedPoints;
+    m_groupLines = groupLines;
 }
 
 bool EdgeBatches::Reserve(Batch& batch)
@@ -156,13 +183,68 @@ bool EdgeBatches::Reserve(Batch& batch)
     return true;
 }
 
-void EdgeBatches::AddSegment(const EdgeStyleKey& key, const igVec3f& a, const igVec3f& b)
+EdgeBatches::Batch& EdgeBatches::BatchOf(const EdgeStyleKey& key)
 {
     if (!m_last || key != m_lastKey) {
         m_last = &m_batches[key];
         m_lastKey = key;
     }
-    Batch& batch = *m_last;
+    return *m_last;
+}
+
+bool EdgeBatches::ReserveEdge(Batch& batch)
+{
+    constexpr int kMaxPoints = 1 << 28;
+    constexpr int kFirstPoints = 1024;
+    if (!batch.edgeNode) {
+        if (m_edgesUsed == m_edgeNodes.size()) {
+            EdgeNode node;
+            node.node = Ext::GeometryShader::_instantiateFromPool();
+            node.lines = Attrs::igGeometryAttr::_instantiate();
+            node.indices = Gap::Gfx::igIndexArray::_instantiate();
+            node.lines->setIndexArray(node.indices.get());
+            node.node->addAttr(node.lines.get());
+            m_edgeNodes.push_back(std::move(node));
+        }
+        const EdgeNode& node = m_edgeNodes[m_edgesUsed++];
+        if (!node.lines->share(m_groupLines))
+            return false;
+        batch.edgeNode = node.node.get();
+        batch.edgeLines = node.lines.get();
+        batch.edgeIndices = node.indices.get();
+        batch.edgePoints = 0;
+    }
+    const int count = batch.edgeIndices->getCount();
+    if (batch.edgePoints + 2 <= count)
+        return true;
+    if (count > kMaxPoints / 2)
+        return false;
+    // As the copied points grow; the indices keep their room from frame to frame, whatever count
+    // a frame left them.
+    const int limit =
+        m_expectedPoints > 0 ? std::max(std::min(m_expectedPoints, kMaxPoints), batch.edgePoints + 2) : kMaxPoints;
+    batch.edgeIndices->setCount(std::min(std::max(2 * count, kFirstPoints), limit));
+    return true;
+}
+
+void EdgeBatches::AddEdge(const EdgeStyleKey& key, int edge, const igVec3f& a, const igVec3f& b)
+{
+    if (!m_groupLines || edge < 0) {
+        AddSegment(key, a, b);
+        return;
+    }
+    Batch& batch = BatchOf(key);
+    if (!ReserveEdge(batch))
+        return;
+    uint32_t* out = batch.edgeIndices->data() + batch.edgePoints;
+    out[0] = 2 * static_cast<uint32_t>(edge);
+    out[1] = out[0] + 1;
+    batch.edgePoints += 2;
+}
+
+void EdgeBatches::AddSegment(const EdgeStyleKey& key, const igVec3f& a, const igVec3f& b)
+{
+    Batch& batch = BatchOf(key);
     if (!Reserve(batch))
         return;
     float* out = batch.data + 3 * static_cast<size_t>(batch.points);
@@ -178,7 +260,7 @@ void EdgeBatches::AddSegment(const EdgeStyleKey& key, const igVec3f& a, const ig
 int EdgeBatches::GetPointCount(const EdgeStyleKey& key) const
 {
     auto found = m_batches.find(key);
-    return found == m_batches.end() ? 0 : found->second.points;
+    return found == m_batches.end() ? 0 : found->second.points + found->second.edgePoints;
 }
 
 // View --------------------------------------------------------------------------------------------
@@ -472,8 +554,6 @@ const std::vector<EdgeShaderFancy::CachedEdge>& EdgeShaderFancy::CacheOf(Ext::Ed
             CachedEdge& cached = entry.cached[static_cast<size_t>(i)];
             if (!edge || !edge->GetStart() || !edge->GetEnd())
                 continue;
-            cached.start = EdgesPoint(edge->GetStart());
-            cached.end = EdgesPoint(edge->GetEnd());
             cached.facing = EdgeFacing::Of(edge);
             cached.drawn = true;
         }
@@ -494,14 +574,27 @@ int EdgeShaderFancy::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
 
     Ext::EdgeList* edges = group->getEdgeList();
     const std::vector<CachedEdge>& cached = CacheOf(edges);
-    m_batches.Clear(2 * edges->getCount());
     const int count = edges->getCount();
+    Attrs::igGeometryAttr* lines = EdgesGroupLines(*group);
+    const float* points = lines ? lines->getData() : nullptr;
+    m_batches.Clear(2 * count, lines);
     for (int i = 0; i < count; ++i) {
         // The edges' flags are read live, one edge object each: asked for ahead, they arrive while
         // the edges before them are worked on.
         if (i + kEdgesPrefetch < count)
             __builtin_prefetch(edges->get(i + kEdgesPrefetch));
-        AddEdge(edges->get(i), cached[static_cast<size_t>(i)]);
+        const CEdge* edge = edges->get(i);
+        const CachedEdge& entry = cached[static_cast<size_t>(i)];
+        if (!entry.drawn)
+            continue;
+        if (points) {
+            const float* at = points + 6 * static_cast<size_t>(i);
+            m_edgeIndex = i;
+            AddEdge(edge, entry, igVec3f(at[0], at[1], at[2]), igVec3f(at[3], at[4], at[5]));
+        } else {
+            m_edgeIndex = -1;
+            AddEdge(edge, entry, EdgesPoint(edge->GetStart()), EdgesPoint(edge->GetEnd()));
+        }
     }
 
     DrawEdgeBatches(
@@ -532,18 +625,15 @@ int EdgeShaderFancy::ColorSlot(const CEdge* edge, const igVec3f& start, const ig
     }
 }
 
-void EdgeShaderFancy::AddEdge(const CEdge* edge, const CachedEdge& cached)
+void EdgeShaderFancy::AddEdge(const CEdge* edge, const CachedEdge& cached, const igVec3f& start,
+                              const igVec3f& end)
 {
-    if (!cached.drawn)
-        return;
     const Effects& effects = m_effects;
     const bool selected = edge->IsSelected();
-    const igVec3f& start = cached.start;
-    const igVec3f& end = cached.end;
 
     if (edge->GetFlags() & CDrawingElement::kHidden) {
         if (selected || effects.hiddenShown)
-            m_batches.AddSegment({ColorSlot(edge, start, end), 1, 1}, start, end);
+            m_batches.AddEdge({ColorSlot(edge, start, end), 1, 1}, m_edgeIndex, start, end);
         return;
     }
     const bool profile =
@@ -553,7 +643,7 @@ void EdgeShaderFancy::AddEdge(const CEdge* edge, const CachedEdge& cached)
             if (!effects.strokes)
                 AddFullEdge(edge, ColorSlot(edge, start, end), start, end, true);
         } else if (selected || effects.hiddenShown) {
-            m_batches.AddSegment({ColorSlot(edge, start, end), 0, 1}, start, end);
+            m_batches.AddEdge({ColorSlot(edge, start, end), 0, 1}, m_edgeIndex, start, end);
         }
         return;
     }
@@ -587,6 +677,11 @@ void EdgeShaderFancy::AddFullEdge(const CEdge* edge, int colorSlot, const igVec3
                                   CEdge::GetDepthCueWidth(effects.depthCueWidth, m_view.Depth(line.middle)));
     if (effects.jitter)
         AddJittered(line.key, line.start, line.end);
+    // Only the plain edges by index: they are most of a group's edges and their indices reach
+    // over all its lines, while the profiles and the widths of depth cue are a few edges here and
+    // there, whose indices would make GL take in every line between the first and the last.
+    else if (!profile && line.key.width == 1 && line.start == start && line.end == end)
+        m_batches.AddEdge(line.key, m_edgeIndex, start, end);
     else
         m_batches.AddSegment(line.key, line.start, line.end);
     if (effects.endpointLength > 1)

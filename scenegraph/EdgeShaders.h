@@ -45,7 +45,9 @@ struct EdgeStyleKey {
 // geometry nodes that the frame records. The recorded display list draws a node's vertices when it
 // is replayed, after the traversal, so a node holds one group's batch until the next frame begins;
 // then every node is filled again, in the memory it had. Once the first frames have sized the
-// nodes, an orbit allocates nothing.
+// nodes, an orbit allocates nothing. Whole edges of a group that has its lines go into nodes of
+// their own as indices into those lines, a third of the room of their copied points: a definition
+// placed many times has its edges drawn once per placement and frame.
 class EdgeBatches {
 public:
     struct Batch {
@@ -57,6 +59,11 @@ public:
         float* data = nullptr;
         int points = 0;
         int capacity = 0;
+        // The whole edges, over the group's lines; null while there are none.
+        Gap::zephyron::GeometryShader* edgeNode = nullptr;
+        Gap::Attrs::igGeometryAttr* edgeLines = nullptr;
+        Gap::Gfx::igIndexArray* edgeIndices = nullptr;
+        int edgePoints = 0;
     };
     using Batches = std::map<EdgeStyleKey, Batch>;
 
@@ -64,9 +71,13 @@ public:
     void NextFrame();
     // Before each group: its batches start empty, in nodes not yet recorded this frame. A node
     // grows by doubling with the points its batches take, up to expectedPoints (one segment per
-    // edge of the group) unless more come.
-    void Clear(int expectedPoints = 0);
+    // edge of the group) unless more come. groupLines: the group's lines, two points an edge in
+    // the order of its list, which whole edges are taken from; null when it has none.
+    void Clear(int expectedPoints = 0, Gap::Attrs::igGeometryAttr* groupLines = nullptr);
     void AddSegment(const EdgeStyleKey& key, const Gap::Math::igVec3f& a, const Gap::Math::igVec3f& b);
+    // The group's edge of that place in its list, from a to b as its lines hold it: by its index
+    // into the lines, or copied when Clear was given none.
+    void AddEdge(const EdgeStyleKey& key, int edge, const Gap::Math::igVec3f& a, const Gap::Math::igVec3f& b);
     // In key order, empty ones among them.
     const Batches& GetBatches() const { return m_batches; }
     // Points in the key's batch.
@@ -79,13 +90,23 @@ private:
         Gap::Core::igRef<Gap::Attrs::igGeometryAttr> lines;
         Gap::Core::igRef<Gap::Attrs::igColorAttr> color;
     };
+    struct EdgeNode {
+        Gap::Core::igRef<Gap::zephyron::GeometryShader> node;
+        Gap::Core::igRef<Gap::Attrs::igGeometryAttr> lines;
+        Gap::Core::igRef<Gap::Gfx::igIndexArray> indices;
+    };
     // Room for two more points, in a node of the frame's when the batch has none.
     bool Reserve(Batch& batch);
+    bool ReserveEdge(Batch& batch);
+    Batch& BatchOf(const EdgeStyleKey& key);
 
     Batches m_batches;
     int m_expectedPoints = 0;
     std::vector<Node> m_nodes;
     size_t m_used = 0;
+    Gap::Attrs::igGeometryAttr* m_groupLines = nullptr;
+    std::vector<EdgeNode> m_edgeNodes;
+    size_t m_edgesUsed = 0;
     // Consecutive edges mostly share a style: the batch added to last, found without a lookup.
     EdgeStyleKey m_lastKey;
     Batch* m_last = nullptr;
@@ -209,11 +230,10 @@ private:
         float length = 0.0f;
     };
 
-    // What a frame reads of one edge of a list, gathered once: where it runs and its faces. Reading
-    // them through the edge's vertices and uses costs more than all the rest of an edge.
+    // What a frame reads of one edge of a list, gathered once: its faces. Reading them through
+    // the edge's uses costs more than all the rest of an edge. Where the edge runs is read from
+    // the group's lines, which the builder made with the list.
     struct CachedEdge {
-        Gap::Math::igVec3f start;
-        Gap::Math::igVec3f end;
         EdgeFacing facing;
         bool drawn = false;  // false without both vertices
     };
@@ -227,7 +247,9 @@ private:
     bool IsDrawn(const Gap::zephyron::EdgeProperty& key, Gap::Attrs::igAttrStackManager* stacks) const;
     void ReadEffects();
     const std::vector<CachedEdge>& CacheOf(Gap::zephyron::EdgeList* edges);
-    void AddEdge(const CEdge* edge, const CachedEdge& cached);
+    // start and end: where the edge runs, as the group's lines hold it.
+    void AddEdge(const CEdge* edge, const CachedEdge& cached, const Gap::Math::igVec3f& start,
+                 const Gap::Math::igVec3f& end);
     // Profile, extension, depth cue, the (jittered) line and its endpoint strokes.
     void AddFullEdge(const CEdge* edge, int colorSlot, const Gap::Math::igVec3f& start,
                      const Gap::Math::igVec3f& end, bool profile);
@@ -238,6 +260,8 @@ private:
     void AddEndpointStrokes(FullEdge& line);
 
     Effects m_effects;
+    // The place of the edge being added in its group's list; -1 when the group has no lines.
+    int m_edgeIndex = -1;
     std::unordered_map<const Gap::zephyron::EdgeList*, ListCache> m_lists;
     EdgeView m_view;
     EdgeBatches m_batches;

@@ -87,11 +87,16 @@ void FaceBuildSetTexture(float (&out)[3], const CFaceTextureProjection& projecti
 }
 
 FaceVertex FaceBuildVertex(const TessellatedVertex& in, const CFaceTextureProjection& front,
-                           const CFaceTextureProjection& back)
+                           const CFaceTextureProjection& back, bool textured)
 {
     FaceVertex out;
     std::copy_n(in.position, 3, out.position);
     std::copy_n(in.normal, 3, out.normal);
+    if (!textured) {
+        std::fill_n(out.frontTexture, 3, 0.0f);
+        std::fill_n(out.backTexture, 3, 0.0f);
+        return out;
+    }
     const CPoint3d p(in.position[0], in.position[1], in.position[2]);
     FaceBuildSetTexture(out.frontTexture, front, p);
     FaceBuildSetTexture(out.backTexture, back, p);
@@ -120,37 +125,45 @@ size_t FaceBuildExpectedVertices(const CFace& face)
 // One side's vertex array, written in the engine's interleaved form (position, normal, texture
 // coordinate) as the faces are tessellated, with its bound; the geometry attribute then takes
 // the array as it is. No vertex is held in any other form on the way, and nothing is zeroed
-// before it is written. A side that mirrors the front keeps only its texture coordinates.
+// before it is written. A side that mirrors the front keeps only its texture coordinates, and
+// sides drawn without a texture have none: a quarter of every vertex saved.
 struct FaceBuildSide {
     int side = FaceGroup::kFront;
     bool projective = false;
     bool textureOnly = false;
+    bool textured = true;
     std::vector<float> data;
     float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                     std::numeric_limits<float>::max()};
     float high[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
                      -std::numeric_limits<float>::max()};
 
-    FaceBuildSide(int whichSide, const FaceProperty& key, bool onlyTexture = false)
+    FaceBuildSide(int whichSide, const FaceProperty& key, bool withTexture, bool onlyTexture = false)
         : side(whichSide),
           projective((whichSide == FaceGroup::kBack ? key.backProjective : key.frontProjective) != 0),
-          textureOnly(onlyTexture)
+          textureOnly(onlyTexture),
+          textured(withTexture)
     {}
 
     int TextureType() const
     {
+        if (!textured)
+            return Gap::Gfx::igVertexFormat::kNoTextureCoordinates;
         return projective ? Gap::Gfx::igVertexFormat::kTextureCoordinates4
                           : Gap::Gfx::igVertexFormat::kTextureCoordinates2;
     }
+    int TextureComponents() const { return !textured ? 0 : projective ? 4 : 2; }
     Gap::Gfx::igVertexFormat Format() const
     {
         Gap::Gfx::igVertexFormat format;
         format.setNormals(true);
-        format.setTextureCoordinates(TextureType());
+        if (textured)
+            format.setTextureCoordinates(TextureType());
         return format;
     }
-    size_t Stride() const { return (textureOnly ? 0 : 6) + (projective ? 4 : 2); }
-    size_t Count() const { return data.size() / Stride(); }
+    size_t Stride() const { return (textureOnly ? 0 : 6) + TextureComponents(); }
+    // A mirror without texture coordinates counts none.
+    size_t Count() const { return Stride() ? data.size() / Stride() : 0; }
     void Reserve(size_t vertices) { data.reserve(data.size() + vertices * Stride()); }
     void MakeRoom(size_t vertices) { FaceBuildMakeRoom(data, vertices * Stride()); }
 
@@ -169,6 +182,8 @@ struct FaceBuildSide {
             }
             data.insert(data.end(), {p[0], p[1], p[2], sign * n[0], sign * n[1], sign * n[2]});
         }
+        if (!textured)
+            return;
         if (projective)
             data.insert(data.end(), {texture[0], texture[1], 0.0f, texture[2]});
         else
@@ -181,8 +196,8 @@ struct FaceBuildSides {
     FaceBuildSide front;
     FaceBuildSide back;
 
-    explicit FaceBuildSides(const FaceProperty& key)
-        : front(FaceGroup::kFront, key), back(FaceGroup::kBack, key, true)
+    FaceBuildSides(const FaceProperty& key, bool textured)
+        : front(FaceGroup::kFront, key, textured), back(FaceGroup::kBack, key, textured, true)
     {}
     void Reserve(size_t vertices)
     {
@@ -357,12 +372,13 @@ int64_t FaceBuildCellIndex(double coordinate, double step, int64_t count)
 struct FaceBuildClusters {
     FaceBuildDirection directions[3];
 
-    // The key decides the cells' vertex formats.
+    // The key and the texture decide the cells' vertex formats.
     const FaceProperty& key;
+    bool textured = true;
 
-    FaceBuildClusters(const FaceProperty& groupKey, const CBoundingBox3d& componentBounds,
+    FaceBuildClusters(const FaceProperty& groupKey, bool withTexture, const CBoundingBox3d& componentBounds,
                       const CBoundingBox3d& modelBounds)
-        : key(groupKey)
+        : key(groupKey), textured(withTexture)
     {
         const CVector3d x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
         directions[0].axis = x, directions[0].u = y, directions[0].v = z;
@@ -397,7 +413,7 @@ struct FaceBuildClusters {
         const int64_t iu = FaceBuildCellIndex(local.Dot(direction.u), direction.cellU, direction.cellsU);
         const int64_t iv = FaceBuildCellIndex(local.Dot(direction.v), direction.cellV, direction.cellsV);
         FaceBuildSides& cell =
-            direction.slabs[static_cast<size_t>(slab)].try_emplace(iu + iv * direction.cellsU, key).first->second;
+            direction.slabs[static_cast<size_t>(slab)].try_emplace(iu + iv * direction.cellsU, key, textured).first->second;
         cell.MakeRoom(vertices.size());
         for (const FaceVertex& vertex : vertices)
             cell.Append(vertex);
@@ -476,7 +492,7 @@ void FaceBuilder::SetUpFaceNode(FaceGroup* node, const FaceProperty& key, FaceLi
 // Hands the face's triangle vertices to the sink, three a triangle, after telling it how many
 // will come (sink.MakeRoom).
 template <class Sink>
-void FaceBuilder::Tessellate(CFace* face, Sink& sink)
+void FaceBuilder::Tessellate(CFace* face, Sink& sink, bool textured)
 {
     if (!face)
         return;
@@ -489,10 +505,14 @@ void FaceBuilder::Tessellate(CFace* face, Sink& sink)
     if (in.empty())
         return;
 
+    // Without a texture the coordinates are never read: the projections, a lookup of the face's
+    // placement each, are not made.
     CFaceTextureProjection front;
     CFaceTextureProjection back;
-    face->GetTextureProjection(true, front);
-    face->GetTextureProjection(false, back);
+    if (textured) {
+        face->GetTextureProjection(true, front);
+        face->GetTextureProjection(false, back);
+    }
 
     if (tessellated.mode == TessellatedFace::kPolygon) {
         if (in.size() < 3)
@@ -500,7 +520,7 @@ void FaceBuilder::Tessellate(CFace* face, Sink& sink)
         std::vector<FaceVertex>& corners = scratch.corners;
         corners.clear();
         for (const TessellatedVertex& vertex : in)
-            corners.push_back(FaceBuildVertex(vertex, front, back));
+            corners.push_back(FaceBuildVertex(vertex, front, back, textured));
         sink.MakeRoom(3 * (corners.size() - 2));
         for (size_t i = 2; i < corners.size(); ++i) {
             sink.Append(corners[0]);
@@ -513,7 +533,7 @@ void FaceBuilder::Tessellate(CFace* face, Sink& sink)
     const size_t count = in.size() - in.size() % 3;
     sink.MakeRoom(count);
     for (size_t i = 0; i < count; ++i)
-        sink.Append(FaceBuildVertex(in[i], front, back));
+        sink.Append(FaceBuildVertex(in[i], front, back, textured));
 }
 
 namespace {
@@ -584,10 +604,24 @@ igRef<Gap::Sg::igGeometry> FaceBuildMirrorGeometry(FaceBuildSide&& back, Gap::Sg
 
 }  // namespace
 
-void FaceBuilder::TessellateFace(CFace* face, std::vector<FaceVertex>& vertices)
+void FaceBuilder::TessellateFace(CFace* face, std::vector<FaceVertex>& vertices, bool textured)
 {
     FaceBuildVectorSink sink{vertices};
-    Tessellate(face, sink);
+    Tessellate(face, sink, textured);
+}
+
+bool FaceBuilder::HasTextureCoordinates(const Gap::Sg::igNode* geometry)
+{
+    // Nothing drawn (no geometry, no cells, a side without triangles) lacks nothing.
+    if (const auto* leaf = Gap::Core::igDynamicCast<Gap::Sg::igGeometry>(geometry)) {
+        const auto* attr = leaf->getAttrCount() == 1
+                               ? Gap::Core::igDynamicCast<Gap::Attrs::igGeometryAttr>(leaf->getAttr(0))
+                               : nullptr;
+        return !attr || attr->getVertexFormat().hasTextureCoordinates();
+    }
+    // Clusters: every cell is made alike, so the first tells.
+    const auto* cells = Gap::Core::igDynamicCast<Gap::Sg::igGroup>(geometry);
+    return !cells || cells->getChildCount() == 0 || HasTextureCoordinates(cells->getChild(0));
 }
 
 igRef<Gap::Sg::igGeometry> FaceBuilder::MakeSideGeometry(const std::vector<FaceVertex>& vertices, int side,
@@ -595,20 +629,20 @@ igRef<Gap::Sg::igGeometry> FaceBuilder::MakeSideGeometry(const std::vector<FaceV
 {
     if (!group)
         return {};
-    FaceBuildSide arrays(side, group->getProperty());
+    FaceBuildSide arrays(side, group->getProperty(), true);
     arrays.Reserve(vertices.size());
     for (const FaceVertex& vertex : vertices)
         arrays.Append(vertex);
     return FaceBuildGeometry(std::move(arrays), *group);
 }
 
-void FaceBuilder::BuildBulkGeometry(FaceGroup* group)
+void FaceBuilder::BuildBulkGeometry(FaceGroup* group, bool textured)
 {
     if (!group || !group->getFaceList())
         return;
     const FaceList& faces = *group->getFaceList();
     // Both sides written straight into the arrays the geometry keeps, sized once for all faces.
-    FaceBuildSides sides(group->getProperty());
+    FaceBuildSides sides(group->getProperty(), textured);
     size_t expected = 0;
     for (const CFace* face : faces) {
         if (face)
@@ -617,24 +651,24 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* group)
     sides.Reserve(expected);
     // Tessellation only reads the face; the list keeps faces const because nodes never change them.
     for (const CFace* face : faces)
-        Tessellate(const_cast<CFace*>(face), sides);
+        Tessellate(const_cast<CFace*>(face), sides, textured);
     const igRef<Gap::Sg::igGeometry> front = FaceBuildGeometry(std::move(sides.front), *group);
     group->setBulkGeometry(FaceGroup::kFront, front.get());
     group->setBulkGeometry(FaceGroup::kBack, FaceBuildMirrorGeometry(std::move(sides.back), *front, *group).get());
 }
 
 void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d& componentBounds,
-                                         const CBoundingBox3d& modelBounds)
+                                         const CBoundingBox3d& modelBounds, bool textured)
 {
     if (!group || !group->getFaceList())
         return;
-    FaceBuildClusters clusters(group->getProperty(), componentBounds, modelBounds);
+    FaceBuildClusters clusters(group->getProperty(), textured, componentBounds, modelBounds);
     std::vector<FaceVertex> vertices;
     for (const CFace* face : *group->getFaceList()) {
         if (!face)
             continue;
         vertices.clear();
-        TessellateFace(const_cast<CFace*>(face), vertices);
+        TessellateFace(const_cast<CFace*>(face), vertices, textured);
         const CVector3d normal = face->GetPlane().GetNormal();
         // Filed by the normal as the engine sees it.
         clusters.File(vertices, CVector3d(static_cast<float>(normal.x), static_cast<float>(normal.y),

@@ -49,15 +49,19 @@ public:
     Gap::Core::igRef<Gap::Sg::igNode> Build();
 
     // Both sides' bulk geometry of the group; nothing for a null group or one without faces.
-    void BuildBulkGeometry(Gap::zephyron::FaceGroup* group);
+    // textured: with texture coordinates; without, the vertices have none (nor the back side an
+    // array of its own), for faces drawn in plain colours.
+    void BuildBulkGeometry(Gap::zephyron::FaceGroup* group, bool textured = true);
     // Both sides' clusters of the group: slabs as thick as the component is large, cells as wide
     // as the model is large.
     void BuildClusteredGeometry(Gap::zephyron::FaceGroup* group,
                                 const orbisk::geometry::CBoundingBox3d& componentBounds,
-                                const orbisk::geometry::CBoundingBox3d& modelBounds);
+                                const orbisk::geometry::CBoundingBox3d& modelBounds, bool textured = true);
+    // Whether a side's bulk geometry or clusters, as built above, have texture coordinates.
+    static bool HasTextureCoordinates(const Gap::Sg::igNode* geometry);
 
-    // Appends the face's triangles, three vertices each.
-    void TessellateFace(CFace* face, std::vector<FaceVertex>& vertices);
+    // Appends the face's triangles, three vertices each; without texture, their coordinates are 0.
+    void TessellateFace(CFace* face, std::vector<FaceVertex>& vertices, bool textured = true);
     // The triangles as one side's geometry: side 1 (back) has the normals negated and the back
     // texture coordinates. Null for a null group; without vertices, a geometry with no attribute.
     Gap::Core::igRef<Gap::Sg::igGeometry> MakeSideGeometry(const std::vector<FaceVertex>& vertices, int side,
@@ -69,7 +73,7 @@ private:
     struct Scratch;
 
     template <class Sink>
-    void Tessellate(CFace* face, Sink& sink);
+    void Tessellate(CFace* face, Sink& sink, bool textured);
     void SetUpFaceNode(Gap::zephyron::FaceGroup* node, const Gap::zephyron::FaceProperty& key,
                        Gap::zephyron::FaceList* faces) const;
     Scratch& GetScratch();

@@ -71,33 +71,33 @@ Attrs::igMaterialAttr* ShadersPooledMaterial(Sg::igFrustCullTraversal* traversal
 }  // namespace
 
 void DrawFaceGeometry(ShaderContext& context, Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal,
-                      int side)
+                      int side, bool textured)
 {
     const auto faceSide = static_cast<Ext::FaceGroup::FaceSide>(side);
     const bool clustered = (context.featureMask & ShaderContext::kSortedTransparencyAndBackEdges) &&
                            context.settings && context.settings->GetTransparencySort() == 1;
     if (clustered) {
-        if (!group->hasClusteredGeometry(faceSide)) {
+        if (!group->hasClusteredGeometry(faceSide) ||
+            (textured && !FaceBuilder::HasTextureCoordinates(group->getClusteredGeometry(faceSide)))) {
             CComponent* component = group->getComponent();
             if (!component)
                 return;
             FaceBuilder(component).BuildClusteredGeometry(group, component->GetBounds(),
-                                                          ShadersModelBounds(context));
+                                                          ShadersModelBounds(context), textured);
         }
         traversal->dispatch(group->getClusteredGeometry(faceSide));
         return;
     }
-    if (!group->hasBulkGeometry(faceSide))
-        FaceBuilder(group->getComponent()).BuildBulkGeometry(group);
+    if (!group->hasBulkGeometry(faceSide) ||
+        (textured && !FaceBuilder::HasTextureCoordinates(group->getBulkGeometry(faceSide))))
+        FaceBuilder(group->getComponent()).BuildBulkGeometry(group, textured);
     traversal->dispatch(group->getBulkGeometry(faceSide));
 }
 
 // Face groups --------------------------------------------------------------------------------------
 
-void FaceShader::AppendSideMaterial(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal, int side,
-                                    Attrs::igAttrList* list)
+Ext::MaterialAttr* FaceShader::SideMaterial(Ext::FaceGroup* group, Attrs::igAttrStackManager* stacks, int side)
 {
-    Attrs::igAttrStackManager* stacks = traversal->getAttrStackManager();
     const CRenderingOptions& settings = *m_context.settings;
     const Ext::FaceProperty& property = group->getProperty();
     const int mode = settings.GetRenderingMode();
@@ -113,12 +113,32 @@ void FaceShader::AppendSideMaterial(Ext::FaceGroup* group, Sg::igFrustCullTraver
     // The factory's default materials are 1 for the front and 0 for the back.
     if (!bundle)
         bundle = m_attributes.GetDefaultMaterial(side == 0 ? 1 : 0);
+    return bundle;
+}
+
+const Ext::GeometryStateAttr* FaceShader::Fade(Attrs::igAttrStackManager* stacks)
+{
+    const Ext::GeometryStateAttr* state = stacks->top<Ext::GeometryStateAttr>();
+    return state && state->getMode() == Ext::GeometryStateAttr::kFaded ? state : nullptr;
+}
+
+bool FaceShader::IsSideTextured(Ext::FaceGroup* group, Attrs::igAttrStackManager* stacks, int side)
+{
+    const Ext::MaterialAttr* bundle = SideMaterial(group, stacks, side);
+    // Untextured materials carry the texture switch too, turned off.
+    const Attrs::igTextureStateAttr* texture = bundle ? bundle->getTextureState() : nullptr;
+    return texture && texture->getEnabled() && !Fade(stacks) && (m_context.featureMask & ShaderContext::kTextures);
+}
+
+void FaceShader::AppendSideMaterial(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal, int side,
+                                    Attrs::igAttrList* list)
+{
+    Attrs::igAttrStackManager* stacks = traversal->getAttrStackManager();
+    Ext::MaterialAttr* bundle = SideMaterial(group, stacks, side);
     if (!bundle)
         return;
 
-    const Ext::GeometryStateAttr* state = stacks->top<Ext::GeometryStateAttr>();
-    const Ext::GeometryStateAttr* fade =
-        state && state->getMode() == Ext::GeometryStateAttr::kFaded ? state : nullptr;
+    const Ext::GeometryStateAttr* fade = Fade(stacks);
     const bool texturesAllowed = !fade && (m_context.featureMask & ShaderContext::kTextures);
     if (!bundle->getTextureState()) {
         Attrs::igMaterialAttr* material = bundle->getMaterial();
@@ -144,7 +164,7 @@ void FaceShader::AppendSideMaterial(Ext::FaceGroup* group, Sg::igFrustCullTraver
     AppendAttr(list, bundle->getStencilState());
 }
 
-void FaceShader::DrawSide(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal, int side)
+void FaceShader::DrawSide(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal, int side, bool textured)
 {
     Attrs::igAttrList* list = group->getAttrList();
     Attrs::igAttrStackManager* stacks = traversal->getAttrStackManager();
@@ -152,7 +172,7 @@ void FaceShader::DrawSide(Ext::FaceGroup* group, Sg::igFrustCullTraversal* trave
     AppendSideMaterial(group, traversal, side, list);
     AppendAttr(list, m_attributes.GetCullFace(side));
     PushAttrs(stacks, list, count);
-    DrawFaceGeometry(m_context, group, traversal, side);
+    DrawFaceGeometry(m_context, group, traversal, side, textured);
     PopAttrs(stacks, list, count);
     list->truncate(count);
 }
@@ -172,8 +192,11 @@ void FaceShader::DrawFaces(Ext::FaceGroup* group, Sg::igFrustCullTraversal* trav
     if (!property.receivesShadows && m_context.settings->GetShadowPass() == CRenderingOptions::kLitShadowPass)
         AppendAttr(list, m_attributes.GetStateAttr(Factory::kStencilState, false));
     PushAttrs(stacks, list);
-    DrawSide(group, traversal, Ext::FaceGroup::kBack);
-    DrawSide(group, traversal, Ext::FaceGroup::kFront);
+    // Both sides share the vertices: texture coordinates for both when either side shows a texture.
+    const bool textured = IsSideTextured(group, stacks, Ext::FaceGroup::kBack) ||
+                          IsSideTextured(group, stacks, Ext::FaceGroup::kFront);
+    DrawSide(group, traversal, Ext::FaceGroup::kBack, textured);
+    DrawSide(group, traversal, Ext::FaceGroup::kFront, textured);
     PopAttrs(stacks, list);
     list->removeAll();
 }
@@ -186,7 +209,7 @@ void FaceShader::DrawHighlight(Ext::FaceGroup* group, Sg::igFrustCullTraversal* 
     AppendAttr(list, m_attributes.GetStateAttr(Factory::kPolygonStippleState, true));
     AppendAttr(list, m_attributes.GetPolygonStipple(1));
     PushAttrs(stacks, list);
-    DrawFaceGeometry(m_context, group, traversal, Ext::FaceGroup::kFront);
+    DrawFaceGeometry(m_context, group, traversal, Ext::FaceGroup::kFront, false);
     PopAttrs(stacks, list);
     list->removeAll();
 }
@@ -239,7 +262,8 @@ int ImageFaceShader::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
 
     const Ext::FaceProperty& property = face->getProperty();
     CMaterial* material = side == Ext::FaceGroup::kFront ? property.frontMaterial : property.backMaterial;
-    if (const Ext::MaterialAttr* bundle = m_attributes.GetMaterial(material)) {
+    const Ext::MaterialAttr* bundle = m_attributes.GetMaterial(material);
+    if (bundle) {
         AppendAttr(list, bundle->getMaterial());
         AppendAttr(list, bundle->getTextureState());
         AppendAttr(list, bundle->getTextureBind());
@@ -252,7 +276,8 @@ int ImageFaceShader::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
         AppendAttr(list, bundle->getStencilState());
     }
     PushAttrs(stacks, list);
-    DrawFaceGeometry(m_context, face, t, side);
+    DrawFaceGeometry(m_context, face, t, side,
+                     bundle && bundle->getTextureState() && bundle->getTextureState()->getEnabled());
     PopAttrs(stacks, list);
     list->removeAll();
     return 0;

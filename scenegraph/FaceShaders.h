@@ -22,7 +22,16 @@ public:
 
 private:
     void DrawFaces(Gap::zephyron::FaceGroup* group, Gap::Sg::igFrustCullTraversal* traversal);
-    void DrawSide(Gap::zephyron::FaceGroup* group, Gap::Sg::igFrustCullTraversal* traversal, int side);
+    // textured: the group's triangles are wanted with texture coordinates.
+    void DrawSide(Gap::zephyron::FaceGroup* group, Gap::Sg::igFrustCullTraversal* traversal, int side,
+                  bool textured);
+    // The side's material bundle as the rendering mode and the colour-by-layer switch choose it.
+    Gap::zephyron::MaterialAttr* SideMaterial(Gap::zephyron::FaceGroup* group,
+                                              Gap::Attrs::igAttrStackManager* stacks, int side);
+    // The geometry state when it fades what it holds, else null.
+    static const Gap::zephyron::GeometryStateAttr* Fade(Gap::Attrs::igAttrStackManager* stacks);
+    // Whether the side is drawn with its material's texture.
+    bool IsSideTextured(Gap::zephyron::FaceGroup* group, Gap::Attrs::igAttrStackManager* stacks, int side);
     void AppendSideMaterial(Gap::zephyron::FaceGroup* group, Gap::Sg::igFrustCullTraversal* traversal,
                             int side, Gap::Attrs::igAttrList* list);
     void DrawHighlight(Gap::zephyron::FaceGroup* group, Gap::Sg::igFrustCullTraversal* traversal);
@@ -34,8 +43,9 @@ public:
     int Shade(Gap::Sg::igNode* node, Gap::Sg::igTraversal* traversal) override;
 };
 
-// Dispatches the group's triangles of one side, made first when missing.
+// Dispatches the group's triangles of one side, made first when missing, or again with texture
+// coordinates when textured and made without.
 void DrawFaceGeometry(ShaderContext& context, Gap::zephyron::FaceGroup* group,
-                      Gap::Sg::igFrustCullTraversal* traversal, int side);
+                      Gap::Sg::igFrustCullTraversal* traversal, int side, bool textured);
 
 }  // namespace zephyron::graphics

@@ -562,7 +562,11 @@ std::vector<CEdgeUse*> CLoop::GetEdgeUses() const
 
 int CLoop::GetEdgeUseCount() const
 {
-    return static_cast<int>(GetEdgeUses().size());
+    // Counted on the walk: drawing and reading ask for every face's count, and a list of the
+    // uses made for each was most of what the asking cost.
+    int count = 0;
+    VisitRing([&count](CEdgeUse*) { ++count; });
+    return count;
 }
 
 void CLoop::Reverse()
@@ -665,15 +669,17 @@ CEdge* CLoop::FindEdgeSharedWith(const CLoop* other) const
 
 bool CLoop::ForEachVertexPoint(CPointProc& visitor) const
 {
+    // On the walk, without a list of the uses first: bounds visit every face's points. A point
+    // cannot change the ring, so the ring is the one a list would have held.
     bool answer = false;
-    for (const CEdgeUse* use : GetEdgeUses()) {
-        const CVertex* vertex = use->GetStartVertex();
+    bool stopped = false;
+    VisitRing([&](const CEdgeUse* use) {
+        const CVertex* vertex = stopped ? nullptr : use->GetStartVertex();
         if (!vertex)
-            continue;
+            return;
         answer = visitor.Visit(vertex->GetPosition());
-        if (!answer)
-            break;
-    }
+        stopped = !answer;
+    });
     return answer;
 }
 

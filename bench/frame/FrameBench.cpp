@@ -20,7 +20,7 @@
 // count says "not in shadow"); the ratio orbit frame / raw shadow frame follows.
 // Each way runs in a process of its own that starts from the same heap, and reports the memory
 // the read and the first frame took (resident memory over what the process held before the
-// read, per triangle).
+// read, per triangle), and the first frame's alone (its peak over what the read left).
 //   build/release/bench/frame/bench_frame [--frames=N] [--models=large,terrain] [--keep=FOLDER]
 
 #include <GL/gl.h>
@@ -419,8 +419,22 @@ struct ShadowLists {
     float light = 0;
 };
 
+// The light values the view's shadow passes set: the ambient pass with no diffuse light, the lit
+// pass with the sun's.
+void ApplyShadowLight(float ambient, float diffuse)
+{
+    const GLfloat model[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    const GLfloat lightAmbient[4] = {ambient, ambient, ambient, 1.0f};
+    const GLfloat lightDiffuse[4] = {diffuse, diffuse, diffuse, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, model);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
+}
+
 // Compiled after a frame of the view at the camera, so that the builder sees the frame's eye.
-ShadowLists CompileShadowLists(CZphView& view)
+// fromAbove: the perspective eye is above the ground, as the view asks before it draws ground
+// shadows or caps volumes.
+ShadowLists CompileShadowLists(CZphView& view, bool fromAbove)
 {
     ShadowLists lists;
     ZphViewProbe probe(view);
@@ -433,7 +447,7 @@ ShadowLists CompileShadowLists(CZphView& view)
 
     CShadowVolumeBuilder ground;
     ground.BeginGroundShadows(&view, shadows, false);
-    if (ground.groundShadowsWanted && probe.IsViewFromAbove()) {
+    if (ground.groundShadowsWanted && fromAbove) {
         CShadowVolumeBuilder::MakePlanarShadowMatrix(ground.groundPlane, shadows->GetSunDirection(), false,
                                                      lists.groundMatrix);
         lists.ground = glGenLists(1);
@@ -445,7 +459,7 @@ ShadowLists CompileShadowLists(CZphView& view)
     ground.End();
 
     CShadowVolumeBuilder builder;
-    builder.Begin(&view, shadows, probe.HasStencil(), false, probe.IsViewFromAbove());
+    builder.Begin(&view, shadows, probe.GetStencilBits() > 0, false, fromAbove);
     if (builder.depthFail)
         builder.countEyeVolumes = false;
     lists.volumes = glGenLists(1);
@@ -502,7 +516,7 @@ double RawShadowFrame(CZphView& view, GLuint list, const ShadowLists& lists)
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    ZphViewProbe::ApplyLightValues(0.2f, lists.dark, 0.0f);
+    ApplyShadowLight(lists.dark, 0.0f);
     glEnable(GL_LIGHTING);
     glDepthFunc(GL_LESS);
     glCallList(list);
@@ -521,7 +535,7 @@ double RawShadowFrame(CZphView& view, GLuint list, const ShadowLists& lists)
     glStencilFunc(GL_EQUAL, mid - lists.eyeVolumeCount, static_cast<GLuint>(mask));
     glDepthFunc(GL_LEQUAL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    ZphViewProbe::ApplyLightValues(0.2f, lists.dark, lists.light);
+    ApplyShadowLight(lists.dark, lists.light);
     glEnable(GL_LIGHTING);
     glCallList(list);
     glDisable(GL_STENCIL_TEST);
@@ -598,6 +612,9 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     const bool read = model->LoadFromFile(CString(subject.path.c_str())) && model->GetStatus() == 0;
     const double readTime = Seconds(start);
     const double readBytes = static_cast<double>(ProcessStatusBytes("VmRSS")) - baseline;
+    // The read's own peak, then the frame's alone from what the read left.
+    const double readPeak = static_cast<double>(ProcessStatusBytes("VmHWM")) - baseline;
+    ResetPeakMemory();
     if (!read) {
         std::fprintf(stderr, "the model does not read\n");
         model->Release();
@@ -616,10 +633,11 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     view.SetViewportRect(0, 0, kWidth, kHeight);
     view.SetCamera(camera, 0.0);
     const double firstFrame = ViewFrame(view);
-    const double drawnBytes = static_cast<double>(ProcessStatusBytes("VmHWM")) - baseline;
+    const double frameBytes = static_cast<double>(ProcessStatusBytes("VmHWM")) - baseline - readBytes;
+    const double drawnBytes = std::max(readPeak, readBytes + frameBytes);
     ShadowLists shadowLists;
     if (road.shadows)
-        shadowLists = CompileShadowLists(view);
+        shadowLists = CompileShadowLists(view, camera.GetEye().z >= 0.001);
     std::vector<double> orbit;
     std::vector<double> raw;
     std::vector<double> rawShadows;
@@ -643,8 +661,8 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     std::printf("\n%s, %s\n", subject.name.c_str(), road.name);
     std::printf("  raw list compile    %8.3f s\n", compile);
     std::printf("  read                %8.3f s, %6.0f bytes a triangle\n", readTime, readBytes / triangles);
-    std::printf("  first frame         %8.3f s, %6.0f bytes a triangle read and drawn (peak)\n", firstFrame,
-                drawnBytes / triangles);
+    std::printf("  first frame         %8.3f s, %6.0f bytes a triangle read and drawn (peak), %.0f drawn\n",
+                firstFrame, drawnBytes / triangles, frameBytes / triangles);
     std::printf("  orbit frame         %8.3f s (median of %d)\n", orbitFrame, frames);
     std::printf("  raw frame           %8.3f s (median of %d)\n", rawFrame, frames);
     if (!rawShadows.empty()) {

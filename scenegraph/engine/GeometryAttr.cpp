@@ -22,7 +22,7 @@ int igVertexFormat::getTextureCoordinateType() const
     switch (m_textureComponents) {
         case 2: return kTextureCoordinates2;
         case 4: return kTextureCoordinates4;
-        default: return -1;
+        default: return kNoTextureCoordinates;
     }
 }
 
@@ -51,6 +51,7 @@ bool igGeometryAttr::configure(const Gfx::igVertexFormat& format, int vertexCoun
     if (vertexCount < 0)
         return false;
     m_mirror = nullptr;
+    m_shared = nullptr;
     m_format = format;
     m_vertexCount = vertexCount;
     // assign keeps the capacity, so a per-frame attribute refilled at the same size does not
@@ -66,6 +67,7 @@ bool igGeometryAttr::adopt(const Gfx::igVertexFormat& format, std::vector<float>
     if (vertices.size() % stride != 0 || count > static_cast<size_t>(std::numeric_limits<int>::max()))
         return false;
     m_mirror = nullptr;
+    m_shared = nullptr;
     m_format = format;
     m_vertexCount = static_cast<int>(count);
     m_vertices = std::move(vertices);
@@ -76,22 +78,37 @@ bool igGeometryAttr::mirror(igGeometryAttr* source, int textureType, std::vector
 {
     Gfx::igVertexFormat format;
     format.setNormals(true);
-    if (!source || source == this || source->m_mirror || !source->m_format.hasNormals() ||
-        !format.setTextureCoordinates(textureType))
+    if (!source || source == this || source->m_mirror || source->m_shared || !source->m_format.hasNormals())
+        return false;
+    if (textureType != Gfx::igVertexFormat::kNoTextureCoordinates && !format.setTextureCoordinates(textureType))
         return false;
     const size_t components = static_cast<size_t>(format.getTextureCoordinateComponents());
     if (textureCoordinates.size() != static_cast<size_t>(source->m_vertexCount) * components)
         return false;
     m_mirror = source;
+    m_shared = nullptr;
     m_format = format;
     m_vertexCount = source->m_vertexCount;
     m_vertices = std::move(textureCoordinates);
     return true;
 }
 
+bool igGeometryAttr::share(igGeometryAttr* source)
+{
+    if (!source || source == this || source->m_mirror || source->m_shared)
+        return false;
+    m_mirror = nullptr;
+    m_shared = source;
+    m_format = source->m_format;
+    m_vertexCount = source->m_vertexCount;
+    // Kept room: an attribute shared again and again by a frame's batches allocates nothing.
+    m_vertices.clear();
+    return true;
+}
+
 void igGeometryAttr::setPosition(int index, const Math::igVec3f& position)
 {
-    if (!isVertex(index) || m_mirror)
+    if (!isVertex(index) || m_mirror || m_shared)
         return;
     std::copy_n(position._data, 3, vertex(index));
 }
@@ -102,13 +119,15 @@ Math::igVec3f igGeometryAttr::getPosition(int index) const
         return {};
     if (m_mirror)
         return m_mirror->getPosition(index);
+    if (m_shared)
+        return m_shared->getPosition(index);
     const float* v = vertex(index);
     return {v[0], v[1], v[2]};
 }
 
 void igGeometryAttr::setPositions(int first, const float* xyz, int count)
 {
-    if (!xyz || first < 0 || m_mirror)
+    if (!xyz || first < 0 || m_mirror || m_shared)
         return;
     const int end = std::min(m_vertexCount, first + std::max(count, 0));
     for (int i = first; i < end; ++i, xyz += 3)
@@ -117,7 +136,7 @@ void igGeometryAttr::setPositions(int first, const float* xyz, int count)
 
 void igGeometryAttr::setNormal(int index, const Math::igVec3f& normal)
 {
-    if (!isVertex(index) || !m_format.hasNormals() || m_mirror)
+    if (!isVertex(index) || !m_format.hasNormals() || m_mirror || m_shared)
         return;
     std::copy_n(normal._data, 3, vertex(index) + getNormalOffset());
 }
@@ -130,6 +149,8 @@ Math::igVec3f igGeometryAttr::getNormal(int index) const
         const Math::igVec3f n = m_mirror->getNormal(index);
         return {-n[0], -n[1], -n[2]};
     }
+    if (m_shared)
+        return m_shared->getNormal(index);
     const float* n = vertex(index) + getNormalOffset();
     return {n[0], n[1], n[2]};
 }
@@ -141,7 +162,7 @@ void igGeometryAttr::setTextureCoordinate(int index, float s, float t)
 
 void igGeometryAttr::setTextureCoordinate(int index, const Math::igVec4f& stq)
 {
-    if (!isVertex(index) || !m_format.hasTextureCoordinates())
+    if (!isVertex(index) || !m_format.hasTextureCoordinates() || m_shared)
         return;
     std::copy_n(stq._data, m_format.getTextureCoordinateComponents(), textureCoordinate(index));
 }
@@ -151,6 +172,8 @@ Math::igVec4f igGeometryAttr::getTextureCoordinate(int index) const
     Math::igVec4f result;
     if (!isVertex(index) || !m_format.hasTextureCoordinates())
         return result;
+    if (m_shared)
+        return m_shared->getTextureCoordinate(index);
     std::copy_n(textureCoordinate(index), m_format.getTextureCoordinateComponents(), result._data);
     return result;
 }
@@ -200,6 +223,8 @@ bool igGeometryAttr::isConsistent() const
 {
     if (m_mirror && m_mirror->m_vertexCount != m_vertexCount)
         return false;
+    if (m_shared && m_shared->m_vertexCount != m_vertexCount)
+        return false;
     const int64_t elements = getElementCount();
     if (!m_indices)
         return elements <= m_vertexCount;
@@ -212,6 +237,8 @@ bool igGeometryAttr::extendBound(Math::igAABox& box) const
 {
     if (m_mirror)
         return m_mirror->extendBound(box);
+    if (m_shared)
+        return m_shared->extendBound(box);
     for (int i = 0; i < m_vertexCount; ++i) {
         const float* v = vertex(i);
         box.extend(Math::igVec3f(v[0], v[1], v[2]));

@@ -20,6 +20,8 @@ public:
     // Texture-coordinate types, as the renderer passes them.
     static constexpr int kTextureCoordinates2 = 0;  // s, t
     static constexpr int kTextureCoordinates4 = 3;  // s, t, r, q (projective)
+    // None: what getTextureCoordinateType gives without them.
+    static constexpr int kNoTextureCoordinates = -1;
 
     constexpr igVertexFormat() = default;
     // Positions only: the form of every line geometry.
@@ -31,7 +33,7 @@ public:
     bool setTextureCoordinates(int type);
     void clearTextureCoordinates() { m_textureComponents = 0; }
     bool hasTextureCoordinates() const { return m_textureComponents != 0; }
-    // kTextureCoordinates2 or 4; -1 without texture coordinates.
+    // kTextureCoordinates2 or 4; kNoTextureCoordinates without texture coordinates.
     int getTextureCoordinateType() const;
     // 0, 2 or 4.
     int getTextureCoordinateComponents() const { return m_textureComponents; }
@@ -100,7 +102,8 @@ public:
     // The other side of the source's triangles, sharing its positions and normals: the back side
     // of faces, whose vertices differ from the front's only in the normals' direction and the
     // texture coordinates. The normals read back reversed; this attribute's own array holds only
-    // its texture coordinates (two or four a vertex, by the type, as the source has vertices).
+    // its texture coordinates (two or four a vertex, by the type, as the source has vertices;
+    // none for kNoTextureCoordinates, the back of faces drawn without a texture).
     // Drawn, it lights its triangles with GL's two-sided lighting, which reverses the normals of
     // the back-facing triangles that are the only ones a back side shows. The source's vertices
     // must not change afterwards. False, and unchanged, for a null source, a source without
@@ -108,6 +111,14 @@ public:
     bool mirror(igGeometryAttr* source, int textureType, std::vector<float>&& textureCoordinates);
     // Null unless this attribute mirrors another.
     igGeometryAttr* getMirrorSource() const { return m_mirror.get(); }
+    // Primitives over the source's vertices as they are, picked by this attribute's own index
+    // array: some of a large array drawn without copying them. The vertices read back as the
+    // source's; this attribute's own array stays empty, and the source's vertices must not change
+    // afterwards. The primitives and the index array are kept. False, and unchanged, for a null
+    // source, this attribute itself, or a source that mirrors or shares another.
+    bool share(igGeometryAttr* source);
+    // Null unless this attribute shares another's vertices.
+    igGeometryAttr* getSharedSource() const { return m_shared.get(); }
     const Gfx::igVertexFormat& getVertexFormat() const { return m_format; }
     int getVertexCount() const { return m_vertexCount; }
 
@@ -126,8 +137,8 @@ public:
     // The format's components, the rest 0.
     Math::igVec4f getTextureCoordinate(int vertex) const;
 
-    // The interleaved array: getVertexCount() x getStrideFloats() floats. A mirror holds no such
-    // array: read its vertices through the getters above.
+    // The interleaved array: getVertexCount() x getStrideFloats() floats. A mirror or a sharing
+    // attribute holds no such array: read its vertices through the getters above.
     float* getData() { return m_vertices.data(); }
     const float* getData() const { return m_vertices.data(); }
     int getStrideFloats() const { return m_format.getFloatsPerVertex(); }
@@ -197,6 +208,8 @@ private:
     // The attribute whose positions and normals a mirror shares; m_vertices then holds only the
     // texture coordinates.
     Core::igRef<igGeometryAttr> m_mirror;
+    // The attribute whose vertices this one's primitives take; m_vertices is then empty.
+    Core::igRef<igGeometryAttr> m_shared;
 };
 
 }  // namespace Gap::Attrs

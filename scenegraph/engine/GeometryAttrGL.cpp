@@ -33,8 +33,9 @@ void igGeometryAttr::draw() const
 {
     if (m_primitiveType == kPrimitiveNone || m_vertexCount == 0 || !isConsistent())
         return;
-    // A mirror's positions and normals are its source's; its texture coordinates its own.
-    const igGeometryAttr& shared = m_mirror ? *m_mirror : *this;
+    // A mirror's positions and normals are its source's, its texture coordinates its own; a
+    // sharing attribute's vertices are all its source's.
+    const igGeometryAttr& shared = m_mirror ? *m_mirror : m_shared ? *m_shared : *this;
     const float* data = shared.m_vertices.data();
     const GLsizei stride = shared.getStrideBytes();
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -48,7 +49,7 @@ void igGeometryAttr::draw() const
         if (m_mirror)
             glTexCoordPointer(texture, GL_FLOAT, 0, m_vertices.data());
         else
-            glTexCoordPointer(texture, GL_FLOAT, stride, data + getTextureCoordinateOffset());
+            glTexCoordPointer(texture, GL_FLOAT, stride, data + shared.getTextureCoordinateOffset());
     }
     // The shared normals face the other way: two-sided lighting reverses them for the
     // back-facing triangles, the ones this side shows. Nothing else draws with it on.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/ZephyronModel.h"
+#include "scenegraph/EdgeBuilder.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/VisualContextHolder.h"
 #include "scenegraph/engine/GeometryAttr.h"
@@ -330,6 +331,64 @@ TEST_F(EdgeShadersTest, EachFrameRefillsTheGeometryOfTheFrameBefore)
     const int64_t live = igObject::getLiveObjectCount();
     factory->PrepareShaders();
     EXPECT_EQ(igObject::getLiveObjectCount(), live - 1) << "the edge list";
+}
+
+// A group made by the edge builder carries its lines: its whole edges are drawn as indices into
+// them, an edge extended past a corner from points of its own.
+TEST_F(EdgeShadersTest, WholeEdgesAreDrawnByIndexIntoTheGroupsOwnLines)
+{
+    auto* corner = new CVertex(CPoint3d(0, 0, 0));
+    CEdge* along = Edge(corner, new CVertex(CPoint3d(20, 0, 0)));
+    CEdge* up = Edge(corner, new CVertex(CPoint3d(0, 20, 0)));
+    CEdge* apart = Edge(CPoint3d(5, 10, 0), CPoint3d(15, 10, 0));
+    zephyron::graphics::EdgeBuilder builder(model->GetRoot());
+    for (CEdge* edge : {along, up, apart})
+        builder.AddEdge(edge);
+    const igRef<Sg::igNode> built = builder.Build();
+    auto* holder = Gap::Core::igDynamicCast<Sg::igGroup>(built.get());
+    ASSERT_TRUE(holder && holder->getChildCount() == 1);
+    auto* group = Gap::Core::igDynamicCast<Ext::EdgeGroup>(holder->getChild(0));
+    ASSERT_NE(group, nullptr);
+    auto* own = Gap::Core::igDynamicCast<Sg::igGeometry>(group->getChild(0));
+    ASSERT_NE(own, nullptr);
+
+    struct Case {
+        bool extension;
+        int indexedEdges;
+        int copiedEdges;
+    };
+    const Case cases[] = {{false, 3, 0}, {true, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        settings->SetExtension(c.extension);
+        settings->SetExtensionLength(c.extension ? 4 : 0);
+        Record(group);
+        int indexed = 0;
+        int copied = 0;
+        for (int i = 0; i < RecordedCount(); ++i) {
+            auto* lines = Gap::Core::igDynamicCast<Attrs::igGeometryAttr>(Recorded(i).geometry->getAttr(0));
+            ASSERT_NE(lines, nullptr);
+            if (!lines->getSharedSource()) {
+                copied += lines->getPrimitiveCount();
+                continue;
+            }
+            EXPECT_EQ(lines->getSharedSource(), own->getAttr(0));
+            const Gap::Gfx::igIndexArray* indices = lines->getIndexArray();
+            ASSERT_NE(indices, nullptr);
+            ASSERT_EQ(indices->getCount(), 2 * lines->getPrimitiveCount());
+            EXPECT_TRUE(lines->isConsistent());
+            for (int k = 0; k < indices->getCount(); ++k) {
+                const int edge = static_cast<int>(indices->get(k)) / 2;
+                const CEdge* drawn = group->getEdgeList()->get(edge);
+                const auto& p = (k % 2 == 0 ? drawn->GetStart() : drawn->GetEnd())->GetPosition();
+                EXPECT_EQ(lines->getPosition(static_cast<int>(indices->get(k))),
+                          igVec3f(float(p.x), float(p.y), float(p.z)));
+            }
+            indexed += lines->getPrimitiveCount();
+        }
+        EXPECT_EQ(indexed, c.indexedEdges);
+        EXPECT_EQ(copied, c.copiedEdges);
+    }
 }
 
 TEST_F(EdgeShadersTest, HiddenEdgesAreDashedAndSoftOnesDottedUnlessTheyAreProfiles)

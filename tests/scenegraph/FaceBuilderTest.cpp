@@ -258,6 +258,40 @@ TEST_F(FaceBuildTest, TheBackSideHasTheFrontsPositionsWithNegatedNormals)
     EXPECT_FLOAT_EQ(groups[0]->getBulkGeometry(FaceGroup::kFront)->getBound()->getMax()[2], 2.0f);
 }
 
+// Faces drawn in plain colours: both sides without texture coordinates, the back with no array
+// of its own; asked for again with a texture, the same triangles come with coordinates.
+TEST_F(FaceBuildTest, UntexturedTrianglesCarryNoTextureCoordinates)
+{
+    AddSquareFace(Root(), 0, 0, 1);
+    FaceBuilder builder(&Root());
+    AddFaces(Root(), builder);
+    const igRef<igNode> node = builder.Build();
+    const auto groups = FaceGroups(node.get());
+    ASSERT_EQ(groups.size(), 1u);
+    builder.BuildBulkGeometry(groups[0], false);
+
+    const igGeometryAttr* front = GeometryOf(groups[0]->getBulkGeometry(FaceGroup::kFront));
+    const igGeometryAttr* back = GeometryOf(groups[0]->getBulkGeometry(FaceGroup::kBack));
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(FaceBuilder::HasTextureCoordinates(groups[0]->getBulkGeometry(FaceGroup::kFront)));
+    EXPECT_FALSE(FaceBuilder::HasTextureCoordinates(groups[0]->getBulkGeometry(FaceGroup::kBack)));
+    EXPECT_EQ(front->getStrideFloats(), 6) << "position and normal";
+    ASSERT_EQ(front->getPrimitiveCount(), 2);
+    ASSERT_EQ(back->getVertexCount(), front->getVertexCount());
+    EXPECT_EQ(back->getMirrorSource(), front);
+    for (int i = 0; i < front->getVertexCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back->getPosition(i), front->getPosition(i));
+        EXPECT_FLOAT_EQ(back->getNormal(i)[2], -front->getNormal(i)[2]);
+    }
+
+    builder.BuildBulkGeometry(groups[0]);
+    EXPECT_TRUE(FaceBuilder::HasTextureCoordinates(groups[0]->getBulkGeometry(FaceGroup::kFront)));
+    EXPECT_TRUE(FaceBuilder::HasTextureCoordinates(groups[0]->getBulkGeometry(FaceGroup::kBack)));
+    EXPECT_EQ(GeometryOf(groups[0]->getBulkGeometry(FaceGroup::kFront))->getPrimitiveCount(), 2);
+}
+
 TEST_F(FaceBuildTest, AProjectiveSideHasFourTextureComponentsWithQFromW)
 {
     CFace* face = AddSquareFace(Root(), 0, 0, 1);

@@ -186,11 +186,59 @@ TEST_F(GeomAttrTest, AMirrorSharesItsSourcesPositionsWithNormalsReversedAndItsOw
         back->extendBound(box);
         EXPECT_EQ(box.getMax(), igVec3f(2, 2, 1));
     }
+    // Without texture coordinates the mirror holds no array; one coordinate too many is refused.
+    igRef<igGeometryAttr> plain = igGeometryAttr::_instantiate();
+    EXPECT_FALSE(plain->mirror(front.get(), igVertexFormat::kNoTextureCoordinates, std::vector<float>(1, 0.0f)));
+    ASSERT_TRUE(plain->mirror(front.get(), igVertexFormat::kNoTextureCoordinates, {}));
+    ASSERT_TRUE(plain->setPrimitives(kPrimitiveTriangles, 1));
+    EXPECT_TRUE(plain->isConsistent());
+    EXPECT_FALSE(plain->getVertexFormat().hasTextureCoordinates());
+    EXPECT_EQ(plain->getPosition(2), front->getPosition(2));
+    EXPECT_EQ(plain->getNormal(2), igVec3f(0, 0, -1));
+    EXPECT_EQ(plain->getTextureCoordinate(1), igVec4f());
     // A mirror of a mirror is refused: the shared vertices have one owner.
     igRef<igGeometryAttr> back = igGeometryAttr::_instantiate();
     ASSERT_TRUE(back->mirror(front.get(), igVertexFormat::kTextureCoordinates2, std::vector<float>(6, 0.0f)));
     igRef<igGeometryAttr> again = igGeometryAttr::_instantiate();
     EXPECT_FALSE(again->mirror(back.get(), igVertexFormat::kTextureCoordinates2, std::vector<float>(6, 0.0f)));
+}
+
+// Lines over another attribute's vertices: they read back as the source's, picked by the
+// sharing attribute's own indices, and the sharing attribute holds no array.
+TEST_F(GeomAttrTest, ASharingAttributeDrawsSomeOfAnothersVerticesByIndex)
+{
+    igRef<igGeometryAttr> source = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(source->configure(igVertexFormat::positions(), 4));
+    const float points[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    source->setPositions(0, points, 4);
+    ASSERT_TRUE(source->setPrimitives(kPrimitiveLines, 2));
+
+    igRef<igGeometryAttr> some = igGeometryAttr::_instantiate();
+    EXPECT_FALSE(some->share(nullptr));
+    EXPECT_FALSE(some->share(some.get()));
+    ASSERT_TRUE(some->share(source.get()));
+    EXPECT_EQ(some->getSharedSource(), source.get());
+    EXPECT_EQ(some->getVertexCount(), 4);
+    EXPECT_EQ(some->getPosition(3), igVec3f(1, 1, 0));
+    some->setPosition(3, igVec3f(5, 5, 5));
+    EXPECT_EQ(source->getPosition(3), igVec3f(1, 1, 0)) << "the source's vertices are not written";
+
+    igRef<Gap::Gfx::igIndexArray> indices = Gap::Gfx::igIndexArray::_instantiate();
+    const uint32_t second[] = {2, 3};
+    indices->setIndices(second, 2);
+    some->setIndexArray(indices.get());
+    ASSERT_TRUE(some->setPrimitives(kPrimitiveLines, 1));
+    EXPECT_TRUE(some->isConsistent());
+    const uint32_t beyond[] = {2, 4};
+    indices->setIndices(beyond, 2);
+    EXPECT_FALSE(some->isConsistent()) << "an index past the source's vertices";
+
+    // Neither a sharing attribute nor a mirror is shared in turn.
+    igRef<igGeometryAttr> again = igGeometryAttr::_instantiate();
+    EXPECT_FALSE(again->share(some.get()));
+    // Configured anew, it holds its own vertices again.
+    ASSERT_TRUE(some->configure(igVertexFormat::positions(), 2));
+    EXPECT_EQ(some->getSharedSource(), nullptr);
 }
 
 TEST_F(GeomAttrTest, ABoxOutlineDrawsTwelveEdgesThroughItsIndexArray)
