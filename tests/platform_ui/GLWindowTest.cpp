@@ -154,8 +154,10 @@ TEST_F(GLWindow, MenuCommandChangesTheBackgroundOfTheNextFrame)
     const int paints = Window().Paints();
     wxCommandEvent command(wxEVT_MENU, CTriangleFrame::kGreenBackgroundCommand);
     wxPostEvent(&Window(), command);
-    ASSERT_TRUE(Window().WaitForPaintAfter(paints));
-    EXPECT_TRUE(PixelNear(Window().LastPaint().outside, kGreenPixel));
+    // A paint the window system asked for (an expose) may come before the command's.
+    ASSERT_TRUE(PumpEventsUntil([&] {
+        return Window().Paints() > paints && PixelNear(Window().LastPaint().outside, kGreenPixel);
+    })) << "no frame after the command showed the green background";
     EXPECT_TRUE(PixelNear(Window().LastPaint().inside, kRedPixel));
 }
 
