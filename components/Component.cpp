@@ -249,10 +249,7 @@ void CComponent::ReadRecord(CArchive& ar)
         }
     }
     RemoveAll();
-    CRecordAdoptions adopted(*this, [this](CEntity* entity) {
-        m_entities.EraseLast(AsElement(entity));
-        EraseLast(m_annotations, entity);
-    });
+    CRecordAdoptions adopted = AdoptionsOfListedEntities();
     if (schema >= 9)
         ReadManagersBeforeEntities(ar, schema);
     ReadEntities(ar, adopted);
@@ -270,13 +267,24 @@ void CComponent::ReadManagersBeforeEntities(CArchive& ar, int32_t)
 
 void CComponent::ReadEntityList(CArchive& ar)
 {
-    CRecordAdoptions adopted(*this, [this](CEntity* entity) {
-        m_entities.EraseLast(AsElement(entity));
-        EraseLast(m_annotations, entity);
-    });
+    CRecordAdoptions adopted = AdoptionsOfListedEntities();
     ReadEntities(ar, adopted);
     adopted.Keep();
     InvalidateBounds();
+}
+
+CRecordAdoptions CComponent::AdoptionsOfListedEntities()
+{
+    // ReadEntities appends every entity it notes to the list, so the list itself tells which
+    // they were: the guard keeps no copy of millions of links.
+    const size_t listedBefore = m_entities.size();
+    return CRecordAdoptions(
+        *this,
+        [this](CEntity* entity) {
+            m_entities.EraseLast(AsElement(entity));
+            EraseLast(m_annotations, entity);
+        },
+        [this, listedBefore](size_t place) -> CEntity* { return m_entities[listedBefore + place]; });
 }
 
 void CComponent::ReadEntities(CArchive& ar, CRecordAdoptions& adopted)

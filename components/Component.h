@@ -265,6 +265,8 @@ protected:
 private:
     void ReadRecord(CArchive& ar);
     void ReadEntities(CArchive& ar, class CRecordAdoptions& adopted);
+    // What a failed record gives up: the entities it appended to the list, from the end.
+    class CRecordAdoptions AdoptionsOfListedEntities();
     void ReadManagersBeforeEntities(CArchive& ar, int32_t schema);
     void ReadPartsAfterEntities(CArchive& ar, int32_t schema);
     void ReadActiveSectionPlane(CArchive& ar);
