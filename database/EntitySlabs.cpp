@@ -235,9 +235,8 @@ private:
     }
 
     // A large model fills chunk after chunk: their pages are mapped a stretch ahead of the
-    // blocks handed out, one call for many pages instead of a fault each. Huge pages are not
-    // asked for: a system short of free memory (its file cache fills the rest) would compact
-    // memory for each of them first, which costs far more than the faults it saves.
+    // blocks handed out, one call for many pages instead of a fault each, and without asking
+    // for huge pages (see PrepareFreshPages).
     void PrepareNextStretch()
     {
         constexpr size_t kStretch = size_t{256} << 10;

@@ -115,7 +115,7 @@ void CArchive::LoadTable::Grow()
     }
     constexpr size_t bytes = kBlock * sizeof(uint32_t);
     m_blocks.reserve(m_blocks.size() + 1);
-    // Aligned to its size, so that the system can give the block huge pages.
+    // Aligned to its size, so that a system with huge pages free can back the block with one.
     auto* block = static_cast<uint32_t*>(std::aligned_alloc(bytes, bytes));
     if (!block)
         throw std::bad_alloc();

@@ -218,8 +218,8 @@ private:
     // 512 MB that the load's objects turned out to lie in (region 31 names an entry of a list
     // of the pointers outside them). The table grows in blocks that are never copied: a small
     // first one, so that a small load touches little, then blocks of 2 MB whose pages are
-    // mapped at once (huge pages where the system has them), since every fresh page costs a
-    // fault.
+    // mapped at once (in huge pages where the system has them free), since every fresh page
+    // costs a fault.
     class LoadTable {
     public:
         LoadTable() = default;
