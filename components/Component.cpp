@@ -220,6 +220,10 @@ void VisitWithDefinitions(CComponent& component, std::unordered_set<const CCompo
 
 }  // namespace
 
+struct CComponent::NotedInstances {
+    std::unordered_map<const CComponent*, std::vector<CComponentInstance*>> byComponent;
+};
+
 void CComponent::Serialize(CArchive& ar)
 {
     SerializeGuarded(ar, [&] {
@@ -381,6 +385,7 @@ void CComponent::AfterReading()
     // The uses are counted once, by the outermost component record read: it reaches the
     // definitions read inside it, which would otherwise count their entities twice (and the
     // materials of their own managers, which it does not clear, twice over).
+    NotedInstances noted;
     if (t_componentRecordsBeingRead <= 1) {
         CSuspendUndo suspend;
         auto clear = [](CComponent& component) {
@@ -389,10 +394,10 @@ void CComponent::AfterReading()
         };
         std::unordered_set<const CComponent*> cleared;
         VisitWithDefinitions(*this, cleared, clear);
-        RecountMaterialUses();
+        RecountMaterialUses(&noted);
     }
     if (GetEntityType() == kEntityComponent)
-        DropDefinitionCycles();
+        DropDefinitionCycles(&noted);
 }
 
 void CComponent::WriteRecord(CArchive& ar)
@@ -975,6 +980,11 @@ bool CComponent::CanContain(const CComponentDefinition*) const
 
 int CComponent::DropDefinitionCycles()
 {
+    return DropDefinitionCycles(nullptr);
+}
+
+int CComponent::DropDefinitionCycles(const NotedInstances* noted)
+{
     // Depth-first over "definition places definition": an instance leading back to a
     // definition still being walked closes a cycle.
     enum class State { kWalking, kDone };
@@ -982,16 +992,27 @@ int CComponent::DropDefinitionCycles()
     std::vector<CComponentInstance*> closing;
     auto walk = [&](auto& self, const CComponent* component) -> void {
         states[component] = State::kWalking;
-        for (CDrawingElement* entity : component->m_entities) {
-            CComponentInstance* instance = AsInstanceClass(entity);
+        auto visit = [&](CComponentInstance* instance) {
             CComponentDefinition* definition = instance ? instance->GetDefinition() : nullptr;
             if (!definition)
-                continue;
+                return;
             const auto found = states.find(definition);
             if (found == states.end())
                 self(self, definition);
             else if (found->second == State::kWalking)
                 closing.push_back(instance);
+        };
+        const std::vector<CComponentInstance*>* listed = nullptr;
+        if (noted) {
+            const auto found = noted->byComponent.find(component);
+            listed = found != noted->byComponent.end() ? &found->second : nullptr;
+        }
+        if (listed) {
+            for (CComponentInstance* instance : *listed)
+                visit(instance);
+        } else {
+            for (CDrawingElement* entity : component->m_entities)
+                visit(AsInstanceClass(entity));
         }
         states[component] = State::kDone;
     };
@@ -1045,15 +1066,26 @@ const std::vector<CDrawingElement*>& CComponent::GetSectionPlanes() const
 
 void CComponent::RecountMaterialUses()
 {
-    auto count = [](CComponent& component) {
+    RecountMaterialUses(nullptr);
+}
+
+void CComponent::RecountMaterialUses(NotedInstances* noted)
+{
+    auto count = [noted](CComponent& component) {
         if (CMaterial* material = component.GetMaterial())
             material->AddUse(false);
+        std::vector<CComponentInstance*>* instances = noted ? &noted->byComponent[&component] : nullptr;
         for (CDrawingElement* entity : component.m_entities) {
             if (!entity)
                 continue;
             if (CMaterial* material = entity->GetMaterial())
                 material->AddUse(false);
-            if (entity->GetEntityType() != kEntityFace)
+            const int type = entity->GetEntityType();
+            if (instances && IsInstanceType(type)) {
+                if (CComponentInstance* instance = AsInstanceClass(entity))
+                    instances->push_back(instance);
+            }
+            if (type != kEntityFace)
                 continue;
             if (CMaterial* back = static_cast<CFace*>(entity)->GetBackMaterial())
                 back->AddUse(false);
