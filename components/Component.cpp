@@ -215,6 +215,10 @@ void VisitWithDefinitions(CComponent& component, std::unordered_set<const CCompo
 
 }  // namespace
 
+struct CComponent::NotedInstances {
+    std::unordered_map<const CComponent*, std::vector<CComponentInstance*>> byComponent;
+};
+
 void CComponent::Serialize(CArchive& ar)
 {
     SerializeGuarded(ar, [&] {
@@ -244,10 +248,7 @@ void CComponent::ReadRecord(CArchive& ar)
         }
     }
     RemoveAll();
-    CRecordAdoptions adopted(*this, [this](CEntity* entity) {
-        m_entities.EraseLast(As<CDrawingElement>(entity));
-        EraseLast(m_annotations, entity);
-    });
+    CRecordAdoptions adopted = AdoptionsOfListedEntities();
     if (schema >= 9)
         ReadManagersBeforeEntities(ar, schema);
     ReadEntities(ar, adopted);
@@ -265,13 +266,24 @@ void CComponent::ReadManagersBeforeEntities(CArchive& ar, int32_t)
 
 void CComponent::ReadEntityList(CArchive& ar)
 {
-    CRecordAdoptions adopted(*this, [this](CEntity* entity) {
-        m_entities.EraseLast(As<CDrawingElement>(entity));
-        EraseLast(m_annotations, entity);
-    });
+    CRecordAdoptions adopted = AdoptionsOfListedEntities();
     ReadEntities(ar, adopted);
     adopted.Keep();
     InvalidateBounds();
+}
+
+CRecordAdoptions CComponent::AdoptionsOfListedEntities()
+{
+    // ReadEntities appends every entity it notes to the list, so the list itself tells which
+    // they were: the guard keeps no copy of millions of links.
+    const size_t listedBefore = m_entities.size();
+    return CRecordAdoptions(
+        *this,
+        [this](CEntity* entity) {
+            m_entities.EraseLast(As<CDrawingElement>(entity));
+            EraseLast(m_annotations, entity);
+        },
+        [this, listedBefore](size_t place) -> CEntity* { return m_entities[listedBefore + place]; });
 }
 
 void CComponent::ReadEntities(CArchive& ar, CRecordAdoptions& adopted)
@@ -368,6 +380,7 @@ void CComponent::AfterReading()
     // The uses are counted once, by the outermost component record read: it reaches the
     // definitions read inside it, which would otherwise count their entities twice (and the
     // materials of their own managers, which it does not clear, twice over).
+    NotedInstances noted;
     if (IsOutermostComponentRecord()) {
         CSuspendUndo suspend;
         auto clear = [](CComponent& component) {
@@ -376,10 +389,10 @@ void CComponent::AfterReading()
         };
         std::unordered_set<const CComponent*> cleared;
         VisitWithDefinitions(*this, cleared, clear);
-        RecountMaterialUses();
+        RecountMaterialUses(&noted);
     }
     if (GetEntityType() == kEntityComponent)
-        DropDefinitionCycles();
+        DropDefinitionCycles(&noted);
 }
 
 void CComponent::WriteRecord(CArchive& ar)
@@ -962,6 +975,11 @@ bool CComponent::CanContain(const CComponentDefinition*) const
 
 int CComponent::DropDefinitionCycles()
 {
+    return DropDefinitionCycles(nullptr);
+}
+
+int CComponent::DropDefinitionCycles(const NotedInstances* noted)
+{
     // Depth-first over "definition places definition": an instance leading back to a
     // definition still being walked closes a cycle.
     enum class State { kWalking, kDone };
@@ -969,16 +987,27 @@ int CComponent::DropDefinitionCycles()
     std::vector<CComponentInstance*> closing;
     auto walk = [&](auto& self, const CComponent* component) -> void {
         states[component] = State::kWalking;
-        for (CDrawingElement* entity : component->m_entities) {
-            CComponentInstance* instance = As<CComponentInstance>(entity);
+        auto visit = [&](CComponentInstance* instance) {
             CComponentDefinition* definition = instance ? instance->GetDefinition() : nullptr;
             if (!definition)
-                continue;
+                return;
             const auto found = states.find(definition);
             if (found == states.end())
                 self(self, definition);
             else if (found->second == State::kWalking)
                 closing.push_back(instance);
+        };
+        const std::vector<CComponentInstance*>* listed = nullptr;
+        if (noted) {
+            const auto found = noted->byComponent.find(component);
+            listed = found != noted->byComponent.end() ? &found->second : nullptr;
+        }
+        if (listed) {
+            for (CComponentInstance* instance : *listed)
+                visit(instance);
+        } else {
+            for (CDrawingElement* entity : component->m_entities)
+                visit(As<CComponentInstance>(entity));
         }
         states[component] = State::kDone;
     };
@@ -1032,18 +1061,27 @@ const std::vector<CDrawingElement*>& CComponent::GetSectionPlanes() const
 
 void CComponent::RecountMaterialUses()
 {
-    auto count = [](CComponent& component) {
+    RecountMaterialUses(nullptr);
+}
+
+void CComponent::RecountMaterialUses(NotedInstances* noted)
+{
+    auto count = [noted](CComponent& component) {
         if (CMaterial* material = component.GetMaterial())
             material->AddUse(false);
+        std::vector<CComponentInstance*>* instances = noted ? &noted->byComponent[&component] : nullptr;
         for (CDrawingElement* entity : component.m_entities) {
             if (!entity)
                 continue;
             if (CMaterial* material = entity->GetMaterial())
                 material->AddUse(false);
-            if (entity->GetEntityType() != kEntityFace)
-                continue;
-            if (CMaterial* back = static_cast<CFace*>(entity)->GetBackMaterial())
-                back->AddUse(false);
+            if (instances) {
+                if (CComponentInstance* instance = As<CComponentInstance>(entity))
+                    instances->push_back(instance);
+            }
+            if (CFace* face = As<CFace>(entity))
+                if (CMaterial* back = face->GetBackMaterial())
+                    back->AddUse(false);
         }
     };
     std::unordered_set<const CComponent*> counted;

@@ -268,6 +268,14 @@ protected:
 private:
     void ReadRecord(CArchive& ar);
     void ReadEntities(CArchive& ar, class CRecordAdoptions& adopted);
+    // What a failed record gives up: the entities it appended to the list, from the end.
+    class CRecordAdoptions AdoptionsOfListedEntities();
+    // The instances among the entities of the components a walk reached, noted as it passed:
+    // after a read, counting the material uses walks millions of entities, and the search for
+    // definition cycles then needs only the instances among them.
+    struct NotedInstances;
+    void RecountMaterialUses(NotedInstances* noted);
+    int DropDefinitionCycles(const NotedInstances* noted);
     void ReadManagersBeforeEntities(CArchive& ar, int32_t schema);
     void ReadPartsAfterEntities(CArchive& ar, int32_t schema);
     void ReadActiveSectionPlane(CArchive& ar);

@@ -39,8 +39,13 @@ void KeepUnownedObject(CObject* object)
 void KeepUntilAdopted(CEntity* entity)
 {
     IModelContext* model = GetCurrentModel();
-    if (entity && !entity->GetParent() && model)
-        model->GetDroppedObjects().Keep(entity);
+    if (!entity || !model)
+        return;
+    // Records name what they keep here more often than they bring it (the second use of an
+    // edge): the pool's answer comes before the entity's parent is looked up.
+    CDroppedObjectPool& pool = model->GetDroppedObjects();
+    if (!pool.Contains(entity) && !entity->GetParent())
+        pool.Keep(entity);
 }
 
 void NoteTakenOver(const CEntity* entity)
@@ -53,14 +58,14 @@ void NoteTakenOver(const CEntity* entity)
         pool.Release(entity);
 }
 
-CRecordAdoptions::CRecordAdoptions(const CEntity& container, Remove remove)
-    : m_container(container), m_remove(std::move(remove))
+CRecordAdoptions::CRecordAdoptions(const CEntity& container, Remove remove, Noted noted)
+    : m_container(container), m_remove(std::move(remove)), m_noted(std::move(noted))
 {}
 
 CRecordAdoptions::~CRecordAdoptions()
 {
-    for (size_t i = m_adopted.size(); i-- > 0;) {
-        CEntity* entity = m_adopted[i];
+    for (size_t i = m_madeHere.size(); i-- > 0;) {
+        CEntity* entity = m_noted ? m_noted(i) : m_adopted[i];
         const bool madeHere = m_madeHere[i];
         m_remove(entity);
         if (entity->GetParent() == &m_container)

@@ -98,8 +98,12 @@ void EraseLast(List& list, const Item& item)
 class CRecordAdoptions {
 public:
     using Remove = std::function<void(CEntity*)>;
+    // The entity noted at a place (0 for the first noted), for a container that lists every one
+    // at the end of a list of its own as it notes it, and takes nothing else into that list
+    // meanwhile: the guard then reads them back from there instead of keeping a copy.
+    using Noted = std::function<CEntity*(size_t)>;
 
-    CRecordAdoptions(const CEntity& container, Remove remove);
+    CRecordAdoptions(const CEntity& container, Remove remove, Noted noted = nullptr);
     ~CRecordAdoptions();
     CRecordAdoptions(const CRecordAdoptions&) = delete;
     CRecordAdoptions& operator=(const CRecordAdoptions&) = delete;
@@ -107,13 +111,16 @@ public:
     // Room for that many more notes; callers pass counts checked against the bytes left.
     void Reserve(size_t count)
     {
-        m_adopted.reserve(m_adopted.size() + count);
+        if (!m_noted)
+            m_adopted.reserve(m_adopted.size() + count);
         m_madeHere.reserve(m_madeHere.size() + count);
     }
     void Note(CEntity* entity, bool madeHere)
     {
-        m_adopted.PrepareAhead(m_prepared);
-        m_adopted.push_back(entity);
+        if (!m_noted) {
+            m_adopted.PrepareAhead(m_prepared);
+            m_adopted.push_back(entity);
+        }
         m_madeHere.push_back(madeHere);
     }
     void Keep()
@@ -125,8 +132,9 @@ public:
 private:
     const CEntity& m_container;
     Remove m_remove;
-    // A record may adopt millions: 32-bit links, and whether each was made in the record in a
-    // bit of its own.
+    Noted m_noted;
+    // A record may adopt millions: 32-bit links (unless the container's own list holds them),
+    // and whether each was made in the record in a bit of its own.
     CSlabRefList<CEntity> m_adopted;
     std::vector<bool> m_madeHere;
     size_t m_prepared = 0;

@@ -38,6 +38,7 @@ public:
     bool Release(const CObject* object);
     bool Release(const CEntity* entity);
     bool Contains(const CObject* object) const;
+    bool Contains(const CEntity* entity) const { return Holds(entity); }
     bool IsEmpty() const { return m_count == 0; }
     int GetCount() const { return static_cast<int>(m_count); }
     // Frees every object, the one kept last first (later records refer back to earlier ones):

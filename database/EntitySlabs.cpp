@@ -10,6 +10,7 @@
 
 #include "database/CurrentModel.h"
 #include "database/IModelContext.h"
+#include "platform/mfc/FreshPages.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ public:
 
     // A chunk with fresh zero pages, readable and writable; null when the range is used up or
     // cannot be had.
-    char* TakeChunk(bool hugePages)
+    char* TakeChunk()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!Reserve())
@@ -58,8 +59,6 @@ public:
             m_spare.push_back(chunk);
             return nullptr;
         }
-        if (hugePages)
-            madvise(chunk, CEntitySlabs::kChunkSize, MADV_HUGEPAGE);
         return chunk;
     }
 
@@ -204,6 +203,8 @@ public:
         }
         if (m_next + m_blockSize > m_end && !AddChunk())
             return nullptr;
+        if (m_next + m_blockSize > m_prepared)
+            PrepareNextStretch();
         void* block = m_next;
         m_next += m_blockSize;
         return block;
@@ -219,16 +220,30 @@ public:
 private:
     bool AddChunk()
     {
-        // A slab's first chunk keeps small pages: most models are small, and a huge page each
-        // for five slabs would make every small model cost 10 MB.
-        char* chunk = CChunkSpace::Get().TakeChunk(!m_chunks.empty());
+        char* chunk = CChunkSpace::Get().TakeChunk();
         if (!chunk)
             return false;
+        // A slab's first chunk has its pages mapped one fault at a time, as they are reached:
+        // most models are small, and mapping stretches ahead for each slab would make every
+        // small model cost megabytes.
+        m_prepared = m_chunks.empty() ? chunk + kChunkSize : chunk;
         m_chunks.push_back(chunk);
         *reinterpret_cast<CSlab**>(chunk) = this;
         m_next = chunk + kChunkHeaderSize;
         m_end = chunk + kChunkSize;
         return true;
+    }
+
+    // A large model fills chunk after chunk: their pages are mapped a stretch ahead of the
+    // blocks handed out, one call for many pages instead of a fault each, and without asking
+    // for huge pages (see PrepareFreshPages).
+    void PrepareNextStretch()
+    {
+        constexpr size_t kStretch = size_t{256} << 10;
+        char* const until =
+            m_end - m_prepared > static_cast<ptrdiff_t>(kStretch) ? m_prepared + kStretch : m_end;
+        PrepareFreshPages(m_prepared, static_cast<size_t>(until - m_prepared));
+        m_prepared = until;
     }
 
     CEntitySlabs& m_set;
@@ -237,6 +252,8 @@ private:
     size_t m_freeCount = 0;
     char* m_next = nullptr;
     char* m_end = nullptr;
+    // The end of the pages of the current chunk that are mapped already.
+    char* m_prepared = nullptr;
     std::vector<char*> m_chunks;
 };
 

@@ -3,9 +3,9 @@
 // vertices, edges, edge uses, loops and faces; each from the general heap would cost a block
 // header, a scattered page and a free on the way out. Instead every class that opts in has a
 // slab in the model's set: blocks of the class's size carved from 2 MB chunks, with erased
-// entities' blocks on a free list for the next entity of that class. Chunks after a slab's first
-// are advised for huge pages, so a large model touches a few hundred pages instead of a few
-// hundred thousand.
+// entities' blocks on a free list for the next entity of that class. The pages of chunks after a
+// slab's first are mapped a stretch ahead of the blocks handed out, so a large model makes a few
+// thousand calls instead of a few hundred thousand faults.
 //
 // Which set receives a new entity: the current model's (IModelContext::GetEntitySlabs). Without
 // a current model, or one without slabs, the entity comes from the general heap. Freeing goes by

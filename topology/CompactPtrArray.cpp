@@ -1,6 +1,7 @@
 #include "topology/CompactPtrArray.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -91,6 +92,18 @@ void CCompactPtrArray::SetCapacity(int n)
     if (n == GetCapacity())
         return;
     const int kept = std::min(GetCount(), n);
+    if (n > 1 && !IsInline()) {
+        // From no slots or a block to a block the links move as they are, without being decoded
+        // and encoded.
+        SlotBlock* block = NewBlock(n);
+        if (kept > 0) {
+            std::memcpy(SlotsOf(block), SlotsOf(Block()), sizeof(Slot) * static_cast<size_t>(kept));
+            block->count = static_cast<uint16_t>(kept);
+        }
+        FreeSlots();
+        m_bits = reinterpret_cast<uintptr_t>(block);
+        return;
+    }
     CCompactPtrArray grown;
     grown.m_bits = n == 1 ? kInlineBit : reinterpret_cast<uintptr_t>(NewBlock(n));
     grown.SetCount(kept);
@@ -110,7 +123,7 @@ void CCompactPtrArray::Reserve(int n)
     SetCapacity(std::max(capacity + step, n));
 }
 
-bool CCompactPtrArray::Append(CObject* item)
+bool CCompactPtrArray::AppendGrowing(CObject* item)
 {
     if (IsFull())
         return false;

@@ -49,7 +49,18 @@ public:
     // Grows by the rule above when the capacity is below n (n at most kMaxCount).
     void Reserve(int n);
     // False, and nothing stored, when the array already holds kMaxCount items.
-    bool Append(CObject* item);
+    bool Append(CObject* item)
+    {
+        // A vertex lists its edges one by one as a file is read: mostly into room it has.
+        if (m_bits != 0 && !IsInline()) {
+            SlotBlock* block = Block();
+            if (block->count < block->capacity) {
+                SlotsOf(block)[block->count++] = item;
+                return true;
+            }
+        }
+        return AppendGrowing(item);
+    }
     // Removes the first item equal to item, moving the later ones down; false when absent.
     bool Remove(const CObject* item);
     // Keeps the slots.
@@ -84,6 +95,7 @@ private:
     SlotBlock* Block() const { return reinterpret_cast<SlotBlock*>(m_bits); }
     int HeapCount() const { return m_bits == 0 ? 0 : Block()->count; }
     void SetCount(int count);
+    bool AppendGrowing(CObject* item);
     static SlotBlock* NewBlock(int capacity);
     // Frees the slots on the heap; the array is then empty with no capacity.
     void FreeSlots();

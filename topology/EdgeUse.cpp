@@ -82,11 +82,10 @@ void CEdgeUse::ReadRecord(CArchive& ar)
         m_loop = nullptr;
         m_previous = m_next = this;
     }
-    // A record may be the first to name its edge, its loop or (in old files) its neighbours;
-    // until a loop or a component takes them over, the model being read holds them. The use
-    // itself is its loop's.
+    // A record may be the first to name its edge or (in old files) its neighbours; until a loop
+    // or a component takes them over, the model being read holds them. The use itself is its
+    // loop's, and the loop, whose record is being read, sees to its own keeping when it ends.
     KeepUntilAdopted(m_edge);
-    KeepUntilAdopted(m_loop);
     if (schema == 0) {
         for (CEdgeUse* neighbour : {m_previous.Get(), m_next.Get()}) {
             if (neighbour != this)
@@ -171,6 +170,26 @@ void CEdgeUse::SetEdge(CEdge* edge, bool reversed)
         JoinPartnerRing();
 }
 
+template <class Stop>
+CEdgeUse* CEdgeUse::WalkPartners(CEdgeUse* start, Stop stop)
+{
+    // Nearly every ring is one or two uses long: a short walk needs no record of what it passed.
+    // A walk that runs longer starts again remembering every use, so that a ring which does not
+    // come back to where it began ends where it would repeat, as if it had been remembered from
+    // the start (a walk that repeats a use never ends within the short one).
+    constexpr int kShortWalk = 16;
+    CEdgeUse* use = start;
+    for (int step = 0; step < kShortWalk; ++step) {
+        if (!use || stop(use) || !use->m_partner)
+            return use;
+        use = use->m_partner;
+    }
+    std::unordered_set<const CEdgeUse*> seen;
+    for (use = start; use && !stop(use) && use->m_partner && seen.insert(use).second;)
+        use = use->m_partner;
+    return use;
+}
+
 void CEdgeUse::JoinPartnerRing()
 {
     LinkIntoPartnerRing(true);
@@ -190,10 +209,7 @@ void CEdgeUse::LinkIntoPartnerRing(bool announce)
         return;
     }
     // The last use of the ring, whose partner is the first.
-    CEdgeUse* last = first;
-    std::unordered_set<const CEdgeUse*> seen;
-    while (last->m_partner && last->m_partner != first && seen.insert(last).second)
-        last = last->m_partner;
+    CEdgeUse* last = WalkPartners(first, [first](const CEdgeUse* use) { return use->m_partner == first; });
     m_partner = first;
     if (announce)
         last->MarkChanged();
@@ -202,12 +218,9 @@ void CEdgeUse::LinkIntoPartnerRing(bool announce)
 
 CEdgeUse* CEdgeUse::FindPartnerBefore() const
 {
-    std::unordered_set<const CEdgeUse*> seen;
-    for (CEdgeUse* use = m_partner; use && seen.insert(use).second; use = use->m_partner) {
-        if (use->m_partner == this)
-            return use;
-    }
-    return nullptr;
+    CEdgeUse* before =
+        WalkPartners(m_partner, [this](const CEdgeUse* use) { return use->m_partner == this; });
+    return before && before->m_partner == this ? before : nullptr;
 }
 
 void CEdgeUse::LeavePartnerRing()

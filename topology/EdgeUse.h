@@ -97,6 +97,10 @@ private:
     void LinkIntoPartnerRing(bool announce);
     // The use whose partner is this one; null when none is found on the way round.
     CEdgeUse* FindPartnerBefore() const;
+    // Follows the partner links from start to the first use for which stop holds; else to the
+    // use without a partner, or where the walk would repeat a use. Null for a null start.
+    template <class Stop>
+    static CEdgeUse* WalkPartners(CEdgeUse* start, Stop stop);
     int CheckOwnValidity(int level, CCheckedObjectMap* map);
 
     // 32-bit links: a file holds millions of uses.

@@ -289,6 +289,21 @@ void CLoop::ReadRecord(CArchive& ar)
     else if (first)
         RelinkStoredRing();
     DisownUsesOutsideRing(ar, firstNested, reading.GetNamingUsesRead());
+    KeepUnlessReadForFace(ar, reading.GetNamingUsesRead());
+}
+
+void CLoop::KeepUnlessReadForFace(const CArchive& ar, uint32_t namingUsesRead)
+{
+    // A face's record reads its loops and takes each as its record ends (or fails, and drops
+    // what it read): nothing else creates a loop directly inside a face's record. A loop that
+    // uses named and that another record read has no owner yet: until one takes it, the model
+    // being read holds it, as it holds what a record names before its owner lists it.
+    if (namingUsesRead == 0)
+        return;
+    const CObject* reader = ar.GetEnclosingObject();
+    if (reader && reader->IsKindOf(RUNTIME_CLASS(CFace)))
+        return;
+    KeepUntilAdopted(this);
 }
 
 // A use read inside this record (through its edge, say) may name this loop without the ring

@@ -175,6 +175,7 @@ private:
     void ReadFurtherUses(CArchive& ar);
     void RelinkStoredRing();
     void DisownUsesOutsideRing(CArchive& ar, uint32_t firstNested, uint32_t namingUsesRead);
+    void KeepUnlessReadForFace(const CArchive& ar, uint32_t namingUsesRead);
     class ReadingScope;
     // A use read names this loop: counted when the loop's record is being read (true); false
     // when it is not, and the use cannot be in its ring.

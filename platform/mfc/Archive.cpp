@@ -41,25 +41,30 @@ constexpr uintptr_t kStackReserve = 256 * 1024;
 // The lowest address of this thread's stack, 0 when the system does not tell.
 uintptr_t StackLimit()
 {
-    thread_local const uintptr_t limit = [] {
-        pthread_attr_t attributes;
-        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
-            return uintptr_t(0);
-        void* lowest = nullptr;
-        size_t size = 0;
-        const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
-        pthread_attr_destroy(&attributes);
-        return known ? reinterpret_cast<uintptr_t>(lowest) : uintptr_t(0);
-    }();
-    return limit;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return uintptr_t(0);
+    void* lowest = nullptr;
+    size_t size = 0;
+    const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
+    pthread_attr_destroy(&attributes);
+    return known ? reinterpret_cast<uintptr_t>(lowest) : uintptr_t(0);
 }
 
 // The frame address, not a local's: sanitizers may keep locals off the stack.
 __attribute__((noinline)) bool StackIsRunningOut()
 {
-    const uintptr_t limit = StackLimit();
-    const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return limit != 0 && frame < limit + kStackReserve;
+    // Where this thread's reads stop making objects: kStackReserve above the stack's lowest
+    // address; 0 when that is not known, 1 until it is asked. Every new object asks, so it is a
+    // constant-initialised thread-local word, with no first-use guard.
+    static thread_local uintptr_t stackFloor = 1;
+    uintptr_t floor = stackFloor;
+    if (floor == 1) {
+        const uintptr_t limit = StackLimit();
+        floor = limit != 0 ? limit + kStackReserve : 0;
+        stackFloor = floor;
+    }
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor;
 }
 
 }  // namespace
@@ -109,7 +114,7 @@ void CArchive::LoadTable::Grow()
     }
     constexpr size_t bytes = kBlock * sizeof(uint32_t);
     m_blocks.reserve(m_blocks.size() + 1);
-    // Aligned to its size, so that the system can give the block huge pages.
+    // Aligned to its size, so that a system with huge pages free can back the block with one.
     auto* block = static_cast<uint32_t*>(std::aligned_alloc(bytes, bytes));
     if (!block)
         throw std::bad_alloc();

@@ -189,6 +189,13 @@ public:
     // Loading: whether the object's own record is still being read, so that a back reference
     // from inside that record names an object that is not whole yet.
     bool IsStillReading(const CObject* object) const;
+    // Loading: the object whose record holds the record being read now (the innermost); null
+    // when that record is the outermost one or none is being read.
+    const CObject* GetEnclosingObject() const
+    {
+        const size_t depth = m_objectsBeingRead.size();
+        return depth >= 2 ? m_objectsBeingRead[depth - 2] : nullptr;
+    }
 
 private:
     // A class read from the file: the numbers of the load table name it by its place here.
@@ -211,8 +218,8 @@ private:
     // 512 MB that the load's objects turned out to lie in (region 31 names an entry of a list
     // of the pointers outside them). The table grows in blocks that are never copied: a small
     // first one, so that a small load touches little, then blocks of 2 MB whose pages are
-    // mapped at once (huge pages where the system has them), since every fresh page costs a
-    // fault.
+    // mapped at once (in huge pages where the system has them free), since every fresh page
+    // costs a fault.
     class LoadTable {
     public:
         LoadTable() = default;
@@ -226,7 +233,10 @@ private:
         {
             if (m_size == m_capacity)
                 Grow();
-            Slot(m_size++) = Encode(entry);
+            // Nearly every object lies in the region of the one before it.
+            const uintptr_t regionStart = entry & ~((uintptr_t{1} << kRegionShift) - 1);
+            const bool inLastRegion = (entry & 7) == 0 && m_regions[m_lastRegion] == regionStart;
+            Slot(m_size++) = inLastRegion ? PlaceIn(regionStart, m_lastRegion, entry) : Encode(entry);
         }
         // Shrinks only: the entries of a failed object go.
         void resize(size_t count)

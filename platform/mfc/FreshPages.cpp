@@ -12,7 +12,6 @@
 namespace {
 
 constexpr uintptr_t kPage = 4096;
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 // Below this a few faults cost less than the calls.
 constexpr uintptr_t kLeastRange = 16 * kPage;
 
@@ -27,9 +26,5 @@ void PrepareFreshPages(void* begin, size_t bytes)
     const uintptr_t last = (start + bytes) & ~(kPage - 1);
     if (last <= first || last - first < kLeastRange)
         return;
-    const uintptr_t hugeFirst = (first + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t hugeLast = last & ~(kHugePage - 1);
-    if (hugeLast > hugeFirst)
-        madvise(reinterpret_cast<void*>(hugeFirst), hugeLast - hugeFirst, MADV_HUGEPAGE);
     madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 }

@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <vector>
 
-// Asks the system to back the whole 2 MB pages inside the range with huge pages where it can,
-// and maps every whole page inside the range at once, in one call instead of a fault per page.
-// The contents are unchanged. Only for memory that is written soon after: the pages are
-// committed. Ranges smaller than a few pages are left alone; failures (an older system) too.
+// Maps every whole page inside the range at once, in one call instead of a fault per page. Huge
+// pages are not asked for: where the file cache fills the free memory, as it soon does, the
+// system would compact memory for each one first, at a cost far above the faults saved (it may
+// still use them where it has them free). The contents are unchanged. Only for memory that is
+// written soon after: the pages are committed. Ranges smaller than a few pages are left alone;
+// failures (an older system) too.
 void PrepareFreshPages(void* begin, size_t bytes);
 
 // How far ahead PrepareAhead prepares a list's room.

@@ -22,7 +22,7 @@ TEST_P(FreshPagesTest, TheBytesInsideAndAroundTheRangeStayAsTheyWere)
 {
     constexpr size_t kBuffer = size_t{6} << 20;
     constexpr size_t kAlignment = size_t{2} << 20;
-    // Aligned like the large blocks that readers prepare, so that huge pages can be asked for.
+    // Aligned like the large blocks that readers prepare, which the system may back with huge pages.
     std::unique_ptr<uint8_t, decltype(&std::free)> buffer(
         static_cast<uint8_t*>(std::aligned_alloc(kAlignment, kBuffer)), &std::free);
     ASSERT_TRUE(buffer);

@@ -46,6 +46,30 @@ TEST_F(EdgeUseTest, NewUsesEnterThePartnerRingBeforeTheFirst)
     EXPECT_EQ(third->GetPartner(), first);
 }
 
+TEST_F(EdgeUseTest, PartnerRingsOfAnyLengthKeepTheirOrderAsUsesJoinAndLeave)
+{
+    // Short rings and rings longer than a walk takes without remembering the uses it passed.
+    for (const size_t length : {size_t{2}, size_t{40}}) {
+        std::vector<CEdgeUse*> uses;
+        for (size_t i = 0; i < length; ++i)
+            uses.push_back(new CEdgeUse(edge, i % 2 == 1, nullptr, nullptr));
+        EXPECT_EQ(PartnerRing(), uses) << length << " uses";
+        EXPECT_EQ(uses.back()->GetPartner(), uses.front());
+
+        const size_t middle = length / 2;
+        uses[middle]->LeavePartnerRing();
+        EXPECT_EQ(uses[middle]->GetPartner(), uses[middle]);
+        EXPECT_EQ(uses[middle - 1]->GetPartner(), uses[(middle + 1) % length]);
+        uses.erase(uses.begin() + static_cast<std::ptrdiff_t>(middle));
+        uses.front()->LeavePartnerRing();
+        uses.erase(uses.begin());
+        EXPECT_EQ(PartnerRing(), uses) << length << " uses";
+        for (CEdgeUse* use : uses)
+            use->LeavePartnerRing();
+        EXPECT_EQ(edge->GetFirstUse(), nullptr);
+    }
+}
+
 TEST_F(EdgeUseTest, ErasingAUseMovesTheHeadsOfItsRings)
 {
     auto* first = new CEdgeUse(edge, false, nullptr, loop);

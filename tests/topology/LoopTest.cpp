@@ -82,6 +82,8 @@ TEST_F(LoopTest, AQuadFacesLoopReadFromAFileEndsAsLinkedRings)
         UseSchemas(file.records);
         CLoop* loop = ReadOne<CLoop>(TopologyRecords::Archive({file.loop}));
         ASSERT_NE(loop, nullptr);
+        EXPECT_TRUE(model.GetDroppedObjects().Contains(loop))
+            << "read by no face, the loop waits for an owner";
         CFace* face = new CFace(CPlane3d(), loop);
 
         const std::vector<CEdgeUse*> ring = loop->GetEdgeUses();
