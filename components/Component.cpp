@@ -1075,12 +1075,12 @@ void CComponent::RecountMaterialUses(NotedInstances* noted)
                 continue;
             if (CMaterial* material = entity->GetMaterial())
                 material->AddUse(false);
-            if (instances) {
-                if (CComponentInstance* instance = As<CComponentInstance>(entity))
-                    instances->push_back(instance);
-            }
-            if (CFace* face = As<CFace>(entity))
-                if (CMaterial* back = face->GetBackMaterial())
+            // Millions of entities after a read: their type is asked once.
+            const int type = entity->GetEntityType();
+            if (instances && IsEntityTypeOf(type, kEntityComponentInstance))
+                instances->push_back(static_cast<CComponentInstance*>(entity));
+            if (type == kEntityFace)
+                if (CMaterial* back = static_cast<CFace*>(entity)->GetBackMaterial())
                     back->AddUse(false);
         }
     };
