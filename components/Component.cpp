@@ -56,11 +56,6 @@ namespace {
 
 constexpr uint32_t kMinEntityReferenceBytes = kMinObjectReferenceBytes;
 
-CUndoOperation* RecordingOperation()
-{
-    return IsUndoRecording() ? GetCurrentUndoOperation() : nullptr;
-}
-
 bool IsSectionPlane(const CEntity* entity)
 {
     return entity && entity->GetEntityType() == kEntitySectionPlane;

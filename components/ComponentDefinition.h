@@ -22,6 +22,10 @@ class CComponentBehavior;
 class CComponentInstance;
 class CThumbnail;
 
+// Walks down through instances stop at this depth: deeper nesting is taken for a definition
+// placed inside itself, a cycle that a damaged model let through reading.
+inline constexpr int kMaxNesting = 64;
+
 class CComponentDefinition : public CComponent, public IComponentDefinition {
     DECLARE_SERIAL(CComponentDefinition)
 public:

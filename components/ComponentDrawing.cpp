@@ -60,8 +60,7 @@ constexpr int kDrawModeOutside = 3;
 
 // The view's drawing modes.
 
-// The lines that dash hidden edges and instances, and soft edges while hidden geometry shows.
-constexpr unsigned short kHiddenStipple = 0x3333;
+// The lines that dash soft edges while hidden geometry shows.
 constexpr unsigned short kSoftStipple = 0x0F0F;
 
 constexpr uint32_t kLockedBit = CDrawingElement::kSecondHighlight;

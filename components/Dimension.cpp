@@ -322,6 +322,12 @@ void CDimension::DrawArrow(IModelView* view, const CPlane3d& plane, const CPoint
                   GetStyleLineWidth());
 }
 
+void CDimension::DrawLine(IModelView* view, const CPoint3d& from, const CPoint3d& to)
+{
+    view->Vertex(from.x, from.y, from.z);
+    view->Vertex(to.x, to.y, to.z);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Drawing
 

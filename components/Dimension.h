@@ -134,6 +134,8 @@ protected:
     CString FormatLength(double length) const;
     // Gives back the use of a font a failed record took.
     void RestoreFont(CZpFont* before);
+    // The two vertices of one segment of the lines being drawn.
+    static void DrawLine(IModelView* view, const CPoint3d& from, const CPoint3d& to);
 
 private:
     void ReadRecord(CArchive& ar);

@@ -1,5 +1,7 @@
 #include "components/GLFontOutlineCache.h"
 
+#include "platform/wgl/GluCallback.h"
+
 using orbisk::geometry::CPoint2d;
 using orbisk::geometry::CPoint3d;
 
@@ -7,14 +9,6 @@ namespace {
 
 // Curves are flattened to half a pixel of the font's size.
 constexpr double kOutlineTolerance = 0.5;
-
-// GLU takes every callback as a function without arguments and calls it with the arguments
-// its kind has.
-template <typename Function>
-_GLUfuncptr AsGluCallback(Function* function)
-{
-    return reinterpret_cast<_GLUfuncptr>(function);
-}
 
 void GLAPIENTRY TessBegin(GLenum type, void*)
 {
@@ -145,7 +139,7 @@ void CGLFontOutlineCacheBase::Draw()
 
 namespace {
 
-int Extent(const orbisk::geometry::CInterval1d& interval)
+int RoundedExtent(const orbisk::geometry::CInterval1d& interval)
 {
     if (!(interval.min < interval.max))
         return 0;
@@ -156,12 +150,12 @@ int Extent(const orbisk::geometry::CInterval1d& interval)
 
 int CGLFontOutlineCacheBase::GetWidth()
 {
-    return Extent(m_bounds.x);
+    return RoundedExtent(m_bounds.x);
 }
 
 int CGLFontOutlineCacheBase::GetHeight()
 {
-    return Extent(m_bounds.y);
+    return RoundedExtent(m_bounds.y);
 }
 
 void CGLFontOutlineCacheBase::Build(const CString& text, int alignment, const CString& face, bool bold,

@@ -27,7 +27,7 @@ using orbisk::geometry::CUnitVector3d;
 
 namespace {
 
-constexpr double kTolerance = 0.001;
+using orbisk::geometry::kGeomTolerance;
 constexpr double kQuarterTurn = 1.570796326794897;
 
 bool IsUnitVector(const orbisk::geometry::CVector3d& v)
@@ -39,13 +39,6 @@ bool IsUnitVector(const orbisk::geometry::CVector3d& v)
 orbisk::geometry::CTransform3d TurnedAboutZ(const orbisk::geometry::CTransform3d& frame, double angle)
 {
     return frame * orbisk::geometry::CTransform3d({0, 0, 0}, CUnitVector3d::ZAxis(), angle);
-}
-
-orbisk::geometry::CVector3d Unit(const orbisk::geometry::CVector3d& v)
-{
-    orbisk::geometry::CVector3d unit = v;
-    unit.Normalize();
-    return unit;
 }
 
 }  // namespace
@@ -191,7 +184,7 @@ CDimensionLinear::CPoint3d CDimensionLinear::GetTextAnchor(const CPoint3d& start
 bool CDimensionLinear::GetExtensionDirections(double yOffset, const CPoint3d& p0, const CPoint3d& p1,
                                               CVector3d& d1, CVector3d& d2)
 {
-    if (std::abs(yOffset) < kTolerance) {
+    if (std::abs(yOffset) < kGeomTolerance) {
         d1 = d2 = CVector3d();
         return true;
     }
@@ -242,7 +235,7 @@ bool CDimensionLinear::PlaceText(IModelView* view, const CPoint3d& anchor, const
         alignment = above ? 1 : 7;
         textPoint = CPoint3d(anchor, above ? gap : -gap, up);
     }
-    if (std::abs(m_xOffset) < kTolerance)
+    if (std::abs(m_xOffset) < kGeomTolerance)
         return onLine;
     textPoint = anchor;
     CPoint3d near, far;
@@ -318,14 +311,6 @@ int CDimensionLinear::GetScreenSize(IModelView* view)
 
 namespace {
 
-constexpr uint32_t kAllPlanes = 0xFFFFFFFFu;
-
-void DrawLine(IModelView* view, const orbisk::geometry::CPoint3d& from, const orbisk::geometry::CPoint3d& to)
-{
-    view->Vertex(from.x, from.y, from.z);
-    view->Vertex(to.x, to.y, to.z);
-}
-
 // How far past their ends the view draws edges, in pixels: extension lines start that far (and
 // half a gap more) from the measured points, so that they never touch the edges they measure.
 int EdgeOvershoot(IModelView* view)
@@ -380,7 +365,7 @@ void CDimensionLinear::DrawGeometry(IModelView* view, bool draw)
     // looks straight along the plane's normal, where the connector would be a dot.
     view->BeginPrimitive(GL_LINES);
     const double z[2] = {p[4].z, p[5].z};
-    if (std::abs(z[0]) >= kTolerance || std::abs(z[1]) >= kTolerance) {
+    if (std::abs(z[0]) >= kGeomTolerance || std::abs(z[1]) >= kGeomTolerance) {
         const CViewDefinition* definition = view->GetViewDefinition();
         const bool perspective = definition && definition->GetCamera().IsPerspective();
         CVector3d direction = definition ? view->GetInverseTransform().MultiplyVector(
@@ -388,10 +373,10 @@ void CDimensionLinear::DrawGeometry(IModelView* view, bool draw)
                                          : CVector3d(0, 0, 1);
         direction.Normalize();
         const bool alongNormal =
-            (std::abs(direction.x) < kTolerance && std::abs(direction.y) < kTolerance &&
-             (std::abs(direction.z - 1.0) < kTolerance || std::abs(direction.z + 1.0) < kTolerance));
+            (std::abs(direction.x) < kGeomTolerance && std::abs(direction.y) < kGeomTolerance &&
+             (std::abs(direction.z - 1.0) < kGeomTolerance || std::abs(direction.z + 1.0) < kGeomTolerance));
         for (int i = 0; i < 2; ++i) {
-            if (std::abs(z[i]) < kTolerance || (!perspective && alongNormal))
+            if (std::abs(z[i]) < kGeomTolerance || (!perspective && alongNormal))
                 continue;
             const double g = i == 0 ? g1 : g2;
             const CPoint3d measured = p[4 + i];
@@ -413,7 +398,7 @@ void CDimensionLinear::DrawGeometry(IModelView* view, bool draw)
     const bool onLine = PlaceText(view, anchor, start, end, sameSide, textPoint, alignment);
     CZpFont* font = GetFont();
     view->BeginPrimitive(GL_LINES);
-    if (std::abs(m_xOffset) >= kTolerance)
+    if (std::abs(m_xOffset) >= kGeomTolerance)
         DrawLine(view, m_xOffset < 0.0 ? start : end, textPoint);
     if (view->GetDrawPurpose() == 3 || !onLine) {
         DrawLine(view, start, end);
@@ -634,7 +619,7 @@ void CDimensionLinear::SetPoints(const CReferencePoint& first, const CReferenceP
 
 void CDimensionLinear::SetAxes(const CVector3d& normal, const CVector3d& xAxis)
 {
-    if (normal.IsEqual(m_normal, kTolerance) && xAxis.IsEqual(m_xAxis, kTolerance))
+    if (normal.IsEqual(m_normal, kGeomTolerance) && xAxis.IsEqual(m_xAxis, kGeomTolerance))
         return;
     MarkChanged();
     m_normal = normal;

@@ -23,9 +23,6 @@ using orbisk::geometry::CVector3d;
 
 namespace {
 
-// Cutting definitions nested deeper than this are taken for a cycle that reading let through.
-constexpr int kMaxNesting = 64;
-
 bool CutsOpenings(const CComponentDefinition* definition)
 {
     return definition && definition->GetBehavior() && definition->GetBehavior()->CutsOpening();

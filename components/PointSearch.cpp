@@ -18,10 +18,6 @@ using orbisk::geometry::kGeomTolerance;
 
 namespace {
 
-// Instances nested deeper than this are not searched: a definition placed inside itself
-// (a damaged model) must not recurse for ever.
-constexpr int kMaxNesting = 64;
-
 bool FindAtPoint(const CPoint3d& point, CEntity* entity, CInstancePath& path, int depth);
 
 bool FindInInstance(const CPoint3d& point, CComponentInstance* instance, CInstancePath& path, int depth)

@@ -30,19 +30,12 @@ using orbisk::geometry::CVector3d;
 
 namespace {
 
-constexpr double kTolerance = 0.001;
-constexpr double kPi = 3.14159265358979323846;
-
-CVector3d Unit(const CVector3d& v)
-{
-    CVector3d unit = v;
-    unit.Normalize();
-    return unit;
-}
+using orbisk::geometry::kGeomTolerance;
+using orbisk::geometry::kPi;
 
 bool Near(double a, double b)
 {
-    return std::abs(a - b) <= kTolerance;
+    return std::abs(a - b) <= kGeomTolerance;
 }
 
 }  // namespace
@@ -231,9 +224,10 @@ void CDimensionRadial::GetLeaderPoints(CPoint3d& outer, CPoint3d& onArc, CPoint3
     outer = x >= 0.0 ? CPoint3d(centre, r * x, u) : CPoint3d(centre, r + std::abs(x), u);
     onArc = CPoint3d(centre, r, u);
     opposite = CPoint3d(centre, -r, u);
-    if (m_diameter || arc.IsFullCircle(true) || alpha - a1 < kTolerance)
+    if (m_diameter || arc.IsFullCircle(true) || alpha - a1 < kGeomTolerance)
         return;
-    if (a1 - kPi > -kTolerance || (alpha > a0 + kPi - kTolerance && alpha < a1 + kPi + kTolerance)) {
+    if (a1 - kPi > -kGeomTolerance ||
+        (alpha > a0 + kPi - kGeomTolerance && alpha < a1 + kPi + kGeomTolerance)) {
         // Beyond the arc's end but across from it: the leader meets the arc on the other side.
         onArc = CPoint3d(centre, -r, u);
         opposite = CPoint3d(centre, r, u);
@@ -244,7 +238,7 @@ void CDimensionRadial::GetLeaderPoints(CPoint3d& outer, CPoint3d& onArc, CPoint3
     const CPoint3d end = arc.GetEndPoint();
     const CVector3d n = Unit(arc.plane.GetNormal().Cross(start - end));
     const double d = n.Dot(outer - centre);
-    const bool w = alpha - a1 >= kTolerance && alpha - (a0 + kPi) <= -kTolerance;
+    const bool w = alpha - a1 >= kGeomTolerance && alpha - (a0 + kPi) <= -kGeomTolerance;
     if (w == (d > 0.0)) {
         onArc = end;
         opposite = arc.GetPointAt(a1 + kPi);
@@ -304,11 +298,11 @@ CString CDimensionRadial::GetMeasurementText(IModelView* view)
     double value = 0.0;
     if (Near(scales.x, scales.y) && Near(scales.x, scales.z))
         value = r * scales.x;
-    else if (Near(scales.x, scales.y) && n.IsEqual(CVector3d(0, 0, 1), kTolerance))
+    else if (Near(scales.x, scales.y) && n.IsEqual(CVector3d(0, 0, 1), kGeomTolerance))
         value = r * scales.x;
-    else if (Near(scales.x, scales.z) && n.IsEqual(CVector3d(0, 1, 0), kTolerance))
+    else if (Near(scales.x, scales.z) && n.IsEqual(CVector3d(0, 1, 0), kGeomTolerance))
         value = r * scales.x;
-    else if (Near(scales.y, scales.z) && n.IsEqual(CVector3d(1, 0, 0), kTolerance))
+    else if (Near(scales.y, scales.z) && n.IsEqual(CVector3d(1, 0, 0), kGeomTolerance))
         value = r * scales.y;
     else
         return CString(L"?");
@@ -332,18 +326,6 @@ int CDimensionRadial::GetScreenSize(IModelView* view)
     const double size = (m_diameter ? 2.0 : 1.0) * arc.radius / pixel;
     return size > 0.0 ? static_cast<int>(size) : 0;
 }
-
-namespace {
-
-constexpr uint32_t kAllPlanes = 0xFFFFFFFFu;
-
-void DrawLine(IModelView* view, const orbisk::geometry::CPoint3d& from, const orbisk::geometry::CPoint3d& to)
-{
-    view->Vertex(from.x, from.y, from.z);
-    view->Vertex(to.x, to.y, to.z);
-}
-
-}  // namespace
 
 void CDimensionRadial::DrawGeometry(IModelView* view, bool draw)
 {

@@ -38,7 +38,7 @@ using orbisk::geometry::CVector3d;
 
 namespace {
 
-constexpr double kTolerance = 0.001;
+using orbisk::geometry::kGeomTolerance;
 
 const CLoop* GetOuterLoop(const CEntity* face)
 {
@@ -186,7 +186,7 @@ bool IntersectAnchors(const CEntity* a, const CTransform3d& ta, const CEntity* b
         rayB.Transform(tb);
         CPoint3d p;
         CPoint3d q;
-        if (!rayA.ClosestPoints(rayB, p, q) || p.DistanceTo(q) > kTolerance)
+        if (!rayA.ClosestPoints(rayB, p, q) || p.DistanceTo(q) > kGeomTolerance)
             return false;
         out = CPoint3d(0.5, p, 0.5, q);
         return true;

@@ -73,12 +73,7 @@ CString ReplaceEscapedNewlines(const CString& text)
     return CString(std::wstring_view(result));
 }
 
-CPoint3d ReadPoint(CArchive& ar)
-{
-    CPoint3d point;
-    ar >> point.x >> point.y >> point.z;
-    return point;
-}
+using orbisk::geometry::ReadPoint;
 
 CZpFont* TextStyleFont()
 {

@@ -116,11 +116,6 @@ std::vector<std::wstring> BreakLines(const CString& text)
     return lines;
 }
 
-int ScaledUp(long designUnits, int emPixels, int unitsPerEm)
-{
-    return static_cast<int>(std::ceil(static_cast<double>(std::labs(designUnits)) * emPixels / unitsPerEm));
-}
-
 struct Glyph {
     FT_UInt index = 0;
     int advance = 0;  // whole pixels

@@ -52,11 +52,6 @@ std::wstring Folded(const CString& name)
     return folded;
 }
 
-CUndoOperation* RecordingOperation()
-{
-    return IsUndoRecording() ? GetCurrentUndoOperation() : nullptr;
-}
-
 // The stem that numbered candidates extend: a trailing "#" and digits are dropped when the text
 // after the last "#" is empty or starts with a digit, and a "#" exists past the first character.
 std::wstring NameStem(const std::wstring& name)

@@ -36,16 +36,6 @@ CLayerManager* LayerManagerOf(const IModelContext* model)
     return model ? model->GetLayerManager() : nullptr;
 }
 
-const IRenderingOptions* OptionsOf(IModelView* view)
-{
-    return view ? view->GetRenderingOptions() : nullptr;
-}
-
-bool IsNoColor(const CColor& color)
-{
-    return color == CColor();
-}
-
 }  // namespace
 
 CDrawingElement::CDrawingElement()
@@ -300,7 +290,7 @@ bool CDrawingElement::IsHidden(IModelView* view)
 {
     if (!(m_flags & kHidden))
         return IsOnHiddenLayer(view);
-    const IRenderingOptions* options = OptionsOf(view);
+    const IRenderingOptions* options = ViewOptionsOf(view);
     if (options && options->IsHiddenGeometryShown())
         return IsOnHiddenLayer(view);
     return true;
@@ -397,7 +387,7 @@ void CDrawingElement::ReplaceMaterial(CMaterial* material, bool notify)
 
 CMaterial* CDrawingElement::GetMaterialForView(IModelView* view)
 {
-    const IRenderingOptions* options = OptionsOf(view);
+    const IRenderingOptions* options = ViewOptionsOf(view);
     if (options && options->IsColorByLayer()) {
         CLayer* layer = GetLayer();
         if (CLayer::IsDefaultLayer(layer) && view->GetLayer())
@@ -489,7 +479,7 @@ CColor CDrawingElement::GetDefaultColor(const IRenderingOptions* options)
 
 CColor CDrawingElement::GetColorForView(IModelView* view)
 {
-    const IRenderingOptions* options = OptionsOf(view);
+    const IRenderingOptions* options = ViewOptionsOf(view);
     CColor color;
     if (UsesHighlightColor() && (IsSelected() || IsPathSelected(view))) {
         if (options) {

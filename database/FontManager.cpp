@@ -31,11 +31,6 @@ IFont& AsFont(CEntity* font)
     return dynamic_cast<IFont&>(*font);
 }
 
-CUndoOperation* RecordingOperation()
-{
-    return IsUndoRecording() ? GetCurrentUndoOperation() : nullptr;
-}
-
 bool Matches(const CFontDescription& font, const CFontDescription& wanted)
 {
     return orbisk::utils::CompareNoCase(font.faceName.GetString(), wanted.faceName.GetString()) == 0 &&

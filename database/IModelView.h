@@ -43,6 +43,9 @@ class NPREdgeSettings;
 // ready, so that stroke edges can be laid where it shows them.
 enum class DrawingMode : int { kNormal = 0, kItemBuffer = 1, kItemBufferReady = 2 };
 
+// The line stipple of what is drawn hidden: hidden edges, instances, guides, polylines and planes.
+inline constexpr unsigned short kHiddenStipple = 0x3333;
+
 class IModelView : public virtual IDrawingBase {
 public:
     using CPoint2d = orbisk::geometry::CPoint2d;
@@ -209,3 +212,9 @@ public:
     virtual bool CanUseItemBuffer() = 0;
     virtual bool PrepareItemBuffer() = 0;
 };
+
+// The rendering options the view draws with; null without a view.
+inline const IRenderingOptions* ViewOptionsOf(IModelView* view)
+{
+    return view ? view->GetRenderingOptions() : nullptr;
+}

@@ -4,7 +4,14 @@
 // drawing axes, and the transparency and X-ray settings a texture binds with. The rendering
 // options class implements it.
 
+#include <cstdint>
+
 #include "support/Color.h"
+
+// The property numbers of the X-ray and transparency settings in the options' change notices:
+// textures look different after either changes.
+inline constexpr int32_t kXRayProperty = 38;
+inline constexpr int32_t kTransparencyProperty = 39;
 
 class IRenderingOptions {
 public:

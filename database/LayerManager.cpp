@@ -9,6 +9,7 @@
 #include "database/CurrentModel.h"
 #include "database/EntityDisposal.h"
 #include "database/IModelContext.h"
+#include "database/IRenderingOptions.h"
 #include "database/Layer.h"
 #include "database/Material.h"
 #include "database/SelectionSet.h"
@@ -40,16 +41,10 @@ const std::array<CColor, CLayerManager::kDefaultColorCount> CLayerManager::kDefa
 
 namespace {
 
-// The rendering-options properties whose change makes textures look different.
-constexpr int32_t kXRayProperty = 38;
-constexpr int32_t kTransparencyProperty = 39;
 // What files of schemas 0 and 1 call the default layer.
 constexpr wchar_t kOldDefaultLayerName[] = L"Default";
 
-bool EqualsNoCase(const CString& a, const CString& b)
-{
-    return orbisk::utils::CompareNoCase(a.GetString(), b.GetString()) == 0;
-}
+using orbisk::utils::EqualsNoCase;
 
 bool IsLayer(const CEntity* entity)
 {

@@ -33,11 +33,6 @@ namespace {
 // Transparencies closer than this are equal.
 constexpr double kTransparencyTolerance = 0.001;
 
-bool IsNoColor(const CColor& color)
-{
-    return color == CColor();
-}
-
 bool DifferNoCase(const CString& a, const CString& b)
 {
     return orbisk::utils::CompareNoCase(a.GetString(), b.GetString()) != 0;

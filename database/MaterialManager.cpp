@@ -11,6 +11,7 @@
 #include "database/EntityDisposal.h"
 #include "database/IFaceTextureMapping.h"
 #include "database/IModelContext.h"
+#include "database/IRenderingOptions.h"
 #include "database/Material.h"
 #include "database/MaterialNotification.h"
 #include "database/Texture.h"
@@ -28,14 +29,8 @@ using orbisk::utils::CNotificationCenter;
 namespace {
 
 constexpr double kScaleTolerance = 0.001;
-// The rendering-options properties whose change makes textures look different.
-constexpr int32_t kXRayProperty = 38;
-constexpr int32_t kTransparencyProperty = 39;
 
-bool EqualsNoCase(const CString& a, const CString& b)
-{
-    return orbisk::utils::CompareNoCase(a.GetString(), b.GetString()) == 0;
-}
+using orbisk::utils::EqualsNoCase;
 
 bool IsMaterial(const CEntity* entity)
 {

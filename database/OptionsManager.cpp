@@ -36,10 +36,7 @@ bool RegisterSystemProviders()
 
 const bool g_systemProvidersRegistered = RegisterSystemProviders();
 
-bool EqualsNoCase(const CString& a, const wchar_t* b)
-{
-    return orbisk::utils::CompareNoCase(a.GetString(), b) == 0;
-}
+using orbisk::utils::EqualsNoCase;
 
 // Files of version 1 kept the axes display as an option of a provider that no longer exists.
 void ApplyLegacyAxesOption(const CTypedValue& value)

@@ -34,11 +34,6 @@ int CollectWhere(const std::vector<CRelationship*>& relationships, const CEntity
     return count;
 }
 
-CUndoOperation* RecordingOperation()
-{
-    return IsUndoRecording() ? GetCurrentUndoOperation() : nullptr;
-}
-
 }  // namespace
 
 void CRelationshipMap::Serialize(CArchive& ar)

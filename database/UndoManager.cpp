@@ -239,6 +239,11 @@ CUndoOperation* GetCurrentUndoOperation()
     return g_undo.currentManager ? g_undo.currentManager->GetCurrentOperation() : nullptr;
 }
 
+CUndoOperation* RecordingOperation()
+{
+    return g_undo.recording ? GetCurrentUndoOperation() : nullptr;
+}
+
 bool WasCreatedAndErased(const void* entity)
 {
     if (!g_undo.recording)

@@ -132,6 +132,8 @@ CUndoManager* GetCurrentUndoManager();
 void SetCurrentUndoManager(CUndoManager* manager);
 // The current manager's open operation, or null.
 CUndoOperation* GetCurrentUndoOperation();
+// The operation a change is recorded in: the open one while recording is on, else null.
+CUndoOperation* RecordingOperation();
 // True when recording is on, an operation is open and the address is among the entities it
 // created and erased. Code that may still hold a pointer to an entity asks this before using it.
 bool WasCreatedAndErased(const void* entity);

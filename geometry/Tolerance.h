@@ -18,6 +18,10 @@ inline constexpr double kNearZero = 1e-10;
 
 inline constexpr double kPi = std::numbers::pi;
 inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
+inline constexpr double kHalfPi = std::numbers::pi / 2.0;
+// Degrees and radians as the model's camera, view and shadow settings convert them.
+inline constexpr double kRadiansPerDegree = 0.0174532925199433;
+inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
 inline bool EqualWithinTolerance(double a, double b)
 {

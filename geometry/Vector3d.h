@@ -137,4 +137,11 @@ inline bool operator!=(const CVector3d& a, const CVector3d& b)
     return !(a == b);
 }
 
+// v normalised, or the zero vector when Normalize gives up on it.
+inline CVector3d Unit(CVector3d v)
+{
+    v.Normalize();
+    return v;
+}
+
 }  // namespace orbisk::geometry

@@ -1,6 +1,7 @@
 #include "image/PLEnhMetaFile.h"
 
 #include "image/PLBmp.h"
+#include "image/PLSourceReader.h"
 #include "image/PLTextException.h"
 
 #include <algorithm>
@@ -29,28 +30,16 @@ namespace {
 
 constexpr uint32_t kHeaderRecord = 1;
 constexpr uint32_t kEndRecord = 14;
-constexpr size_t kHeaderBytes = 88;          // up to the reference device's size in millimetres
+constexpr size_t kEmfHeaderBytes = 88;       // up to the reference device's size in millimetres
 constexpr uint32_t kSignature = 0x464D4520;  // " EMF"
 
-uint32_t Le32(const uint8_t* b)
-{
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
+using plmetafile::RaiseFailed;
+using plread::Le32;
+using plread::PutLe32;
 
 int32_t LeInt(const uint8_t* b)
 {
     return int32_t(Le32(b));
-}
-
-void PutLe32(uint8_t* b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[i] = uint8_t(v >> (8 * i));
-}
-
-[[noreturn]] void RaiseFailed()
-{
-    RaiseDecoderError(PLErr::NotSupported, "Windows Metafile functions failed to load this image.");
 }
 
 struct CairoSurfaceFree {
@@ -99,6 +88,15 @@ PLEnhMetaFile::PLEnhMetaFile() = default;
 
 PLEnhMetaFile::~PLEnhMetaFile() = default;
 
+namespace plmetafile {
+
+void RaiseFailed()
+{
+    RaiseDecoderError(PLErr::NotSupported, "Windows Metafile functions failed to load this image.");
+}
+
+}  // namespace plmetafile
+
 bool PLEnhMetaFile::HasHeader(const uint8_t* data, size_t size)
 {
     return size >= 44 && Le32(data) == kHeaderRecord && Le32(data + 40) == kSignature;
@@ -114,7 +112,7 @@ void PLEnhMetaFile::Clear()
 void PLEnhMetaFile::Load(const uint8_t* data, size_t size)
 {
     Clear();
-    if (!HasHeader(data, size) || size < kHeaderBytes)
+    if (!HasHeader(data, size) || size < kEmfHeaderBytes)
         RaiseFailed();
     // The records are checked and read in a copy of our own: libuemf reads them as
     // structures, which must be aligned, and the header's figures are set to the truth.
@@ -134,7 +132,8 @@ void PLEnhMetaFile::Load(const uint8_t* data, size_t size)
             recordSize % 4 != 0 || recordSize > size - at)
             RaiseFailed();
         // One header, first.
-        if ((records == 0) != (type == kHeaderRecord) || (type == kHeaderRecord && recordSize < kHeaderBytes))
+        if ((records == 0) != (type == kHeaderRecord) ||
+            (type == kHeaderRecord && recordSize < kEmfHeaderBytes))
             RaiseFailed();
         if (!U_emf_record_safe(record))
             RaiseFailed();

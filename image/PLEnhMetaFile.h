@@ -45,3 +45,8 @@ private:
     int32_t m_frame[4] = {};         // left, top, right, bottom in 0.01 mm
     std::vector<PLPixel32> m_palette;
 };
+
+namespace plmetafile {
+// Code 6, "Windows Metafile functions failed to load this image.", for any metafile that fails.
+[[noreturn]] void RaiseFailed();
+}  // namespace plmetafile

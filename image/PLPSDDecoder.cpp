@@ -15,8 +15,7 @@ namespace {
 
 enum Mode : uint16_t { Greyscale = 1, Indexed = 2, RGB = 3 };
 
-// Channel c of a 32-bit pixel: red, green, blue, alpha in memory order blue first.
-constexpr int kByteOfChannel[] = {2, 1, 0, 3};
+using plread::kByteOfChannel;
 
 // Bytes of a layer record before its channel list, and of each channel entry, blend
 // signature and key, opacity, clipping, flags, filler and extra length after it.

@@ -10,8 +10,7 @@
 
 namespace {
 
-// Channel c of a 32-bit pixel: red, green, blue, alpha in memory order blue first.
-constexpr int kByteOfChannel[] = {2, 1, 0, 3};
+using plread::kByteOfChannel;
 
 // Decodes one run-length row of samples of `bytes` bytes (the high byte kept) from the
 // row's own data: a count of 0 ends the row, bit 7 set means that many literal samples,

@@ -44,6 +44,22 @@ inline uint32_t Be32(PLDataSource& source)
     return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
 }
 
+inline uint16_t Le16(const uint8_t* b)
+{
+    return uint16_t(b[0] | b[1] << 8);
+}
+
+inline uint32_t Le32(const uint8_t* b)
+{
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+inline void PutLe32(uint8_t* b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[i] = uint8_t(v >> (8 * i));
+}
+
 inline uint16_t Be16(const uint8_t* b)
 {
     return uint16_t(b[0] << 8 | b[1]);
@@ -100,6 +116,9 @@ inline void CheckSides(const PLDataSource& source, int64_t width, int64_t height
         RaiseDecoderError(PLErr::FormatUnknown, "Image size %lld x %lld is more than the data can hold.",
                           static_cast<long long>(width), static_cast<long long>(height));
 }
+
+// Channel c of a 32-bit pixel: red, green, blue, alpha in memory order blue first.
+inline constexpr int kByteOfChannel[] = {2, 1, 0, 3};
 
 inline PLPixel32 Opaque(uint8_t red, uint8_t green, uint8_t blue)
 {

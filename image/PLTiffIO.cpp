@@ -14,7 +14,7 @@ namespace {
 // Positions beyond this are refused, so that offset arithmetic never overflows.
 constexpr uint64_t kMaxPosition = uint64_t{1} << 40;
 
-std::string Format(const char* format, va_list args)
+std::string FormatText(const char* format, va_list args)
 {
     char text[512];
     vsnprintf(text, sizeof text, format, args);
@@ -25,7 +25,7 @@ std::string Format(const char* format, va_list args)
 // go to the codec trace instead of the standard error stream.
 void GlobalHandler(const char* module, const char* format, va_list args)
 {
-    CodecTraceF(2, "LIBTIFF(%s): %s\n", module ? module : "", Format(format, args).c_str());
+    CodecTraceF(2, "LIBTIFF(%s): %s\n", module ? module : "", FormatText(format, args).c_str());
 }
 
 void InstallGlobalHandlers()
@@ -172,14 +172,14 @@ void PLTiffStream::Unmap(thandle_t, void*, toff_t) {}
 int PLTiffStream::OnError(TIFF*, void* user, const char* module, const char* format, va_list args)
 {
     auto* stream = static_cast<PLTiffStream*>(user);
-    stream->m_lastError = Format(format, args) + "\n";
+    stream->m_lastError = FormatText(format, args) + "\n";
     CodecTraceF(0, "LIBTIFF(%s): %s", module ? module : "", stream->m_lastError.c_str());
     return 1;
 }
 
 int PLTiffStream::OnWarning(TIFF*, void*, const char* module, const char* format, va_list args)
 {
-    const std::string text = Format(format, args);
+    const std::string text = FormatText(format, args);
     if (module)
         CodecTraceF(2, "Warning in LIBTIFF(%s): %s\n", module, text.c_str());
     else

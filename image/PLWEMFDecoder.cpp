@@ -30,26 +30,10 @@ constexpr size_t kRecordHeaderBytes = 6;
 constexpr int64_t kEmptyWidth = 320;
 constexpr int64_t kEmptyHeight = 200;
 
-uint16_t Le16(const uint8_t* b)
-{
-    return uint16_t(b[0] | b[1] << 8);
-}
-
-uint32_t Le32(const uint8_t* b)
-{
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-void PutLe32(uint8_t* b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[i] = uint8_t(v >> (8 * i));
-}
-
-[[noreturn]] void RaiseFailed()
-{
-    RaiseDecoderError(PLErr::NotSupported, "Windows Metafile functions failed to load this image.");
-}
+using plmetafile::RaiseFailed;
+using plread::Le16;
+using plread::Le32;
+using plread::PutLe32;
 
 template <class Char>
 bool NameHasEmf(const std::basic_string<Char>& name)

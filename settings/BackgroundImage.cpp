@@ -30,14 +30,8 @@ using orbisk::geometry::CTransform3d;
 
 namespace {
 
-constexpr uint32_t kPointBytes = 3 * sizeof(double);
-
-CPoint3d ReadPoint(CArchive& ar)
-{
-    CPoint3d point;
-    orbisk::geometry::operator>>(ar, point);
-    return point;
-}
+using orbisk::geometry::kPointBytes;
+using orbisk::geometry::ReadPoint;
 
 std::wstring WithBackslashes(std::wstring text)
 {

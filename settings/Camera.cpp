@@ -19,8 +19,8 @@ using orbisk::geometry::kGeomTolerance;
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.0174532925199433;
-constexpr double kDegreesPerRadian = 57.29577951308232;
+using orbisk::geometry::kDegreesPerRadian;
+using orbisk::geometry::kRadiansPerDegree;
 constexpr double kDefaultFilmWidth = 36.0;
 constexpr double kDefaultFieldOfView = 30.0;
 constexpr double kDefaultParallelHeight = 1.0;

@@ -104,11 +104,6 @@ static_assert([] {
 constexpr int32_t kMinSectionCutWidth = 1;
 constexpr int32_t kMaxSectionCutWidth = 20;
 
-bool IsNoColor(const CColor& color)
-{
-    return color == CColor();
-}
-
 int32_t ClampSectionCutWidth(int32_t width)
 {
     return std::clamp(width, kMinSectionCutWidth, kMaxSectionCutWidth);
@@ -127,6 +122,9 @@ void Transfer(CArchive& ar, T& value)
 enum TransparencyCode : int32_t { kNeither = 0, kXRayOnly = 1, kTransparencyOnly = 2 };
 
 }  // namespace
+
+static_assert(CRenderingOptions::kXRayProperty == ::kXRayProperty &&
+              CRenderingOptions::kTransparencyEnabledProperty == ::kTransparencyProperty);
 
 CRenderingOptions::CRenderingOptions()
 {

@@ -38,8 +38,8 @@ constexpr int64_t kFirstReadTime = -2208988800;
 constexpr int64_t kEndReadTime = 253402300800;
 // Beyond any zone: keeps the minute arithmetic of a damaged zone in range.
 constexpr double kMaxZoneMinutes = 100000.0;
-constexpr double kRadiansPerDegree = 0.0174532925199433;
-constexpr double kDegreesPerRadian = 57.29577951308232;
+using orbisk::geometry::kDegreesPerRadian;
+using orbisk::geometry::kRadiansPerDegree;
 
 void DeleteList(uint32_t& list)
 {

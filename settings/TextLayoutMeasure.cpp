@@ -143,11 +143,6 @@ std::vector<std::wstring_view> BreakLines(std::wstring& text)
     return lines;
 }
 
-int ScaledUp(int designUnits, int emPixels, int unitsPerEm)
-{
-    return static_cast<int>(std::ceil(static_cast<double>(std::abs(designUnits)) * emPixels / unitsPerEm));
-}
-
 // Ascent plus descent in whole pixels, from the Windows metrics of the face when it has them.
 int LineHeight(FT_Face face, int emPixels)
 {
@@ -178,6 +173,11 @@ int PointsToPixels(int pointSize)
 {
     const long dpi = orbisk::utils::GetScreenDpi();
     return static_cast<int>((static_cast<long>(pointSize) * dpi + 36) / 72);
+}
+
+int ScaledUp(int designUnits, int emPixels, int unitsPerEm)
+{
+    return static_cast<int>(std::ceil(static_cast<double>(std::abs(designUnits)) * emPixels / unitsPerEm));
 }
 
 FT_FaceRec_* FindFontFace(const CString& face, bool bold, bool italic)

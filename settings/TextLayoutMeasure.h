@@ -41,3 +41,5 @@ int GetOpenFontFaceCount();
 
 // The character height (em size) in pixels that a size in points has on the screen.
 int PointsToPixels(int pointSize);
+// A face's metric in design units (its size whatever the sign) in whole pixels, rounded up.
+int ScaledUp(int designUnits, int emPixels, int unitsPerEm);

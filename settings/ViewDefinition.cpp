@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "database/IModelView.h"
 #include "geometry/Transform3d.h"
 
 using orbisk::geometry::CMatrix4d;
@@ -16,8 +17,8 @@ using orbisk::geometry::CVector3d;
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.0174532925199433;
-constexpr double kDegreesPerRadian = 57.29577951308232;
+using orbisk::geometry::kDegreesPerRadian;
+using orbisk::geometry::kRadiansPerDegree;
 // w at or below this puts a point in the eye's plane.
 constexpr double kMinW = 1e-10;
 // Depth hints that move less than this keep the clipping range.
@@ -52,6 +53,12 @@ bool IsFiniteBox(const orbisk::geometry::CBoundingBox3d& box)
 }
 
 }  // namespace
+
+bool IsPerspective(IModelView* view)
+{
+    const CViewDefinition* definition = view ? view->GetViewDefinition() : nullptr;
+    return definition && definition->GetCamera().IsPerspective();
+}
 
 CViewDefinition::CViewDefinition() : m_fovFactor(2 * std::tan(15.0 * kRadiansPerDegree)) {}
 

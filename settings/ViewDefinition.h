@@ -178,3 +178,8 @@ private:
     mutable CMatrix4d m_inverse;
     mutable bool m_inverseDirty = false;
 };
+
+class IModelView;
+
+// True when the view's camera is a perspective one; false without a view or view definition.
+bool IsPerspective(IModelView* view);

@@ -24,8 +24,8 @@ using orbisk::utils::CColor;
 namespace {
 
 constexpr unsigned short kNegativeHalfStipple = 0x8888;
-constexpr double kAxisShade = 0.7;
-constexpr double kAxisWidth = 1.0;
+constexpr double kDrawingAxisShade = 0.7;
+constexpr double kDrawingAxisWidth = 1.0;
 
 // The points of the axis lines nearest the ray, in the order x, y, z; false where the ray runs
 // parallel to an axis.
@@ -63,16 +63,16 @@ void CZphCS::Draw(IModelView* view)
     if (!view || view->GetDrawingMode() == DrawingMode::kItemBuffer || !IsVisible(view))
         return;
     view->SetLighting(false);
-    const CColor colors[3] = {CColor::FromUnitRGBA(kAxisShade, 0, 0, 1),
-                              CColor::FromUnitRGBA(0, kAxisShade, 0, 1),
-                              CColor::FromUnitRGBA(0, 0, kAxisShade, 1)};
+    const CColor colors[3] = {CColor::FromUnitRGBA(kDrawingAxisShade, 0, 0, 1),
+                              CColor::FromUnitRGBA(0, kDrawingAxisShade, 0, 1),
+                              CColor::FromUnitRGBA(0, 0, kDrawingAxisShade, 1)};
     for (const bool negative : {false, true}) {
         const unsigned short pattern = negative ? kNegativeHalfStipple : 0;
         for (int i = 0; i < 3; ++i) {
             const CVector3d axis = GetAxis(i);
             const CUnitVector3d direction(negative ? -axis : axis);
             const CLine3d halfLine(CRay3d(m_origin, direction), false, true);
-            view->DrawInfiniteLine(halfLine, pattern, false, colors[i], kAxisWidth);
+            view->DrawInfiniteLine(halfLine, pattern, false, colors[i], kDrawingAxisWidth);
         }
     }
 }

@@ -19,6 +19,7 @@
 // CArchiveException writeOnly, writing into a loading one readOnly, and reading past
 // the end endOfFile.
 
+#include <cstdint>
 #include <string>
 
 #include "geometry/Arc3d.h"
@@ -69,5 +70,14 @@ CArchive& operator<<(CArchive& ar, const CLine3d& line);
 CArchive& operator>>(CArchive& ar, CLine3d& line);
 CArchive& operator<<(CArchive& ar, const CTransform3d& transform);
 CArchive& operator>>(CArchive& ar, CTransform3d& transform);
+
+// The bytes of a point (or vector) in a file, and a point read as a value.
+inline constexpr uint32_t kPointBytes = 3 * sizeof(double);
+inline CPoint3d ReadPoint(CArchive& ar)
+{
+    CPoint3d point;
+    ar >> point;
+    return point;
+}
 
 }  // namespace orbisk::geometry

@@ -85,6 +85,12 @@ public:
 
 static_assert(sizeof(CColor) == 4);
 
+// The all-zero colour, which stands for no colour.
+constexpr bool IsNoColor(const CColor& color)
+{
+    return color == CColor();
+}
+
 void RGBToHSL(std::uint8_t red, std::uint8_t green, std::uint8_t blue, double& hue, double& lightness,
               double& saturation);
 void HSLToRGB(double hue, double lightness, double saturation, std::uint8_t& red, std::uint8_t& green,

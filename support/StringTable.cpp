@@ -13,7 +13,7 @@ namespace {
 
 constexpr wchar_t kStringTableFile[] = L"Localizable.strings";
 
-std::unique_ptr<CStringTable> instance;
+std::unique_ptr<CStringTable> g_stringTable;
 
 std::wstring Unescape(std::wstring text)
 {
@@ -42,15 +42,15 @@ bool NextQuoted(const std::wstring& line, size_t& position, std::wstring& text)
 
 CStringTable& CStringTable::GetInstance()
 {
-    if (!instance)
-        instance = std::make_unique<CStringTable>(
+    if (!g_stringTable)
+        g_stringTable = std::make_unique<CStringTable>(
             CLanguageSettings::GetInstance().FindLocalizedFile(kStringTableFile));
-    return *instance;
+    return *g_stringTable;
 }
 
 void CStringTable::ReleaseInstance()
 {
-    instance.reset();
+    g_stringTable.reset();
 }
 
 CStringTable::CStringTable(const std::wstring& path)

@@ -40,6 +40,10 @@ void ToLowerInPlace(std::wstring& text);
 // surrogate and their upper-case forms are equal. At the first mismatch the raw
 // (unmapped) units decide: -1 when a's is smaller, else 1; 0 when both end together.
 int CompareNoCase(std::wstring_view a, std::wstring_view b);
+inline bool EqualsNoCase(const wchar_t* a, const wchar_t* b)
+{
+    return CompareNoCase(a, b) == 0;
+}
 
 // White space is tab, line feed, vertical tab, form feed, carriage return and space.
 std::wstring& TrimLeft(std::wstring& text);

@@ -20,12 +20,6 @@ using orbisk::geometry::CRay3d;
 using orbisk::geometry::CUnitVector3d;
 using orbisk::geometry::CVector3d;
 
-namespace {
-
-constexpr double kEyeHeightShownTolerance = 0.001;
-
-}  // namespace
-
 bool MeasureDistanceDown(const CPoint3d& from, double& distance)
 {
     auto* model = GetCurrentZephyronModel();

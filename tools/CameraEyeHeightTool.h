@@ -27,6 +27,9 @@ public:
     double GetHeightBeforeTyping() const { return m_heightBeforeTyping; }
 
 protected:
+    // The value box shows the eye height again only after it moved by this much.
+    static constexpr double kEyeHeightShownTolerance = 0.001;
+
     // A typed length; false for a text that is no length, an empty one included.
     static bool ParseTypedHeight(const CString& text, double& inches);
     // Leaves the 2D pan and zoom, then starts the transition to the camera with its eye at z,

@@ -44,7 +44,6 @@ constexpr double kSteepView = 0.707;
 constexpr double kKneeFraction = 0.333;
 // Margins on the step and the near distance when looking for obstacles.
 constexpr double kReachMargin = 1.1;
-constexpr double kEyeHeightShownTolerance = 0.001;
 // Half the arms of the drag cross, pixels.
 constexpr int kCrossPixels = 8;
 

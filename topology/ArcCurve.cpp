@@ -28,7 +28,7 @@ using orbisk::geometry::kTwoPi;
 
 namespace {
 
-constexpr double kHalfPi = kPi / 2.0;
+using orbisk::geometry::kHalfPi;
 
 }  // namespace
 

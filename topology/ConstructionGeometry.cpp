@@ -21,11 +21,6 @@ namespace {
 
 constexpr double kHiddenBlend = 0.5;
 
-const IRenderingOptions* OptionsOf(IModelView* view)
-{
-    return view ? view->GetRenderingOptions() : nullptr;
-}
-
 }  // namespace
 
 bool IsPointOnRayWithin(const CPoint3d& point, const CRay3d& ray, double end)
@@ -64,13 +59,13 @@ bool CConstructionGeometry::IsVisible(IModelView* view)
 {
     if (!CDrawingElement::IsVisible(view))
         return false;
-    const IGuideDisplayOptions* guides = GetGuideDisplayOptions(OptionsOf(view));
+    const IGuideDisplayOptions* guides = GetGuideDisplayOptions(ViewOptionsOf(view));
     return !guides || !guides->AreGuidesHidden();
 }
 
 CColor CConstructionGeometry::GetColorForView(IModelView* view)
 {
-    const IRenderingOptions* options = OptionsOf(view);
+    const IRenderingOptions* options = ViewOptionsOf(view);
     if (IsSelected() || (UsesHighlightColor() && IsPathSelected(view))) {
         if (!options)
             return CColor();

@@ -30,7 +30,6 @@ constexpr uint16_t kHiddenGuideStipple = 0x3333;
 constexpr uint16_t kGuideStipple = 0x0F0F;
 // A guide with this flag that the eye looks along shows as a point instead of vanishing.
 constexpr uint32_t kEndOnAsPoint = 0x08;
-constexpr uint32_t kAllPlanes = 0xFFFFFFFFu;
 constexpr double kGuideWidth = 1.0;
 constexpr float kEndOnPointSize = 5.0f;
 // Just beyond the near plane, so that depth clipping keeps the point.

@@ -23,7 +23,6 @@ using orbisk::geometry::CVector3d;
 
 namespace {
 
-constexpr uint32_t kAllPlanes = 0xFFFFFFFFu;
 constexpr uint16_t kFromLineStipple = 0x0F0F;
 constexpr int kCrossArmPixels = 3;
 constexpr double kCrossWidth = 2.0;

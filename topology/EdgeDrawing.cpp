@@ -160,12 +160,6 @@ double GetScreenLength(const CPoint3d& start, const CPoint3d& end, IModelView* v
     return pixel > 0.0 ? start.DistanceTo(end) / pixel : 0.0;
 }
 
-bool IsPerspective(IModelView* view)
-{
-    const CViewDefinition* definition = view ? view->GetViewDefinition() : nullptr;
-    return definition && definition->GetCamera().IsPerspective();
-}
-
 }  // namespace
 
 int CEdge::GetDepthCueWidth(int depthCueWidth, double depth)

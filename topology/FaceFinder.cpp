@@ -27,7 +27,7 @@ using orbisk::geometry::kGeomTolerance;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using orbisk::geometry::kPi;
 constexpr double kTieTolerance = 1e-10;
 constexpr double kMinimumWalkArea = 1e-6;
 // Branching vertices a walk may pass before it gives up: each one is a level of recursion.

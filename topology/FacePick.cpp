@@ -61,12 +61,6 @@ std::vector<CPoint3d> OuterPolygon(const CFace& face)
     return points;
 }
 
-bool IsPerspective(IModelView* view)
-{
-    const CViewDefinition* definition = view ? view->GetViewDefinition() : nullptr;
-    return definition && definition->GetCamera().IsPerspective();
-}
-
 // The depth range along the pick ray that a face's aperture pick gathers.
 class CDepthRange {
 public:

@@ -9,6 +9,7 @@
 #include "geometry/Point2d.h"
 #include "geometry/Polygon2d.h"
 #include "geometry/Tolerance.h"
+#include "platform/wgl/GluCallback.h"
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
 #include "topology/FaceOpenings.h"
@@ -27,14 +28,6 @@ using orbisk::geometry::CVector3d;
 using orbisk::geometry::kGeomTolerance;
 
 namespace {
-
-// GLU takes every callback as a function without arguments and calls it with the arguments
-// its kind has.
-template <typename Function>
-_GLUfuncptr AsGluCallback(Function* function)
-{
-    return reinterpret_cast<_GLUfuncptr>(function);
-}
 
 void GLAPIENTRY BeginPrimitive(GLenum mode)
 {

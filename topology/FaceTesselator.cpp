@@ -13,6 +13,7 @@
 #include "geometry/Ray3d.h"
 #include "geometry/Tolerance.h"
 #include "geometry/UnitVector3d.h"
+#include "platform/wgl/GluCallback.h"
 #include "topology/AverageNormalCache.h"
 #include "topology/EdgeUse.h"
 #include "topology/EntityExportVisitor.h"
@@ -30,14 +31,6 @@ using orbisk::geometry::CUnitVector3d;
 using orbisk::geometry::CVector3d;
 
 namespace {
-
-// GLU takes every callback as a function without arguments and calls it with the arguments
-// its kind has.
-template <typename Function>
-_GLUfuncptr AsGluCallback(Function* function)
-{
-    return reinterpret_cast<_GLUfuncptr>(function);
-}
 
 void WriteRecord(double* record, const CPoint3d& point, const CVector3d& normal, bool withNormals)
 {

@@ -11,13 +11,6 @@
 
 namespace orbisk {
 
-namespace {
-
-// Every section clip plane a stack can switch.
-constexpr uint32_t kAllPlanes = ~0u;
-
-}  // namespace
-
 void NPREdgeSettings::Init(IModelView* view)
 {
     m_view = view;

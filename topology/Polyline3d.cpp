@@ -33,10 +33,9 @@ using orbisk::geometry::kGeomTolerance;
 
 namespace {
 
-constexpr uint32_t kPointBytes = 3 * sizeof(double);
+using orbisk::geometry::kPointBytes;
 // Segments shorter than this have no direction to pick along.
 constexpr double kShortestPickedSegment = 1e-10;
-constexpr unsigned short kHiddenStipple = 0x3333;
 
 }  // namespace
 

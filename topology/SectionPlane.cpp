@@ -106,8 +106,6 @@ bool IsInQuad(const CPoint3d& point, const CPoint3d (&corners)[4], const CPlane3
     return true;
 }
 
-// A hidden plane's lines, as hidden guides and polylines draw.
-constexpr unsigned short kHiddenStipple = 0x3333;
 constexpr double kSymbolLineWidth = 2.0;
 // The arrows are never longer than this.
 constexpr int kArrowPixels = 30;

@@ -21,6 +21,9 @@
 class CFacePolygon;
 class CSectionPlane;
 
+// The mask of EnablePlanes and DisablePlanes that switches every plane of a stack.
+inline constexpr uint32_t kAllPlanes = 0xFFFFFFFFu;
+
 class CSectionPlaneStack {
 public:
     using CPlane3d = orbisk::geometry::CPlane3d;

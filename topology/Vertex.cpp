@@ -19,7 +19,7 @@ using orbisk::geometry::kPi;
 
 namespace {
 
-constexpr double kHalfPi = kPi / 2.0;
+using orbisk::geometry::kHalfPi;
 
 // The arc an edge lies on while it still counts edges, or null.
 CArcCurve* LiveArcOf(const CEdge* edge)

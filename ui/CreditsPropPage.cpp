@@ -14,6 +14,7 @@
 #include "platform/mfc/WxText.h"
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
+#include "ui/Translated.h"
 #include "ui/controls/Label.h"
 #include "ui/controls/StaticEx.h"
 
@@ -21,16 +22,6 @@ using orbisk::utils::CNotificationCenter;
 using orbisk::utils::TranslateString;
 
 namespace {
-
-wxString Translated(const char* english)
-{
-    return ToWxString(TranslateString(english).GetString());
-}
-
-CZephyronModel* CurrentZephyronModel()
-{
-    return GetCurrentZephyronModel();
-}
 
 }  // namespace
 
@@ -111,7 +102,7 @@ void CreditsPropPage::OnNotification(const char* name, void* payload)
     if (notification == kComponentNotification) {
         const int32_t kind = static_cast<const ComponentNotification*>(payload)->kind;
         if (kind == 0) {
-            Rebuild(CurrentZephyronModel());
+            Rebuild(GetCurrentZephyronModel());
         } else if (kind == 1) {
             m_bDeferredRefresh = true;
             wxPanel::Refresh();
@@ -167,7 +158,7 @@ void CreditsPropPage::OnPaint(wxPaintEvent& event)
 {
     if (m_bDeferredRefresh) {
         m_bDeferredRefresh = false;
-        Rebuild(CurrentZephyronModel());
+        Rebuild(GetCurrentZephyronModel());
     }
     event.Skip();
 }

@@ -16,6 +16,7 @@
 #include "support/StringTable.h"
 #include "ui/CurrentSettings.h"
 #include "ui/FlagScope.h"
+#include "ui/Translated.h"
 #include "ui/controls/ButtonImageST.h"
 
 namespace {
@@ -33,11 +34,6 @@ constexpr int kContentsHeight = 276;
 constexpr int kButtonSize = 26;
 constexpr int kCheckLeft = 8;
 constexpr int kBoxLeft = 150;
-
-wxString Translated(const char* text)
-{
-    return ToWxString(TranslateString(text).GetString());
-}
 
 }  // namespace
 

@@ -16,16 +16,12 @@
 #include "ui/ImagePreview.h"
 #include "ui/PanelHost.h"
 #include "ui/ThumbnailBitmaps.h"
+#include "ui/Translated.h"
 #include "ui/controls/Label.h"
 
 using orbisk::utils::TranslateString;
 
 namespace {
-
-wxString Translated(const char* english)
-{
-    return ToWxString(TranslateString(english).GetString());
-}
 
 void BoldLabel(wxWindow* parent, int id, const char* text, const wxPoint& at)
 {

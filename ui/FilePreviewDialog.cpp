@@ -19,6 +19,7 @@
 #include "support/StringTable.h"
 #include "ui/PreviewGeometry.h"
 #include "ui/ThumbnailBitmaps.h"
+#include "ui/Translated.h"
 #include "ui/controls/FileDialogEx.h"
 
 using orbisk::bmputils::CWinBmp;
@@ -32,11 +33,6 @@ constexpr int kPreviewBoxWidth = 158;
 constexpr int kPreviewBoxHeight = 161;
 constexpr int kDescriptionWidth = 158;
 constexpr int kDescriptionLines = 5;
-
-wxString Translated(const char* english)
-{
-    return ToWxString(TranslateString(english).GetString());
-}
 
 bool IsFile(const std::wstring& path)
 {

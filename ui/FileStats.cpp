@@ -16,20 +16,11 @@
 #include "platform/mfc/WxText.h"
 #include "support/StringTable.h"
 #include "ui/CompStatsCtrl.h"
+#include "ui/Translated.h"
 
 using orbisk::utils::TranslateString;
 
 namespace {
-
-wxString Translated(const char* english)
-{
-    return ToWxString(TranslateString(english).GetString());
-}
-
-CZephyronModel* CurrentZephyronModel()
-{
-    return GetCurrentZephyronModel();
-}
 
 }  // namespace
 
@@ -37,7 +28,7 @@ CFileStats::CFileStats() : CStackedPage(kTemplateId)
 {
     m_bShowGeometry = GetShowGeometry();
     m_bShowNested = GetShowNested();
-    if (CZephyronModel* model = CurrentZephyronModel())
+    if (CZephyronModel* model = GetCurrentZephyronModel())
         m_statistics.Recount(model->GetRoot(), true);
 }
 
@@ -71,7 +62,7 @@ bool CFileStats::OnInitDialog()
     m_pList = new CCompStatsCtrl;
     m_pList->Create(this, kStatisticsListId, viewAt, viewSize);
     InsertStatisticsColumns(*m_pList, 150, 80);
-    if (CZephyronModel* model = CurrentZephyronModel())
+    if (CZephyronModel* model = GetCurrentZephyronModel())
         m_pList->Recount(model->GetRoot(), true);
     // Neither button does anything in this program.
     new wxButton(this, kPurgeUnusedId, Translated("Purge Unused"), wxPoint(6, 252));
@@ -114,7 +105,7 @@ void CFileStats::OnHidden()
 
 void CFileStats::OnOperationEnd(int, int, uint32_t)
 {
-    Refresh(CurrentZephyronModel());
+    Refresh(GetCurrentZephyronModel());
 }
 
 void CFileStats::OnModelDeleted(IModelContext*)

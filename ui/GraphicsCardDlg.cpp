@@ -11,14 +11,10 @@
 
 #include "platform/mfc/WxText.h"
 #include "support/StringTable.h"
+#include "ui/Translated.h"
 #include "view/GLConfigUtils.h"
 
 namespace {
-
-wxString Translated(const char* text)
-{
-    return ToWxString(orbisk::utils::TranslateString(text).GetString());
-}
 
 }  // namespace
 

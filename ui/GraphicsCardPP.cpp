@@ -20,6 +20,7 @@
 #include "ui/CurrentSettings.h"
 #include "ui/GraphicsCardDlg.h"
 #include "ui/PanelHost.h"
+#include "ui/Translated.h"
 #include "ui/controls/GraphicsCardListCtrl.h"
 #include "ui/controls/Label.h"
 
@@ -39,11 +40,6 @@ CGraphicsCardPP::DeviceContextSource& DeviceContextSourceHook()
 {
     static CGraphicsCardPP::DeviceContextSource source;
     return source;
-}
-
-wxString Translated(const char* text)
-{
-    return ToWxString(TranslateString(text).GetString());
 }
 
 int ColourBits(const PIXELFORMATDESCRIPTOR& pfd)

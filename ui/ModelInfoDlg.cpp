@@ -31,11 +31,6 @@ constexpr Box kContents{0, 0, 460, 306};
 constexpr Box kPageList{9, 10, 72, 283};
 constexpr Box kPlaceholder{90, 10, 363, 286};
 
-CZephyronModel* CurrentZephyronModel()
-{
-    return GetCurrentZephyronModel();
-}
-
 // The name of the model's file without folders and extension; empty for an unsaved model.
 CString ModelFileTitle(const CZephyronModel* model)
 {
@@ -84,7 +79,7 @@ bool CModelInfoDlg::OnInitDialog()
         SelectPageByName(TranslateString("File"));
     else
         SelectListItem(m_nCurPage);
-    SetTitleWithName(ModelFileTitle(CurrentZephyronModel()));
+    SetTitleWithName(ModelFileTitle(GetCurrentZephyronModel()));
     return true;
 }
 
@@ -115,7 +110,7 @@ void CModelInfoDlg::StopListening()
 
 void CModelInfoDlg::RefreshContents()
 {
-    CZephyronModel* model = CurrentZephyronModel();
+    CZephyronModel* model = GetCurrentZephyronModel();
     RefreshCurrentPage(model);
     // The model may have changed while the window was not listening.
     SetTitleWithName(ModelFileTitle(model));
@@ -153,7 +148,7 @@ void CModelInfoDlg::SelectPageByName(const CString& name)
         return;
     SelectPage(page);
     // A page comes into view with what the model holds now, as one chosen in the list does.
-    RefreshCurrentPage(CurrentZephyronModel());
+    RefreshCurrentPage(GetCurrentZephyronModel());
 }
 
 void CModelInfoDlg::SelectListItem(int index)
@@ -171,14 +166,14 @@ void CModelInfoDlg::OnSelChangePageList()
     SaveCurrentPage(GetProfileSection());
     if (m_nCurPage >= 0)
         SelectPage(static_cast<CStackedPage*>(m_pageList->GetClientData(static_cast<unsigned>(m_nCurPage))));
-    RefreshCurrentPage(CurrentZephyronModel());
+    RefreshCurrentPage(GetCurrentZephyronModel());
 }
 
 void CModelInfoDlg::OnNotification(const char* name, void* payload)
 {
     const std::string_view notification(name);
     if (notification == "Model Name Changed" || notification == kResynchUINotification) {
-        CZephyronModel* model = CurrentZephyronModel();
+        CZephyronModel* model = GetCurrentZephyronModel();
         if (model)
             RefreshCurrentPage(model);
         SetTitleWithName(ModelFileTitle(model));
@@ -186,7 +181,7 @@ void CModelInfoDlg::OnNotification(const char* name, void* payload)
     }
     if (notification == kPageNotification && payload &&
         static_cast<const CPageNotification*>(payload)->code == kPageSelected)
-        RefreshCurrentPage(CurrentZephyronModel());
+        RefreshCurrentPage(GetCurrentZephyronModel());
 }
 
 void CModelInfoDlg::SetTitleWithName(const CString& name)

@@ -22,6 +22,7 @@
 #include "ui/CurrentSettings.h"
 #include "ui/FlagScope.h"
 #include "ui/PanelHost.h"
+#include "ui/Translated.h"
 #include "ui/controls/ButtonImageST.h"
 #include "ui/controls/DTPicker.h"
 #include "ui/controls/DateSliderCtrl.h"
@@ -36,8 +37,8 @@ namespace {
 using orbisk::utils::CNotificationCenter;
 using orbisk::utils::TranslateString;
 
-const char* const kNotifications[] = {kRenderingOptionsChangeNotification, kAnimationNotification,
-                                      kShadowNotification, kResynchUINotification};
+const char* const kShadowPanelNotifications[] = {kRenderingOptionsChangeNotification, kAnimationNotification,
+                                                 kShadowNotification, kResynchUINotification};
 
 const char* const kTimeZoneNames[CShadowInfo::kTimeZoneCount] = {
     "UTC-12:00", "UTC-11:00",  "UTC-10:00", "UTC-09:30", "UTC-09:00", "UTC-08:30", "UTC-08:00", "UTC-07:00",
@@ -50,18 +51,13 @@ const char* const kTimeZoneNames[CShadowInfo::kTimeZoneCount] = {
 
 // The panel's contents, laid out in pixels (151 x 126 dialog units at the least): the rows
 // take the height their controls need at the user's font and theme.
-constexpr int kContentsWidth = 232;
-constexpr int kContentsHeight = 214;
-constexpr int kButtonSize = 24;
-constexpr int kSliderWidth = 150;
+constexpr int kShadowContentsWidth = 232;
+constexpr int kShadowContentsHeight = 214;
+constexpr int kShadowButtonSize = 24;
+constexpr int kPanelSliderWidth = 150;
 constexpr int kSliderHeight = 24;
 constexpr int kMargin = 4;
 constexpr int kRowGap = 4;
-
-wxString Translated(const char* text)
-{
-    return ToWxString(TranslateString(text).GetString());
-}
 
 constexpr COLORREF kBlack = 0x000000;
 constexpr COLORREF kWhite = 0xFFFFFF;
@@ -78,7 +74,7 @@ CShadowPS::~CShadowPS()
 bool CShadowPS::Create(wxWindow* parent)
 {
     return CZpDialog::Create(parent, TranslateString("Shadow Settings"),
-                             wxSize(kContentsWidth, kContentsHeight), kTemplateId);
+                             wxSize(kShadowContentsWidth, kShadowContentsHeight), kTemplateId);
 }
 
 void CShadowPS::CreateControls()
@@ -86,35 +82,35 @@ void CShadowPS::CreateControls()
     wxWindow* area = GetClientArea();
     m_showButton = new CButtonImageST;
     m_showButton->Create(area, kShowButtonId, wxEmptyString, wxDefaultPosition,
-                         wxSize(kButtonSize, kButtonSize));
+                         wxSize(kShadowButtonSize, kShadowButtonSize));
     m_timeZone = new wxChoice(area, kTimeZoneId);
     for (const char* name : kTimeZoneNames)
         m_timeZone->Append(wxString::FromUTF8(name));
     m_moreButton = new CButtonImageST;
     m_moreButton->Create(area, kMoreButtonId, Translated("More >>"), wxDefaultPosition,
-                         wxSize(kButtonSize, kButtonSize));
+                         wxSize(kShadowButtonSize, kShadowButtonSize));
 
     m_timeSlider = new CTimeSliderCtrl;
-    m_timeSlider->Create(area, kTimeSliderId, wxDefaultPosition, wxSize(kSliderWidth, kSliderHeight));
+    m_timeSlider->Create(area, kTimeSliderId, wxDefaultPosition, wxSize(kPanelSliderWidth, kSliderHeight));
     // The pickers take the size their fields need.
     m_timePicker = new CDTPicker;
     m_timePicker->Create(CDTPicker::Kind::Time, area, kTimePickerId);
     m_dateSlider = new CDateSliderCtrl;
-    m_dateSlider->Create(area, kDateSliderId, wxDefaultPosition, wxSize(kSliderWidth, kSliderHeight));
+    m_dateSlider->Create(area, kDateSliderId, wxDefaultPosition, wxSize(kPanelSliderWidth, kSliderHeight));
     m_datePicker = new CDTPicker;
     m_datePicker->Create(CDTPicker::Kind::Date, area, kDatePickerId);
-    const int pickerLeft = kMargin + kSliderWidth + kRowGap;
+    const int pickerLeft = kMargin + kPanelSliderWidth + kRowGap;
     const int pickerWidth = std::max(m_timePicker->GetSize().x, m_datePicker->GetSize().x);
     m_timePicker->SetSize(pickerWidth, -1);
     m_datePicker->SetSize(pickerWidth, -1);
-    int contentsWidth = std::max(kContentsWidth, pickerLeft + pickerWidth + kMargin);
+    int contentsWidth = std::max(kShadowContentsWidth, pickerLeft + pickerWidth + kMargin);
 
     int y = kMargin;
     int row = RowHeight({m_timeZone}, kSliderHeight);
     PlaceInRow(m_showButton, kMargin, y, row);
-    m_timeZone->SetSize(kMargin + kButtonSize + kRowGap, y + (row - m_timeZone->GetSize().y) / 2,
-                        contentsWidth - 2 * (kMargin + kButtonSize + kRowGap), -1);
-    PlaceInRow(m_moreButton, contentsWidth - kMargin - kButtonSize, y, row);
+    m_timeZone->SetSize(kMargin + kShadowButtonSize + kRowGap, y + (row - m_timeZone->GetSize().y) / 2,
+                        contentsWidth - 2 * (kMargin + kShadowButtonSize + kRowGap), -1);
+    PlaceInRow(m_moreButton, contentsWidth - kMargin - kShadowButtonSize, y, row);
     y += row + kRowGap;
     // The sliders draw their labels below the channel, inside their own height.
     row = RowHeight({m_timePicker}, kSliderHeight);
@@ -169,7 +165,7 @@ void CShadowPS::CreateControls()
         contentsWidth = std::max(contentsWidth, right->GetRect().GetRight() + 1 + kMargin);
         y += std::max(left->GetSize().y, right->GetSize().y) + 2;
     }
-    SetContentsSize(wxSize(contentsWidth, std::max(kContentsHeight, y + kMargin)));
+    SetContentsSize(wxSize(contentsWidth, std::max(kShadowContentsHeight, y + kMargin)));
 
     area->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
         if (event.GetId() == kShowButtonId)
@@ -262,7 +258,7 @@ void CShadowPS::StartListening()
 {
     if (IsListening())
         return;
-    for (const char* name : kNotifications)
+    for (const char* name : kShadowPanelNotifications)
         CNotificationCenter::GetInstance().AddObserver(name, this);
     SetListeningFlag(true);
 }
@@ -271,7 +267,7 @@ void CShadowPS::StopListening()
 {
     if (!IsListening())
         return;
-    for (const char* name : kNotifications)
+    for (const char* name : kShadowPanelNotifications)
         CNotificationCenter::GetInstance().RemoveObserver(name, this);
     SetListeningFlag(false);
 }

@@ -24,13 +24,13 @@ using orbisk::utils::TranslateString;
 constexpr int kButtonWidth = 24;
 constexpr int kButtonHeight = 21;
 constexpr int kSliderWidth = 150;
-constexpr int kMargin = 2;
+constexpr int kBarMargin = 2;
 constexpr int kGap = 4;
-constexpr int kBarWidth = kMargin + 2 * (kButtonWidth + kGap) + 2 * (kSliderWidth + kGap);
-constexpr int kBarHeight = kButtonHeight + 2 * kMargin + 1;
+constexpr int kBarWidth = kBarMargin + 2 * (kButtonWidth + kGap) + 2 * (kSliderWidth + kGap);
+constexpr int kBarHeight = kButtonHeight + 2 * kBarMargin + 1;
 
-const char* const kNotifications[] = {kRenderingOptionsChangeNotification, kAnimationNotification,
-                                      kShadowNotification};
+const char* const kShadowBarNotifications[] = {kRenderingOptionsChangeNotification, kAnimationNotification,
+                                               kShadowNotification};
 
 }  // namespace
 
@@ -50,18 +50,18 @@ bool CShadowToolBar::Create(wxWindow* parent)
     if (!title.empty())
         SetName(title);
     m_showPanelButton = new CButtonImageST;
-    m_showPanelButton->Create(this, kShowPanelButtonId, wxEmptyString, wxPoint(kMargin, kMargin),
+    m_showPanelButton->Create(this, kShowPanelButtonId, wxEmptyString, wxPoint(kBarMargin, kBarMargin),
                               wxSize(kButtonWidth, kButtonHeight));
     m_shadowsButton = new CButtonImageST;
     m_shadowsButton->Create(this, kShadowsButtonId, wxEmptyString,
-                            wxPoint(kMargin + kButtonWidth + kGap, kMargin),
+                            wxPoint(kBarMargin + kButtonWidth + kGap, kBarMargin),
                             wxSize(kButtonWidth, kButtonHeight));
     m_dateSlider = new CDateSliderCtrl;
-    m_dateSlider->Create(this, kDateSliderId, wxPoint(kMargin + 2 * (kButtonWidth + kGap), kMargin),
+    m_dateSlider->Create(this, kDateSliderId, wxPoint(kBarMargin + 2 * (kButtonWidth + kGap), kBarMargin),
                          wxSize(kSliderWidth, kButtonHeight));
     m_timeSlider = new CTimeSliderCtrl;
     m_timeSlider->Create(this, kTimeSliderId,
-                         wxPoint(kMargin + 2 * (kButtonWidth + kGap) + kSliderWidth + kGap, kMargin),
+                         wxPoint(kBarMargin + 2 * (kButtonWidth + kGap) + kSliderWidth + kGap, kBarMargin),
                          wxSize(kSliderWidth, kButtonHeight));
     Bind(wxEVT_BUTTON, &CShadowToolBar::OnButton, this);
     Bind(wxEVT_UPDATE_UI, &CShadowToolBar::OnUpdateButton, this, kShowPanelButtonId, kShadowsButtonId);
@@ -101,7 +101,7 @@ void CShadowToolBar::StartListening()
 {
     if (m_bListening)
         return;
-    for (const char* name : kNotifications)
+    for (const char* name : kShadowBarNotifications)
         CNotificationCenter::GetInstance().AddObserver(name, this);
     m_bListening = true;
 }
@@ -110,7 +110,7 @@ void CShadowToolBar::StopListening()
 {
     if (!m_bListening)
         return;
-    for (const char* name : kNotifications)
+    for (const char* name : kShadowBarNotifications)
         CNotificationCenter::GetInstance().RemoveObserver(name, this);
     m_bListening = false;
 }

@@ -10,17 +10,13 @@
 #include "platform/mfc/WxText.h"
 #include "support/StringTable.h"
 #include "ui/GraphicsCardPP.h"
+#include "ui/Translated.h"
 
 namespace {
 
 // 197 x 188 dialog units; the page sits in the placeholder's place (5, 7, 190 x 157).
-constexpr int kContentsWidth = 296;
-constexpr int kContentsHeight = 330;
-
-wxString Translated(const char* text)
-{
-    return ToWxString(orbisk::utils::TranslateString(text).GetString());
-}
+constexpr int kPrefsContentsWidth = 296;
+constexpr int kPrefsContentsHeight = 330;
 
 }  // namespace
 
@@ -33,7 +29,8 @@ bool CViewerSystemPrefs::Create(wxWindow* parent)
     if (!parent)
         parent = AfxGetMainWnd();
     return CStackedDialog::Create(parent, orbisk::utils::TranslateString("System Preferences"),
-                                  wxSize(kContentsWidth, kContentsHeight), kTemplateId, wxPoint(100, 100));
+                                  wxSize(kPrefsContentsWidth, kPrefsContentsHeight), kTemplateId,
+                                  wxPoint(100, 100));
 }
 
 bool CViewerSystemPrefs::OnInitDialog()
@@ -43,9 +40,10 @@ bool CViewerSystemPrefs::OnInitDialog()
     auto* placeholder = new wxWindow(area, kPlaceholderId, wxPoint(5, 7), wxSize(286, 280));
     placeholder->Hide();
     m_okButton = new wxButton(area, wxID_OK, Translated("OK"),
-                              wxPoint(kContentsWidth - 176, kContentsHeight - 34), wxSize(80, -1));
-    m_cancelButton = new wxButton(area, wxID_CANCEL, Translated("Cancel"),
-                                  wxPoint(kContentsWidth - 88, kContentsHeight - 34), wxSize(80, -1));
+                              wxPoint(kPrefsContentsWidth - 176, kPrefsContentsHeight - 34), wxSize(80, -1));
+    m_cancelButton =
+        new wxButton(area, wxID_CANCEL, Translated("Cancel"),
+                     wxPoint(kPrefsContentsWidth - 88, kPrefsContentsHeight - 34), wxSize(80, -1));
     m_okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
     m_cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); });
     // Escape ends the dialog as Cancel does: the panel base's Escape hides it, and the hide

@@ -30,8 +30,8 @@ using orbisk::geometry::VolumePlanes;
 
 namespace {
 
-constexpr double kTolerance = 0.001;
-constexpr double kPi = 3.14159265358979323846;
+using orbisk::geometry::kGeomTolerance;
+using orbisk::geometry::kPi;
 // The fitted picture leaves this share of the view free around the geometry.
 constexpr double kFillRatio = 0.95;
 // How far the eye backs off when the geometry would come closer to it than one unit.
@@ -198,7 +198,7 @@ void CViewExtentsFinder::MoveTargetToOrigin()
     const CRenderingOptions* options = m_zphView->GetRenderingOptions();
     if (model && model->GetDrawingAxes() && options && options->GetAxesShown())
         origin = model->GetDrawingAxes()->GetOrigin();
-    if (camera.GetTarget().DistanceTo(origin) < kTolerance)
+    if (camera.GetTarget().DistanceTo(origin) < kGeomTolerance)
         return;
     const CVector3d offset = camera.GetEye() - camera.GetTarget();
     definition.SetCameraPosition(origin + offset, origin, camera.GetUp());
@@ -277,7 +277,7 @@ void CViewExtentsFinder::FitParallel()
     const CPoint3d nearest = viewLine.ProjectPoint(m_extremePoints[kNear]);
 
     double t = std::tan(camera.GetFieldOfView(definition.GetAspect()) * kPi / 360.0);
-    if (std::abs(t) < kTolerance)
+    if (std::abs(t) < kGeomTolerance)
         t = viewHeight / 2;
     const double back = std::max(definition.GetNear() + 1.0, (viewHeight / 2) / t);
     const CPoint3d eye = nearest - back * CVector3d(direction);

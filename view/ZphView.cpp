@@ -59,9 +59,6 @@ namespace {
 
 ViewSwitches g_switches;
 
-constexpr unsigned kWireframe = 0;
-constexpr unsigned kHiddenLine = 1;
-
 // Shorter camera changes are not worth a transition.
 constexpr double kInstantCameraSeconds = 0.1;
 // The pointer this close to a viewport border (pixels) pans the view that way.
@@ -87,12 +84,6 @@ VolumePlanes ToVolume(const CViewDefinition::FrustumPlanes& planes)
     VolumePlanes volume;
     std::copy(std::begin(planes), std::end(planes), volume.begin());
     return volume;
-}
-
-orbisk::geometry::CVector3d Unit(orbisk::geometry::CVector3d v)
-{
-    v.Normalize();
-    return v;
 }
 
 void SendColor(const CColor& color)
@@ -460,7 +451,7 @@ void CZphView::SetupLights(bool shadowsOn)
 {
     CRenderingOptions* options = GetRenderingOptions();
     CShadowInfo* shadows = GetShadowInfo();
-    const bool hiddenLine = options && options->GetRenderingMode() == static_cast<int32_t>(kHiddenLine);
+    const bool hiddenLine = options && options->GetRenderingMode() == CRenderingOptions::kHiddenLine;
     float modelAmbient = hiddenLine ? 0.0f : 0.2f;
     float ambient = hiddenLine ? 1.0f : 0.2f;
     float diffuse = hiddenLine ? 0.0f : 0.8f;
@@ -1118,7 +1109,7 @@ bool CZphView::AreShadowsShown()
     CRenderingOptions* options = GetRenderingOptions();
     return shadows && options && shadows->AreShadowsShown() &&
            (GetFeatures() & (lod::kGroundShadows | lod::kFaceShadows)) &&
-           options->GetRenderingMode() != static_cast<int32_t>(kWireframe);
+           options->GetRenderingMode() != CRenderingOptions::kWireframe;
 }
 
 bool CZphView::ShadowsEnabled(bool force)
@@ -1126,7 +1117,7 @@ bool CZphView::ShadowsEnabled(bool force)
     CShadowInfo* shadows = GetShadowInfo();
     CRenderingOptions* options = GetRenderingOptions();
     if (!shadows || !options || !shadows->AreShadowsShown() ||
-        options->GetRenderingMode() == static_cast<int32_t>(kWireframe))
+        options->GetRenderingMode() == CRenderingOptions::kWireframe)
         return false;
     return force || (GetFeatures() & (lod::kGroundShadows | lod::kFaceShadows));
 }

@@ -37,8 +37,8 @@ using orbisk::geometry::CVector3d;
 
 namespace {
 
-constexpr double kTolerance = 0.001;
-constexpr double kPi = 3.14159265358979323846;
+using orbisk::geometry::kGeomTolerance;
+using orbisk::geometry::kPi;
 constexpr double kMinFieldOfView = 1.0;
 constexpr double kMaxFieldOfView = 120.0;
 // Zoom extents in the 2D pan and zoom leaves this margin around the geometry.
@@ -46,8 +46,8 @@ constexpr double kExtentsMargin = 1.05;
 
 bool SameVector(const CVector3d& a, const CVector3d& b)
 {
-    return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance &&
-           std::abs(a.z - b.z) <= kTolerance;
+    return std::abs(a.x - b.x) <= kGeomTolerance && std::abs(a.y - b.y) <= kGeomTolerance &&
+           std::abs(a.z - b.z) <= kGeomTolerance;
 }
 
 // What zooming to the photo sets: the whole frame (reset), or the photo filling the view.
@@ -146,7 +146,7 @@ bool CZphView::ChangeFieldOfView(double factor)
     }
     const double old = m_viewDefinition.GetCamera().GetStoredFieldOfView();
     const double angle = std::clamp(old * (factor + 1.0), kMinFieldOfView, kMaxFieldOfView);
-    if (std::abs(angle - old) < kTolerance)
+    if (std::abs(angle - old) < kGeomTolerance)
         return false;
     m_viewDefinition.SetFieldOfView(angle);
     return true;
@@ -270,7 +270,7 @@ void CZphView::SetPerspective(bool on)
             centre = finder.GetViewCenter();
         }
         const double distance = camera.GetEye().DistanceTo(centre);
-        if (distance > kTolerance) {
+        if (distance > kGeomTolerance) {
             CCamera moved(camera);
             moved.SetTargetDistance(distance);
             m_viewDefinition.SetCamera(moved);
@@ -340,9 +340,9 @@ bool CZphView::IsPhotoViewChanged(bool reset)
     if (!photo || !camera.Is2DPanZoomEnabled())
         return false;
     const CBackgroundImage::PanZoom matched = PhotoPanZoom(*photo, m_viewDefinition.GetAspect(), reset);
-    return std::abs(camera.Get2DScale() - matched.scale) >= kTolerance ||
-           std::abs(camera.Get2DOffsetX() - matched.offsetX) >= kTolerance ||
-           std::abs(camera.Get2DOffsetY() - matched.offsetY) >= kTolerance;
+    return std::abs(camera.Get2DScale() - matched.scale) >= kGeomTolerance ||
+           std::abs(camera.Get2DOffsetX() - matched.offsetX) >= kGeomTolerance ||
+           std::abs(camera.Get2DOffsetY() - matched.offsetY) >= kGeomTolerance;
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -404,7 +404,7 @@ void CZphView::ViewIso()
             for (const double z : {-1.0, 1.0}) {
                 const CVector3d candidate(CUnitVector3d(CVector3d(x, y, z)));
                 const double angle = std::acos(std::clamp(candidate.Dot(current), -1.0, 1.0));
-                if (angle < bestAngle - kTolerance)
+                if (angle < bestAngle - kGeomTolerance)
                     bestAngle = angle, best = CVector3d(x, y, z);
             }
         }
@@ -446,7 +446,7 @@ bool CZphView::Bake2DPanZoom(int x, int y)
     const CPoint3d eye = camera.GetEye();
     const CVector3d oldDirection(camera.GetDirection());
     const CVector3d oldUp(camera.GetUp());
-    CPoint3d turning = point.DistanceTo(eye) > kTolerance ? point : camera.GetTarget();
+    CPoint3d turning = point.DistanceTo(eye) > kGeomTolerance ? point : camera.GetTarget();
     CVector3d m(CUnitVector3d(eye, turning));
     CVector3d r(CUnitVector3d(m.Cross(oldUp)));
     CVector3d u(CUnitVector3d(r.Cross(m)));

@@ -60,7 +60,6 @@ using orbisk::utils::CNotificationSuspender;
 
 namespace {
 
-constexpr int32_t kWireframe = 0;
 constexpr double kTolerance = 0.001;
 
 bool HasPixels(ImageRep& image)
@@ -165,7 +164,7 @@ void CZphView::DrawFrame(int swapBuffers, int)
             m_transparencyMode = 1;
         else if (options->GetTransparencyEnabled())
             m_transparencyMode = 2;
-        if (options->GetRenderingMode() == kWireframe)
+        if (options->GetRenderingMode() == CRenderingOptions::kWireframe)
             m_transparencyMode = 0;
     }
     CShadowInfo* shadows = GetShadowInfo();

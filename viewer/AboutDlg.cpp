@@ -10,16 +10,12 @@
 #include "platform/mfc/ControlId.h"
 #include "platform/mfc/WxText.h"
 #include "support/StringTable.h"
+#include "ui/Translated.h"
 #include "viewer/ViewerMenus.h"
 
 namespace {
 
-constexpr int kMargin = 12;
-
-wxString Translated(const char* text)
-{
-    return ToWxString(orbisk::utils::TranslateString(text).GetString());
-}
+constexpr int kAboutMargin = 12;
 
 }  // namespace
 
@@ -44,10 +40,10 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
     ok->SetDefault();
 
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(name, 0, wxLEFT | wxRIGHT | wxTOP, kMargin);
-    column->Add(version, 0, wxLEFT | wxRIGHT | wxTOP, kMargin);
-    column->Add(&m_hyperlink, 0, wxLEFT | wxRIGHT | wxTOP, kMargin);
-    column->Add(ok, 0, wxALIGN_RIGHT | wxALL, kMargin);
+    column->Add(name, 0, wxLEFT | wxRIGHT | wxTOP, kAboutMargin);
+    column->Add(version, 0, wxLEFT | wxRIGHT | wxTOP, kAboutMargin);
+    column->Add(&m_hyperlink, 0, wxLEFT | wxRIGHT | wxTOP, kAboutMargin);
+    column->Add(ok, 0, wxALIGN_RIGHT | wxALL, kAboutMargin);
     SetSizerAndFit(column);
 }
 

@@ -90,6 +90,8 @@ constexpr int kFilePrintPreview = 57609;
 // The recent files.
 constexpr int kFirstRecentFile = 57616;
 constexpr int kLastRecentFile = 57631;
+// As many as the File menu and the profile keep.
+constexpr int kRecentFileCount = 4;
 constexpr int kEditCopy = 57634;
 constexpr int kEditCut = 57635;
 constexpr int kEditPaste = 57637;

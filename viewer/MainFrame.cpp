@@ -14,6 +14,7 @@
 #include "settings/ZephyronPage.h"
 #include "support/StringTable.h"
 #include "ui/ShadowToolBar.h"
+#include "ui/Translated.h"
 #include "ui/controls/BarState.h"
 #include "ui/controls/ImageResources.h"
 #include "ui/controls/ToolBarCustom.h"
@@ -72,11 +73,6 @@ constexpr ToolBarButtonRecord kViewsButtons[] = {
     Button(kIso, 450, 449),   Button(kTop, 456, 455),  Button(kFront, 448, 447),
     Button(kRight, 454, 452), Button(kBack, 446, 445), Button(kLeft, 453, 451),
 };
-
-wxString Translated(const char* text)
-{
-    return ToWxString(orbisk::utils::TranslateString(text).GetString());
-}
 
 // Prompts and tooltips go again with every reload of the buttons.
 void SetButtonHelp(CToolBarCustom& bar)

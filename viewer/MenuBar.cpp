@@ -8,6 +8,7 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WxText.h"
 #include "support/StringTable.h"
+#include "ui/Translated.h"
 #include "viewer/CommandIds.h"
 #include "viewer/CommandStrings.h"
 
@@ -91,13 +92,6 @@ const MenuRow kMenuBar[] = {
     {"Window", "", "P&references...", kPreferences, false},
     {"&Help", "", "&About Viewer...", kAppAbout, false},
 };
-
-constexpr int kRecentFileCount = 4;
-
-wxString Translated(const char* text)
-{
-    return text ? ToWxString(orbisk::utils::TranslateString(text).GetString()) : wxString();
-}
 
 // The recent-file entries follow the place-holder's separator up to the next one.
 wxMenu* FindFileMenu(wxMenuBar& bar, size_t& firstRecent)

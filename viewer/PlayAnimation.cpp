@@ -12,21 +12,19 @@
 namespace {
 
 constexpr char kPause[] = "Pause";
-constexpr char kPlay[] = "Play";
+constexpr char kPlayCaption[] = "Play";
 constexpr char kStop[] = "Stop";
-constexpr int kButtonSize = 32;
+constexpr int kPlayButtonSize = 32;
 
 CPlayAnimation* g_open = nullptr;
 
-CString Translated(const char* text)
-{
-    return orbisk::utils::TranslateString(text);
-}
+using orbisk::utils::TranslateString;
 
 }  // namespace
 
 CPlayAnimation::CPlayAnimation(wxWindow* parent, IZphView* view, CSlideshow* slideshow)
-    : wxDialog(parent, wxID_ANY, ToWxString(Translated(kPlay).GetString()), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, ToWxString(TranslateString(kPlayCaption).GetString()), wxDefaultPosition,
+               wxDefaultSize,
                // A small tool window over the main window's corner: no caption, so the window
                // manager adds no title bar and no maximise button over the view.
                wxBORDER_SIMPLE | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT),
@@ -34,11 +32,11 @@ CPlayAnimation::CPlayAnimation(wxWindow* parent, IZphView* view, CSlideshow* sli
       m_slideshow(slideshow)
 {
     m_playPause.Create(this, kPlayPauseButton, wxString(), wxDefaultPosition,
-                       wxSize(kButtonSize, kButtonSize));
-    m_stop.Create(this, wxID_CANCEL, wxString(), wxDefaultPosition, wxSize(kButtonSize, kButtonSize));
+                       wxSize(kPlayButtonSize, kPlayButtonSize));
+    m_stop.Create(this, wxID_CANCEL, wxString(), wxDefaultPosition, wxSize(kPlayButtonSize, kPlayButtonSize));
     ShowPlayPause(kPause, kPauseIcon);
     m_stop.LoadImages(kImageResourceTypePng, kStopIcon);
-    m_stop.SetTooltipText(Translated(kStop));
+    m_stop.SetTooltipText(TranslateString(kStop));
     m_stop.Refresh();
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(&m_playPause, 0, wxALL, 4);
@@ -104,7 +102,7 @@ void CPlayAnimation::OnPlayPause()
         ShowPlayPause(kPause, kPauseIcon);
     } else {
         m_view->PauseAnimation(true);
-        ShowPlayPause(kPlay, kPlayIcon);
+        ShowPlayPause(kPlayCaption, kPlayIcon);
     }
 }
 
@@ -121,7 +119,7 @@ void CPlayAnimation::Stop()
 
 void CPlayAnimation::ShowPlayPause(const char* caption, int icon)
 {
-    const CString text = Translated(caption);
+    const CString text = TranslateString(caption);
     m_playPause.SetLabel(ToWxString(text.GetString()));
     m_playPause.ShowCaption(false);
     m_playPause.SetTooltipText(text);

@@ -51,16 +51,6 @@ double ProfileDivisor()
     return divisor < 1 ? 300.0 : static_cast<double>(divisor);
 }
 
-int Width(const RECT& r)
-{
-    return r.right - r.left;
-}
-
-int Height(const RECT& r)
-{
-    return r.bottom - r.top;
-}
-
 }  // namespace
 
 double GetPrintLineWidthDivisor(int preset)

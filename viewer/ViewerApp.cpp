@@ -55,7 +55,6 @@ constexpr char kSettingsResetWarning[] =
     "WARNING: Your OpenGL Properties settings have been reset to\ntheir defaults.  This may have been caused "
     "by "
     "resetting your\nWindows Display Properties or by tampering with the Zephyron registry.";
-constexpr int kRecentFileCount = 4;
 
 constexpr char kModelFilter[] = "Zephyron Models (*.zph)|*.zph|All Files (*.*)|*.*||";
 
@@ -105,7 +104,7 @@ bool CViewerApp::InitInstance()
     zephyron::graphics::StartSceneGraphEngine();
 
     SetRegistryKey(L"Quenta");
-    LoadStdProfileSettings(kRecentFileCount);
+    LoadStdProfileSettings(ViewerCommand::kRecentFileCount);
     // The profile may turn the scene graph off ("Preferences", "UseSceneGraph"): the model is then
     // drawn by the immediate routines, a way round a driver that draws the scene graph wrongly.
     SetSceneGraphEnabled(GetProfileInt(L"Preferences", L"UseSceneGraph", 1) != 0);

@@ -7,7 +7,7 @@
 namespace {
 
 // Indexed by cause.
-constexpr const wchar_t* kCauseTexts[] = {
+constexpr const wchar_t* kFileCauseTexts[] = {
     L"No error occurred with %s.",
     L"An unexpected error occurred while accessing %s.",
     L"Cannot find %s.",
@@ -19,7 +19,7 @@ constexpr const wchar_t* kCauseTexts[] = {
     L"A hardware error occurred while accessing %s.",
     L"The disk is full while writing %s.",
 };
-static_assert(std::size(kCauseTexts) == CFileException::diskFull + 1);
+static_assert(std::size(kFileCauseTexts) == CFileException::diskFull + 1);
 
 }  // namespace
 
@@ -63,7 +63,7 @@ CString CFileException::GetErrorMessage() const
         const wchar_t* const folder[] = {L"%s is a folder, not a file."};
         return FormatCauseMessage(folder, 0, m_strFileName, L"The path");
     }
-    CString message = FormatCauseMessage(kCauseTexts, m_cause, m_strFileName, L"the file");
+    CString message = FormatCauseMessage(kFileCauseTexts, m_cause, m_strFileName, L"the file");
     if (m_lOsError != 0)
         message.AppendFormat(L" (%hs)", std::strerror(m_lOsError));
     return message;

@@ -59,6 +59,29 @@ struct RECT {
     LONG bottom;
 };
 
+constexpr int Width(const RECT& r)
+{
+    return r.right - r.left;
+}
+constexpr int Height(const RECT& r)
+{
+    return r.bottom - r.top;
+}
+
+// The channels of a colour reference (red in the low byte).
+constexpr int Red(COLORREF colour)
+{
+    return static_cast<int>(colour & 0xFF);
+}
+constexpr int Green(COLORREF colour)
+{
+    return static_cast<int>((colour >> 8) & 0xFF);
+}
+constexpr int Blue(COLORREF colour)
+{
+    return static_cast<int>((colour >> 16) & 0xFF);
+}
+
 // A loaded module; on Linux the program itself is the only one these services know.
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;

@@ -1,7 +1,3 @@
-// glWindowPos (OpenGL 1.4) places an image at a window pixel whatever the matrices are; its
-// prototype is only declared on request.
-#define GL_GLEXT_PROTOTYPES 1
-
 #include "platform/wgl/GLStateScope.h"
 #include "scenegraph/engine/VisualContext.h"
 

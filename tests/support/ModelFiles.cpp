@@ -101,11 +101,6 @@ void WriteColor(CArchive& ar, const Rgba& color)
     ar << color[0] << color[1] << color[2] << color[3];
 }
 
-void WriteTriple(CArchive& ar, double x, double y, double z)
-{
-    ar << x << y << z;
-}
-
 void WriteList(CArchive& ar, const std::vector<const CObject*>& objects)
 {
     ar << static_cast<int32_t>(objects.size());

@@ -20,3 +20,9 @@ struct DrawingElementPart {
 // The drawing-element part (after the entity part) under a drawing-element schema: material or
 // colour, the flags the schema has, and the default layer.
 void WriteDrawingElementRecordPart(CArchive& ar, int32_t schema, const DrawingElementPart& part = {});
+
+// Three doubles: a point's or a vector's coordinates.
+inline void WriteTriple(CArchive& ar, double x, double y, double z)
+{
+    ar << x << y << z;
+}

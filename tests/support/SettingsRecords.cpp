@@ -18,7 +18,7 @@ Bytes ShortText(const std::string& text)
     return Bytes{static_cast<uint8_t>(text.size())} + Ascii(text);
 }
 
-Bytes Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+Bytes RgbaBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     return Bytes{r, g, b, a};
 }
@@ -70,26 +70,26 @@ Bytes ShadowInfoRecord(const ShadowFields& f, int schema)
 
 Bytes DefaultRenderingOptionsRecord()
 {
-    const Bytes noColor = Rgba(0, 0, 0, 0);
+    const Bytes noColor = RgbaBytes(0, 0, 0, 0);
     return LittleEndian(int32_t{2}) + Flag(false) + Flag(true) + Flag(false) + LittleEndian(int32_t{1}) +
-           noColor + noColor + Rgba(255, 255, 0, 255) + Rgba(128, 128, 128, 255) + Flag(false) + Flag(false) +
-           Flag(false) + Flag(true) + LittleEndian(int32_t{1}) +
+           noColor + noColor + RgbaBytes(255, 255, 0, 255) + RgbaBytes(128, 128, 128, 255) + Flag(false) +
+           Flag(false) + Flag(false) + Flag(true) + LittleEndian(int32_t{1}) +
            // Extensions, profiles, depth cue, endpoints, the preset effect, hidden geometry.
            Flag(false) + LittleEndian(int32_t{8}) + Flag(true) + LittleEndian(int32_t{3}) + Flag(false) +
            LittleEndian(int32_t{4}) + Flag(false) + LittleEndian(int32_t{5}) + Flag(false) + Flag(false) +
-           LittleEndian(int32_t{0}) + Rgba(225, 225, 200, 255) + Rgba(128, 128, 200, 255) +
+           LittleEndian(int32_t{0}) + RgbaBytes(225, 225, 200, 255) + RgbaBytes(128, 128, 200, 255) +
            LittleEndian(0.75, 0.5) + Flag(false) + Flag(false) +
            // Fog.
            Flag(false) + noColor + Flag(true) + LittleEndian(-1.0, -1.0) + LittleEndian(int32_t{1}) +
            LittleEndian(int32_t{0}) + Flag(true) + Flag(true) + Flag(true) + Flag(false) +
            // Sky, horizon, ground.
-           Rgba(140, 165, 255, 255) + noColor + Rgba(63, 147, 63, 255) + Flag(false) + Flag(false) +
+           RgbaBytes(140, 165, 255, 255) + noColor + RgbaBytes(63, 147, 63, 255) + Flag(false) + Flag(false) +
            Flag(true) + LittleEndian(int32_t{50}) +
            // Sections.
-           Rgba(102, 110, 141, 255) + Rgba(192, 192, 192, 255) + Rgba(255, 0, 0, 255) +
+           RgbaBytes(102, 110, 141, 255) + RgbaBytes(192, 192, 192, 255) + RgbaBytes(255, 0, 0, 255) +
            LittleEndian(int32_t{4}, int32_t{3}) +
            // Transparency sort and soft edges; locked colour, watermarks, X-ray and photo.
            LittleEndian(int32_t{0}) + Flag(true) + LittleEndian(0.3490658503988659) + Flag(true) +
-           Rgba(255, 0, 0, 255) + Flag(true) + LittleEndian(0.5) + Flag(false) + Flag(true) +
+           RgbaBytes(255, 0, 0, 255) + Flag(true) + LittleEndian(0.5) + Flag(false) + Flag(true) +
            LittleEndian(1.0) + Flag(true) + LittleEndian(0.8);
 }

@@ -4,11 +4,6 @@
 
 namespace {
 
-void WriteTriple(CArchive& ar, double x, double y, double z)
-{
-    ar << x << y << z;
-}
-
 void WriteColor(CArchive& ar, const orbisk::utils::CColor& color)
 {
     ar << color.red << color.green << color.blue << color.alpha;

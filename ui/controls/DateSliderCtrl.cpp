@@ -5,17 +5,6 @@
 #include "platform/mfc/WxText.h"
 #include "ui/controls/ShadowSliders.h"
 
-namespace {
-
-constexpr int kThumbBarWidth = 5;
-
-constexpr COLORREF RGB(int red, int green, int blue)
-{
-    return static_cast<COLORREF>(red | green << 8 | blue << 16);
-}
-
-}  // namespace
-
 CDateSliderCtrl::CDateSliderCtrl()
 {
     m_nThumbBarWidth = kThumbBarWidth;
@@ -57,5 +46,5 @@ void CDateSliderCtrl::SetupDateSlider(CDateSliderCtrl& slider, int daysInYear, i
 {
     slider.SetRange(1, daysInYear);
     slider.SetPos(dayOfYear);
-    slider.SetGradientStops({RGB(255, 255, 255), RGB(244, 188, 18), RGB(255, 0, 0), RGB(255, 255, 255)});
+    slider.SetGradientStops({Rgb(255, 255, 255), Rgb(244, 188, 18), Rgb(255, 0, 0), Rgb(255, 255, 255)});
 }

@@ -17,32 +17,6 @@ namespace {
 // The darkest of the three-dimensional shadows, which the fixed system colours leave out.
 constexpr int kColor3DDarkShadow = 21;
 
-int Red(COLORREF colour)
-{
-    return static_cast<int>(colour & 0xFF);
-}
-int Green(COLORREF colour)
-{
-    return static_cast<int>((colour >> 8) & 0xFF);
-}
-int Blue(COLORREF colour)
-{
-    return static_cast<int>((colour >> 16) & 0xFF);
-}
-COLORREF Rgb(int red, int green, int blue)
-{
-    return static_cast<COLORREF>((red & 0xFF) | (green & 0xFF) << 8 | (blue & 0xFF) << 16);
-}
-
-int Width(const RECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const RECT& r)
-{
-    return r.bottom - r.top;
-}
-
 // Fills the rectangle from (left, top) up to, not including, (right, bottom), without outline.
 void FillSolid(wxDC& dc, int left, int top, int right, int bottom, COLORREF colour)
 {

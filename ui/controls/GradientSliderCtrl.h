@@ -87,6 +87,14 @@ public:
     virtual void FillGradient(CDC& dc, const RECT& rect, COLORREF start, COLORREF end, bool horizontal);
 
 protected:
+    // The width of the date and time sliders' thumb bars.
+    static constexpr int kThumbBarWidth = 5;
+    // A colour reference of the channels' low bytes.
+    static constexpr COLORREF Rgb(int red, int green, int blue)
+    {
+        return static_cast<COLORREF>((red & 0xFF) | (green & 0xFF) << 8 | (blue & 0xFF) << 16);
+    }
+
     void UpdateEdgeColors();
     void CreateEdgePens();
 

@@ -20,19 +20,6 @@ namespace {
 
 constexpr int kGradientBands = 100;
 
-int Red(COLORREF colour)
-{
-    return static_cast<int>(colour & 0xFF);
-}
-int Green(COLORREF colour)
-{
-    return static_cast<int>((colour >> 8) & 0xFF);
-}
-int Blue(COLORREF colour)
-{
-    return static_cast<int>((colour >> 16) & 0xFF);
-}
-
 // Lines of text that fit the width, broken between words; a word longer than the width
 // stands on a line of its own.
 std::vector<wxString> WrapLines(const wxDC& dc, const wxString& text, int width, bool wordBreak)

@@ -7,13 +7,6 @@
 
 namespace {
 
-constexpr int kThumbBarWidth = 5;
-
-constexpr COLORREF RGB(int red, int green, int blue)
-{
-    return static_cast<COLORREF>(red | green << 8 | blue << 16);
-}
-
 wxRect ToWxRect(const RECT& r)
 {
     return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -79,6 +72,6 @@ int CTimeSliderCtrl::DrawTicks(CDC& dc)
 
 void CTimeSliderCtrl::SetupTimeSlider(CTimeSliderCtrl& slider, const CString& middleLabel)
 {
-    slider.SetGradientStops({RGB(255, 255, 255), RGB(143, 183, 213), RGB(97, 115, 255), RGB(0, 0, 0)});
+    slider.SetGradientStops({Rgb(255, 255, 255), Rgb(143, 183, 213), Rgb(97, 115, 255), Rgb(0, 0, 0)});
     slider.SetMiddleLabel(middleLabel);
 }
