@@ -580,3 +580,8 @@ int CComponentDefinition::CheckCycles(int level, int result)
     }
     return result;
 }
+
+bool CutsOpenings(const CComponentDefinition* definition)
+{
+    return definition && definition->GetBehavior() && definition->GetBehavior()->CutsOpening();
+}

@@ -153,4 +153,8 @@ private:
     bool m_runTimeMark = false;
     mutable std::unique_ptr<IPerimeterFinder> m_perimeterFinder;
 };
+
+// The definition's behaviour cuts an opening in the face an instance of it is glued to; false
+// without a definition.
+bool CutsOpenings(const CComponentDefinition* definition);
 static_assert(IsEntityClassOf<CComponentDefinition, CComponent>);

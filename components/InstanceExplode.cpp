@@ -52,11 +52,6 @@ CFace* FindGlueFace(const CComponentInstance& instance)
     return nullptr;
 }
 
-bool CutsOpenings(const CComponentDefinition& definition)
-{
-    return definition.GetBehavior() && definition.GetBehavior()->CutsOpening();
-}
-
 // The exploded edge that stands for a perimeter edge: through the finder to the definition's
 // edge, then through the copies when the contents were copied. Null when the chain breaks or
 // leads outside the exploded entities.
@@ -155,7 +150,7 @@ void CComponentInstance::ExplodeInto(IModelView* view, CEntitySet* created, bool
 
     bool transformed = false;
     std::vector<CFace*> temporaryFaces;
-    CFace* glueFace = CutsOpenings(*definition) ? FindGlueFace(*this) : nullptr;
+    CFace* glueFace = CutsOpenings(definition) ? FindGlueFace(*this) : nullptr;
     // The opening's loop runs along edges that land in the parent: a face elsewhere keeps none.
     if (glueFace && glueFace->GetParent() != parent)
         glueFace = nullptr;

@@ -7,7 +7,6 @@
 #include "components/ComponentDefinition.h"
 #include "components/ComponentInstance.h"
 #include "components/IPerimeterFinder.h"
-#include "database/ComponentBehavior.h"
 #include "database/EntityTypes.h"
 #include "database/Relationship.h"
 #include "topology/Edge.h"
@@ -20,15 +19,6 @@ using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CPolygon2d;
 using orbisk::geometry::CTransform3d;
 using orbisk::geometry::CVector3d;
-
-namespace {
-
-bool CutsOpenings(const CComponentDefinition* definition)
-{
-    return definition && definition->GetBehavior() && definition->GetBehavior()->CutsOpening();
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // COpening

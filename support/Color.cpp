@@ -28,7 +28,7 @@ bool IsNear(double a, double b)
     return std::fabs(a - b) < kColorTolerance;
 }
 
-float Unit(std::uint8_t channel)
+float ChannelUnit(std::uint8_t channel)
 {
     return channel / 255.0f;
 }
@@ -294,7 +294,7 @@ CColor CColor::FromUnitRGBA(double r, double g, double b, double a)
 
 float CColor::GetMaxUnit() const
 {
-    return Unit(std::max({red, green, blue}));
+    return ChannelUnit(std::max({red, green, blue}));
 }
 
 float* CColor::GetUnitRGBA(float* target) const
@@ -311,7 +311,7 @@ float* CColor::GetUnitRGBA(float* target) const
 void CColor::Lerp(CColor& result, const CColor& a, const CColor& b, double t)
 {
     const auto mix = [t](std::uint8_t x, std::uint8_t y) {
-        return UnitToByte(Unit(x) * t + Unit(y) * (1 - t));
+        return UnitToByte(ChannelUnit(x) * t + ChannelUnit(y) * (1 - t));
     };
     result = CColor(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue), mix(a.alpha, b.alpha));
 }
@@ -331,7 +331,7 @@ void CColor::BlendOver(const CColor& other)
         return;
     const float cover = 1 - GetAlphaUnit();
     const auto blend = [cover](std::uint8_t self, std::uint8_t under) {
-        return UnitToByte(Unit(self) + (Unit(under) - Unit(self)) * cover);
+        return UnitToByte(ChannelUnit(self) + (ChannelUnit(under) - ChannelUnit(self)) * cover);
     };
     *this = CColor(blend(red, other.red), blend(green, other.green), blend(blue, other.blue),
                    blend(alpha, other.alpha));
@@ -367,7 +367,7 @@ bool CColor::SetFromName(const std::wstring& text)
 void RGBToHSL(std::uint8_t red, std::uint8_t green, std::uint8_t blue, double& hue, double& lightness,
               double& saturation)
 {
-    const double r = Unit(red), g = Unit(green), b = Unit(blue);
+    const double r = ChannelUnit(red), g = ChannelUnit(green), b = ChannelUnit(blue);
     const auto [max, min] = FindExtremes(r, g, b);
     lightness = (max + min) / 2;
     if (IsNear(max, min)) {
@@ -384,7 +384,7 @@ void RGBToHSL(std::uint8_t red, std::uint8_t green, std::uint8_t blue, double& h
 void RGBToHSV(std::uint8_t red, std::uint8_t green, std::uint8_t blue, double& hue, double& saturation,
               double& value)
 {
-    const double r = Unit(red), g = Unit(green), b = Unit(blue);
+    const double r = ChannelUnit(red), g = ChannelUnit(green), b = ChannelUnit(blue);
     const auto [max, min] = FindExtremes(r, g, b);
     value = max;
     saturation = IsNear(max, 0) ? 0 : (max - min) / max;

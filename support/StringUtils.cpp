@@ -37,7 +37,7 @@ wchar_t ToUpper(wchar_t c)
                                        : towupper(static_cast<wint_t>(c)));
 }
 
-char32_t Unit(wchar_t c)
+char32_t CodeUnit(wchar_t c)
 {
     return static_cast<char32_t>(c);
 }
@@ -97,7 +97,7 @@ bool NotEqualsUtf8(std::wstring_view wide, const char* utf8)
 void ToLowerInPlace(std::wstring& text)
 {
     for (wchar_t& c : text)
-        if (!IsSurrogate(Unit(c)))
+        if (!IsSurrogate(CodeUnit(c)))
             c = ToLower(c);
 }
 
@@ -109,9 +109,9 @@ int CompareNoCase(std::wstring_view a, std::wstring_view b)
         if (ca == L'\0' && cb == L'\0')
             return 0;
         const bool match =
-            ca == cb || (!IsSurrogate(Unit(ca)) && !IsSurrogate(Unit(cb)) && ToUpper(ca) == ToUpper(cb));
+            ca == cb || (!IsSurrogate(CodeUnit(ca)) && !IsSurrogate(CodeUnit(cb)) && ToUpper(ca) == ToUpper(cb));
         if (!match)
-            return Unit(ca) < Unit(cb) ? -1 : 1;
+            return CodeUnit(ca) < CodeUnit(cb) ? -1 : 1;
     }
 }
 
