@@ -78,7 +78,7 @@ CAttribute* CloneAttribute(const CAttribute& attribute)
     CAttribute* clone = attribute.Clone();
     if (!clone)
         return nullptr;
-    if (CUndoOperation* operation = IsUndoRecording() ? GetCurrentUndoOperation() : nullptr)
+    if (CUndoOperation* operation = RecordingOperation())
         operation->EntityCreated(clone);
     clone->TakeNextId();
     return clone;

@@ -171,7 +171,7 @@ void LeaveDroppedObjects(const CEntity* entity)
 
 CEntity::CEntity()
 {
-    if (CUndoOperation* operation = IsUndoRecording() ? GetCurrentUndoOperation() : nullptr)
+    if (CUndoOperation* operation = RecordingOperation())
         operation->EntityCreated(this);
     m_id = TakeId();
 }

@@ -241,7 +241,7 @@ CLayer* CLayerManager::AddLayer(const CString& name)
     const CColor color = kDefaultColors[static_cast<size_t>(m_colorIndex)];
     m_colorIndex = (m_colorIndex + 1) % kDefaultColorCount;
     layer->SetColor(color);
-    if (CUndoOperation* operation = IsUndoRecording() ? GetCurrentUndoOperation() : nullptr)
+    if (CUndoOperation* operation = RecordingOperation())
         operation->AddElement(layer, this);
     Add(layer);
     return layer;

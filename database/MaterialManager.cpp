@@ -39,13 +39,13 @@ bool IsMaterial(const CEntity* entity)
 
 void RecordAddition(CEntity* entity, IEntityContainer* container)
 {
-    if (CUndoOperation* operation = IsUndoRecording() ? GetCurrentUndoOperation() : nullptr)
+    if (CUndoOperation* operation = RecordingOperation())
         operation->AddElement(entity, container);
 }
 
 void RecordRemoval(CEntity* entity, IEntityContainer* container)
 {
-    if (CUndoOperation* operation = IsUndoRecording() ? GetCurrentUndoOperation() : nullptr)
+    if (CUndoOperation* operation = RecordingOperation())
         operation->RemoveElement(entity, container);
 }
 

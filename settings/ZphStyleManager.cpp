@@ -287,7 +287,7 @@ void CZphStyleManager::AddStyle(CZphStyle* style)
         style->SetName(BaseStyleName());
     if (FindStyleByName(style->GetName()))
         style->SetName(MakeUniqueStyleName(style->GetName()));
-    if (CUndoOperation* operation = IsUndoRecording() ? GetCurrentUndoOperation() : nullptr)
+    if (CUndoOperation* operation = RecordingOperation())
         operation->AddElement(style, this);
     Add(style);
 }

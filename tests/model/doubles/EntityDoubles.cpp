@@ -138,8 +138,7 @@ bool TestComponent::EraseEntity(CEntity* entity)
 {
     relationships.RemoveRelationshipsOf(entity);
     const bool held = Remove(entity);
-    if (CUndoOperation* operation = IsUndoRecording() ? GetCurrentUndoOperation() : nullptr;
-        held && operation)
+    if (CUndoOperation* operation = RecordingOperation(); held && operation)
         operation->RemoveElement(entity, this);
     entity->Erase();
     return held;
@@ -147,7 +146,7 @@ bool TestComponent::EraseEntity(CEntity* entity)
 
 CEntity* TestComponent::AddEntity(CEntity* entity)
 {
-    if (CUndoOperation* operation = IsUndoRecording() ? GetCurrentUndoOperation() : nullptr)
+    if (CUndoOperation* operation = RecordingOperation())
         operation->AddElement(entity, this);
     Add(entity);
     return entity;
@@ -156,8 +155,7 @@ CEntity* TestComponent::AddEntity(CEntity* entity)
 bool TestComponent::RemoveEntity(CEntity* entity)
 {
     const bool held = Remove(entity);
-    if (CUndoOperation* operation = IsUndoRecording() ? GetCurrentUndoOperation() : nullptr;
-        held && operation)
+    if (CUndoOperation* operation = RecordingOperation(); held && operation)
         operation->RemoveElement(entity, this);
     return held;
 }
