@@ -122,7 +122,7 @@ TEST_F(EntityTest, TypeNameDropsOnlyALeadingC)
 TEST_F(EntityTest, TheParentComponentIsTheNearestComponentOrDefinition)
 {
     TestComponent root;
-    TestComponent definition(true);
+    TestComponentDefinition definition;
     TestEntity group;
     TestEntity face;
     definition.SetParent(&root);
@@ -275,7 +275,7 @@ TEST_F(EntityTest, CyclicRelationshipsFromAFileEndTheWalk)
 TEST_F(EntityTest, RelationshipsAreGatheredFromEveryEnclosingComponent)
 {
     TestComponent root;
-    TestComponent definition(true);
+    TestComponentDefinition definition;
     TestEntity holder;
     TestEntity entity, other;
     definition.SetParent(&root);

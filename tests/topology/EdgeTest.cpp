@@ -211,14 +211,13 @@ TEST_F(EdgeTest, ExportsALineOrItsCurveOnceFromTheFirstEdge)
 
 TEST_F(EdgeTest, GivesItsCurveItsNewParentButNotANullOne)
 {
-    auto* component = new TestComponent;
     CEdge* edge = NewEdge(NewVertex({0, 0, 0}), NewVertex({1, 0, 0}));
     auto* curve = new CCurve;
     edge->SetCurve(curve);
-    EXPECT_EQ(edge->SetParent(component), kEntityEdge);
-    EXPECT_EQ(curve->GetParent(), component);
+    EXPECT_EQ(edge->SetParent(&component), kEntityEdge);
+    EXPECT_EQ(curve->GetParent(), &component);
     EXPECT_EQ(edge->SetParent(nullptr), kEntityEdge);
-    EXPECT_EQ(curve->GetParent(), component) << "a null parent is not passed on";
+    EXPECT_EQ(curve->GetParent(), &component) << "a null parent is not passed on";
 }
 
 TEST_F(EdgeTest, ErasingOneEdgeOfACurveDissolvesTheCurve)

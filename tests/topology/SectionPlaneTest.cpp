@@ -23,10 +23,10 @@ namespace {
 
 constexpr CColor kCutColor{200, 0, 50};
 
-// A component with fixed bounds that keeps an active section plane.
-class BoundedComponent : public CDrawingElement, public ISectionPlaneHolder {
+// A component with fixed bounds that keeps its active section plane where the tests set it.
+class BoundedComponent : public CComponent {
 public:
-    int GetEntityType() const override { return kEntityComponent; }
+    CBoundingBox3d GetBounds() const override { return bounds; }
     void AddBounds(CBoundingBox3d& box) const override
     {
         if (!bounds.IsEmpty()) {
@@ -69,7 +69,15 @@ protected:
         return section;
     }
 
-    BoundedComponent* owner = new BoundedComponent;
+    // Made unrecorded, with the relationship map the component makes: the test owns both.
+    static BoundedComponent* NewOwner()
+    {
+        CSuspendUndo unrecorded;
+        return new BoundedComponent;
+    }
+
+    std::unique_ptr<BoundedComponent> ownerHolder{NewOwner()};
+    BoundedComponent* owner = ownerHolder.get();
     ContentsRecords records;
 };
 

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "components/Component.h"
+#include "components/LinearDimension.h"
+#include "components/Text.h"
 #include "database/DrawingElement.h"
-#include "database/EntityTypes.h"
 #include "database/IPickHelper.h"
 #include "geometry/BoundingBox2d.h"
 #include "model/ZephyronModel.h"
@@ -19,6 +20,7 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/TopViewSetup.h"
 #include "tests/view/ViewTestSupport.h"
+#include "topology/ConstructionPoint.h"
 #include "topology/Edge.h"
 #include "topology/Vertex.h"
 #include "view/ViewAnalyzer.h"
@@ -35,23 +37,33 @@ namespace {
 constexpr int kExtentsViewSize = 100;
 constexpr double kPi = 3.14159265358979323846;
 
-// An entity that reports one point to every walk and counts the walks; its type decides
-// whether it changes size with the camera.
-class CountingPoint : public CDrawingElement {
+// An entity of a real class that reports one point to every walk and counts the walks; its
+// class decides whether it changes size with the camera.
+class WalkCounter {
 public:
-    CountingPoint(int type, const CPoint3d& position) : m_type(type), m_position(position) {}
-    int GetEntityType() const override { return m_type; }
+    virtual ~WalkCounter() = default;
+    int walks = 0;
+};
+
+template <class Entity>
+class CountingPoint : public Entity, public WalkCounter {
+public:
+    explicit CountingPoint(const CPoint3d& position) : m_position(position) {}
     int PickInside(IPickHelper* picker) override
     {
         ++walks;
         return picker->PickPoint(m_position);
     }
-    int walks = 0;
 
 private:
-    int m_type;
     CPoint3d m_position;
 };
+
+template <class Entity>
+CDrawingElement* NewCountingPointAtOrigin()
+{
+    return new CountingPoint<Entity>(CPoint3d(0, 0, 0));
+}
 
 class ViewExtentsTest : public ::testing::Test {
 protected:
@@ -215,19 +227,24 @@ TEST_F(ViewExtentsTest, HiddenEntitiesDoNotCountAndAnnotationsAreMeasuredAgain)
     for (CEdge* edge : AddBox(CPoint3d(100, 100, 0), CPoint3d(101, 101, 0)))
         edge->SetHidden(true);
     struct Case {
-        int type;
+        const char* kind;
+        CDrawingElement* (*make)();
         int walks;
     };
     // Dimensions and texts change size with the camera: up to four passes.
-    const Case cases[] = {{kEntityConstructionPoint, 1}, {kEntityText, 4}, {kEntityDimensionLinear, 4}};
+    const Case cases[] = {
+        {"guide point", &NewCountingPointAtOrigin<CConstructionPoint>, 1},
+        {"text", &NewCountingPointAtOrigin<CText>, 4},
+        {"linear dimension", &NewCountingPointAtOrigin<CDimensionLinear>, 4},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
-        auto* point = new CountingPoint(c.type, CPoint3d(0, 0, 0));
+        SCOPED_TRACE(c.kind);
+        CDrawingElement* point = c.make();
         model->GetRoot()->AddEntity(point);
         SetCamera(CPoint3d(50, 50, 10), CPoint3d(50, 50, 0), CVector3d(0, 1, 0), false);
         CViewExtentsFinder finder(&view);
         finder.ZoomExtents(nullptr);
-        EXPECT_EQ(point->walks, c.walks);
+        EXPECT_EQ(dynamic_cast<WalkCounter&>(*point).walks, c.walks);
         ExpectPoint(Camera().GetTarget(), CPoint3d(0, 0, 0));
         EXPECT_NEAR(Camera().GetParallelHeight(), 2 / 0.95, 1e-9);
         model->GetRoot()->RemoveEntity(point);
@@ -251,7 +268,7 @@ TEST_F(ViewExtentsTest, ScreenExtentsAreInTheImagePlaneAndLeaveOutWhatIsBehindTh
 
     // In perspective the points are carried onto the near plane; a point behind the eye
     // (here one above it) adds nothing.
-    model->GetRoot()->AddEntity(new CountingPoint(kEntityConstructionPoint, CPoint3d(50, 50, 20)));
+    model->GetRoot()->AddEntity(new CountingPoint<CConstructionPoint>(CPoint3d(50, 50, 20)));
     SetCamera(CPoint3d(0, 0, 10), CPoint3d(0, 0, 0), CVector3d(0, 1, 0), true);
     const double nearDistance = view.GetViewDefinition()->GetNear();
     CViewExtentsFinder finder(&view);

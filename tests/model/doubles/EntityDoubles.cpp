@@ -88,11 +88,12 @@ bool TestRelationship::IsAlive(const TestRelationship* relationship)
     return LiveRelationships().contains(relationship);
 }
 
-TestComponent::TestComponent(bool definition)
-    : m_definition(definition), m_map(MakeMapUnrecorded()), relationships(*m_map)
+template <class Component>
+TestComponentOf<Component>::TestComponentOf() : m_map(MakeMapUnrecorded()), relationships(*m_map)
 {}
 
-TestComponent::~TestComponent()
+template <class Component>
+TestComponentOf<Component>::~TestComponentOf()
 {
     // The test frees what it made; the map must not free them again.
     relationships.RemoveAll();
@@ -103,23 +104,27 @@ TestComponent::~TestComponent()
     }
 }
 
-IEntityIterator* TestComponent::CreateIterator()
+template <class Component>
+IEntityIterator* TestComponentOf<Component>::CreateIterator()
 {
     return new VectorIterator(members);
 }
 
-bool TestComponent::Contains(const CEntity* entity) const
+template <class Component>
+bool TestComponentOf<Component>::Contains(const CEntity* entity) const
 {
     return std::find(members.begin(), members.end(), entity) != members.end();
 }
 
-void TestComponent::Add(CEntity* entity)
+template <class Component>
+void TestComponentOf<Component>::Add(CEntity* entity)
 {
     members.push_back(entity);
     entity->SetParent(this);
 }
 
-bool TestComponent::Remove(CEntity* entity)
+template <class Component>
+bool TestComponentOf<Component>::Remove(CEntity* entity)
 {
     auto found = std::find(members.begin(), members.end(), entity);
     if (found == members.end())
@@ -129,12 +134,14 @@ bool TestComponent::Remove(CEntity* entity)
     return true;
 }
 
-CEntity* TestComponent::GetAt(int index) const
+template <class Component>
+CEntity* TestComponentOf<Component>::GetAt(int index) const
 {
     return index >= 0 && index < GetCount() ? members[static_cast<size_t>(index)] : nullptr;
 }
 
-bool TestComponent::EraseEntity(CEntity* entity)
+template <class Component>
+bool TestComponentOf<Component>::EraseEntity(CEntity* entity)
 {
     relationships.RemoveRelationshipsOf(entity);
     const bool held = Remove(entity);
@@ -144,7 +151,8 @@ bool TestComponent::EraseEntity(CEntity* entity)
     return held;
 }
 
-CEntity* TestComponent::AddEntity(CEntity* entity)
+template <class Component>
+CEntity* TestComponentOf<Component>::AddEntity(CEntity* entity)
 {
     if (CUndoOperation* operation = RecordingOperation())
         operation->AddElement(entity, this);
@@ -152,7 +160,8 @@ CEntity* TestComponent::AddEntity(CEntity* entity)
     return entity;
 }
 
-bool TestComponent::RemoveEntity(CEntity* entity)
+template <class Component>
+bool TestComponentOf<Component>::RemoveEntity(CEntity* entity)
 {
     const bool held = Remove(entity);
     if (CUndoOperation* operation = RecordingOperation(); held && operation)
@@ -160,16 +169,21 @@ bool TestComponent::RemoveEntity(CEntity* entity)
     return held;
 }
 
-void TestComponent::EraseRelationship(CEntity* relationship)
+template <class Component>
+void TestComponentOf<Component>::EraseRelationship(CEntity* relationship)
 {
     if (relationship && relationships.Remove(relationship))
         relationship->Erase();
 }
 
-TestRelationship* TestComponent::Relate(CEntity* driving, CEntity* driven)
+template <class Component>
+TestRelationship* TestComponentOf<Component>::Relate(CEntity* driving, CEntity* driven)
 {
     auto* relationship = new TestRelationship(driving, driven);
     m_made.push_back(relationship);
     relationships.Add(relationship);
     return relationship;
 }
+
+template class TestComponentOf<CComponent>;
+template class TestComponentOf<CComponentDefinition>;

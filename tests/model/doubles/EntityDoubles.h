@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "components/Component.h"
+#include "components/ComponentDefinition.h"
 #include "database/DrawingElement.h"
 #include "database/Entity.h"
 #include "database/EntityContainer.h"
@@ -71,19 +73,15 @@ public:
     bool empty() const { return IsEmpty(); }
 };
 
-// A component (or, with the definition flag, a component definition): an entity container with
-// its own relationship map (made with undo recording off, so that it is never reported as
-// created). It frees the relationships it made that no operation owns. It answers the codes of
-// the component classes without being one: code under test that asks an entity's class by its
-// code (Is<CComponent>, Is<CDrawingElement>) must not meet it, only code that asks IComponent.
-class TestComponent : public TestEntity, public IEntityContainer, public IComponent {
+// A component (TestComponent) or a component definition (TestComponentDefinition) whose members
+// the tests list directly, with a relationship map of its own (made with undo recording off, so
+// that it is never reported as created). It frees the relationships it made that no operation
+// owns.
+template <class Component>
+class TestComponentOf : public Component {
 public:
-    explicit TestComponent(bool definition = false);
-    ~TestComponent() override;
-    int GetEntityType() const override
-    {
-        return m_definition ? kEntityComponentDefinition : kEntityComponent;
-    }
+    TestComponentOf();
+    ~TestComponentOf() override;
 
     int GetCount() const override { return static_cast<int>(members.size()); }
     bool IsEmpty() const override { return members.empty(); }
@@ -112,7 +110,6 @@ public:
     std::vector<CEntity*> members;
 
 private:
-    bool m_definition;
     std::unique_ptr<TestRelationshipMap> m_map;
     std::vector<TestRelationship*> m_made;
 
@@ -120,3 +117,6 @@ public:
     // Declared after the map it refers to, so that the map exists when it is bound.
     TestRelationshipMap& relationships;
 };
+
+using TestComponent = TestComponentOf<CComponent>;
+using TestComponentDefinition = TestComponentOf<CComponentDefinition>;
