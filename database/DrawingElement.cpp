@@ -85,7 +85,7 @@ void CDrawingElement::Serialize(CArchive& ar)
 
 void CDrawingElement::ReadRecord(CArchive& ar)
 {
-    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CDrawingElement));
+    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CDrawingElement), kEntityType);
     ReadMaterial(ar, schema);
     auto readBit = [&](uint32_t bit) {
         bool on = false;

@@ -313,7 +313,7 @@ void CEntity::Serialize(CArchive& ar)
             ar << static_cast<const CObject*>(GetAttributeContainer());
         return;
     }
-    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CEntity));
+    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CEntity), kEntityType);
     if (schema == 1) {
         int32_t ignored = 0;
         ar >> ignored;

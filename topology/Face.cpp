@@ -130,7 +130,7 @@ void CFace::Serialize(CArchive& ar)
 
 void CFace::ReadRecord(CArchive& ar)
 {
-    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CFace));
+    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CFace), kEntityType);
     double abcd[4];
     ar.ReadValues(abcd, 4);
     m_plane.Set(abcd[0], abcd[1], abcd[2], abcd[3]);
