@@ -204,6 +204,8 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
 
     const bool lit = d < 0.0;
     const bool closedSolid = builder->IsClosedSolidOptimized();
+    // GL's facing turns with the winding under a mirroring placement; the counts do not.
+    const bool mirrored = builder->forEveryEye && view->HasElements() && view->GetTransform().IsMirrored();
     for (int loop = 0; loop < polygon.GetLoopCount(); ++loop) {
         for (int i = 0; i < polygon.GetLoopVertexCount(loop); ++i) {
             CPoint3d start;
@@ -211,6 +213,9 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
             CEdge* edge = nullptr;
             polygon.GetLoopSegment(loop, i, start, end, edge);
             bool front = false;
+            // Whether the plane the side's orientation was taken against has the normal
+            // light x (end - start), the way the quad from start to end faces.
+            bool alongSide = true;
             if (edge) {
                 // The edges counted the faces beside them for this light: a side is drawn for
                 // each face the silhouette still owes one, in the count's orientation.
@@ -219,6 +224,10 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
                     continue;
                 front = count > 0;
                 edge->SetSilhouetteCount(closedSolid ? 0 : static_cast<int16_t>(count > 0 ? count - 1 : count + 1));
+                if (builder->forEveryEye && edge->GetStart() && edge->GetEnd()) {
+                    const CVector3d run = edge->GetEnd()->GetPosition() - edge->GetStart()->GetPosition();
+                    alongSide = (end - start).Dot(run) > 0.0;
+                }
             } else {
                 CPlane3d side;
                 CVector3d viewDirection;
@@ -226,9 +235,15 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
                     continue;
                 front = side.GetNormal().Dot(normal.Cross(end - start)) > 0.0;
             }
-            builder->SetStencilOp(front);
             CShadowQuad quad;
-            quad.SetReversed(!lit);
+            if (builder->forEveryEye) {
+                // The orientation is front for the eyes on the negative side of the plane it was
+                // taken against and back for the others: the side turns its front that way.
+                quad.SetReversed((front == alongSide) != mirrored);
+            } else {
+                builder->SetStencilOp(front);
+                quad.SetReversed(!lit);
+            }
             if (CShadowVolumeBuilder::MakeShadowQuad(start, end, builder->lightDirection, builder->extrusionPlane,
                                                      quad))
                 quad.Draw(view);
@@ -236,7 +251,10 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
     }
     view->EndPrimitive();
 
-    if (builder->depthFail || GetStoredShadowClass() == kCappedShadow) {
+    if (builder->forEveryEye && GetStoredShadowClass() == kCappedShadow) {
+        // The near cap counts as a front face for the eyes on its lit side.
+        polygon.Draw(!lit != mirrored);
+    } else if (builder->depthFail || GetStoredShadowClass() == kCappedShadow) {
         const bool nearFront = IsFrontFacing(view) ? lit : !lit;
         builder->SetStencilOp(nearFront);
         polygon.Draw(false);
