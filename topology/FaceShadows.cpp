@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <vector>
 
 #include "database/IModelView.h"
 #include "database/IRenderingOptions.h"
@@ -16,6 +17,7 @@
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
 #include "topology/FacePolygon.h"
+#include "topology/Loop.h"
 #include "topology/SectionPlaneStack.h"
 #include "topology/ShadowVolumeBuilder.h"
 #include "topology/Vertex.h"
@@ -62,6 +64,28 @@ void DrawProjected(CFacePolygon& polygon, const CPlane3d& plane, const CVector3d
     glMultMatrixd(m);
     polygon.Draw(reverse);
     glPopMatrix();
+}
+
+// Whether no edge of the face's loops owes it a side: every edge use has an edge, and every one
+// of those edges counted 0 for this light. A ring that does not close is left to the polygon.
+bool NoEdgeOwesASide(const CFace& face)
+{
+    for (int i = 0; i < face.GetLoopCount(); ++i) {
+        const CLoop* loop = face.GetLoop(i);
+        const CEdgeUse* first = loop ? loop->GetFirstEdgeUse() : nullptr;
+        const CEdgeUse* use = first;
+        for (int guard = 0; use && guard < 65536; ++guard) {
+            const CEdge* edge = use->GetEdge();
+            if (!edge || edge->GetSilhouetteCount() != 0)
+                return false;
+            use = use->GetNext();
+            if (use == first)
+                break;
+        }
+        if (use != first)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -197,6 +221,14 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
     const double d = builder->lightDirection.Dot(normal);
     const CSectionPlaneStack* planes = ShadowClipPlanes(view);
     if (planes && planes->GetCoplanarMask(m_plane))
+        return;
+    // Most faces of a large surface lie inside it, where no edge owes a side: unless the face is
+    // cut, capped, counted for the eye or cut open by glued components (whose openings' sides
+    // belong to no edge), it has nothing to draw and its polygon is not made.
+    std::vector<CEntity*> drivers;
+    const bool plain = !planes && !builder->depthFail && !builder->countEyeVolumes &&
+                       GetStoredShadowClass() != kCappedShadow;
+    if (plain && NoEdgeOwesASide(*this) && GetRelationshipsAsDriver(drivers) == 0)
         return;
     CFacePolygon polygon(this, view, false);
     if (planes && !planes->ClipPolygon(polygon))

@@ -17,10 +17,17 @@
 #include "components/Component.h"
 #include "components/ComponentDefinition.h"
 #include "components/ComponentInstance.h"
+#include "database/ArchiveSchema.h"
+#include "database/ComponentBehavior.h"
 #include "database/DefinitionList.h"
 #include "database/Material.h"
 #include "database/MaterialManager.h"
+#include "database/Relationship.h"
+#include "database/RelationshipMap.h"
+#include "database/VersionMap.h"
 #include "model/ZephyronModel.h"
+#include "platform/mfc/Archive.h"
+#include "platform/mfc/MemFile.h"
 #include "platform/wgl/GLStateScope.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
@@ -263,7 +270,74 @@ size_t CountDifferences(const std::vector<GLubyte>& a, const std::vector<GLubyte
     return count;
 }
 
+// The definition's instances cut openings into the faces they are glued to, as a behaviour
+// read from a file says (nothing else sets it).
+void MakeCutting(CComponentDefinition& definition)
+{
+    auto* schemas = new CVersionMap;
+    schemas->Set("CEntity", 3);
+    schemas->Set("CComponentBehavior", 2);
+    SetCurrentVersionMap(schemas);
+    uint8_t record[] = {0, 0, 1, 0, 0, 0, 0};
+    CMemFile file(record, sizeof record);
+    CArchive ar(&file, CArchive::load);
+    definition.GetBehavior()->Serialize(ar);
+    SetCurrentVersionMap(nullptr);
+}
+
 }  // namespace
+
+TEST_F(ShadowFrameTest, AWindowGluedIntoAFaceInsideASurfaceLetsTheSunThroughItsOpening)
+{
+    // A roof of 3 x 3 faces 2 above the ground, sharing their edges: the middle face's edges all
+    // lie inside the lit roof and owe it no side. A window glued into it cuts a hole of 1 x 1.
+    slab->SetHidden(true);
+    CComponent& root = *model->GetRoot();
+    CVertex* corners[4][4];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            corners[j][i] = new CVertex(CPoint3d(-3 + 2 * i, -3 + 2 * j, 2));
+    CEdge* across[4][3];
+    CEdge* up[3][4];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 3; ++i)
+            root.AddEntity(across[j][i] = new CEdge(corners[j][i], corners[j][i + 1], false));
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i)
+            root.AddEntity(up[j][i] = new CEdge(corners[j][i], corners[j + 1][i], false));
+    CFace* middle = nullptr;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            CEdge* edges[4] = {across[j][i], up[j][i + 1], across[j + 1][i], up[j][i]};
+            auto* face = new CFace(4, edges,
+                                   CPlane3d(corners[j][i]->GetPosition(), corners[j][i + 1]->GetPosition(),
+                                            corners[j + 1][i + 1]->GetPosition()));
+            root.AddEntity(face);
+            middle = i == 1 && j == 1 ? face : middle;
+        }
+    auto* window = new CComponentDefinition;
+    root.GetDefinitionList()->Add(window);
+    MakeCutting(*window);
+    // The window's own pane casts nothing: the sun shines through the hole.
+    AddOutlineFace(*window, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}})->SetCastsShadows(false);
+    auto* glued = new CComponentInstance;
+    CTransform3d placement;
+    placement.SetTranslation(CVector3d(-0.5, -0.5, 2));
+    glued->SetTransform(placement);
+    window->AddInstance(glued);
+    root.AddEntity(glued);
+    root.GetRelationshipMap().AddRelationship(new CRelationship(middle, glued));
+
+    for (const ShadowCountingMode& mode : {kShadowCountingModes[0], kShadowCountingModes[4]}) {
+        SCOPED_TRACE(mode.name);
+        Use(mode);
+        const Look hole = Sample(CPoint3d(0, 0, 0));
+        EXPECT_TRUE(PixelNear(hole.shadowed, hole.lit, 4)) << hole.shadowed << " vs " << hole.lit;
+        const Look roof = Sample(CPoint3d(0.8, 0.8, 0));
+        EXPECT_TRUE(PixelNear(roof.shadowed, roof.ambient, 4)) << roof.shadowed << " vs " << roof.ambient;
+    }
+    root.GetRelationshipMap().EraseRelationships(true);
+}
 
 TEST_F(ShadowFrameTest, TheSinglePassKeepsItsVolumesWhileTheEyeMovesAndRemakesThemWhenWhatCastsChanges)
 {
