@@ -88,6 +88,22 @@ bool NoEdgeOwesASide(const CFace& face)
     return true;
 }
 
+// Where the ray from the eye towards the sun meets the face's plane inside its bounds, ahead of
+// the eye: the one point of the face the eye's volumes are counted at.
+bool MeetsEyeSunRay(const CFace& face, const CShadowVolumeBuilder& builder, CPoint3d& at)
+{
+    const CRay3d ray = builder.MakeEyeSunRay();
+    CPoint3d boxPoint;
+    int boxFace = 0;
+    double t = 0.0;
+    if (!ray.IntersectBox(face.GetCachedBounds(), boxPoint, boxFace))
+        return false;
+    if (!face.GetPlane().IntersectRay(ray, t) || t <= 0.0)
+        return false;
+    at = ray.GetPointAt(t);
+    return true;
+}
+
 }  // namespace
 
 void CFace::StoreShadowClass(int shadowClass)
@@ -223,12 +239,14 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
     if (planes && planes->GetCoplanarMask(m_plane))
         return;
     // Most faces of a large surface lie inside it, where no edge owes a side: unless the face is
-    // cut, capped, counted for the eye or cut open by glued components (whose openings' sides
-    // belong to no edge), it has nothing to draw and its polygon is not made.
+    // cut, capped, cut open by glued components (whose openings' sides belong to no edge) or met
+    // by the eye's ray to the sun while the eye's volumes are counted, it has nothing to draw
+    // and its polygon is not made.
     std::vector<CEntity*> drivers;
-    const bool plain = !planes && !builder->depthFail && !builder->countEyeVolumes &&
-                       GetStoredShadowClass() != kCappedShadow;
-    if (plain && NoEdgeOwesASide(*this) && GetRelationshipsAsDriver(drivers) == 0)
+    CPoint3d eyeSunPoint;
+    const bool plain = !planes && !builder->depthFail && GetStoredShadowClass() != kCappedShadow;
+    if (plain && NoEdgeOwesASide(*this) && GetRelationshipsAsDriver(drivers) == 0 &&
+        !(builder->countEyeVolumes && MeetsEyeSunRay(*this, *builder, eyeSunPoint)))
         return;
     CFacePolygon polygon(this, view, false);
     if (planes && !planes->ClipPolygon(polygon))
@@ -299,15 +317,9 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
         }
     }
 
-    if (builder->countEyeVolumes) {
-        const CRay3d ray = builder->MakeEyeSunRay();
-        CPoint3d boxPoint;
-        int boxFace = 0;
-        double t = 0.0;
-        if (ray.IntersectBox(GetCachedBounds(), boxPoint, boxFace) && m_plane.IntersectRay(ray, t) && t > 0.0 &&
-            polygon.ContainsPoint(ray.GetPointAt(t)))
-            ++builder->eyeVolumeCount;
-    }
+    if (builder->countEyeVolumes && MeetsEyeSunRay(*this, *builder, eyeSunPoint) &&
+        polygon.ContainsPoint(eyeSunPoint))
+        ++builder->eyeVolumeCount;
 }
 
 void CFace::DrawShadowVolumeQuads(IModelView* view, CShadowVolumeBuilder* builder)

@@ -285,14 +285,11 @@ void MakeCutting(CComponentDefinition& definition)
     SetCurrentVersionMap(nullptr);
 }
 
-}  // namespace
-
-TEST_F(ShadowFrameTest, AWindowGluedIntoAFaceInsideASurfaceLetsTheSunThroughItsOpening)
+// A roof of 3 x 3 faces of 2 x 2, 2 above the ground over (-3, -3) to (3, 3), sharing their
+// edges: the middle face's edges all lie inside the lit roof and owe it no side. Returns the
+// middle face.
+CFace* AddRoof(CComponent& root)
 {
-    // A roof of 3 x 3 faces 2 above the ground, sharing their edges: the middle face's edges all
-    // lie inside the lit roof and owe it no side. A window glued into it cuts a hole of 1 x 1.
-    slab->SetHidden(true);
-    CComponent& root = *model->GetRoot();
     CVertex* corners[4][4];
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
@@ -315,6 +312,38 @@ TEST_F(ShadowFrameTest, AWindowGluedIntoAFaceInsideASurfaceLetsTheSunThroughItsO
             root.AddEntity(face);
             middle = i == 1 && j == 1 ? face : middle;
         }
+    return middle;
+}
+
+}  // namespace
+
+TEST_F(ShadowFrameTest, AnEyeUnderAFaceInsideARoofCountsThatFacesVolume)
+{
+    // The eye stands under the roof's middle face and looks out at the ground in the sun: the
+    // middle face's volume holds the eye though none of its edges owes it a side.
+    slab->SetHidden(true);
+    AddRoof(*model->GetRoot());
+    CCamera camera;
+    camera.SetEyeTargetUp(CPoint3d(0, 0, 1), CPoint3d(8, 0, 0), CVector3d(0, 0, 1));
+    view.SetCamera(camera, 0.0);
+    for (const ShadowCountingMode& mode : {kShadowCountingModes[0], kShadowCountingModes[4]}) {
+        SCOPED_TRACE(mode.name);
+        Use(mode);
+        const Look sunny = Sample(CPoint3d(6, 0, 0));
+        EXPECT_TRUE(PixelNear(sunny.shadowed, sunny.lit, 4)) << sunny.shadowed << " vs " << sunny.lit;
+        EXPECT_GT(sunny.lit.g, sunny.ambient.g + 30);
+        const Look shaded = Sample(CPoint3d(2, 0, 0));
+        EXPECT_TRUE(PixelNear(shaded.shadowed, shaded.ambient, 4))
+            << shaded.shadowed << " vs " << shaded.ambient;
+    }
+}
+
+TEST_F(ShadowFrameTest, AWindowGluedIntoAFaceInsideASurfaceLetsTheSunThroughItsOpening)
+{
+    // A window glued into the roof's middle face cuts a hole of 1 x 1.
+    slab->SetHidden(true);
+    CComponent& root = *model->GetRoot();
+    CFace* middle = AddRoof(root);
     auto* window = new CComponentDefinition;
     root.GetDefinitionList()->Add(window);
     MakeCutting(*window);
