@@ -602,7 +602,7 @@ void CComponent::Reset()
     m_sectionPlanes.clear();
     m_activeSectionPlane = nullptr;
     m_material = nullptr;
-    m_layer = nullptr;
+    StoreOwnLayer(nullptr);
     m_solidState = kSolidUnknown;
     m_transparentCount = 0;
 }

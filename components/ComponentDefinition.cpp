@@ -27,7 +27,7 @@ IMPLEMENT_SERIAL(CComponentDefinition, CComponent, VERSIONABLE_SCHEMA | 10)
 CComponentDefinition::CComponentDefinition() : m_behavior(new CComponentBehavior)
 {
     m_behavior->SetParent(this);
-    m_layer = nullptr;
+    StoreOwnLayer(nullptr);
 }
 
 CComponentDefinition::CComponentDefinition(const CComponentDefinition& other)
@@ -108,7 +108,7 @@ void CComponentDefinition::ReadRecord(CArchive& ar)
     if (schema > 1)
         m_behavior->Serialize(ar);
     if (schema < 7)
-        m_layer = nullptr;
+        StoreOwnLayer(nullptr);
     if (schema > 7)
         ar >> m_kind;
     if (schema > 9)
@@ -518,11 +518,11 @@ int CComponentDefinition::CheckOwnValidity(int level, CCheckedObjectMap* map)
             result = std::max(result, 1);
         }
     }
-    if (m_layer) {
+    if (CLayer* layer = GetOwnLayer()) {
         AppendValidityMessage("Non-default layer found for %s", DescribeEntity(this).GetString());
         if (ShouldFix(level)) {
             for (CComponentInstance* instance : m_instances)
-                instance->SetLayer(m_layer);
+                instance->SetLayer(layer);
             SetLayer(nullptr);
         } else {
             result = std::max(result, 1);

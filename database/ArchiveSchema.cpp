@@ -150,6 +150,20 @@ int32_t GetClassVersion(const CRuntimeClass* runtimeClass)
     return static_cast<int32_t>(runtimeClass->GetSchemaNumber());
 }
 
+int32_t GetClassVersion(const CRuntimeClass* runtimeClass, int slot)
+{
+    CReadSession::KeptVersion* kept = CReadSession::FindKeptVersion(slot);
+    if (!kept)
+        return GetClassVersion(runtimeClass);
+    const uint64_t epoch = CVersionMap::GetEpoch();
+    if (kept->runtimeClass != runtimeClass || kept->epoch != epoch) {
+        kept->version = GetClassVersion(runtimeClass);
+        kept->runtimeClass = runtimeClass;
+        kept->epoch = epoch;
+    }
+    return kept->version;
+}
+
 bool IsAcceptedUnknownClass(std::string_view className)
 {
     for (std::string_view accepted : kAcceptedUnknownClasses) {

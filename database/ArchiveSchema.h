@@ -50,6 +50,10 @@ CVersionMap* TakeCurrentVersionMap();
 // While a map is installed, the number the file's map gives for the class (0 when the file
 // does not name it); otherwise the class's own declared schema.
 int32_t GetClassVersion(const CRuntimeClass* runtimeClass);
+// The same, kept by each thread until the answer may change (CVersionMap::GetEpoch): the records
+// of the most numerous entities ask it millions of times a read. slot is the class's entity type
+// code (database/EntityTypes.h); a slot out of range is asked afresh each time.
+int32_t GetClassVersion(const CRuntimeClass* runtimeClass, int slot);
 
 // Names that registry 1 lacks but a file may carry without being refused.
 bool IsAcceptedUnknownClass(std::string_view className);

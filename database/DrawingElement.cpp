@@ -43,15 +43,16 @@ CDrawingElement::CDrawingElement()
     CLayerManager* manager = LayerManagerOf(GetCurrentModel());
     CLayer* current = manager ? manager->GetCurrentLayer() : nullptr;
     if (!CLayer::IsDefaultLayer(current))
-        m_layer = current;
+        StoreOwnLayer(current);
 }
 
 CDrawingElement::CDrawingElement(const CDrawingElement& other)
     : CEntity(other),
       m_flags(other.m_flags & kPersistentBits),
-      m_material(other.m_material),
-      m_layer(other.m_layer)
-{}
+      m_material(other.m_material)
+{
+    StoreOwnLayer(other.GetOwnLayer());
+}
 
 void CDrawingElement::Serialize(CArchive& ar)
 {
@@ -68,13 +69,13 @@ void CDrawingElement::Serialize(CArchive& ar)
         [&] {
             if (CMaterial* material = std::exchange(m_material, nullptr))
                 material->RemoveUse(false);
-            m_layer = nullptr;
+            StoreOwnLayer(nullptr);
         });
 }
 
 void CDrawingElement::ReadRecord(CArchive& ar)
 {
-    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CDrawingElement));
+    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CDrawingElement), kEntityType);
     ReadMaterial(ar, schema);
     auto readBit = [&](uint32_t bit) {
         bool on = false;
@@ -105,7 +106,7 @@ void CDrawingElement::ReadRecord(CArchive& ar)
                 KeepUnownedObject(dropped);
         }
     } else if (schema >= 4) {
-        m_layer = ReadUnownedReference<CLayer>(ar);
+        StoreOwnLayer(ReadUnownedReference<CLayer>(ar));
     }
     m_flags &= ~kClearedAfterReading;
 }
@@ -133,13 +134,13 @@ void CDrawingElement::WriteRecord(CArchive& ar) const
     const int format = GetSaveFormat();
     if (format >= 5000 && format <= 8000)
         ar << ((m_flags & kSecondHighlight) != 0);
-    ar << static_cast<const CObject*>(m_layer);
+    ar << static_cast<const CObject*>(GetOwnLayer());
 }
 
 void CDrawingElement::ForgetSharedParts()
 {
     m_material = nullptr;
-    m_layer = nullptr;
+    StoreOwnLayer(nullptr);
 }
 
 void CDrawingElement::Erase()
@@ -162,7 +163,9 @@ void CDrawingElement::SwapContents(CEntity& other)
     m_flags = (m_flags & ~kPersistentBits) | (element.m_flags & kPersistentBits);
     element.m_flags = (element.m_flags & ~kPersistentBits) | mine;
     std::swap(m_material, element.m_material);
-    std::swap(m_layer, element.m_layer);
+    CLayer* const layer = GetOwnLayer();
+    StoreOwnLayer(element.GetOwnLayer());
+    element.StoreOwnLayer(layer);
     m_flags &= ~kRunTimeBits;
 }
 
@@ -185,9 +188,9 @@ int CDrawingElement::CheckOwnValidity(int level, CCheckedObjectMap* map)
         AppendValidityMessage("The material for %s is not a CMaterial\n", name.GetString());
         return RecordValidity(m_material, 3, map);
     }
-    if (m_layer && !IsEntityOfType(m_layer, kEntityLayer)) {
+    if (CEntity* layer = GetSideLink(SideLink::kLayer); layer && !IsEntityOfType(layer, kEntityLayer)) {
         AppendValidityMessage("The layer for %s is not a CLayer\n", name.GetString());
-        return RecordValidity(m_layer, 3, map);
+        return RecordValidity(layer, 3, map);
     }
     if (!map)
         return 0;
@@ -225,7 +228,8 @@ int CDrawingElement::CheckMaterialMembership(int level, CCheckedObjectMap* map)
 int CDrawingElement::CheckLayerMembership(int level, CCheckedObjectMap* map)
 {
     IModelContext* model = GetModel();
-    CLayerManager* manager = m_layer && model ? model->GetLayerManager() : nullptr;
+    CLayer* const layer = GetOwnLayer();
+    CLayerManager* manager = layer && model ? model->GetLayerManager() : nullptr;
     if (!manager)
         return 0;
     const CString name = DescribeEntity(this);
@@ -234,13 +238,13 @@ int CDrawingElement::CheckLayerMembership(int level, CCheckedObjectMap* map)
                               name.GetString());
         return RecordValidity(manager, 3, map);
     }
-    if (manager->Contains(m_layer))
+    if (manager->Contains(layer))
         return 0;
     AppendValidityMessage("The layer for %s not valid", name.GetString());
     if (!ShouldFix(level))
         return 1;
     MarkChanged();
-    m_layer = nullptr;
+    StoreOwnLayer(nullptr);
     return 0;
 }
 
@@ -298,7 +302,7 @@ bool CDrawingElement::IsHidden(IModelView* view)
 
 bool CDrawingElement::IsOnHiddenLayer(IModelView* view)
 {
-    CLayer* layer = m_layer;
+    CLayer* layer = GetOwnLayer();
     if (!layer && view)
         layer = view->GetLayer();
     if (!layer)
@@ -401,12 +405,23 @@ CMaterial* CDrawingElement::GetMaterialForView(IModelView* view)
 
 bool CDrawingElement::UsesDefaultLayer() const
 {
-    return m_layer == nullptr;
+    return GetOwnLayer() == nullptr;
 }
 
 CLayer* CDrawingElement::GetLayer() const
 {
-    return m_layer ? m_layer.Get() : GetDefaultLayer();
+    CLayer* const layer = GetOwnLayer();
+    return layer ? layer : GetDefaultLayer();
+}
+
+CLayer* CDrawingElement::GetOwnLayer() const
+{
+    return static_cast<CLayer*>(GetSideLink(SideLink::kLayer));
+}
+
+void CDrawingElement::StoreOwnLayer(CLayer* layer)
+{
+    SetSideLink(SideLink::kLayer, layer);
 }
 
 CLayer* CDrawingElement::GetDefaultLayer() const
@@ -418,10 +433,10 @@ CLayer* CDrawingElement::GetDefaultLayer() const
 void CDrawingElement::SetLayer(CLayer* layer)
 {
     CLayer* stored = CLayer::IsDefaultLayer(layer) ? nullptr : layer;
-    if (stored == m_layer)
+    if (stored == GetOwnLayer())
         return;
     MarkChanged();
-    m_layer = stored;
+    StoreOwnLayer(stored);
 }
 
 bool CDrawingElement::EraseFrom(CEntity* component)

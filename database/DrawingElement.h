@@ -173,9 +173,15 @@ protected:
     // in the 16 beside them (m_elementField), so that the word costs them nothing.
     uint16_t m_flags = kCastsShadows | kSecondShadow;
     uint16_t m_elementField = 0;
-    // 32-bit references: a model has millions of elements and a few materials and layers.
+    // The layer, null for the default layer, which nearly every element of a model is on: the
+    // others keep theirs beside the entities (SideLink), and the millions on the default layer
+    // keep no word for it.
+    CLayer* GetOwnLayer() const;
+    // No change notice.
+    void StoreOwnLayer(CLayer* layer);
+
+    // A 32-bit reference: a model has millions of elements and a few materials.
     CSlabRef<CMaterial> m_material;
-    CSlabRef<CLayer> m_layer;
 
 private:
     void ReadRecord(CArchive& ar);

@@ -1,6 +1,7 @@
 #include "database/Entity.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -35,7 +36,7 @@ namespace {
 
 int32_t g_nextId = 1;
 
-// The ids are labels: past the largest a 28-bit id holds, the counter starts again at 1 rather
+// The ids are labels: past the largest a 27-bit id holds, the counter starts again at 1 rather
 // than reach 0 (a copy's) or a negative id (an erased entity's).
 int32_t TakeId()
 {
@@ -58,11 +59,7 @@ struct ReadingMarks : CReadSession::CPart {
 // itself is shared. A holder stays where it is while other entries come and go.
 class CAttributeContainerTable {
 public:
-    static CAttributeContainerTable& Get()
-    {
-        static CAttributeContainerTable table;
-        return table;
-    }
+    static CAttributeContainerTable& Get();
 
     COwnedPart<CAttributeContainer>* Find(const CEntity* entity)
     {
@@ -96,6 +93,71 @@ private:
     std::mutex m_mutex;
     std::unordered_map<const CEntity*, COwnedPart<CAttributeContainer>> m_parts;
 };
+
+// The links entities rarely hold, by entity: shared by the threads as the attribute table is.
+class CSideLinkTable {
+public:
+    using Links = std::array<CEntity*, size_t(CEntity::SideLink::kCount)>;
+
+    static CSideLinkTable& Get();
+
+    CEntity* Find(const CEntity* entity, size_t link)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_links.find(entity);
+        return found == m_links.end() ? nullptr : found->second[link];
+    }
+
+    // Whether the entity keeps an entry: false once its last link is null.
+    bool Set(const CEntity* entity, size_t link, CEntity* target)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!target) {
+            const auto found = m_links.find(entity);
+            if (found == m_links.end())
+                return false;
+            found->second[link] = nullptr;
+            if (std::any_of(found->second.begin(), found->second.end(), [](CEntity* e) { return e != nullptr; }))
+                return true;
+            m_links.erase(found);
+            return false;
+        }
+        m_links[entity][link] = target;
+        return true;
+    }
+
+    void Drop(const CEntity* entity)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_links.erase(entity);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<const CEntity*, Links> m_links;
+};
+
+// The tables beside the entities, made together on first use.
+struct CEntitySideTables {
+    CAttributeContainerTable attributes;
+    CSideLinkTable links;
+};
+
+CEntitySideTables& SideTables()
+{
+    static CEntitySideTables tables;
+    return tables;
+}
+
+CAttributeContainerTable& CAttributeContainerTable::Get()
+{
+    return SideTables().attributes;
+}
+
+CSideLinkTable& CSideLinkTable::Get()
+{
+    return SideTables().links;
+}
 
 CollectingMarks& EntitiesBeingCollected()
 {
@@ -189,6 +251,27 @@ CEntity::~CEntity()
     if (GetDroppedPlace() != 0)
         LeaveDroppedObjects(this);
     DropAttributePart();
+    DropSideLinks();
+}
+
+CEntity* CEntity::FindSideLink(SideLink link) const
+{
+    return CSideLinkTable::Get().Find(this, static_cast<size_t>(link));
+}
+
+void CEntity::SetSideLink(SideLink link, CEntity* entity)
+{
+    if (!entity && !m_hasSideLinks)
+        return;
+    m_hasSideLinks = CSideLinkTable::Get().Set(this, static_cast<size_t>(link), entity) ? 1 : 0;
+}
+
+void CEntity::DropSideLinks()
+{
+    if (!m_hasSideLinks)
+        return;
+    m_hasSideLinks = 0;
+    CSideLinkTable::Get().Drop(this);
 }
 
 COwnedPart<CAttributeContainer>* CEntity::FindAttributePart() const
@@ -230,7 +313,7 @@ void CEntity::Serialize(CArchive& ar)
             ar << static_cast<const CObject*>(GetAttributeContainer());
         return;
     }
-    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CEntity));
+    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CEntity), kEntityType);
     if (schema == 1) {
         int32_t ignored = 0;
         ar >> ignored;

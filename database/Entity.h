@@ -8,7 +8,7 @@
 //
 // Ids: labels for messages and validity reports, taken from a process-wide counter starting at 1
 // (reset when a model is cleared); 0 for copies; negative while the entity is erased inside an
-// open operation, which then owns it. They are 28-bit: past kMaxId the counter starts again at 1,
+// open operation, which then owns it. They are 27-bit: past kMaxId the counter starts again at 1,
 // so two entities of one long session may share an id, which nothing relies on. Outside undo
 // recording an erased entity deletes itself.
 //
@@ -16,7 +16,8 @@
 // holds. Undo copies share the original's container without owning it, and an entity erased
 // inside an open operation hands its container to the operation with itself. Few of a model's
 // millions of entities have one, so the holders live in a process-wide table beside the
-// entities, and an entity only notes whether it has an entry there.
+// entities, and an entity only notes whether it has an entry there. Links that the classes below
+// rarely set (SideLink) live in another such table.
 
 #include <cstdint>
 #include <type_traits>
@@ -49,6 +50,8 @@ public:
     enum { kEventErased = 2 };
     // Kinds of HandleEntityEvent.
     enum { kHandleChange = 1, kHandleErase = 2 };
+    // The links that GetSideLink keeps beside the entities.
+    enum class SideLink : uint32_t { kLayer, kBackMaterial, kCount };
 
     // Inside an open operation (recording on) the entity is reported as created before it
     // takes its id, while only this part of it exists.
@@ -107,7 +110,7 @@ public:
     virtual CEntity* GetCurve() const { return nullptr; }
 
     // The largest id; its negation is the smallest.
-    static constexpr int32_t kMaxId = (1 << 27) - 1;
+    static constexpr int32_t kMaxId = (1 << 26) - 1;
     int32_t GetId() const { return m_id; }
     void TakeNextId();
     // Returns the new id.
@@ -191,6 +194,17 @@ protected:
     uint32_t GetClassBits() const { return m_classBits; }
     void SetClassBits(uint32_t bits, uint32_t mask) { m_classBits = (m_classBits & ~mask) | (bits & mask); }
 
+    // Links that few entities of a class hold, so that the millions without one keep no word for
+    // it: a drawing element's layer other than the default, a face's back material. Each class
+    // names its own; copies and swaps leave them to the class that owns them, and the entry goes
+    // with the entity.
+    CEntity* GetSideLink(SideLink link) const
+    {
+        return m_hasSideLinks ? FindSideLink(link) : nullptr;
+    }
+    // Null drops the link; the entity's entry goes with its last link.
+    void SetSideLink(SideLink link, CEntity* entity);
+
 private:
     int ReportCheckFailure(CCheckedObjectMap* map);
     void DiscardAttributeContainer();
@@ -205,6 +219,8 @@ private:
     void DropEmptyAttributePart();
     // Sets a non-null parent, after leaving the pool.
     void TakeParent(CEntity* parent);
+    CEntity* FindSideLink(SideLink link) const;
+    void DropSideLinks();
 
     // Where the dropped-object pool that keeps the entity has it (1 + its place), 0 when none:
     // a reader keeps and releases millions of entities, and this spares a lookup for each. Only
@@ -219,9 +235,10 @@ private:
 
     // A model holds millions of entities: the id and the bits share one word, the parent (or
     // the pool place) the other, and the fields of the classes below start right after them.
-    int32_t m_id : 28 = 0;
-    // The entity has an entry in the attribute container table.
+    int32_t m_id : 27 = 0;
+    // The entity has an entry in the attribute container table, in the side link table.
     uint32_t m_hasAttributes : 1 = 0;
+    uint32_t m_hasSideLinks : 1 = 0;
     uint32_t m_classBits : 3 = 0;
     CSlabRefOrPlace<CEntity> m_parent;
 };

@@ -1,11 +1,17 @@
 #include "database/ReadSession.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
-// Null outside every read: Current() is then the process's own session.
-thread_local CReadSession* t_current = nullptr;
+// What a thread keeps of its reads: the innermost session (null outside every read: Current()
+// is then the process's own), and the class versions that records asked for by slot.
+struct ThreadReads {
+    CReadSession* current = nullptr;
+    std::array<CReadSession::KeptVersion, CReadSession::kKeptVersionSlots> versions{};
+};
+thread_local ThreadReads t_reads;
 
 }  // namespace
 
@@ -14,7 +20,8 @@ CReadSession::CReadSession()
       m_fileVersion(m_enclosing->m_fileVersion),
       m_archivePath(m_enclosing->m_archivePath)
 {
-    t_current = this;
+    t_reads.current = this;
+    CVersionMap::AdvanceEpoch();
 }
 
 CReadSession::CReadSession(const CString& archivePath, IModelContext* model)
@@ -25,7 +32,8 @@ CReadSession::CReadSession(const CString& archivePath, IModelContext* model)
         m_unrecorded.emplace();
         m_quiet.emplace();
     }
-    t_current = this;
+    t_reads.current = this;
+    CVersionMap::AdvanceEpoch();
 }
 
 CReadSession::~CReadSession()
@@ -33,7 +41,8 @@ CReadSession::~CReadSession()
     if (!m_enclosing)
         return;
     m_enclosing->m_fileVersion.Copy(m_fileVersion);
-    t_current = m_enclosing;
+    t_reads.current = m_enclosing;
+    CVersionMap::AdvanceEpoch();
 }
 
 CReadSession& CReadSession::ProcessSession()
@@ -43,9 +52,16 @@ CReadSession& CReadSession::ProcessSession()
     return *session;
 }
 
+CReadSession::KeptVersion* CReadSession::FindKeptVersion(int slot)
+{
+    if (slot < 0 || slot >= kKeptVersionSlots)
+        return nullptr;
+    return &t_reads.versions[static_cast<size_t>(slot)];
+}
+
 CReadSession& CReadSession::Current()
 {
-    return t_current ? *t_current : ProcessSession();
+    return t_reads.current ? *t_reads.current : ProcessSession();
 }
 
 CReadSession::CPart* CReadSession::FindPart(const void* key) const

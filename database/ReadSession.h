@@ -54,11 +54,30 @@ public:
     // The innermost session of this thread, else the process's own.
     static CReadSession& Current();
 
+    // A class version this thread keeps for GetClassVersion (database/ArchiveSchema.h), valid
+    // while CVersionMap's epoch is the one it was kept under.
+    struct KeptVersion {
+        const CRuntimeClass* runtimeClass = nullptr;
+        uint64_t epoch = 0;
+        int32_t version = 0;
+    };
+    static constexpr int kKeptVersionSlots = 64;
+    // The thread's entry for the slot; null for a slot out of range.
+    static KeptVersion* FindKeptVersion(int slot);
+
     // The file's map, owned by the session: installing a map (or null) deletes the one before.
-    void InstallVersionMap(CVersionMap* map) { m_versionMap.reset(map); }
+    void InstallVersionMap(CVersionMap* map)
+    {
+        m_versionMap.reset(map);
+        CVersionMap::AdvanceEpoch();
+    }
     CVersionMap* GetVersionMap() const { return m_versionMap.get(); }
     // Hands the map to the caller and leaves none installed.
-    CVersionMap* TakeVersionMap() { return m_versionMap.release(); }
+    CVersionMap* TakeVersionMap()
+    {
+        CVersionMap::AdvanceEpoch();
+        return m_versionMap.release();
+    }
 
     CVersionInfo& GetFileVersion() { return m_fileVersion; }
     const CString& GetArchivePath() const { return m_archivePath; }

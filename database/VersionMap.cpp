@@ -35,6 +35,7 @@ std::string_view CurrentClassName(std::string_view name)
 void CVersionMap::Serialize(CArchive& ar)
 {
     m_entries.clear();
+    AdvanceEpoch();
     CString name;
     ar.ReadString(name);
     for (;;) {
@@ -50,6 +51,7 @@ void CVersionMap::Serialize(CArchive& ar)
 void CVersionMap::Set(std::string_view className, int32_t number)
 {
     m_entries.insert_or_assign(std::string(className), number);
+    AdvanceEpoch();
     m_resolved.clear();
     m_resolvedCount = 0;
 }

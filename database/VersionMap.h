@@ -4,6 +4,7 @@
 // a sequence of (archive string name, signed 32-bit number) records ended by the name
 // "End-Of-Version-Map" and its ignored number; there is no count.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -41,6 +42,12 @@ public:
     bool Lookup(std::string_view className, int32_t& number) const;
 
     bool IsEmpty() const { return m_entries.empty(); }
+
+    // Moves on with every change that may change what a class's version is, on any thread: a
+    // map's entries changed, a map installed or taken, a read session begun or ended. Answers
+    // kept under one epoch hold while it lasts.
+    static uint64_t GetEpoch() { return s_epoch.load(std::memory_order_acquire); }
+    static void AdvanceEpoch() { s_epoch.fetch_add(1, std::memory_order_acq_rel); }
     const Entries& GetEntries() const { return m_entries; }
 
 private:
@@ -57,6 +64,8 @@ private:
     int32_t FindVersion(const CRuntimeClass* runtimeClass) const;
     int32_t Resolve(const CRuntimeClass* runtimeClass) const;
     void Remember(const ResolvedClass& resolved) const;
+
+    static inline std::atomic<uint64_t> s_epoch{1};
 
     Entries m_entries;
     // GetVersion's answers, in a table of open addressing by class pointer (a power of two

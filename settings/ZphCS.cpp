@@ -80,7 +80,7 @@ void CZphCS::Draw(IModelView* view)
 CZphCS::CZphCS()
 {
     // Axes belong to no layer, whatever layer is current.
-    m_layer = nullptr;
+    StoreOwnLayer(nullptr);
 }
 
 CZphCS::CZphCS(const CZphCS& other)
@@ -130,7 +130,7 @@ void CZphCS::DropMaterialAndLayer()
 {
     if (CMaterial* material = std::exchange(m_material, nullptr))
         material->RemoveUse(true);
-    m_layer = nullptr;
+    StoreOwnLayer(nullptr);
 }
 
 void CZphCS::Transform(const CTransform3d& transform)

@@ -173,7 +173,7 @@ void CEdge::Serialize(CArchive& ar)
 
 void CEdge::ReadRecord(CArchive& ar)
 {
-    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CEdge));
+    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CEdge), kEntityType);
     CVertex* start = nullptr;
     CVertex* end = nullptr;
     ar >> start >> end;

@@ -157,6 +157,17 @@ void CEdge::AddShadowVolume(IModelView* view, CShadowVolumeBuilder* builder)
     CVector3d light = builder->lightDirection;
     CPlane3d extrusion = builder->extrusionPlane;
     const bool placed = view->HasElements();
+    if (builder->forEveryEye) {
+        // Its width and the way it turns follow the eye: the view draws it each frame.
+        if (placed) {
+            const CTransform3d t = view->GetTransform();
+            t.TransformPoint(a);
+            t.TransformPoint(b);
+        }
+        if (builder->freeEdgeSegments)
+            builder->freeEdgeSegments->emplace_back(a, b);
+        return;
+    }
     if (placed) {
         const CTransform3d t = view->GetTransform();
         t.TransformPoint(a);
@@ -168,14 +179,7 @@ void CEdge::AddShadowVolume(IModelView* view, CShadowVolumeBuilder* builder)
     }
     const double width = view->PixelsToModel(1, a + (b - a) * 0.5);
     const CUnitVector3d unitLight(light);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-    CShadowVolumeBuilder::ExtrudeSilhouetteEdge(view, a, b, viewDirection, unitLight, extrusion, width);
-    glCullFace(GL_FRONT);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
-    CShadowVolumeBuilder::ExtrudeSilhouetteEdge(view, a, b, viewDirection, unitLight, extrusion, width);
-    glDisable(GL_CULL_FACE);
+    CShadowVolumeBuilder::DrawFreeEdgeVolume(view, a, b, viewDirection, unitLight, extrusion, width);
     if (placed)
         view->PopTransform(true);
 }

@@ -60,7 +60,7 @@ void CEdgeUse::Serialize(CArchive& ar)
 
 void CEdgeUse::ReadRecord(CArchive& ar)
 {
-    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CEdgeUse));
+    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CEdgeUse), kEntityType);
     CEdge* edge = nullptr;
     bool reversed = false;
     CLoop* loop = nullptr;

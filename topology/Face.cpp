@@ -76,11 +76,10 @@ CFace* FaceOfUse(const CEdgeUse* use)
 CFace::CFace() = default;
 
 CFace::CFace(const CFace& other)
-    : CDrawingElement(other),
-      m_backMaterial(other.m_backMaterial),
-      m_plane(other.m_plane),
-      m_loops(other.m_loops)
-{}
+    : CDrawingElement(other), m_plane(other.m_plane), m_loops(other.m_loops)
+{
+    StoreBackMaterial(other.GetBackMaterial());
+}
 
 CFace::CFace(const CPlane3d& plane, CLoop* loop) : m_plane(plane)
 {
@@ -131,7 +130,7 @@ void CFace::Serialize(CArchive& ar)
 
 void CFace::ReadRecord(CArchive& ar)
 {
-    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CFace));
+    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CFace), kEntityType);
     double abcd[4];
     ar.ReadValues(abcd, 4);
     m_plane.Set(abcd[0], abcd[1], abcd[2], abcd[3]);
@@ -191,18 +190,19 @@ void CFace::ReadMaterials(CArchive& ar, int32_t schema)
         }
     }
     if (schema >= 3)
-        m_backMaterial = takeUse(ReadUnownedReference<CMaterial>(ar));
+        StoreBackMaterial(takeUse(ReadUnownedReference<CMaterial>(ar)));
     else
-        m_backMaterial = takeUse(m_material);
+        StoreBackMaterial(takeUse(m_material));
 }
 
 void CFace::ShareTransparentMaterial()
 {
-    if (!m_backMaterial && IsTransparentMaterial(m_material)) {
-        m_backMaterial = m_material;
-        m_backMaterial->AddUse(false);
-    } else if (!m_material && IsTransparentMaterial(m_backMaterial)) {
-        m_material = m_backMaterial;
+    CMaterial* const back = GetBackMaterial();
+    if (!back && IsTransparentMaterial(m_material)) {
+        StoreBackMaterial(m_material);
+        m_material->AddUse(false);
+    } else if (!m_material && IsTransparentMaterial(back)) {
+        m_material = back;
         m_material->AddUse(false);
     }
 }
@@ -213,7 +213,7 @@ void CFace::WriteRecord(CArchive& ar) const
     ar << static_cast<int32_t>(m_loops.GetCount());
     for (int i = 0; i < m_loops.GetCount(); ++i)
         ar.WriteObject(m_loops.GetAt(i));
-    ar.WriteObject(m_backMaterial);
+    ar.WriteObject(GetBackMaterial());
 }
 
 // Entity operations ----------------------------------------------------------------------------
@@ -221,7 +221,7 @@ void CFace::WriteRecord(CArchive& ar) const
 void CFace::ForgetSharedParts()
 {
     CDrawingElement::ForgetSharedParts();
-    m_backMaterial = nullptr;
+    StoreBackMaterial(nullptr);
 }
 
 void CFace::Erase()
@@ -240,8 +240,11 @@ void CFace::Erase()
 
 void CFace::ReleaseBackMaterial(bool notify)
 {
-    if (CMaterial* material = std::exchange(m_backMaterial, nullptr))
-        material->RemoveUse(notify);
+    CMaterial* const material = GetBackMaterial();
+    if (!material)
+        return;
+    StoreBackMaterial(nullptr);
+    material->RemoveUse(notify);
 }
 
 bool CFace::CollectWithDependents(CEntitySet& set)
@@ -282,15 +285,17 @@ void CFace::SwapContents(CEntity& other)
     CDrawingElement::SwapContents(other);
     std::swap(m_plane, face->m_plane);
     m_loops.Swap(face->m_loops);
-    std::swap(m_backMaterial, face->m_backMaterial);
+    CMaterial* const back = GetBackMaterial();
+    StoreBackMaterial(face->GetBackMaterial());
+    face->StoreBackMaterial(back);
 }
 
 void CFace::CopyDisplayProperties(CDrawingElement& other)
 {
     CDrawingElement::CopyDisplayProperties(other);
     auto* face = As<CFace>(&other);
-    if (face && face->m_backMaterial != m_backMaterial)
-        SetBackMaterial(face->m_backMaterial);
+    if (face && face->GetBackMaterial() != GetBackMaterial())
+        SetBackMaterial(face->GetBackMaterial());
 }
 
 int CFace::CheckValidity(int level, CCheckedObjectMap* map)
@@ -359,21 +364,21 @@ int CFace::CheckOwnValidity(int level, CCheckedObjectMap* map)
     if (level == kValidityCheckIgnoringIds)
         return result;
     result = MendInnerLoops(level, doomed, result);
-    if (m_backMaterial && !m_backMaterial->IsKindOf(RUNTIME_CLASS(CMaterial))) {
+    if (CMaterial* back = GetBackMaterial(); back && !back->IsKindOf(RUNTIME_CLASS(CMaterial))) {
         AppendValidityMessage("The back material for %s is not valid", name.GetString());
         if (ShouldFix(level)) {
             MarkChanged();
-            m_backMaterial = nullptr;
+            StoreBackMaterial(nullptr);
         } else {
             result = 1;
         }
     }
-    if (m_backMaterial && map) {
-        const int materialResult = m_backMaterial->CheckValidity(level, map);
+    if (CMaterial* back = GetBackMaterial(); back && map) {
+        const int materialResult = back->CheckValidity(level, map);
         if (materialResult == 1)
             result = 1;
         if (materialResult >= 2) {
-            RecordValidity(m_backMaterial, materialResult, map);
+            RecordValidity(back, materialResult, map);
             return materialResult;
         }
     }
@@ -508,13 +513,23 @@ void CFace::Reverse()
     NotifyReferencers(kEventReversed, this);
 }
 
+CMaterial* CFace::GetBackMaterial() const
+{
+    return static_cast<CMaterial*>(GetSideLink(SideLink::kBackMaterial));
+}
+
+void CFace::StoreBackMaterial(CMaterial* material)
+{
+    SetSideLink(SideLink::kBackMaterial, material);
+}
+
 void CFace::SetBackMaterial(CMaterial* material)
 {
-    if (material == m_backMaterial)
+    if (material == GetBackMaterial())
         return;
     MarkChanged();
     ReleaseBackMaterial(true);
-    m_backMaterial = material;
+    StoreBackMaterial(material);
     if (material)
         material->AddUse(true);
 }

@@ -189,7 +189,8 @@ public:
     void SetPlane(const CPlane3d& plane);
     // Plane, loop directions and the orientation bit.
     void Reverse();
-    CMaterial* GetBackMaterial() const { return m_backMaterial.Get(); }
+    // Few faces have one: it is kept beside the faces (SideLink), not in each.
+    CMaterial* GetBackMaterial() const;
     void ForgetSharedParts() override;
     void SetBackMaterial(CMaterial* material);
     // The first of the two coordinates spanning the projection plane of point
@@ -323,6 +324,8 @@ private:
     void ReadMaterials(CArchive& ar, int32_t schema);
     void ShareTransparentMaterial();
     void ReleaseBackMaterial(bool notify);
+    // No use taken or given, no change notice.
+    void StoreBackMaterial(CMaterial* material);
     int ClassifyAgainstOpenings(const CPoint3d& point, double tolerance, int axis) const;
     // How active section planes leave the outer loop for region picks: kept whole, removed
     // (or the face lies on a section plane), or cut (the kept polygon in polygon).
@@ -341,9 +344,6 @@ private:
     CMaterial* GetSideColorAndMaterial(IModelView* view, bool front, CColor& color, int& kind,
                                        bool halfXRay) const;
 
-    // The 4-byte link first, where it fills the tail of the drawing element's fields rather
-    // than leaving padding after the loop array.
-    CSlabRef<CMaterial> m_backMaterial;
     CPlane3d m_plane{0.0, 0.0, 1.0, 0.0};
     CCompactPtrArray m_loops;
 };

@@ -176,7 +176,7 @@ CMaterial* CFace::GetSideMaterial(IModelView* view, bool front, int* kind) const
             material = layer ? layer->GetMaterial() : nullptr;
             found = kLayerMaterial;
         } else {
-            material = front ? GetMaterial() : m_backMaterial.Get();
+            material = front ? GetMaterial() : GetBackMaterial();
             found = kOwnMaterial;
             if (!material && view) {
                 material = view->GetMaterial();

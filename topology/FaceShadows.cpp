@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <vector>
 
 #include "database/IModelView.h"
 #include "database/IRenderingOptions.h"
@@ -16,6 +17,7 @@
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
 #include "topology/FacePolygon.h"
+#include "topology/Loop.h"
 #include "topology/SectionPlaneStack.h"
 #include "topology/ShadowVolumeBuilder.h"
 #include "topology/Vertex.h"
@@ -62,6 +64,44 @@ void DrawProjected(CFacePolygon& polygon, const CPlane3d& plane, const CVector3d
     glMultMatrixd(m);
     polygon.Draw(reverse);
     glPopMatrix();
+}
+
+// Whether no edge of the face's loops owes it a side: every edge use has an edge, and every one
+// of those edges counted 0 for this light. A ring that does not close is left to the polygon.
+bool NoEdgeOwesASide(const CFace& face)
+{
+    for (int i = 0; i < face.GetLoopCount(); ++i) {
+        const CLoop* loop = face.GetLoop(i);
+        const CEdgeUse* first = loop ? loop->GetFirstEdgeUse() : nullptr;
+        const CEdgeUse* use = first;
+        for (int guard = 0; use && guard < 65536; ++guard) {
+            const CEdge* edge = use->GetEdge();
+            if (!edge || edge->GetSilhouetteCount() != 0)
+                return false;
+            use = use->GetNext();
+            if (use == first)
+                break;
+        }
+        if (use != first)
+            return false;
+    }
+    return true;
+}
+
+// Where the ray from the eye towards the sun meets the face's plane inside its bounds, ahead of
+// the eye: the one point of the face the eye's volumes are counted at.
+bool MeetsEyeSunRay(const CFace& face, const CShadowVolumeBuilder& builder, CPoint3d& at)
+{
+    const CRay3d ray = builder.MakeEyeSunRay();
+    CPoint3d boxPoint;
+    int boxFace = 0;
+    double t = 0.0;
+    if (!ray.IntersectBox(face.GetCachedBounds(), boxPoint, boxFace))
+        return false;
+    if (!face.GetPlane().IntersectRay(ray, t) || t <= 0.0)
+        return false;
+    at = ray.GetPointAt(t);
+    return true;
 }
 
 }  // namespace
@@ -198,12 +238,24 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
     const CSectionPlaneStack* planes = ShadowClipPlanes(view);
     if (planes && planes->GetCoplanarMask(m_plane))
         return;
+    // Most faces of a large surface lie inside it, where no edge owes a side: unless the face is
+    // cut, capped, cut open by glued components (whose openings' sides belong to no edge) or met
+    // by the eye's ray to the sun while the eye's volumes are counted, it has nothing to draw
+    // and its polygon is not made.
+    std::vector<CEntity*> drivers;
+    CPoint3d eyeSunPoint;
+    const bool plain = !planes && !builder->depthFail && GetStoredShadowClass() != kCappedShadow;
+    if (plain && NoEdgeOwesASide(*this) && GetRelationshipsAsDriver(drivers) == 0 &&
+        !(builder->countEyeVolumes && MeetsEyeSunRay(*this, *builder, eyeSunPoint)))
+        return;
     CFacePolygon polygon(this, view, false);
     if (planes && !planes->ClipPolygon(polygon))
         return;
 
     const bool lit = d < 0.0;
     const bool closedSolid = builder->IsClosedSolidOptimized();
+    // GL's facing turns with the winding under a mirroring placement; the counts do not.
+    const bool mirrored = builder->forEveryEye && view->HasElements() && view->GetTransform().IsMirrored();
     for (int loop = 0; loop < polygon.GetLoopCount(); ++loop) {
         for (int i = 0; i < polygon.GetLoopVertexCount(loop); ++i) {
             CPoint3d start;
@@ -211,6 +263,9 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
             CEdge* edge = nullptr;
             polygon.GetLoopSegment(loop, i, start, end, edge);
             bool front = false;
+            // Whether the plane the side's orientation was taken against has the normal
+            // light x (end - start), the way the quad from start to end faces.
+            bool alongSide = true;
             if (edge) {
                 // The edges counted the faces beside them for this light: a side is drawn for
                 // each face the silhouette still owes one, in the count's orientation.
@@ -219,6 +274,10 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
                     continue;
                 front = count > 0;
                 edge->SetSilhouetteCount(closedSolid ? 0 : static_cast<int16_t>(count > 0 ? count - 1 : count + 1));
+                if (builder->forEveryEye && edge->GetStart() && edge->GetEnd()) {
+                    const CVector3d run = edge->GetEnd()->GetPosition() - edge->GetStart()->GetPosition();
+                    alongSide = (end - start).Dot(run) > 0.0;
+                }
             } else {
                 CPlane3d side;
                 CVector3d viewDirection;
@@ -226,9 +285,15 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
                     continue;
                 front = side.GetNormal().Dot(normal.Cross(end - start)) > 0.0;
             }
-            builder->SetStencilOp(front);
             CShadowQuad quad;
-            quad.SetReversed(!lit);
+            if (builder->forEveryEye) {
+                // The orientation is front for the eyes on the negative side of the plane it was
+                // taken against and back for the others: the side turns its front that way.
+                quad.SetReversed((front == alongSide) != mirrored);
+            } else {
+                builder->SetStencilOp(front);
+                quad.SetReversed(!lit);
+            }
             if (CShadowVolumeBuilder::MakeShadowQuad(start, end, builder->lightDirection, builder->extrusionPlane,
                                                      quad))
                 quad.Draw(view);
@@ -236,7 +301,10 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
     }
     view->EndPrimitive();
 
-    if (builder->depthFail || GetStoredShadowClass() == kCappedShadow) {
+    if (builder->forEveryEye && GetStoredShadowClass() == kCappedShadow) {
+        // The near cap counts as a front face for the eyes on its lit side.
+        polygon.Draw(!lit != mirrored);
+    } else if (builder->depthFail || GetStoredShadowClass() == kCappedShadow) {
         const bool nearFront = IsFrontFacing(view) ? lit : !lit;
         builder->SetStencilOp(nearFront);
         polygon.Draw(false);
@@ -249,15 +317,9 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
         }
     }
 
-    if (builder->countEyeVolumes) {
-        const CRay3d ray = builder->MakeEyeSunRay();
-        CPoint3d boxPoint;
-        int boxFace = 0;
-        double t = 0.0;
-        if (ray.IntersectBox(GetCachedBounds(), boxPoint, boxFace) && m_plane.IntersectRay(ray, t) && t > 0.0 &&
-            polygon.ContainsPoint(ray.GetPointAt(t)))
-            ++builder->eyeVolumeCount;
-    }
+    if (builder->countEyeVolumes && MeetsEyeSunRay(*this, *builder, eyeSunPoint) &&
+        polygon.ContainsPoint(eyeSunPoint))
+        ++builder->eyeVolumeCount;
 }
 
 void CFace::DrawShadowVolumeQuads(IModelView* view, CShadowVolumeBuilder* builder)

@@ -273,7 +273,7 @@ void CLoop::ReadRecord(CArchive& ar)
 {
     const uint32_t firstNested = ar.GetLoadCount();
     const ReadingScope reading(*this);
-    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CLoop));
+    const int32_t schema = GetClassVersion(RUNTIME_CLASS(CLoop), kEntityType);
     bool outer = false;
     bool convex = false;
     ar >> outer >> convex;

@@ -230,6 +230,8 @@ bool CShadowVolumeBuilder::ComputeShadowSidePlane(const CPoint3d& a, const CPoin
     if (!e.IsNonZero() || e.IsParallelTo(light))
         return false;
     plane = CPlane3d(a, CUnitVector3d(light.Cross(e)));
+    if (builder.forEveryEye)
+        return true;
     if (builder.perspective) {
         const CPoint3d mid = a + (b - a) * 0.5;
         viewDirection = CUnitVector3d(builder.eyeRay.origin, mid);
@@ -283,6 +285,21 @@ void CShadowVolumeBuilder::ExtrudeSilhouetteEdge(IModelView* view, CPoint3d a, C
         view->Vertex(k.far[i].x, k.far[i].y, k.far[i].z);
     }
     view->EndPrimitive();
+}
+
+void CShadowVolumeBuilder::DrawFreeEdgeVolume(IModelView* view, const CPoint3d& a, const CPoint3d& b,
+                                              const CVector3d& viewDirection,
+                                              const CUnitVector3d& lightDirection, const CPlane3d& plane,
+                                              double halfWidth)
+{
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    ExtrudeSilhouetteEdge(view, a, b, viewDirection, lightDirection, plane, halfWidth);
+    glCullFace(GL_FRONT);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+    ExtrudeSilhouetteEdge(view, a, b, viewDirection, lightDirection, plane, halfWidth);
+    glDisable(GL_CULL_FACE);
 }
 
 void CShadowVolumeBuilder::ExtrudeEdgePrism(const CPoint3d& a, const CPoint3d& b, const CUnitVector3d& lightDirection,

@@ -115,7 +115,8 @@ public:
     // The plane through a and b that contains the light direction, turned so that the eye lies
     // on its negative side; viewDirection is the direction the eye sees the edge in. False for
     // an edge parallel to the light, an eye in the plane, or (parallel projection) a view
-    // parallel to the light.
+    // parallel to the light. For every eye (forEveryEye) the plane keeps the normal
+    // light x (b - a), no eye is asked and viewDirection is left as it was.
     static bool ComputeShadowSidePlane(const CPoint3d& a, const CPoint3d& b, const CShadowVolumeBuilder& builder,
                                        CPlane3d& plane, CVector3d& viewDirection);
     // a, a', b', b with a' and b' swept along direction onto the plane; false (quad unchanged)
@@ -126,6 +127,11 @@ public:
     // primitives. Polygon offset is off while it draws.
     static void ExtrudeSilhouetteEdge(IModelView* view, CPoint3d a, CPoint3d b, const CVector3d& viewDirection,
                                       const CUnitVector3d& lightDirection, const CPlane3d& plane, double halfWidth);
+    // The thin volume of a free edge as the single pass counts it: front faces culled into one
+    // count, back faces into the other.
+    static void DrawFreeEdgeVolume(IModelView* view, const CPoint3d& a, const CPoint3d& b,
+                                   const CVector3d& viewDirection, const CUnitVector3d& lightDirection,
+                                   const CPlane3d& plane, double halfWidth);
     // The closed thin prism of a free edge, straight to GL.
     static void ExtrudeEdgePrism(const CPoint3d& a, const CPoint3d& b, const CUnitVector3d& lightDirection,
                                  const CPlane3d& plane, double halfWidth);
@@ -203,6 +209,12 @@ public:
     bool savedClipSuppression = false;
     bool compiling = false;
     bool insideFaceCamera = false;
+    // Set while the single pass's volumes are compiled once for every eye: the sides are wound
+    // so that GL's facing picks their stencil operation (the view counts front faces up and back
+    // faces down), and free edges add their segments, in model coordinates, to
+    // freeEdgeSegments instead of drawing.
+    bool forEveryEye = false;
+    std::vector<Segment>* freeEdgeSegments = nullptr;
 
 private:
     void FillFromView(IModelView* view);

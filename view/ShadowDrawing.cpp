@@ -23,6 +23,7 @@
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "topology/ShadowVolumeBuilder.h"
+#include "view/ShadowVolumeCache.h"
 #include "view/ZphView.h"
 
 using orbisk::geometry::CUnitVector3d;
@@ -169,9 +170,26 @@ void CZphView::DrawShadowVolumes(CShadowVolumeBuilder& builder)
     // the volumes of smooth surfaces that follow the light terminator: the faces that do so
     // are the ones in sight, and they set the stencil operation of their own correction and
     // put back the one of the pass, which a list would replay into the other pass.
-    const bool caching = !switches.singlePassVolumes && !switches.volumeCulling &&
-                         !switches.drawVolumesSelectedFaces && !builder.drawVolumeOutlines &&
-                         !builder.countEyeVolumes && !builder.depthFail && !switches.fixSmoothEdgePopping;
+    const bool keepable = !switches.volumeCulling && !switches.drawVolumesSelectedFaces &&
+                          !builder.drawVolumeOutlines && !builder.countEyeVolumes && !builder.depthFail &&
+                          !switches.fixSmoothEdgePopping;
+    const bool caching = !switches.singlePassVolumes && keepable;
+    // The single pass keeps one list for every eye, counted by the sides' facing; face-me
+    // components turn with the eye, and an open operation may change the model unannounced.
+    const bool everyEye =
+        switches.singlePassVolumes && keepable && UsesDisplayLists() && !HasPlacedFaceMeComponent(m_model);
+    if (everyEye && UndoOperationOpen(m_model)) {
+        if (m_shadowVolumes)
+            m_shadowVolumes->MarkStale();
+    } else if (everyEye) {
+        if (!m_shadowVolumes)
+            m_shadowVolumes = std::make_unique<CShadowVolumeCache>(this);
+        bool compiled = false;
+        if (m_shadowVolumes->Draw(*root, builder, compiled)) {
+            m_shadowListBuilds += compiled ? 1 : 0;
+            return;
+        }
+    }
     if (caching && UndoOperationOpen(m_model)) {
         shadows->DeleteVolumeList();
         shadows->GetEdgeSegments().clear();

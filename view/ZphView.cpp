@@ -41,6 +41,7 @@
 #include "view/ItemBuffer.h"
 #include "view/PageTransition.h"
 #include "view/RenderPipeline.h"
+#include "view/ShadowVolumeCache.h"
 #include "view/Slideshow.h"
 #include "view/ViewProfile.h"
 #include "view/ViewSwitches.h"
@@ -246,6 +247,8 @@ void CZphView::SetModel(CZephyronModel* model)
     if (m_model)
         m_model->Release();
     m_model = model;
+    if (m_shadowVolumes)
+        m_shadowVolumes->MarkStale();
     if (m_model) {
         m_model->ReleaseGLResources();
         m_model->AddRef();
@@ -257,6 +260,8 @@ void CZphView::SetModel(CZephyronModel* model)
 void CZphView::SetGLContext(IGLContext* context)
 {
     ReleaseGLContext();
+    if (m_shadowVolumes)
+        m_shadowVolumes->ForgetGL();
     m_glContext.reset(context);
     InitGLState();
 }

@@ -45,6 +45,7 @@ class CBackgroundImage;
 class CShadowInfo;
 class CSlideshow;
 class CShadowVolumeBuilder;
+class CShadowVolumeCache;
 class CToolManager;
 class CZephyronPage;
 class CWatermark;
@@ -616,6 +617,8 @@ private:
     DrawingMode m_drawingMode = DrawingMode::kNormal;
     int m_itemColorCounter = 0;
     int m_shadowListBuilds = 0;
+    // The single pass's volumes, made by the first frame that draws them.
+    std::unique_ptr<CShadowVolumeCache> m_shadowVolumes;
     bool m_strokeQuality = true;
     bool m_drawingModeFixed = false;
     int m_forcedDrawing = 0;

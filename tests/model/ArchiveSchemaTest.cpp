@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/ArchiveSchema.h"
+#include "database/ReadSession.h"
 #include "database/AttributeNamed.h"
 #include "database/Entity.h"
 #include "database/VersionInfo.h"
@@ -142,6 +143,30 @@ TEST_F(CurrentMapTest, WhileAMapIsInstalledItAloneAnswers)
     EXPECT_EQ(GetClassVersion(RUNTIME_CLASS(CEntity)), 0) << "a class the file does not name is schema 0";
     SetCurrentVersionMap(nullptr);
     EXPECT_EQ(GetClassVersion(RUNTIME_CLASS(CEntity)), 3);
+}
+
+// The answers a class keeps for its records follow every change: a map installed, an entry
+// changed, a read nested inside another, the map taken away.
+TEST_F(CurrentMapTest, AClassesKeptVersionFollowsTheMapAndTheReadSessions)
+{
+    EXPECT_EQ(GetClassVersion(RUNTIME_CLASS(CEntity), kEntityEntity), 3);
+    EXPECT_EQ(GetClassVersion(RUNTIME_CLASS(CAttributeNamed), kEntityEntity), 1) << "two classes of one slot";
+    EXPECT_EQ(GetClassVersion(RUNTIME_CLASS(CEntity), -1), 3) << "a slot out of range";
+    SetCurrentVersionMap(MapOf({{"CEntity", 2}}).release());
+    EXPECT_EQ(GetClassVersion(RUNTIME_CLASS(CEntity), kEntityEntity), 2);
+    GetCurrentVersionMap()->Set("CEntity", 1);
+    EXPECT_EQ(GetClassVersion(RUNTIME_CLASS(CEntity), kEntityEntity), 1);
+    {
+        CReadSession nested;
+        EXPECT_EQ(GetClassVersion(RUNTIME_CLASS(CEntity), kEntityEntity), 3) << "a nested read has no map";
+    }
+    EXPECT_EQ(GetClassVersion(RUNTIME_CLASS(CEntity), kEntityEntity), 1);
+    std::unique_ptr<CVersionMap> taken(TakeCurrentVersionMap());
+    EXPECT_EQ(GetClassVersion(RUNTIME_CLASS(CEntity), kEntityEntity), 3);
+    taken->Set("CEntity", 0);
+    SetCurrentVersionMap(taken.release());
+    EXPECT_EQ(GetClassVersion(RUNTIME_CLASS(CEntity), kEntityEntity), 0);
+    SetCurrentVersionMap(nullptr);
 }
 
 TEST_F(CurrentMapTest, AMapReadFromAFileInstallsAndAnswersUnderTheCurrentClassNames)

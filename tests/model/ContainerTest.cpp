@@ -182,9 +182,9 @@ TEST_F(SelectionTest, HidingALayerRemovesItsElementsWithOneReport)
 {
     const std::unique_ptr<CLayer, void (*)(CEntity*)> hidden(new CLayer, &DeleteUnrecorded);
     const std::unique_ptr<CLayer, void (*)(CEntity*)> shown(new CLayer, &DeleteUnrecorded);
-    a.layer = hidden.get();
-    b.layer = hidden.get();
-    c.layer = shown.get();
+    a.StoreLayer(hidden.get());
+    b.StoreLayer(hidden.get());
+    c.StoreLayer(shown.get());
     selection.RemoveOnLayer(hidden.get());
     EXPECT_EQ(selection.GetMembers(), (CEntitySet::Members{&c, &plain}));
     EXPECT_FALSE(IsMarked(a) || IsMarked(b));

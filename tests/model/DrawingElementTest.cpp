@@ -181,6 +181,35 @@ TEST_F(DrawingElementTest, ALayerReferenceBecomesTheLayerAndRunTimeBitsStartClea
         << "kept for the manager that lists it";
 }
 
+TEST_F(DrawingElementTest, ALayerIsKeptBesideItsElementAndGoesWithIt)
+{
+    // A record without a layer reference leaves the element on the default layer.
+    std::unique_ptr<CDrawingElement> read = Read(4, LittleEndian(uint32_t{0}, uint8_t{0}, uint16_t{0}));
+    EXPECT_TRUE(read->UsesDefaultLayer());
+    EXPECT_EQ(read->GetLayer(), &defaultLayer);
+
+    CLayer& walls = UnlistedLayer();
+    CLayer& roof = UnlistedLayer();
+    alignas(CDrawingElement) unsigned char place[sizeof(CDrawingElement)];
+    auto* element = new (place) CDrawingElement;
+    element->SetLayer(&walls);
+    CDrawingElement copy(*element);
+    copy.SetLayer(&roof);
+    EXPECT_EQ(element->GetLayer(), &walls) << "each keeps its own";
+    EXPECT_EQ(copy.GetLayer(), &roof);
+    element->SetLayer(nullptr);
+    EXPECT_TRUE(element->UsesDefaultLayer());
+    EXPECT_EQ(copy.GetLayer(), &roof);
+    element->SwapContents(copy);
+    EXPECT_EQ(element->GetLayer(), &roof);
+    EXPECT_TRUE(copy.UsesDefaultLayer());
+
+    element->~CDrawingElement();
+    element = new (place) CDrawingElement;
+    EXPECT_TRUE(element->UsesDefaultLayer()) << "an element made where one with a layer was starts without";
+    element->~CDrawingElement();
+}
+
 TEST_F(DrawingElementTest, WritingStoresTheSecondHighlightByteOnlyForFormatsFrom5000)
 {
     CDrawingElement element;

@@ -166,11 +166,11 @@ TEST(EntityLayoutTest, TheHotClassesStayCompactWhereEntitiesComeFromSlabs)
         size_t size;
         size_t most;
     };
-    // An edge: the entity part, the drawing element's 12 bytes and three links (its curve lives
+    // An edge: the entity part, the drawing element's 8 bytes and three links (its curve lives
     // beside it). A loop: the entity part and two links (face, first use).
     for (const Case& c : {Case{"CEntity", sizeof(CEntity), 16}, Case{"CVertex", sizeof(CVertex), 48},
                           Case{"CEdge", sizeof(CEdge), 40}, Case{"CEdgeUse", sizeof(CEdgeUse), 40},
-                          Case{"CLoop", sizeof(CLoop), 24}, Case{"CFace", sizeof(CFace), 72}})
+                          Case{"CLoop", sizeof(CLoop), 24}, Case{"CFace", sizeof(CFace), 64}})
         EXPECT_LE(c.size, c.most) << c.name;
     EXPECT_EQ(sizeof(CEntity), 16u) << "the classes below lay out their fields from there";
 }

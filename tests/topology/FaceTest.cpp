@@ -468,6 +468,36 @@ TEST_F(FaceTest, TheFaceHoldsOneUseOfItsBackMaterialUntilErased)
     EXPECT_TRUE(operation->WasCreatedAndErased(loop)) << "the face's loops go with it";
 }
 
+TEST_F(FaceTest, TheBackMaterialIsKeptBesideTheFaceForItsSnapshotsAndSwaps)
+{
+    CFace* face = NewSquareFace({0, 0, 0}, 1);
+    CMaterial* red = NewMaterial(false);
+    CMaterial* blue = NewMaterial(false);
+    face->SetBackMaterial(red);
+    // As a change recording keeps the face before the next change.
+    std::unique_ptr<CEntity> snapshot(face->CreateCopy());
+    auto& before = static_cast<CFace&>(*snapshot);
+    face->SetBackMaterial(blue);
+    EXPECT_EQ(before.GetBackMaterial(), red);
+    EXPECT_EQ(face->GetBackMaterial(), blue);
+    EXPECT_EQ(red->GetUseCount(), 0) << "the snapshot takes no use";
+
+    face->SwapContents(before);
+    EXPECT_EQ(face->GetBackMaterial(), red);
+    EXPECT_EQ(before.GetBackMaterial(), blue);
+    face->SetBackMaterial(nullptr);
+    EXPECT_EQ(face->GetBackMaterial(), nullptr);
+    EXPECT_EQ(before.GetBackMaterial(), blue);
+    snapshot.reset();
+
+    CFace* other = NewSquareFace({2, 0, 0}, 1);
+    EXPECT_EQ(other->GetBackMaterial(), nullptr);
+    other->SetBackMaterial(blue);
+    other->Erase();
+    CFace* next = NewSquareFace({4, 0, 0}, 1);
+    EXPECT_EQ(next->GetBackMaterial(), nullptr) << "a face made after an erased one starts without";
+}
+
 TEST_F(FaceTest, AMirroringTransformTurnsTheLoopsWithThePlane)
 {
     CFace* face = NewSquareFace({0, 0, 0}, 1);

@@ -7,20 +7,39 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "components/Component.h"
+#include "components/ComponentDefinition.h"
+#include "components/ComponentInstance.h"
+#include "database/ArchiveSchema.h"
+#include "database/ComponentBehavior.h"
+#include "database/DefinitionList.h"
+#include "database/Material.h"
+#include "database/MaterialManager.h"
+#include "database/Relationship.h"
+#include "database/RelationshipMap.h"
+#include "database/VersionMap.h"
 #include "model/ZephyronModel.h"
+#include "platform/mfc/Archive.h"
+#include "platform/mfc/MemFile.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/ZphViewProbe.h"
 #include "tests/view/ShadowFrameFixture.h"
+#include "topology/SectionPlane.h"
 
 using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
+using orbisk::geometry::CTransform3d;
 using orbisk::geometry::CVector3d;
 using orbisk::utils::CColor;
 
@@ -205,5 +224,321 @@ TEST_F(ShadowFrameTest, AnEyeInsideTwoVolumesSeesTheSunlitGroundAgainstAReferenc
         EXPECT_GT(sunny.lit.g, sunny.ambient.g + 30);
         const Look shaded = Sample(CPoint3d(1.5, 0, 0));
         EXPECT_TRUE(PixelNear(shaded.shadowed, shaded.ambient, 4)) << shaded.shadowed << " vs " << shaded.ambient;
+    }
+}
+
+// ----------------------------------------------------------------------------------------------
+// The single pass's volumes, kept for every eye.
+
+namespace {
+
+void LookFrom(CZphView& view, const CPoint3d& eye)
+{
+    CCamera camera;
+    camera.SetEyeTargetUp(eye, CPoint3d(0, 0, 0), CVector3d(0, 0, 1));
+    view.SetCamera(camera, 0.0);
+}
+
+// The end points of the slab's edges, which lie 2 above the ground.
+std::set<CVertex*> SlabVertices(CComponent& root)
+{
+    std::set<CVertex*> vertices;
+    for (CDrawingElement* entity : root.GetEntityList()) {
+        auto* edge = dynamic_cast<CEdge*>(entity);
+        if (!edge)
+            continue;
+        for (CVertex* v : {edge->GetStart(), edge->GetEnd()})
+            if (std::abs(v->GetPosition().z - 2.0) < 1e-9)
+                vertices.insert(v);
+    }
+    return vertices;
+}
+
+// What the last frame's volumes left counted in the stencil buffer, where its lit pass drew.
+std::vector<GLubyte> ReadStencilCounts(int width, int height)
+{
+    std::vector<GLubyte> stencil(static_cast<size_t>(width) * height);
+    ReadTightlyPackedPixels(0, 0, width, height, GL_STENCIL_INDEX, stencil.data());
+    return stencil;
+}
+
+size_t CountDifferences(const std::vector<GLubyte>& a, const std::vector<GLubyte>& b)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        count += a[i] != b[i] ? 1 : 0;
+    return count;
+}
+
+// The definition's instances cut openings into the faces they are glued to, as a behaviour
+// read from a file says (nothing else sets it).
+void MakeCutting(CComponentDefinition& definition)
+{
+    auto* schemas = new CVersionMap;
+    schemas->Set("CEntity", 3);
+    schemas->Set("CComponentBehavior", 2);
+    SetCurrentVersionMap(schemas);
+    uint8_t record[] = {0, 0, 1, 0, 0, 0, 0};
+    CMemFile file(record, sizeof record);
+    CArchive ar(&file, CArchive::load);
+    definition.GetBehavior()->Serialize(ar);
+    SetCurrentVersionMap(nullptr);
+}
+
+// A roof of 3 x 3 faces of 2 x 2, 2 above the ground over (-3, -3) to (3, 3), sharing their
+// edges: the middle face's edges all lie inside the lit roof and owe it no side. Returns the
+// middle face.
+CFace* AddRoof(CComponent& root)
+{
+    CVertex* corners[4][4];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            corners[j][i] = new CVertex(CPoint3d(-3 + 2 * i, -3 + 2 * j, 2));
+    CEdge* across[4][3];
+    CEdge* up[3][4];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 3; ++i)
+            root.AddEntity(across[j][i] = new CEdge(corners[j][i], corners[j][i + 1], false));
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i)
+            root.AddEntity(up[j][i] = new CEdge(corners[j][i], corners[j + 1][i], false));
+    CFace* middle = nullptr;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            CEdge* edges[4] = {across[j][i], up[j][i + 1], across[j + 1][i], up[j][i]};
+            auto* face = new CFace(4, edges,
+                                   CPlane3d(corners[j][i]->GetPosition(), corners[j][i + 1]->GetPosition(),
+                                            corners[j + 1][i + 1]->GetPosition()));
+            root.AddEntity(face);
+            middle = i == 1 && j == 1 ? face : middle;
+        }
+    return middle;
+}
+
+}  // namespace
+
+TEST_F(ShadowFrameTest, AnEyeUnderAFaceInsideARoofCountsThatFacesVolume)
+{
+    // The eye stands under the roof's middle face and looks out at the ground in the sun: the
+    // middle face's volume holds the eye though none of its edges owes it a side.
+    slab->SetHidden(true);
+    AddRoof(*model->GetRoot());
+    CCamera camera;
+    camera.SetEyeTargetUp(CPoint3d(0, 0, 1), CPoint3d(8, 0, 0), CVector3d(0, 0, 1));
+    view.SetCamera(camera, 0.0);
+    for (const ShadowCountingMode& mode : {kShadowCountingModes[0], kShadowCountingModes[4]}) {
+        SCOPED_TRACE(mode.name);
+        Use(mode);
+        const Look sunny = Sample(CPoint3d(6, 0, 0));
+        EXPECT_TRUE(PixelNear(sunny.shadowed, sunny.lit, 4)) << sunny.shadowed << " vs " << sunny.lit;
+        EXPECT_GT(sunny.lit.g, sunny.ambient.g + 30);
+        const Look shaded = Sample(CPoint3d(2, 0, 0));
+        EXPECT_TRUE(PixelNear(shaded.shadowed, shaded.ambient, 4))
+            << shaded.shadowed << " vs " << shaded.ambient;
+    }
+}
+
+TEST_F(ShadowFrameTest, AWindowGluedIntoAFaceInsideASurfaceLetsTheSunThroughItsOpening)
+{
+    // A window glued into the roof's middle face cuts a hole of 1 x 1.
+    slab->SetHidden(true);
+    CComponent& root = *model->GetRoot();
+    CFace* middle = AddRoof(root);
+    auto* window = new CComponentDefinition;
+    root.GetDefinitionList()->Add(window);
+    MakeCutting(*window);
+    // The window's own pane casts nothing: the sun shines through the hole.
+    AddOutlineFace(*window, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}})->SetCastsShadows(false);
+    auto* glued = new CComponentInstance;
+    CTransform3d placement;
+    placement.SetTranslation(CVector3d(-0.5, -0.5, 2));
+    glued->SetTransform(placement);
+    window->AddInstance(glued);
+    root.AddEntity(glued);
+    root.GetRelationshipMap().AddRelationship(new CRelationship(middle, glued));
+
+    for (const ShadowCountingMode& mode : {kShadowCountingModes[0], kShadowCountingModes[4]}) {
+        SCOPED_TRACE(mode.name);
+        Use(mode);
+        const Look hole = Sample(CPoint3d(0, 0, 0));
+        EXPECT_TRUE(PixelNear(hole.shadowed, hole.lit, 4)) << hole.shadowed << " vs " << hole.lit;
+        const Look roof = Sample(CPoint3d(0.8, 0.8, 0));
+        EXPECT_TRUE(PixelNear(roof.shadowed, roof.ambient, 4)) << roof.shadowed << " vs " << roof.ambient;
+    }
+    root.GetRelationshipMap().EraseRelationships(true);
+}
+
+TEST_F(ShadowFrameTest, TheSinglePassKeepsItsVolumesWhileTheEyeMovesAndRemakesThemWhenWhatCastsChanges)
+{
+    const CUtcTime noon = CUtcTime::FromFields(2026, 6, 21, 12, 0, 0);
+    for (const ShadowCountingMode& mode : {kShadowCountingModes[0], kShadowCountingModes[4]}) {
+        SCOPED_TRACE(mode.name);
+        Use(mode);
+        LookFrom(view, CPoint3d(0, -30, 8));
+        const Look under = Sample(kUnderSlab);
+        ASSERT_TRUE(PixelNear(under.shadowed, under.ambient, 4)) << under.shadowed << " vs " << under.ambient;
+        auto inShadow = [&](const CPoint3d& p) { return PixelNear(Under(p), under.ambient, 4); };
+        auto inSun = [&](const CPoint3d& p) { return Under(p).g > under.ambient.g + 30; };
+        Frame();
+        const int builds = ZphViewProbe(view).GetShadowListBuilds();
+
+        // The eye goes round: the volumes stay as they were compiled, and so does the shadow.
+        for (const CPoint3d& eye : {CPoint3d(3, -28, 9), CPoint3d(-12, -25, 10), CPoint3d(20, -20, 14)}) {
+            LookFrom(view, eye);
+            Frame();
+            EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds) << eye.x << ", " << eye.y;
+            EXPECT_TRUE(inShadow(kUnderSlab)) << eye.x << ", " << eye.y << ": " << Under(kUnderSlab);
+            EXPECT_TRUE(inSun(kInFront)) << eye.x << ", " << eye.y << ": " << Under(kInFront);
+        }
+        LookFrom(view, CPoint3d(0, -30, 8));
+
+        // Hidden, the slab casts nothing; shown again, its shadow is back.
+        slab->SetHidden(true);
+        Frame();
+        EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds + 1);
+        EXPECT_TRUE(inSun(kUnderSlab)) << Under(kUnderSlab);
+        slab->SetHidden(false);
+        Frame();
+        EXPECT_TRUE(inShadow(kUnderSlab)) << Under(kUnderSlab);
+
+        // Moved 5 along x, it shades the ground it now stands over.
+        const std::set<CVertex*> corners = SlabVertices(*model->GetRoot());
+        ASSERT_EQ(corners.size(), 4u);
+        for (CVertex* v : corners)
+            v->SetPosition(v->GetPosition() + CVector3d(5, 0, 0));
+        Frame();
+        EXPECT_TRUE(inSun(kUnderSlab)) << Under(kUnderSlab);
+        EXPECT_TRUE(inShadow(kUnderSlab + CVector3d(5, 0, 0))) << Under(kUnderSlab + CVector3d(5, 0, 0));
+        for (CVertex* v : corners)
+            v->SetPosition(v->GetPosition() - CVector3d(5, 0, 0));
+
+        // In the afternoon the sun stands in the west and the shadow falls east of the slab.
+        shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 16, 0, 0));
+        Frame();
+        const CVector3d sun = shadows->GetSunDirection();
+        const CPoint3d cast(-2.0 * sun.x / sun.z, -2.0 * sun.y / sun.z, 0.0);
+        ASSERT_GT(cast.x, 2.0);
+        EXPECT_TRUE(inShadow(cast)) << Under(cast);
+        EXPECT_TRUE(inSun(CPoint3d(-cast.x, -cast.y, 0.0))) << Under(CPoint3d(-cast.x, -cast.y, 0.0));
+        shadows->SetShadowTime(noon);
+    }
+}
+
+TEST_F(ShadowFrameTest, TheKeptVolumesCountWhatTheWalkCountsForEveryEyeAndChange)
+{
+    // Besides the slab: a fin of three faces on one edge, a box placed as it is and mirrored, a
+    // glass pane that casts through its cap, and a free edge; an afternoon sun, and the root's
+    // section plane cutting off the west end.
+    CComponent& root = *model->GetRoot();
+    {
+        const CPoint3d a(3, -5, 1);
+        const CPoint3d b(5, -5, 1);
+        auto* va = new CVertex(a);
+        auto* vb = new CVertex(b);
+        auto* shared = new CEdge(va, vb, false);
+        root.AddEntity(shared);
+        for (const auto& [c, d] : {std::pair{CPoint3d(5, -3, 1), CPoint3d(3, -3, 1)},
+                                   std::pair{CPoint3d(5, -5, 2.5), CPoint3d(3, -5, 2.5)},
+                                   std::pair{CPoint3d(5, -6.5, 0.3), CPoint3d(3, -6.5, 0.3)}}) {
+            auto* vc = new CVertex(c);
+            auto* vd = new CVertex(d);
+            CEdge* edges[4] = {shared, new CEdge(vb, vc, false), new CEdge(vc, vd, false),
+                               new CEdge(vd, va, false)};
+            for (int i = 1; i < 4; ++i)
+                root.AddEntity(edges[i]);
+            root.AddEntity(new CFace(4, edges, CPlane3d(a, b, c)));
+        }
+    }
+    auto* definition = new CComponentDefinition;
+    root.GetDefinitionList()->Add(definition);
+    AddBoxFaces(*definition, CPoint3d(0, 0, 0.5), CPoint3d(1, 1.5, 2));
+    CComponentInstance* placed = nullptr;
+    for (const CTransform3d& t :
+         {CTransform3d(CVector3d(1, 0, 0), CVector3d(0, 1, 0), CVector3d(0, 0, 1), CPoint3d(4, 3, 0)),
+          CTransform3d(CVector3d(-1, 0, 0), CVector3d(0, 1, 0), CVector3d(0, 0, 1), CPoint3d(-4, 3, 0))}) {
+        auto* instance = new CComponentInstance;
+        instance->SetTransform(t);
+        definition->AddInstance(instance);
+        root.AddEntity(instance);
+        placed = placed ? placed : instance;
+    }
+    // The pane faces down, away from the sun, and its loop runs each of its edges backwards.
+    const CPoint3d outline[4] = {{-6, 5, 1.2}, {-6, 7, 1.2}, {-3, 7, 1.2}, {-3, 5, 1.2}};
+    CVertex* corners[4];
+    for (int i = 0; i < 4; ++i)
+        corners[i] = new CVertex(outline[i]);
+    CEdge* backwards[4];
+    for (int i = 0; i < 4; ++i) {
+        backwards[i] = new CEdge(corners[(i + 1) % 4], corners[i], false);
+        root.AddEntity(backwards[i]);
+    }
+    auto* pane = new CFace(4, backwards, CPlane3d(outline[0], outline[1], outline[2]));
+    root.AddEntity(pane);
+    auto* glass = new CMaterial();
+    glass->SetColor(CColor(120, 160, 220, 255));
+    root.GetMaterialManager()->AddMaterial(glass);
+    pane->SetMaterial(glass);
+    pane->SetBackMaterial(glass);
+    glass->SetUseTransparency(true);
+    glass->SetTransparency(0.2);
+    model->GetOptions()->SetTransparencyEnabled(true);
+    root.AddEntity(new CEdge(new CVertex(CPoint3d(-7, -5, 0.5)), new CVertex(CPoint3d(-3, -6, 3)), false));
+    auto* section = new CSectionPlane;
+    section->SetPlane(CPlane3d(1, 0, 0, 5.5));
+    root.AddEntity(section);
+    root.SetActiveSectionPlane(section);
+    shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 15, 30, 0));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool remakes;
+    };
+    const Step steps[] = {
+        {"first frame", [] {}, true},
+        {"eye to the right", [&] { LookFrom(view, CPoint3d(14, -24, 9)); }, false},
+        {"eye to the left, higher", [&] { LookFrom(view, CPoint3d(-18, -18, 16)); }, false},
+        {"eye behind, low", [&] { LookFrom(view, CPoint3d(6, 26, 3)); }, false},
+        {"the slab hidden", [&] { slab->SetHidden(true); }, true},
+        {"the sun later",
+         [&] { shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 16, 45, 0)); }, true},
+        {"section cuts hidden",
+         [&] { model->GetOptions()->SetSectionDisplay(CRenderingOptions::kSectionPlanesShown); }, true},
+        {"free edges cast", [&] { shadows->SetFromEdges(true); }, true},
+        {"eye ahead with free edges", [&] { LookFrom(view, CPoint3d(-2, -30, 7)); }, false},
+        {"the box moved", [&] {
+             placed->SetTransform(CTransform3d(CVector3d(1, 0, 0), CVector3d(0, 1, 0), CVector3d(0, 0, 1),
+                                               CPoint3d(5, 1, 0)));
+         }, true},
+    };
+    const CTransform3d first = placed->GetTransform();
+    const int32_t display = model->GetOptions()->GetSectionDisplay();
+    for (const ShadowCountingMode& mode : {kShadowCountingModes[0], kShadowCountingModes[4]}) {
+        SCOPED_TRACE(mode.name);
+        Use(mode);
+        LookFrom(view, CPoint3d(0, -30, 8));
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            const int builds = ZphViewProbe(view).GetShadowListBuilds();
+            step.change();
+            Frame();
+            EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds + (step.remakes ? 1 : 0));
+            const std::vector<GLubyte> kept = ReadStencilCounts(width, height);
+            // Without display lists the volumes are walked afresh, every side choosing its count.
+            view.SetUsesDisplayLists(false);
+            Frame();
+            const std::vector<GLubyte> walked = ReadStencilCounts(width, height);
+            view.SetUsesDisplayLists(true);
+            EXPECT_EQ(CountDifferences(kept, walked), 0u);
+            // Lit and shaded pixels both.
+            EXPECT_GT(std::count(kept.begin(), kept.end(), GLubyte{127}), 0);
+            EXPECT_GT(std::count_if(kept.begin(), kept.end(), [](GLubyte v) { return v != 127; }), width);
+        }
+        // Put back for the next road.
+        slab->SetHidden(false);
+        shadows->SetFromEdges(false);
+        model->GetOptions()->SetSectionDisplay(display);
+        shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 15, 30, 0));
+        placed->SetTransform(first);
     }
 }

@@ -55,7 +55,7 @@ public:
     TestDrawingElement(const TestDrawingElement&) = delete;
 
     decltype(m_flags)& flags = m_flags;
-    decltype(m_layer)& layer = m_layer;
+    void StoreLayer(CLayer* layer) { StoreOwnLayer(layer); }
 };
 
 // A relationship that knows whether it is still alive, so that the component that made it can
