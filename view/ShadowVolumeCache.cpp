@@ -1,6 +1,3 @@
-// Two-sided stencil operations are GL 2.0's.
-#define GL_GLEXT_PROTOTYPES 1
-
 #include "view/ShadowVolumeCache.h"
 
 #include <GL/gl.h>
