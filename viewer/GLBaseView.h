@@ -8,10 +8,13 @@
 #include "platform/mfc/Object.h"
 #include "view/ZphView.h"
 
+#include <memory>
+
 class CGLCanvas;
 class CGLWindowDC;
 class wxWindow;
 class wxSizeEvent;
+class wxTimer;
 
 class CBaseGLView : public CView, public CZphView {
     DECLARE_DYNAMIC(CBaseGLView)
@@ -48,6 +51,10 @@ public:
     CGLWindowDC* GetGLDC() const;
     CGLCanvas* GetWindow() const { return m_window; }
 
+    // The window's parent is about to be laid out again and to give the window another size:
+    // frames wait for that size (a moment at most), so that none is drawn at the old one.
+    void HoldFramesUntilResized();
+
     // The context error code of the last OpenGL start, 0 when none.
     int m_error = 0;
 
@@ -68,6 +75,7 @@ private:
     // when the display cannot make one.
     bool RecreateWindowForFormat(CGLWindowDC& dc, int pixelFormat);
     void OnWindowSize(wxSizeEvent& event);
+    void ReleaseHeldFrames();
 
     bool m_destroyed = false;
     // The last OpenGL start failed because the window never came on the screen.
@@ -76,4 +84,9 @@ private:
     bool m_painted = false;
     // A paint came that no frame has answered yet.
     bool m_framePending = false;
+    // Frames wait for a client size other than the held one.
+    bool m_framesHeld = false;
+    int m_heldWidth = 0;
+    int m_heldHeight = 0;
+    std::unique_ptr<wxTimer> m_holdLimit;
 };

@@ -96,6 +96,8 @@ private:
     void OnUpdateCommandUI(wxUpdateUIEvent& event);
     void OnSceneTabSelected(wxCommandEvent& event);
     void OnFirstShow(wxShowEvent& event);
+    void OnSizeUntilPlaced(wxSizeEvent& event);
+    void ShowMenuBar();
 
     wxAuiManager m_barManager;
     CViewerStatusBar* m_wndStatusBar = nullptr;
@@ -109,4 +111,8 @@ private:
     bool m_bSmallButtons = false;
     // Where a first start (no stored placement) put the window, until it is on screen.
     std::optional<wxPoint> m_firstStartPosition;
+    // The size the window was made at, and the size it was first shown at, until the window
+    // manager places it.
+    wxSize m_askedSize;
+    wxSize m_shownSize;
 };

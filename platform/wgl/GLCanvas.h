@@ -44,4 +44,7 @@ private:
     wxGLContext m_context;
     // The client size at the last swap; none before the first.
     wxSize m_surfaceSize{-1, -1};
+    // Swaps told in the start trace: the first few.
+    static constexpr int kTracedSwaps = 5;
+    int m_swaps = 0;
 };
