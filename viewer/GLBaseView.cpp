@@ -4,6 +4,8 @@
 #include <wx/dcclient.h>
 #include <wx/timer.h>
 
+#include <GL/gl.h>
+
 #include <memory>
 #include <utility>
 
@@ -42,6 +44,8 @@ constexpr wchar_t kColorWarningEntry[] = L"Color_Warning";
 constexpr int kLastErrorWithText = 9;
 // The longest frames wait for a size the window was told to expect.
 constexpr int kHoldLimitMs = 400;
+// The longest the window shown before the read waits for its first paint.
+constexpr std::chrono::milliseconds kBackgroundWait{1000};
 
 }  // namespace
 
@@ -164,10 +168,16 @@ void CBaseGLView::DestroyWindow()
 void CBaseGLView::OnInitialUpdate()
 {
     GLTrace(">CBaseGLView::OnInitialUpdate\n");
+    m_updated = true;
     OnUpdate(nullptr, 0, nullptr);
-    if (GetGLContext())
+    const bool startedEarly = std::exchange(m_openGLStartedEarly, false);
+    if (GetGLContext() && !startedEarly)
         return;
-    if (InitializeOpenGL()) {
+    if (startedEarly) {
+        // The read between may have made another context current.
+        MakeCurrent();
+    }
+    if (startedEarly || InitializeOpenGL()) {
         if (!GetAppProfileInt(kColorWarningSection, kColorWarningEntry, 0) &&
             GetGLContext()->GetColorBits() == 16) {
             AfxMessageBox(TranslateString(GLConfigUtils::kColorWarning), MB_OK);
@@ -325,10 +335,52 @@ void CBaseGLView::TerminateOpenGL()
     } catch (...) {}
 }
 
+bool CBaseGLView::StartOpenGLEarly()
+{
+    if (GetGLContext())
+        return true;
+    m_openGLStartedEarly = InitializeOpenGL();
+    return m_openGLStartedEarly;
+}
+
+void CBaseGLView::PaintBackgroundWhenPlaced()
+{
+    if (!m_window || !GetGLContext())
+        return;
+    // The menu bar may hold the frames for its layout; the paint answers the window's expose.
+    CGLCanvas::DispatchUntil(
+        [this] {
+            if (m_painted && !m_framesHeld && std::exchange(m_framePending, false))
+                OnDraw();
+            return m_backgroundPainted || !m_window;
+        },
+        kBackgroundWait);
+}
+
+void CBaseGLView::PaintBackground()
+{
+    if (!m_window)
+        return;
+    MakeCurrent();
+    m_window->PrepareSurfaceForFrame();
+    const wxSize size = m_window->GetClientSize();
+    glViewport(0, 0, size.GetWidth(), size.GetHeight());
+    // The white the model view clears to by default.
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m_window->SwapBuffers();
+    m_backgroundPainted = true;
+    StartTrace("view: background painted at %d x %d", size.GetWidth(), size.GetHeight());
+}
+
 void CBaseGLView::OnDraw()
 {
     if (!GetGLContext()) {
         StartTrace("view: no frame, no context yet");
+        return;
+    }
+    if (!m_updated) {
+        PaintBackground();
         return;
     }
     MakeCurrent();

@@ -335,18 +335,36 @@ void CMainFrame::InitialUpdateFrame(CDocument* document, bool makeVisible)
             document->AddView(view);
         view->OnInitialUpdate();
     }
-    // A window manager may place a new window where it likes (top left, on an empty screen);
-    // once the window is up, a first start asks again for the centre it chose.
-    if (m_firstStartPosition && IsShownOnScreen()) {
-        // The toolkit takes the window for where it asked to be and would ask nothing: asked
-        // for a point beside it first, it sends the request.
-        Move(*m_firstStartPosition + wxPoint(1, 1));
-        Move(*m_firstStartPosition);
-        m_firstStartPosition.reset();
-    }
+    PlaceFirstStart();
     CFrameWnd::InitialUpdateFrame(document, makeVisible);
     // Every open comes here, after the file joined the recent files.
     UpdateRecentFileMenu();
+}
+
+void CMainFrame::BeforeDocumentRead()
+{
+    auto* view = dynamic_cast<CBaseGLView*>(m_pActiveView);
+    if (!view)
+        return;
+    StartTrace("frame: asked to show before the file is read");
+    Show();
+    if (!view->StartOpenGLEarly())
+        return;
+    PlaceFirstStart();
+    view->PaintBackgroundWhenPlaced();
+}
+
+void CMainFrame::PlaceFirstStart()
+{
+    // A window manager may place a new window where it likes (top left, on an empty screen);
+    // once the window is up, a first start asks again for the centre it chose.
+    if (!m_firstStartPosition || !IsShownOnScreen())
+        return;
+    // The toolkit takes the window for where it asked to be and would ask nothing: asked for a
+    // point beside it first, it sends the request.
+    Move(*m_firstStartPosition + wxPoint(1, 1));
+    Move(*m_firstStartPosition);
+    m_firstStartPosition.reset();
 }
 
 void CMainFrame::OnFirstShow(wxShowEvent& event)

@@ -77,6 +77,9 @@ protected:
     bool PreCreateWindow(wxPoint& position, wxSize& size) override;
     int OnCreate(CCreateContext* context) override;
     bool OnCreateClient(CCreateContext* context) override;
+    // The window comes on the screen with OpenGL started and the view's background painted,
+    // while the file is read.
+    void BeforeDocumentRead() override;
     void InitialUpdateFrame(CDocument* document, bool makeVisible) override;
     // Keeps the bars, the button size and the placement, then closes.
     void OnClose() override;
@@ -98,6 +101,8 @@ private:
     void OnFirstShow(wxShowEvent& event);
     void OnSizeUntilPlaced(wxSizeEvent& event);
     void ShowMenuBar();
+    // A first start's window, shown, asks again for the centre chosen for it.
+    void PlaceFirstStart();
 
     wxAuiManager m_barManager;
     CViewerStatusBar* m_wndStatusBar = nullptr;

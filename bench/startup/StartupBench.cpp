@@ -23,7 +23,9 @@
 // screen at the moment it counted as drawn (PPM), to check what was detected.
 //   build/release/bench/startup/bench_startup [--rounds=N] [--models=1M,terrain,house] [--shots=DIR]
 //                                             [--viewer=PATH] [--no-f3d] [--no-window-manager]
-//                                             [--keep=DIR]
+//                                             [--keep=DIR] [--baseline=PATH]
+// --baseline=PATH times a second build of the viewer in the same turns (baseline, viewer, f3d),
+// to compare a change with what it changes.
 // --keep=DIR writes the models into DIR and leaves them there, for starting the viewer by hand.
 
 #include <X11/Xlib.h>
@@ -388,6 +390,7 @@ int main(int argc, char** argv)
     bool withF3d = true;
     bool windowManager = true;
     fs::path keep;
+    fs::path baseline;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument.starts_with("--rounds="))
@@ -404,10 +407,13 @@ int main(int argc, char** argv)
             windowManager = false;
         else if (argument.starts_with("--keep="))
             keep = argv[i] + 7;
+        else if (argument.starts_with("--baseline="))
+            baseline = fs::weakly_canonical(argv[i] + 11);
         else {
             std::fprintf(stderr,
                          "usage: bench_startup [--rounds=N] [--models=1M,terrain,house] [--shots=DIR] "
-                         "[--viewer=PATH] [--no-f3d] [--no-window-manager] [--keep=DIR]\n");
+                         "[--viewer=PATH] [--no-f3d] [--no-window-manager] [--keep=DIR] "
+                         "[--baseline=PATH]\n");
             return 2;
         }
     }
@@ -460,9 +466,13 @@ int main(int argc, char** argv)
                         model.triangles, fs::file_size(model.zph) / 1e6, fs::file_size(model.ply) / 1e6);
         const bool warm = model.name == "house";
         Side ours{"viewer", {}};
+        Side before{"baseline", {}};
         Side theirs{"f3d", {}};
         for (int round = 0; round < rounds; ++round) {
             const bool keep = round == 0 && !shots.empty();
+            if (!baseline.empty())
+                before.starts.push_back(TimeStart({baseline.string(), model.zph.string()}, display, home, !warm,
+                                                  warm, fs::path()));
             ours.starts.push_back(TimeStart({viewer.string(), model.zph.string()}, display, home, !warm, warm,
                                             keep ? shots / (model.name + "-viewer.ppm") : fs::path()));
             if (f3d && !model.ply.empty()) {
@@ -474,6 +484,8 @@ int main(int argc, char** argv)
         }
         std::printf("  %-8s %9s %9s %13s %13s   (medians of %d)\n", "side", "window s", "drawn s",
                     "peak MB drawn", "peak MB +1 s", rounds);
+        if (!baseline.empty())
+            PrintSide(before);
         PrintSide(ours);
         if (f3d && !model.ply.empty()) {
             PrintSide(theirs);

@@ -69,7 +69,19 @@ bool CGLCanvas::WaitUntilOnScreen(std::chrono::milliseconds timeout)
         }
     }
     StartTrace("canvas %p: waits to be on screen (X window %d)", static_cast<void*>(this), GetXWindow() != 0);
-    // Before the application's loop runs (during start-up) a loop of our own dispatches.
+    if (!DispatchUntil([this] { return IsOnScreen(); }, timeout)) {
+        StartTrace("canvas %p: not on screen in time (X window %d, shown on screen %d)", static_cast<void*>(this),
+                   GetXWindow() != 0, IsShownOnScreen());
+        return false;
+    }
+    StartTrace("canvas %p: on screen, %d x %d", static_cast<void*>(this), GetClientSize().x, GetClientSize().y);
+    return true;
+}
+
+bool CGLCanvas::DispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    if (done())
+        return true;
     std::unique_ptr<wxEventLoopBase> ownLoop;
     std::optional<wxEventLoopActivator> activation;
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
@@ -81,19 +93,19 @@ bool CGLCanvas::WaitUntilOnScreen(std::chrono::milliseconds timeout)
     if (!loop)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!IsOnScreen()) {
+    while (!done()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            StartTrace("canvas %p: not on screen in time (X window %d, shown on screen %d)",
-                       static_cast<void*>(this), GetXWindow() != 0, IsShownOnScreen());
+        if (left.count() <= 0)
             return false;
-        }
         // Waits for the next event (the window manager's answer, the window's realisation and
         // mapping) rather than polling; the bound only keeps the deadline.
         loop->DispatchTimeout(static_cast<unsigned long>(std::min<long long>(left.count(), 50)));
+        // What handlers left for later (CallAfter) runs too, as the application's loop would
+        // run it before its idle time.
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
     }
-    StartTrace("canvas %p: on screen, %d x %d", static_cast<void*>(this), GetClientSize().x, GetClientSize().y);
     return true;
 }
 

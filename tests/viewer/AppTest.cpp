@@ -804,7 +804,9 @@ TEST_F(AppTest, TheHouseOnScreenIsTheSameThroughTheSceneGraphAndTheImmediateRout
     ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
     ASSERT_TRUE(ShownOnScreen());
     CViewerView* view = View();
-    ASSERT_TRUE(PumpEventsUntil([view] { return CentreShowsModel(*view); }));
+    // The window may be up and laid out before the program's first frame of the model: that
+    // frame makes the scene.
+    ASSERT_TRUE(PumpEventsUntil([view] { return ZphViewProbe(*view).GetScene() && CentreShowsModel(*view); }));
 
     EXPECT_TRUE(ZphViewProbe(*view).GetScene()) << "the program draws through the view's scene";
     int width = 0;
