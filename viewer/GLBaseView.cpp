@@ -347,11 +347,15 @@ void CBaseGLView::PaintBackgroundWhenPlaced()
 {
     if (!m_window || !GetGLContext())
         return;
-    // The menu bar may hold the frames for its layout; the paint answers the window's expose.
+    // Once the window has been exposed it is on the screen and placed; the menu bar may then
+    // hold the frames for its layout. The background goes at once when that is done, without
+    // waiting for the expose of the new layout, which the read would only delay.
     CGLCanvas::DispatchUntil(
         [this] {
-            if (m_painted && !m_framesHeld && std::exchange(m_framePending, false))
+            if (m_painted && !m_framesHeld) {
+                m_framePending = false;
                 OnDraw();
+            }
             return m_backgroundPainted || !m_window;
         },
         kBackgroundWait);
