@@ -171,13 +171,16 @@ void CBaseGLView::OnInitialUpdate()
     m_updated = true;
     OnUpdate(nullptr, 0, nullptr);
     const bool startedEarly = std::exchange(m_openGLStartedEarly, false);
-    if (GetGLContext() && !startedEarly)
+    // A start that failed before the read is not tried again (a window that never came on the
+    // screen would be waited for twice): its failure is told now.
+    const bool failedEarly = std::exchange(m_openGLFailedEarly, false);
+    if (GetGLContext() && !startedEarly && !failedEarly)
         return;
     if (startedEarly) {
         // The read between may have made another context current.
         MakeCurrent();
     }
-    if (startedEarly || InitializeOpenGL()) {
+    if (startedEarly || (!failedEarly && InitializeOpenGL())) {
         if (!GetAppProfileInt(kColorWarningSection, kColorWarningEntry, 0) &&
             GetGLContext()->GetColorBits() == 16) {
             AfxMessageBox(TranslateString(GLConfigUtils::kColorWarning), MB_OK);
@@ -340,6 +343,7 @@ bool CBaseGLView::StartOpenGLEarly()
     if (GetGLContext())
         return true;
     m_openGLStartedEarly = InitializeOpenGL();
+    m_openGLFailedEarly = !m_openGLStartedEarly;
     return m_openGLStartedEarly;
 }
 

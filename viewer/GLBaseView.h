@@ -53,7 +53,7 @@ public:
 
     // OpenGL started before the first update, on the window shown while the document reads its
     // file; the first update then does the rest of what follows a start. False, with the error
-    // kept for the first update to try again and tell, when it does not start.
+    // kept for the first update to tell, when it does not start.
     bool StartOpenGLEarly();
     // Runs the toolkit's events until the window, shown and laid out, has its first paint (the
     // background: the model comes with the first update), for a moment at most.
@@ -96,8 +96,10 @@ private:
     bool m_framePending = false;
     // The first update has come: frames draw the model.
     bool m_updated = false;
-    // OpenGL was started by StartOpenGLEarly, and the first update has not come yet.
+    // OpenGL was started, or failed to start, by StartOpenGLEarly, and the first update has
+    // not come yet.
     bool m_openGLStartedEarly = false;
+    bool m_openGLFailedEarly = false;
     bool m_backgroundPainted = false;
     // Frames wait for a client size other than the held one.
     bool m_framesHeld = false;

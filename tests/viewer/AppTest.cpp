@@ -544,6 +544,7 @@ class CRefusedGLView : public CBaseGLView {
 public:
     bool InitializeOpenGL() override
     {
+        ++tries;
         m_error = code;
         m_acceleratedFormat = accelerated;
         return false;
@@ -551,7 +552,29 @@ public:
 
     int code = 0;
     bool accelerated = false;
+    int tries = 0;
 };
+
+// A start that fails on the window shown before the read is told at the first update, as any
+// failed start, and not tried a second time.
+TEST_F(AppTest, OpenGLStartFailedBeforeTheReadIsToldAtTheFirstUpdate)
+{
+    GLConfigUtils::WriteValue(L"Accelerated", 1);
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "Zephyron");
+    {
+        CRefusedGLView view;
+        view.code = 4;
+        ASSERT_TRUE(view.Create(frame, nullptr));
+        EXPECT_FALSE(view.StartOpenGLEarly());
+        EXPECT_TRUE(m_messages.empty()) << "nothing is told before the read";
+        view.OnInitialUpdate();
+        EXPECT_EQ(view.tries, 1);
+        EXPECT_EQ(view.m_error, 4);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_TRUE(m_messages[0].ends_with(L"Error: wglCreateContext failed")) << m_messages[0];
+    }
+    frame->Destroy();
+}
 
 TEST_F(AppTest, FailedOpenGLStartIsToldWithItsReason)
 {
