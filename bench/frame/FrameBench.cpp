@@ -21,7 +21,9 @@
 // Each way runs in a process of its own that starts from the same heap, and reports the memory
 // the read and the first frame took (resident memory over what the process held before the
 // read, per triangle), and the first frame's alone (its peak over what the read left, and what
-// it keeps on the heap, which counts too what it took from pages the read had freed).
+// it keeps on the heap, which counts too what it took from pages the read had freed). A raw frame
+// drawn before the read warms GL up: what GL keeps to draw that many triangles (llvmpipe's binned
+// scenes), reported on its own, does not count against the view's first frame.
 //   build/release/bench/frame/bench_frame [--frames=N] [--models=large,terrain] [--roads=A,B]
 //                                          [--keep=FOLDER]
 // --roads keeps only the ways of drawing named (e.g. --roads=immediate,"scene graph"), so that
@@ -617,6 +619,12 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     const GLuint list = CompileDisplayList(subject.mesh);
     const double compile = Seconds(start);
 
+    // One raw frame first: GL keeps what it needs to draw this many triangles (llvmpipe's binned
+    // scenes), which the view's frames need as much; measured here, and left out of the view's.
+    const double heapBeforeRaw = HeapInUse();
+    RawFrame(view, list);
+    const double rawHeap = HeapInUse() - heapBeforeRaw;
+
     ResetPeakMemory();
     const double baseline = static_cast<double>(ProcessStatusBytes("VmRSS"));
     auto* model = new CZephyronModel();
@@ -680,6 +688,8 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
                 firstFrame, drawnBytes / triangles, frameBytes / triangles);
     std::printf("                                %6.0f bytes a triangle kept on the heap after it\n",
                 frameHeap / triangles);
+    std::printf("  raw first frame                 %6.0f bytes a triangle kept on the heap by GL\n",
+                rawHeap / triangles);
     std::printf("  orbit frame         %8.3f s (median of %d)\n", orbitFrame, frames);
     std::printf("  raw frame           %8.3f s (median of %d)\n", rawFrame, frames);
     if (!rawShadows.empty()) {

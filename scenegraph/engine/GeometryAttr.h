@@ -6,6 +6,12 @@
 // (x, y, z) when the format has normals, then the texture coordinate (s, t or s, t, r, q) when it
 // has one. getData(), getStrideBytes() and the component offsets feed glVertexPointer,
 // glNormalPointer and glTexCoordPointer directly.
+//
+// Arrays marked static never change once drawn: they are drawn from GL buffers filled on their
+// first draw, so that GL does not take in a copy of them at every draw, and from then on they are
+// kept only there (the getters read them back from the buffer, with its context current). Those
+// buffers belong to the context current at that first draw, as display lists and textures do;
+// they are deleted at a later replay after their array dies.
 
 #include <cstdint>
 #include <vector>
@@ -55,20 +61,57 @@ private:
 class igIndexArray : public Core::igObject {
     IG_DECLARE_META(igIndexArray)
 public:
-    // New entries are 0.
-    void setCount(int count) { m_indices.resize(count < 0 ? 0 : static_cast<size_t>(count)); }
-    int getCount() const { return static_cast<int>(m_indices.size()); }
-    void set(int index, uint32_t value) { m_indices[static_cast<size_t>(index)] = value; }
-    uint32_t get(int index) const { return m_indices[static_cast<size_t>(index)]; }
+    ~igIndexArray() override;
+    // Indices that will not change: drawn from a GL buffer (see above).
+    void setStatic(bool on) { m_static = on; }
+    bool isStatic() const { return m_static; }
+    // The GL buffer of static indices bound as the element array, made and filled when missing;
+    // 0, and nothing bound, for indices that are not static or none.
+    uint32_t bindBuffer() const;
+
+    // New entries are 0 (all of them once the indices were kept only in their buffer).
+    void setCount(int count)
+    {
+        unbuffer();
+        m_indices.resize(count < 0 ? 0 : static_cast<size_t>(count));
+        m_maxKnown = false;
+    }
+    int getCount() const { return m_bufferedCount >= 0 ? m_bufferedCount : static_cast<int>(m_indices.size()); }
+    void set(int index, uint32_t value)
+    {
+        if (m_bufferedCount >= 0)
+            return;
+        m_indices[static_cast<size_t>(index)] = value;
+        m_maxKnown = false;
+    }
+    uint32_t get(int index) const;
     // Replaces the whole array.
     void setIndices(const uint32_t* indices, int count);
-    // The largest index, for checking against a vertex count; 0 when empty.
+    // Takes a whole array built elsewhere without copying it.
+    void adopt(std::vector<uint32_t>&& indices);
+    // The largest index, for checking against a vertex count; 0 when empty. Kept until the
+    // indices may have changed, so that drawing a large static array does not scan it each time.
     uint32_t getMaxIndex() const;
-    uint32_t* data() { return m_indices.data(); }
+    // Writable: the largest index is found again afterwards. Null once the indices are kept
+    // only in their buffer.
+    uint32_t* data()
+    {
+        m_maxKnown = false;
+        return m_indices.data();
+    }
     const uint32_t* data() const { return m_indices.data(); }
 
 private:
+    // Drops the buffer; indices kept only there are gone.
+    void unbuffer();
+
     std::vector<uint32_t> m_indices;
+    mutable uint32_t m_max = 0;
+    mutable bool m_maxKnown = false;
+    bool m_static = false;
+    mutable uint32_t m_buffer = 0;
+    // The count once the indices are kept only in their buffer; -1 while the array holds them.
+    mutable int m_bufferedCount = -1;
 };
 
 }  // namespace Gap::Gfx
@@ -91,6 +134,17 @@ enum igPrimitiveType : int {
 class igGeometryAttr : public igAttr {
     IG_DECLARE_META(igGeometryAttr)
 public:
+    ~igGeometryAttr() override;
+    // Vertices (a mirror's: its texture coordinates) that will not change once drawn: drawn from a
+    // GL buffer (see above). keepArray: the array stays here too, for callers that read it through
+    // getData every frame.
+    void setStatic(bool on, bool keepArray = false)
+    {
+        m_static = on;
+        m_keepArray = keepArray;
+    }
+    bool isStatic() const { return m_static; }
+
     // Replaces the vertices with vertexCount zeroed ones of the format, in one array; the
     // primitives, strip lengths and index array are kept. False, and unchanged, for a negative
     // count.
@@ -105,8 +159,9 @@ public:
     // its texture coordinates (two or four a vertex, by the type, as the source has vertices;
     // none for kNoTextureCoordinates, the back of faces drawn without a texture).
     // Drawn, it lights its triangles with GL's two-sided lighting, which reverses the normals of
-    // the back-facing triangles that are the only ones a back side shows. The source's vertices
-    // must not change afterwards. False, and unchanged, for a null source, a source without
+    // the back-facing triangles that are the only ones a back side shows. It takes the source's
+    // index array too, so that both sides draw the same triangles. The source's vertices must not
+    // change afterwards. False, and unchanged, for a null source, a source without
     // normals or one that mirrors another, an unknown type or a wrong number of coordinates.
     bool mirror(igGeometryAttr* source, int textureType, std::vector<float>&& textureCoordinates);
     // Null unless this attribute mirrors another.
@@ -138,7 +193,8 @@ public:
     Math::igVec4f getTextureCoordinate(int vertex) const;
 
     // The interleaved array: getVertexCount() x getStrideFloats() floats. A mirror or a sharing
-    // attribute holds no such array: read its vertices through the getters above.
+    // attribute holds no such array, nor a static one once drawn: read their vertices through the
+    // getters above.
     float* getData() { return m_vertices.data(); }
     const float* getData() const { return m_vertices.data(); }
     int getStrideFloats() const { return m_format.getFloatsPerVertex(); }
@@ -187,16 +243,19 @@ private:
         return m_vertices.data() + static_cast<size_t>(index) * getStrideFloats();
     }
     bool isVertex(int index) const { return index >= 0 && index < m_vertexCount; }
-    // Where a vertex's texture coordinate lies: in the vertex, or a mirror's own array.
-    float* textureCoordinate(int index)
+    // Where a vertex's texture coordinate lies in this attribute's floats: in the vertex, or in a
+    // mirror's own array.
+    size_t textureCoordinateAt(int index) const
     {
-        return m_mirror ? m_vertices.data() + static_cast<size_t>(index) * m_format.getTextureCoordinateComponents()
-                        : vertex(index) + getTextureCoordinateOffset();
+        return m_mirror ? static_cast<size_t>(index) * m_format.getTextureCoordinateComponents()
+                        : static_cast<size_t>(index) * getStrideFloats() + getTextureCoordinateOffset();
     }
-    const float* textureCoordinate(int index) const
-    {
-        return const_cast<igGeometryAttr*>(this)->textureCoordinate(index);
-    }
+    // count of this attribute's own floats from first on, from the array or, once the array is kept
+    // only in its buffer, from the buffer.
+    void readFloats(size_t first, int count, float* out) const;
+    void readBufferFloats(size_t first, int count, float* out) const;
+    // Kept only in the buffer: the array is freed (the bound of its positions kept).
+    void releaseVertices();
 
     Gfx::igVertexFormat m_format;
     int m_vertexCount = 0;
@@ -210,6 +269,25 @@ private:
     Core::igRef<igGeometryAttr> m_mirror;
     // The attribute whose vertices this one's primitives take; m_vertices is then empty.
     Core::igRef<igGeometryAttr> m_shared;
+    bool m_static = false;
+    bool m_keepArray = false;
+    mutable uint32_t m_buffer = 0;
+    // Set once the vertices are kept only in the buffer; m_vertices is then empty.
+    bool m_buffered = false;
+    Math::igAABox m_bufferedBound;
+
+    // Binds the GL buffer of static vertices, made and filled when missing, and answers where
+    // their array starts for the pointer calls: the buffer's start, or the array itself (with no
+    // buffer bound) when not static.
+    const float* bindVertices() const;
+    // New vertices: the buffer of the old ones goes.
+    void dropBuffer();
 };
+
+// Hands a GL buffer name over to be deleted at the next replay, in the context the scene draws
+// into.
+void igDeferBufferDelete(uint32_t buffer);
+// Deletes the buffers handed over; called with a context current.
+void igDeleteDeferredBuffers();
 
 }  // namespace Gap::Attrs

@@ -1,6 +1,7 @@
 #include "scenegraph/engine/Traversal.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,12 +54,17 @@ void igDisplayListEntry::add(igGeometry* geometry, const igStateSet* state, floa
 
 namespace {
 
-// Display lists of geometry that died while no context may have been current; freed at the next
-// replay, in the context the scene draws into (one per scene).
-std::vector<GLuint>& PendingLists()
+// Display lists and buffers of geometry that died while no context may have been current; freed
+// at the next replay, in the context the scene draws into (one per scene).
+struct PendingNames {
+    std::vector<GLuint> lists;
+    std::vector<GLuint> buffers;
+};
+
+PendingNames& Pending()
 {
-    static std::vector<GLuint> lists;
-    return lists;
+    static PendingNames names;
+    return names;
 }
 
 void DrawAttrs(const igGeometry* geometry)
@@ -92,17 +98,41 @@ void DrawGeometry(igGeometry* geometry)
 
 }  // namespace
 
+}  // namespace Gap::Sg
+
+namespace Gap::Attrs {
+
+void igDeferBufferDelete(uint32_t buffer)
+{
+    if (buffer != 0)
+        Sg::Pending().buffers.push_back(buffer);
+}
+
+void igDeleteDeferredBuffers()
+{
+    std::vector<GLuint>& buffers = Sg::Pending().buffers;
+    if (buffers.empty())
+        return;
+    glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    buffers.clear();
+}
+
+}  // namespace Gap::Attrs
+
+namespace Gap::Sg {
+
 void igDeferDisplayListDelete(uint32_t list)
 {
     if (list != 0)
-        PendingLists().push_back(list);
+        Pending().lists.push_back(list);
 }
 
 void igDisplayListEntry::apply(Gfx::igVisualContext* /*context*/, Attrs::igAttrApplier& applier)
 {
-    for (GLuint list : PendingLists())
+    for (GLuint list : Pending().lists)
         glDeleteLists(list, 1);
-    PendingLists().clear();
+    Pending().lists.clear();
+    Attrs::igDeleteDeferredBuffers();
     if (m_oncePerRecording && m_drawn)
         return;
     m_drawn = true;
