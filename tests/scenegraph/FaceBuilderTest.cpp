@@ -114,6 +114,27 @@ protected:
         return igDynamicCast<igGeometryAttr>(geometry->getAttr(0));
     }
 
+    // The root's faces built into nodes by the builder; their one face group, null (and a failure)
+    // when they make another number of groups.
+    FaceGroup* OnlyGroupOfRoot(FaceBuilder& builder, igRef<igNode>& node)
+    {
+        AddFaces(Root(), builder);
+        node = builder.Build();
+        const auto groups = FaceGroups(node.get());
+        EXPECT_EQ(groups.size(), 1u);
+        return groups.size() == 1 ? groups[0] : nullptr;
+    }
+
+    // Both sides of the group's bulk geometry.
+    struct BulkSides {
+        const igGeometryAttr* front;
+        const igGeometryAttr* back;
+    };
+    static BulkSides BulkOf(const FaceGroup& group)
+    {
+        return {GeometryOf(group.getBulkGeometry(FaceGroup::kFront)), GeometryOf(group.getBulkGeometry(FaceGroup::kBack))};
+    }
+
     // The vertex each corner of the triangles takes: through the index array when there is one.
     static std::vector<int> TriangleVertices(const igGeometryAttr& attr)
     {
@@ -313,14 +334,12 @@ TEST_F(FaceBuildTest, QuadsKeepEachCornerOnceAndDrawTheirTrianglesByIndex)
     faces.push_back(AddOutlineFace(Root(), {{0, 2, 0}, {1, 2, 0}, {0, 3, 0}}));
     faces.push_back(AddOutlineFace(Root(), {{0, 0, 2}, {2, 0, 2}, {2, 1, 2}, {1, 1, 2}, {1, 2, 2}, {0, 2, 2}}));
     FaceBuilder builder(&Root());
-    AddFaces(Root(), builder);
-    const igRef<igNode> node = builder.Build();
-    const auto groups = FaceGroups(node.get());
-    ASSERT_EQ(groups.size(), 1u);
-    builder.BuildBulkGeometry(groups[0], false);
+    igRef<igNode> node;
+    FaceGroup* group = OnlyGroupOfRoot(builder, node);
+    ASSERT_NE(group, nullptr);
+    builder.BuildBulkGeometry(group, false);
 
-    const igGeometryAttr* front = GeometryOf(groups[0]->getBulkGeometry(FaceGroup::kFront));
-    const igGeometryAttr* back = GeometryOf(groups[0]->getBulkGeometry(FaceGroup::kBack));
+    const auto [front, back] = BulkOf(*group);
     ASSERT_NE(front, nullptr);
     ASSERT_NE(back, nullptr);
     ASSERT_NE(front->getIndexArray(), nullptr);
@@ -350,12 +369,11 @@ TEST_F(FaceBuildTest, SingleTrianglesAreWrittenOutWithoutIndices)
     AddOutlineFace(Root(), {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
     AddOutlineFace(Root(), {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}});
     FaceBuilder builder(&Root());
-    AddFaces(Root(), builder);
-    const igRef<igNode> node = builder.Build();
-    const auto groups = FaceGroups(node.get());
-    ASSERT_EQ(groups.size(), 1u);
-    builder.BuildBulkGeometry(groups[0]);
-    const igGeometryAttr* front = GeometryOf(groups[0]->getBulkGeometry(FaceGroup::kFront));
+    igRef<igNode> node;
+    FaceGroup* group = OnlyGroupOfRoot(builder, node);
+    ASSERT_NE(group, nullptr);
+    builder.BuildBulkGeometry(group);
+    const igGeometryAttr* front = BulkOf(*group).front;
     ASSERT_NE(front, nullptr);
     EXPECT_EQ(front->getIndexArray(), nullptr);
     EXPECT_EQ(front->getVertexCount(), 6);
@@ -375,10 +393,9 @@ TEST_F(FaceBuildTest, EachSideKeepsTextureCoordinatesOnlyWhenItShowsATextureEach
     coords->SetFrontMapping(shift);
     right->AddAttributeDictionary(coords);
     FaceBuilder builder(&Root());
-    AddFaces(Root(), builder);
-    const igRef<igNode> node = builder.Build();
-    const auto groups = FaceGroups(node.get());
-    ASSERT_EQ(groups.size(), 1u) << "same material, neither mapping projective";
+    igRef<igNode> node;
+    FaceGroup* group = OnlyGroupOfRoot(builder, node);
+    ASSERT_NE(group, nullptr) << "same material, neither mapping projective";
 
     struct Case {
         zephyron::graphics::FaceTexturing texturing;
@@ -387,9 +404,8 @@ TEST_F(FaceBuildTest, EachSideKeepsTextureCoordinatesOnlyWhenItShowsATextureEach
     };
     for (const Case& c : {Case{{true, false}, 2, 0}, Case{{false, true}, 0, 2}, Case{{true, true}, 2, 2}}) {
         SCOPED_TRACE(c.frontComponents * 10 + c.backComponents);
-        builder.BuildBulkGeometry(groups[0], c.texturing);
-        const igGeometryAttr* front = GeometryOf(groups[0]->getBulkGeometry(FaceGroup::kFront));
-        const igGeometryAttr* back = GeometryOf(groups[0]->getBulkGeometry(FaceGroup::kBack));
+        builder.BuildBulkGeometry(group, c.texturing);
+        const auto [front, back] = BulkOf(*group);
         ASSERT_NE(front, nullptr);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(front->getVertexFormat().getTextureCoordinateComponents(), c.frontComponents);
