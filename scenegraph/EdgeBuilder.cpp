@@ -54,8 +54,8 @@ igRef<Gap::Sg::igNode> EdgeBuilder::Build()
         }
         lines->setPrimitives(Gap::Attrs::kPrimitiveLines, n);
         // Drawn from a GL buffer, by the group and by the edge shaders' batches over it, rather than
-        // copied by GL at every draw; the array stays, as the fancy edge shader reads the points.
-        lines->setStatic(!displayList, true);
+        // copied by GL at every draw, and kept only there.
+        lines->setStatic(!displayList);
 
         igRef<Gap::zephyron::GeometryShader> geometry = Gap::zephyron::GeometryShader::_instantiateFromPool();
         if (displayList)

@@ -24,10 +24,10 @@
 // it keeps on the heap, which counts too what it took from pages the read had freed). A raw frame
 // drawn before the read warms GL up: what GL keeps to draw that many triangles (llvmpipe's binned
 // scenes), reported on its own, does not count against the view's first frame.
-//   build/release/bench/frame/bench_frame [--frames=N] [--models=large,terrain] [--roads=A,B]
+//   build/release/bench/frame/bench_frame [--frames=N] [--models=large,terrain] [--roads="A;B"]
 //                                          [--keep=FOLDER]
-// --roads keeps only the ways of drawing named (e.g. --roads=immediate,"scene graph"), so that
-// one way can be profiled alone.
+// --roads keeps only the ways of drawing named, separated by ";" as the names hold commas (e.g.
+// --roads="immediate;scene graph, profiles"), so that one way can be profiled alone.
 
 #include <GL/gl.h>
 #include <malloc.h>
@@ -741,12 +741,12 @@ int main(int argc, char** argv)
             models = argv[i] + 9;
         else if (std::strncmp(argv[i], "--roads=", 8) == 0) {
             std::stringstream words(argv[i] + 8);
-            for (std::string word; std::getline(words, word, ',');)
+            for (std::string word; std::getline(words, word, ';');)
                 roadWords.push_back(word);
         }
         else {
             std::fprintf(stderr,
-                         "usage: bench_frame [--frames=N] [--models=large,terrain] [--roads=A,B] [--keep=FOLDER]\n");
+                         "usage: bench_frame [--frames=N] [--models=large,terrain] [--roads=\"A;B\"] [--keep=FOLDER]\n");
             return 2;
         }
     }
