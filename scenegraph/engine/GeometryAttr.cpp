@@ -28,12 +28,12 @@ int igVertexFormat::getTextureCoordinateType() const
 
 igIndexArray::~igIndexArray()
 {
-    Attrs::igDeferBufferDelete(m_buffer);
+    Attrs::igDeferBufferDelete(m_buffer, m_bufferContext);
 }
 
 void igIndexArray::unbuffer()
 {
-    Attrs::igDeferBufferDelete(m_buffer);
+    Attrs::igDeferBufferDelete(m_buffer, m_bufferContext);
     m_buffer = 0;
     if (m_bufferedCount >= 0)
         m_indices.clear();
@@ -74,12 +74,12 @@ IG_DEFINE_META(igGeometryAttr, igAttr)
 
 igGeometryAttr::~igGeometryAttr()
 {
-    igDeferBufferDelete(m_buffer);
+    igDeferBufferDelete(m_buffer, m_bufferContext);
 }
 
 void igGeometryAttr::dropBuffer()
 {
-    igDeferBufferDelete(m_buffer);
+    igDeferBufferDelete(m_buffer, m_bufferContext);
     m_buffer = 0;
     m_buffered = false;
 }

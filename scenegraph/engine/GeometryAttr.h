@@ -10,8 +10,8 @@
 // Arrays marked static never change once drawn: they are drawn from GL buffers filled on their
 // first draw, so that GL does not take in a copy of them at every draw, and from then on they are
 // kept only there (the getters read them back from the buffer, with its context current). Those
-// buffers belong to the context current at that first draw, as display lists and textures do;
-// they are deleted at a later replay after their array dies.
+// buffers belong to the context of the replay that first drew them; after their array dies they
+// are deleted at a later replay of that context.
 
 #include <cstdint>
 #include <vector>
@@ -110,6 +110,7 @@ private:
     mutable bool m_maxKnown = false;
     bool m_static = false;
     mutable uint32_t m_buffer = 0;
+    mutable const void* m_bufferContext = nullptr;
     // The count once the indices are kept only in their buffer; -1 while the array holds them.
     mutable int m_bufferedCount = -1;
 };
@@ -272,6 +273,7 @@ private:
     bool m_static = false;
     bool m_keepArray = false;
     mutable uint32_t m_buffer = 0;
+    mutable const void* m_bufferContext = nullptr;
     // Set once the vertices are kept only in the buffer; m_vertices is then empty.
     bool m_buffered = false;
     Math::igAABox m_bufferedBound;
@@ -284,10 +286,17 @@ private:
     void dropBuffer();
 };
 
-// Hands a GL buffer name over to be deleted at the next replay, in the context the scene draws
-// into.
-void igDeferBufferDelete(uint32_t buffer);
-// Deletes the buffers handed over; called with a context current.
+// GL buffers belong to the context they were made in, and the names of two contexts can be
+// alike. A replay names its scene's context (its visual context) while it runs: buffers are made
+// for that context, and those handed over for deletion are deleted only by a replay of theirs.
+// Outside a replay the context is null.
+void igSetReplayContext(const void* context);
+const void* igGetReplayContext();
+// Hands a buffer of the context over to be deleted at its next replay.
+void igDeferBufferDelete(uint32_t buffer, const void* context);
+// Deletes the handed-over buffers of the replaying context.
 void igDeleteDeferredBuffers();
+// The context is gone, and its buffers with it: none of them is to be deleted any more.
+void igForgetDeferredBuffers(const void* context);
 
 }  // namespace Gap::Attrs

@@ -33,9 +33,9 @@ void SetArray(GLenum array, bool on)
         glDisableClientState(array);
 }
 
-// Binds the buffer, first made and filled with the bytes when there is none yet; 0 when GL gives
-// no buffer (the array is then drawn as it is).
-GLuint BindStaticBuffer(GLenum target, uint32_t& buffer, const void* bytes, size_t size)
+// Binds the buffer, first made for the replaying context and filled with the bytes when there is
+// none yet; 0 when GL gives no buffer (the array is then drawn as it is).
+GLuint BindStaticBuffer(GLenum target, uint32_t& buffer, const void*& context, const void* bytes, size_t size)
 {
     if (buffer == 0 && size > 0) {
         GLuint made = 0;
@@ -45,6 +45,7 @@ GLuint BindStaticBuffer(GLenum target, uint32_t& buffer, const void* bytes, size
         glBindBuffer(target, made);
         glBufferData(target, static_cast<GLsizeiptr>(size), bytes, GL_STATIC_DRAW);
         buffer = made;
+        context = igGetReplayContext();
         return made;
     }
     glBindBuffer(target, buffer);
@@ -66,7 +67,7 @@ const float* igGeometryAttr::bindVertices() const
 {
     if (m_static && (m_buffered || !m_vertices.empty())) {
         const bool made = m_buffer == 0;
-        if (BindStaticBuffer(GL_ARRAY_BUFFER, m_buffer, m_vertices.data(), m_vertices.size() * sizeof(float)) != 0) {
+        if (BindStaticBuffer(GL_ARRAY_BUFFER, m_buffer, m_bufferContext, m_vertices.data(), m_vertices.size() * sizeof(float)) != 0) {
             // The array is drawn from the buffer from now on: the copy here is freed.
             if (made && !m_keepArray)
                 const_cast<igGeometryAttr*>(this)->releaseVertices();
@@ -161,7 +162,7 @@ uint32_t igIndexArray::bindBuffer() const
     if (!m_static || (m_bufferedCount < 0 && m_indices.empty()))
         return 0;
     const bool made = m_buffer == 0;
-    const uint32_t buffer = Attrs::BindStaticBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffer, m_indices.data(),
+    const uint32_t buffer = Attrs::BindStaticBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffer, m_bufferContext, m_indices.data(),
                                                     m_indices.size() * sizeof(uint32_t));
     if (buffer != 0 && made) {
         // Drawn from the buffer from now on: the copy here is freed, its count and largest index kept.

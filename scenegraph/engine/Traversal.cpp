@@ -55,10 +55,17 @@ void igDisplayListEntry::add(igGeometry* geometry, const igStateSet* state, floa
 namespace {
 
 // Display lists and buffers of geometry that died while no context may have been current; freed
-// at the next replay, in the context the scene draws into (one per scene).
+// at the next replay, lists in the context the scene draws into (one per scene), buffers in their
+// own context's. The context of the replay that runs.
+struct PendingBuffer {
+    GLuint name;
+    const void* context;
+};
+
 struct PendingNames {
     std::vector<GLuint> lists;
-    std::vector<GLuint> buffers;
+    std::vector<PendingBuffer> buffers;
+    const void* replayContext = nullptr;
 };
 
 PendingNames& Pending()
@@ -102,19 +109,36 @@ void DrawGeometry(igGeometry* geometry)
 
 namespace Gap::Attrs {
 
-void igDeferBufferDelete(uint32_t buffer)
+void igSetReplayContext(const void* context)
+{
+    Sg::Pending().replayContext = context;
+}
+
+const void* igGetReplayContext()
+{
+    return Sg::Pending().replayContext;
+}
+
+void igDeferBufferDelete(uint32_t buffer, const void* context)
 {
     if (buffer != 0)
-        Sg::Pending().buffers.push_back(buffer);
+        Sg::Pending().buffers.push_back({buffer, context});
 }
 
 void igDeleteDeferredBuffers()
 {
-    std::vector<GLuint>& buffers = Sg::Pending().buffers;
-    if (buffers.empty())
-        return;
-    glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
-    buffers.clear();
+    auto& pending = Sg::Pending();
+    std::erase_if(pending.buffers, [&](const Sg::PendingBuffer& buffer) {
+        if (buffer.context != pending.replayContext)
+            return false;
+        glDeleteBuffers(1, &buffer.name);
+        return true;
+    });
+}
+
+void igForgetDeferredBuffers(const void* context)
+{
+    std::erase_if(Sg::Pending().buffers, [&](const Sg::PendingBuffer& buffer) { return buffer.context == context; });
 }
 
 }  // namespace Gap::Attrs
@@ -127,11 +151,17 @@ void igDeferDisplayListDelete(uint32_t list)
         Pending().lists.push_back(list);
 }
 
-void igDisplayListEntry::apply(Gfx::igVisualContext* /*context*/, Attrs::igAttrApplier& applier)
+void igDisplayListEntry::apply(Gfx::igVisualContext* context, Attrs::igAttrApplier& applier)
 {
     for (GLuint list : Pending().lists)
         glDeleteLists(list, 1);
     Pending().lists.clear();
+    // Buffers made and deleted while this replay runs are its context's.
+    struct ReplayContext {
+        const void* before = Attrs::igGetReplayContext();
+        explicit ReplayContext(const void* context) { Attrs::igSetReplayContext(context); }
+        ~ReplayContext() { Attrs::igSetReplayContext(before); }
+    } replaying(context);
     Attrs::igDeleteDeferredBuffers();
     if (m_oncePerRecording && m_drawn)
         return;

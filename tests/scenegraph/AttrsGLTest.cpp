@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -686,10 +687,60 @@ TEST_F(AttrGLTest, StaticArraysAreDrawnFromTheirBuffersAndReadBackFromThem)
     quad->extendBound(box);
     EXPECT_EQ(box._max, Math::igVec3f(32, 64, 0));
 
-    // The buffers go with their arrays, deleted at the next replay.
+    // The buffers go with their arrays, deleted at the next replay of their context.
     quad = nullptr;
     indices = nullptr;
     igDeleteDeferredBuffers();
+}
+
+// Two contexts may name buffers alike: a dead array's buffer is deleted only by a replay of the
+// context it was made for, and not at all once that context is gone.
+TEST_F(AttrGLTest, ADeadArraysBufferIsDeletedOnlyByAReplayOfItsOwnContext)
+{
+    // The buffer names GL holds, among the first few hundred.
+    auto liveBuffers = [] {
+        std::vector<GLuint> names;
+        for (GLuint name = 1; name < 512; ++name) {
+            if (glIsBuffer(name))
+                names.push_back(name);
+        }
+        return names;
+    };
+    const int contexts[2] = {};
+    // An array drawn once in a replay of the context, then dropped: its buffer is handed over.
+    auto drawAndDrop = [&](const void* context) {
+        igSetReplayContext(context);
+        igRef<igGeometryAttr> line = igGeometryAttr::_instantiate();
+        line->configure(Gfx::igVertexFormat::positions(), 2);
+        line->setPrimitives(kPrimitiveLines, 1);
+        line->setStatic(true);
+        line->draw();
+        glDisableClientState(GL_VERTEX_ARRAY);
+        EXPECT_EQ(line->getData(), nullptr) << "kept in its buffer";
+        igSetReplayContext(nullptr);
+    };
+    const std::vector<GLuint> before = liveBuffers();
+
+    drawAndDrop(&contexts[0]);
+    EXPECT_EQ(liveBuffers().size(), before.size() + 1);
+    igSetReplayContext(&contexts[1]);
+    igDeleteDeferredBuffers();
+    EXPECT_EQ(liveBuffers().size(), before.size() + 1) << "another context's replay leaves it";
+    igSetReplayContext(&contexts[0]);
+    igDeleteDeferredBuffers();
+    EXPECT_EQ(liveBuffers(), before) << "its own context's replay deletes it";
+
+    drawAndDrop(&contexts[0]);
+    igForgetDeferredBuffers(&contexts[0]);
+    igSetReplayContext(&contexts[0]);
+    igDeleteDeferredBuffers();
+    igSetReplayContext(nullptr);
+    std::vector<GLuint> after = liveBuffers();
+    EXPECT_EQ(after.size(), before.size() + 1) << "forgotten with its context";
+    for (GLuint name : after) {
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            glDeleteBuffers(1, &name);
+    }
 }
 
 }  // namespace
