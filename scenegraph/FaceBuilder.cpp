@@ -157,7 +157,7 @@ bool FaceBuildIndexingPays(const FaceBuildCounts& counts, size_t floats)
 
 size_t FaceBuildFloatsPerVertex(const FaceProperty& key, FaceTexturing texturing)
 {
-    return 6 + (texturing.front ? (key.frontProjective ? 4 : 2) : 0) +
+    return 4 + (texturing.front ? (key.frontProjective ? 4 : 2) : 0) +
            (texturing.back ? (key.backProjective ? 4 : 2) : 0);
 }
 
@@ -165,7 +165,8 @@ size_t FaceBuildFloatsPerVertex(const FaceProperty& key, FaceTexturing texturing
 // coordinate) as the faces are tessellated, with its bound; the geometry attribute then takes
 // the array as it is. No vertex is held in any other form on the way, and nothing is zeroed
 // before it is written. A side that mirrors the front keeps only its texture coordinates, and
-// sides drawn without a texture have none: a quarter of every vertex saved. Indexed, each face's
+// sides drawn without a texture have none. Normals are packed in one float's bytes, precise to a
+// fraction of a degree, which lighting does not show. Indexed, each face's
 // corners are written once and its triangles as indices into the array; a mirror keeps no
 // indices, as it draws by the front's.
 struct FaceBuildSide {
@@ -202,11 +203,12 @@ struct FaceBuildSide {
     {
         Gap::Gfx::igVertexFormat format;
         format.setNormals(true);
+        format.setPackedNormals(true);
         if (textured)
             format.setTextureCoordinates(TextureType());
         return format;
     }
-    size_t Stride() const { return (textureOnly ? 0 : 6) + TextureComponents(); }
+    size_t Stride() const { return (textureOnly ? 0 : 4) + TextureComponents(); }
     // A mirror without texture coordinates counts none.
     size_t Count() const { return Stride() ? data.size() / Stride() : 0; }
     // Room for the corners and the triangle vertices of faces still to come.
@@ -248,12 +250,12 @@ struct FaceBuildSide {
         if (!textureOnly) {
             const float sign = back ? -1.0f : 1.0f;
             const float* p = vertex.position;
-            const float* n = vertex.normal;
+            const float n[3] = {sign * vertex.normal[0], sign * vertex.normal[1], sign * vertex.normal[2]};
             for (int i = 0; i < 3; ++i) {
                 low[i] = std::min(low[i], p[i]);
                 high[i] = std::max(high[i], p[i]);
             }
-            data.insert(data.end(), {p[0], p[1], p[2], sign * n[0], sign * n[1], sign * n[2]});
+            data.insert(data.end(), {p[0], p[1], p[2], Gap::Attrs::igPackNormal(n)});
         }
         if (!textured)
             return;

@@ -1,6 +1,8 @@
 #include "scenegraph/engine/GeometryAttr.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -71,6 +73,23 @@ uint32_t igIndexArray::getMaxIndex() const
 namespace Gap::Attrs {
 
 IG_DEFINE_META(igGeometryAttr, igAttr)
+
+float igPackNormal(const float normal[3])
+{
+    int8_t bytes[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        bytes[i] = static_cast<int8_t>(std::lround(std::clamp(normal[i], -1.0f, 1.0f) * 127.0f));
+    float packed = 0.0f;
+    std::memcpy(&packed, bytes, sizeof(packed));
+    return packed;
+}
+
+Math::igVec3f igUnpackNormal(float packed)
+{
+    int8_t bytes[4];
+    std::memcpy(bytes, &packed, sizeof(bytes));
+    return {bytes[0] / 127.0f, bytes[1] / 127.0f, bytes[2] / 127.0f};
+}
 
 igGeometryAttr::~igGeometryAttr()
 {
@@ -204,7 +223,10 @@ void igGeometryAttr::setNormal(int index, const Math::igVec3f& normal)
 {
     if (!isVertex(index) || !m_format.hasNormals() || m_mirror || m_shared || m_buffered)
         return;
-    std::copy_n(normal._data, 3, vertex(index) + getNormalOffset());
+    if (m_format.hasPackedNormals())
+        vertex(index)[getNormalOffset()] = igPackNormal(normal._data);
+    else
+        std::copy_n(normal._data, 3, vertex(index) + getNormalOffset());
 }
 
 Math::igVec3f igGeometryAttr::getNormal(int index) const
@@ -218,6 +240,11 @@ Math::igVec3f igGeometryAttr::getNormal(int index) const
     if (m_shared)
         return m_shared->getNormal(index);
     Math::igVec3f n;
+    if (m_format.hasPackedNormals()) {
+        float packed = 0.0f;
+        readFloats(static_cast<size_t>(index) * getStrideFloats() + getNormalOffset(), 1, &packed);
+        return igUnpackNormal(packed);
+    }
     readFloats(static_cast<size_t>(index) * getStrideFloats() + getNormalOffset(), 3, n._data);
     return n;
 }

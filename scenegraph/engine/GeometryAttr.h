@@ -4,7 +4,9 @@
 //
 // Vertices are interleaved in one float array, per vertex the position (x, y, z), then the normal
 // (x, y, z) when the format has normals, then the texture coordinate (s, t or s, t, r, q) when it
-// has one. getData(), getStrideBytes() and the component offsets feed glVertexPointer,
+// has one. A packed normal takes one float's four bytes instead of three floats: x, y and z as
+// signed bytes (-127 .. 127 for -1 .. 1, as GL reads GL_BYTE normals), then a zero byte, which
+// keeps the four bytes a finite float. getData(), getStrideBytes() and the component offsets feed glVertexPointer,
 // glNormalPointer and glTexCoordPointer directly.
 //
 // Arrays marked static never change once drawn: they are drawn from GL buffers filled on their
@@ -35,6 +37,9 @@ public:
 
     void setNormals(bool normals) { m_normals = normals; }
     bool hasNormals() const { return m_normals; }
+    // Normals packed in one float each (see above), for large arrays whose normals need no more.
+    void setPackedNormals(bool packed) { m_packedNormals = packed; }
+    bool hasPackedNormals() const { return m_normals && m_packedNormals; }
     // One set of the type; false, and unchanged, for another type.
     bool setTextureCoordinates(int type);
     void clearTextureCoordinates() { m_textureComponents = 0; }
@@ -47,13 +52,16 @@ public:
     // Offsets in floats from the start of a vertex; -1 for what the format lacks.
     static constexpr int getPositionOffset() { return 0; }
     int getNormalOffset() const { return m_normals ? 3 : -1; }
-    int getTextureCoordinateOffset() const { return m_textureComponents ? (m_normals ? 6 : 3) : -1; }
-    int getFloatsPerVertex() const { return 3 + (m_normals ? 3 : 0) + m_textureComponents; }
+    int getTextureCoordinateOffset() const { return m_textureComponents ? 3 + getNormalFloats() : -1; }
+    int getFloatsPerVertex() const { return 3 + getNormalFloats() + m_textureComponents; }
 
     bool operator==(const igVertexFormat&) const = default;
 
 private:
+    int getNormalFloats() const { return !m_normals ? 0 : m_packedNormals ? 1 : 3; }
+
     bool m_normals = false;
+    bool m_packedNormals = false;
     int m_textureComponents = 0;
 };
 
@@ -292,6 +300,10 @@ private:
 // Outside a replay the context is null.
 void igSetReplayContext(const void* context);
 const void* igGetReplayContext();
+// A unit normal packed in one float's bytes, and back (see the top of this file).
+float igPackNormal(const float normal[3]);
+Math::igVec3f igUnpackNormal(float packed);
+
 // Hands a buffer of the context over to be deleted at its next replay.
 void igDeferBufferDelete(uint32_t buffer, const void* context);
 // Deletes the handed-over buffers of the replaying context.

@@ -102,7 +102,8 @@ void igGeometryAttr::draw() const
     glVertexPointer(3, GL_FLOAT, stride, FloatsAt(data, 0));
     SetArray(GL_NORMAL_ARRAY, shared.getNormalOffset() >= 0);
     if (shared.getNormalOffset() >= 0)
-        glNormalPointer(GL_FLOAT, stride, FloatsAt(data, shared.getNormalOffset()));
+        glNormalPointer(shared.getVertexFormat().hasPackedNormals() ? GL_BYTE : GL_FLOAT, stride,
+                        FloatsAt(data, shared.getNormalOffset()));
     const int texture = m_format.getTextureCoordinateComponents();
     SetArray(GL_TEXTURE_COORD_ARRAY, texture > 0);
     if (texture > 0) {

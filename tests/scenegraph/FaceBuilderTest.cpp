@@ -308,7 +308,7 @@ TEST_F(FaceBuildTest, UntexturedTrianglesCarryNoTextureCoordinates)
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(FaceBuilder::HasTextureCoordinates(groups[0]->getBulkGeometry(FaceGroup::kFront)));
     EXPECT_FALSE(FaceBuilder::HasTextureCoordinates(groups[0]->getBulkGeometry(FaceGroup::kBack)));
-    EXPECT_EQ(front->getStrideFloats(), 6) << "position and normal";
+    EXPECT_EQ(front->getStrideFloats(), 4) << "position and a packed normal";
     ASSERT_EQ(front->getPrimitiveCount(), 2);
     ASSERT_EQ(back->getVertexCount(), front->getVertexCount());
     EXPECT_EQ(back->getMirrorSource(), front);
