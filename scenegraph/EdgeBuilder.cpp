@@ -53,6 +53,9 @@ igRef<Gap::Sg::igNode> EdgeBuilder::Build()
             }
         }
         lines->setPrimitives(Gap::Attrs::kPrimitiveLines, n);
+        // Drawn from a GL buffer, by the group and by the edge shaders' batches over it, rather than
+        // copied by GL at every draw, and kept only there.
+        lines->setStatic(!displayList);
 
         igRef<Gap::zephyron::GeometryShader> geometry = Gap::zephyron::GeometryShader::_instantiateFromPool();
         if (displayList)

@@ -576,7 +576,6 @@ int EdgeShaderFancy::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
     const std::vector<CachedEdge>& cached = CacheOf(edges);
     const int count = edges->getCount();
     Attrs::igGeometryAttr* lines = EdgesGroupLines(*group);
-    const float* points = lines ? lines->getData() : nullptr;
     m_batches.Clear(2 * count, lines);
     for (int i = 0; i < count; ++i) {
         // The edges' flags are read live, one edge object each: asked for ahead, they arrive while
@@ -587,14 +586,11 @@ int EdgeShaderFancy::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
         const CachedEdge& entry = cached[static_cast<size_t>(i)];
         if (!entry.drawn)
             continue;
-        if (points) {
-            const float* at = points + 6 * static_cast<size_t>(i);
-            m_edgeIndex = i;
-            AddEdge(edge, entry, igVec3f(at[0], at[1], at[2]), igVec3f(at[3], at[4], at[5]));
-        } else {
-            m_edgeIndex = -1;
-            AddEdge(edge, entry, EdgesPoint(edge->GetStart()), EdgesPoint(edge->GetEnd()));
-        }
+        // Edge i is points 2i and 2i + 1 of the group's lines, which the builder made from its
+        // vertices as these are: the points come from the vertices, as the lines are kept only in
+        // GL's buffer, and the edge is drawn by its index into them.
+        m_edgeIndex = lines ? i : -1;
+        AddEdge(edge, entry, EdgesPoint(edge->GetStart()), EdgesPoint(edge->GetEnd()));
     }
 
     DrawEdgeBatches(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -33,8 +34,12 @@ namespace zephyron::graphics {
 struct FaceBuilder::Scratch {
     Tesselator tesselator;
     TessellatedFace tessellated;
-    // A polygon's corners, textured once before they are fanned out.
+    // A face's corners, each textured once, and its triangles as indices into them.
     std::vector<FaceVertex> corners;
+    std::vector<uint32_t> triangles;
+    // Finding the corners of a tessellation: its vertices in sorted order, and the corner of each.
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> cornerOf;
 };
 
 namespace {
@@ -87,19 +92,20 @@ void FaceBuildSetTexture(float (&out)[3], const CFaceTextureProjection& projecti
 }
 
 FaceVertex FaceBuildVertex(const TessellatedVertex& in, const CFaceTextureProjection& front,
-                           const CFaceTextureProjection& back, bool textured)
+                           const CFaceTextureProjection& back, FaceTexturing texturing)
 {
     FaceVertex out;
     std::copy_n(in.position, 3, out.position);
     std::copy_n(in.normal, 3, out.normal);
-    if (!textured) {
-        std::fill_n(out.frontTexture, 3, 0.0f);
-        std::fill_n(out.backTexture, 3, 0.0f);
-        return out;
-    }
     const CPoint3d p(in.position[0], in.position[1], in.position[2]);
-    FaceBuildSetTexture(out.frontTexture, front, p);
-    FaceBuildSetTexture(out.backTexture, back, p);
+    if (texturing.front)
+        FaceBuildSetTexture(out.frontTexture, front, p);
+    else
+        std::fill_n(out.frontTexture, 3, 0.0f);
+    if (texturing.back)
+        FaceBuildSetTexture(out.backTexture, back, p);
+    else
+        std::fill_n(out.backTexture, 3, 0.0f);
     return out;
 }
 
@@ -122,27 +128,67 @@ size_t FaceBuildExpectedVertices(const CFace& face)
     return triangles > 0 ? 3 * static_cast<size_t>(triangles) : 0;
 }
 
+// The faces' corners and triangle vertices, as a group's arrays will hold them.
+struct FaceBuildCounts {
+    size_t corners = 0;
+    size_t elements = 0;
+};
+
+FaceBuildCounts FaceBuildCount(const FaceList& faces)
+{
+    FaceBuildCounts counts;
+    for (const CFace* face : faces) {
+        if (!face)
+            continue;
+        const size_t elements = FaceBuildExpectedVertices(*face);
+        counts.elements += elements;
+        counts.corners += elements ? static_cast<size_t>(face->GetEdgeUseCount()) : 0;
+    }
+    return counts;
+}
+
+// Corners kept once and triangles drawn by a 4-byte index each, or every triangle vertex written
+// out: indices pay where faces have more triangle vertices than corners (a quad has 6 and 4), not
+// for faces of one triangle each. floats: what one vertex holds on both sides together.
+bool FaceBuildIndexingPays(const FaceBuildCounts& counts, size_t floats)
+{
+    return counts.corners * floats + counts.elements < counts.elements * floats;
+}
+
+size_t FaceBuildFloatsPerVertex(const FaceProperty& key, FaceTexturing texturing)
+{
+    return 4 + (texturing.front ? (key.frontProjective ? 4 : 2) : 0) +
+           (texturing.back ? (key.backProjective ? 4 : 2) : 0);
+}
+
 // One side's vertex array, written in the engine's interleaved form (position, normal, texture
 // coordinate) as the faces are tessellated, with its bound; the geometry attribute then takes
 // the array as it is. No vertex is held in any other form on the way, and nothing is zeroed
 // before it is written. A side that mirrors the front keeps only its texture coordinates, and
-// sides drawn without a texture have none: a quarter of every vertex saved.
+// sides drawn without a texture have none. Normals are packed in one float's bytes, precise to a
+// fraction of a degree, which lighting does not show. Indexed, each face's
+// corners are written once and its triangles as indices into the array; a mirror keeps no
+// indices, as it draws by the front's.
 struct FaceBuildSide {
     int side = FaceGroup::kFront;
     bool projective = false;
     bool textureOnly = false;
     bool textured = true;
+    bool indexed = false;
     std::vector<float> data;
+    std::vector<uint32_t> indices;
     float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                     std::numeric_limits<float>::max()};
     float high[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
                      -std::numeric_limits<float>::max()};
 
-    FaceBuildSide(int whichSide, const FaceProperty& key, bool withTexture, bool onlyTexture = false)
+    FaceBuildSide(int whichSide, const FaceProperty& key, bool withTexture, bool onlyTexture = false,
+                  bool byIndex = false)
         : side(whichSide),
           projective((whichSide == FaceGroup::kBack ? key.backProjective : key.frontProjective) != 0),
           textureOnly(onlyTexture),
-          textured(withTexture)
+          textured(withTexture),
+          indexed(byIndex)
     {}
 
     int TextureType() const
@@ -157,15 +203,44 @@ struct FaceBuildSide {
     {
         Gap::Gfx::igVertexFormat format;
         format.setNormals(true);
+        format.setPackedNormals(true);
         if (textured)
             format.setTextureCoordinates(TextureType());
         return format;
     }
-    size_t Stride() const { return (textureOnly ? 0 : 6) + TextureComponents(); }
+    size_t Stride() const { return (textureOnly ? 0 : 4) + TextureComponents(); }
     // A mirror without texture coordinates counts none.
     size_t Count() const { return Stride() ? data.size() / Stride() : 0; }
-    void Reserve(size_t vertices) { data.reserve(data.size() + vertices * Stride()); }
-    void MakeRoom(size_t vertices) { FaceBuildMakeRoom(data, vertices * Stride()); }
+    // Room for the corners and the triangle vertices of faces still to come.
+    void Reserve(size_t corners, size_t elements)
+    {
+        data.reserve(data.size() + (indexed ? corners : elements) * Stride());
+        if (indexed && !textureOnly)
+            indices.reserve(indices.size() + elements);
+    }
+    void MakeRoom(size_t corners, size_t elements)
+    {
+        FaceBuildMakeRoom(data, (indexed ? corners : elements) * Stride());
+        if (indexed && !textureOnly)
+            FaceBuildMakeRoom(indices, elements);
+    }
+    // One face: its corners and its triangles as indices into them.
+    void AppendFace(const std::vector<FaceVertex>& corners, const std::vector<uint32_t>& triangles)
+    {
+        MakeRoom(corners.size(), triangles.size());
+        if (!indexed) {
+            for (uint32_t corner : triangles)
+                Append(corners[corner]);
+            return;
+        }
+        const auto first = static_cast<uint32_t>(Count());
+        for (const FaceVertex& corner : corners)
+            Append(corner);
+        if (textureOnly)
+            return;
+        for (uint32_t corner : triangles)
+            indices.push_back(first + corner);
+    }
 
     // The back side has the normals negated and the back texture coordinates.
     void Append(const FaceVertex& vertex)
@@ -175,12 +250,12 @@ struct FaceBuildSide {
         if (!textureOnly) {
             const float sign = back ? -1.0f : 1.0f;
             const float* p = vertex.position;
-            const float* n = vertex.normal;
+            const float n[3] = {sign * vertex.normal[0], sign * vertex.normal[1], sign * vertex.normal[2]};
             for (int i = 0; i < 3; ++i) {
                 low[i] = std::min(low[i], p[i]);
                 high[i] = std::max(high[i], p[i]);
             }
-            data.insert(data.end(), {p[0], p[1], p[2], sign * n[0], sign * n[1], sign * n[2]});
+            data.insert(data.end(), {p[0], p[1], p[2], Gap::Attrs::igPackNormal(n)});
         }
         if (!textured)
             return;
@@ -196,23 +271,19 @@ struct FaceBuildSides {
     FaceBuildSide front;
     FaceBuildSide back;
 
-    FaceBuildSides(const FaceProperty& key, bool textured)
-        : front(FaceGroup::kFront, key, textured), back(FaceGroup::kBack, key, textured, true)
+    FaceBuildSides(const FaceProperty& key, FaceTexturing texturing, bool indexed)
+        : front(FaceGroup::kFront, key, texturing.front, false, indexed),
+          back(FaceGroup::kBack, key, texturing.back, true, indexed)
     {}
-    void Reserve(size_t vertices)
+    void Reserve(const FaceBuildCounts& counts)
     {
-        front.Reserve(vertices);
-        back.Reserve(vertices);
+        front.Reserve(counts.corners, counts.elements);
+        back.Reserve(counts.corners, counts.elements);
     }
-    void MakeRoom(size_t vertices)
+    void AppendFace(const std::vector<FaceVertex>& corners, const std::vector<uint32_t>& triangles)
     {
-        front.MakeRoom(vertices);
-        back.MakeRoom(vertices);
-    }
-    void Append(const FaceVertex& vertex)
-    {
-        front.Append(vertex);
-        back.Append(vertex);
+        front.AppendFace(corners, triangles);
+        back.AppendFace(corners, triangles);
     }
     bool IsEmpty() const { return front.data.empty(); }
 };
@@ -374,11 +445,12 @@ struct FaceBuildClusters {
 
     // The key and the texture decide the cells' vertex formats.
     const FaceProperty& key;
-    bool textured = true;
+    FaceTexturing texturing;
+    bool indexed = false;
 
-    FaceBuildClusters(const FaceProperty& groupKey, bool withTexture, const CBoundingBox3d& componentBounds,
-                      const CBoundingBox3d& modelBounds)
-        : key(groupKey), textured(withTexture)
+    FaceBuildClusters(const FaceProperty& groupKey, FaceTexturing withTexture, bool byIndex,
+                      const CBoundingBox3d& componentBounds, const CBoundingBox3d& modelBounds)
+        : key(groupKey), texturing(withTexture), indexed(byIndex)
     {
         const CVector3d x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
         directions[0].axis = x, directions[0].u = y, directions[0].v = z;
@@ -393,14 +465,17 @@ struct FaceBuildClusters {
         }
     }
 
-    void File(const std::vector<FaceVertex>& vertices, const CVector3d& normal)
+    // A face's corners and triangles; the centroid is that of its triangle vertices.
+    void File(const std::vector<FaceVertex>& corners, const std::vector<uint32_t>& triangles, const CVector3d& normal)
     {
-        if (vertices.empty())
+        if (triangles.empty())
             return;
         CVector3d centroid;
-        for (const FaceVertex& vertex : vertices)
+        for (uint32_t corner : triangles) {
+            const FaceVertex& vertex = corners[corner];
             centroid += CVector3d(vertex.position[0], vertex.position[1], vertex.position[2]);
-        centroid /= static_cast<double>(vertices.size());
+        }
+        centroid /= static_cast<double>(triangles.size());
 
         int best = 0;
         for (int i = 1; i < 3; ++i) {
@@ -412,11 +487,10 @@ struct FaceBuildClusters {
         const CVector3d local = centroid - direction.gridOrigin;
         const int64_t iu = FaceBuildCellIndex(local.Dot(direction.u), direction.cellU, direction.cellsU);
         const int64_t iv = FaceBuildCellIndex(local.Dot(direction.v), direction.cellV, direction.cellsV);
-        FaceBuildSides& cell =
-            direction.slabs[static_cast<size_t>(slab)].try_emplace(iu + iv * direction.cellsU, key, textured).first->second;
-        cell.MakeRoom(vertices.size());
-        for (const FaceVertex& vertex : vertices)
-            cell.Append(vertex);
+        FaceBuildSides& cell = direction.slabs[static_cast<size_t>(slab)]
+                                   .try_emplace(iu + iv * direction.cellsU, key, texturing, indexed)
+                                   .first->second;
+        cell.AppendFace(corners, triangles);
     }
 };
 
@@ -489,10 +563,10 @@ void FaceBuilder::SetUpFaceNode(FaceGroup* node, const FaceProperty& key, FaceLi
     node->setBound(&bound);
 }
 
-// Hands the face's triangle vertices to the sink, three a triangle, after telling it how many
-// will come (sink.MakeRoom).
+// Hands the face's corners and its triangles, as indices into the corners, to the sink
+// (sink.AppendFace). A corner that several triangles share is one corner.
 template <class Sink>
-void FaceBuilder::Tessellate(CFace* face, Sink& sink, bool textured)
+void FaceBuilder::Tessellate(CFace* face, Sink& sink, FaceTexturing texturing)
 {
     if (!face)
         return;
@@ -509,39 +583,78 @@ void FaceBuilder::Tessellate(CFace* face, Sink& sink, bool textured)
     // placement each, are not made.
     CFaceTextureProjection front;
     CFaceTextureProjection back;
-    if (textured) {
+    if (texturing.front)
         face->GetTextureProjection(true, front);
+    if (texturing.back)
         face->GetTextureProjection(false, back);
-    }
 
+    std::vector<FaceVertex>& corners = scratch.corners;
+    std::vector<uint32_t>& triangles = scratch.triangles;
+    corners.clear();
+    triangles.clear();
     if (tessellated.mode == TessellatedFace::kPolygon) {
         if (in.size() < 3)
             return;
-        std::vector<FaceVertex>& corners = scratch.corners;
-        corners.clear();
         for (const TessellatedVertex& vertex : in)
-            corners.push_back(FaceBuildVertex(vertex, front, back, textured));
-        sink.MakeRoom(3 * (corners.size() - 2));
-        for (size_t i = 2; i < corners.size(); ++i) {
-            sink.Append(corners[0]);
-            sink.Append(corners[i - 1]);
-            sink.Append(corners[i]);
-        }
+            corners.push_back(FaceBuildVertex(vertex, front, back, texturing));
+        for (uint32_t i = 2; i < corners.size(); ++i)
+            triangles.insert(triangles.end(), {0, i - 1, i});
+        sink.AppendFace(corners, triangles);
         return;
     }
     // A broken-off tessellation may end inside a triangle; the part would shift every later one.
-    const size_t count = in.size() - in.size() % 3;
-    sink.MakeRoom(count);
-    for (size_t i = 0; i < count; ++i)
-        sink.Append(FaceBuildVertex(in[i], front, back, textured));
+    const auto count = static_cast<uint32_t>(in.size() - in.size() % 3);
+    if (count == 0)
+        return;
+    // Equal vertices are one corner, numbered in the order the triangles first reach them.
+    std::vector<uint32_t>& order = scratch.order;
+    std::vector<uint32_t>& cornerOf = scratch.cornerOf;
+    order.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = i;
+    auto less = [&](uint32_t a, uint32_t b) {
+        const int c = std::memcmp(&in[a], &in[b], sizeof(TessellatedVertex));
+        return c != 0 ? c < 0 : a < b;
+    };
+    std::sort(order.begin(), order.end(), less);
+    // cornerOf first names each vertex's first equal, then the corner of that first.
+    cornerOf.resize(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        const bool same = k > 0 && std::memcmp(&in[order[k]], &in[order[k - 1]], sizeof(TessellatedVertex)) == 0;
+        cornerOf[order[k]] = same ? cornerOf[order[k - 1]] : order[k];
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (cornerOf[i] == i) {
+            cornerOf[i] = static_cast<uint32_t>(corners.size());
+            corners.push_back(FaceBuildVertex(in[i], front, back, texturing));
+        } else {
+            cornerOf[i] = cornerOf[cornerOf[i]];
+        }
+        triangles.push_back(cornerOf[i]);
+    }
+    sink.AppendFace(corners, triangles);
 }
 
 namespace {
 
+// Every triangle vertex written out, three a triangle.
 struct FaceBuildVectorSink {
     std::vector<FaceVertex>& vertices;
-    void MakeRoom(size_t more) { FaceBuildMakeRoom(vertices, more); }
-    void Append(const FaceVertex& vertex) { vertices.push_back(vertex); }
+    void AppendFace(const std::vector<FaceVertex>& corners, const std::vector<uint32_t>& triangles)
+    {
+        FaceBuildMakeRoom(vertices, triangles.size());
+        for (uint32_t corner : triangles)
+            vertices.push_back(corners[corner]);
+    }
+};
+
+struct FaceBuildClusterSink {
+    FaceBuildClusters& clusters;
+    CVector3d normal;
+    void AppendFace(const std::vector<FaceVertex>& corners, const std::vector<uint32_t>& triangles)
+    {
+        clusters.File(corners, triangles, normal);
+    }
 };
 
 igRef<Gap::Sg::igGeometry> FaceBuildNewGeometry(FaceGroup& group)
@@ -553,7 +666,8 @@ igRef<Gap::Sg::igGeometry> FaceBuildNewGeometry(FaceGroup& group)
 }
 
 // Doubling may have left room that no vertex will take.
-void FaceBuildTrim(std::vector<float>& data)
+template <class T>
+void FaceBuildTrim(std::vector<T>& data)
 {
     if (data.capacity() - data.size() > data.size() / 8)
         data.shrink_to_fit();
@@ -565,11 +679,23 @@ igRef<Gap::Sg::igGeometry> FaceBuildGeometry(FaceBuildSide&& side, FaceGroup& gr
     auto geometry = FaceBuildNewGeometry(group);
     Gap::Math::igAABox bound;
     const size_t n = side.Count();
-    if (n >= 1 && n <= static_cast<size_t>(std::numeric_limits<int>::max())) {
+    const size_t elements = side.indexed ? side.indices.size() : n;
+    if (n >= 1 && elements <= static_cast<size_t>(std::numeric_limits<int>::max())) {
         FaceBuildTrim(side.data);
         auto attr = Gap::Attrs::igGeometryAttr::_instantiate();
         attr->adopt(side.Format(), std::move(side.data));
-        attr->setPrimitives(Gap::Attrs::kPrimitiveTriangles, static_cast<int>(n / 3));
+        // Face geometry never changes once made (a change of the faces makes it anew): drawn from
+        // a GL buffer that holds it alone. A display list holds it already.
+        const bool buffered = !geometry->testFlag(Gap::Sg::igNode::kDisplayListFlag);
+        attr->setStatic(buffered);
+        if (side.indexed) {
+            FaceBuildTrim(side.indices);
+            auto indices = Gap::Gfx::igIndexArray::_instantiate();
+            indices->adopt(std::move(side.indices));
+            indices->setStatic(buffered);
+            attr->setIndexArray(indices.get());
+        }
+        attr->setPrimitives(Gap::Attrs::kPrimitiveTriangles, static_cast<int>(elements / 3));
         geometry->addAttr(attr.get());
         bound.set(Gap::Math::igVec3f(side.low[0], side.low[1], side.low[2]),
                   Gap::Math::igVec3f(side.high[0], side.high[1], side.high[2]));
@@ -592,6 +718,7 @@ igRef<Gap::Sg::igGeometry> FaceBuildMirrorGeometry(FaceBuildSide&& back, Gap::Sg
         FaceBuildTrim(back.data);
         auto attr = Gap::Attrs::igGeometryAttr::_instantiate();
         if (attr->mirror(source, back.TextureType(), std::move(back.data))) {
+            attr->setStatic(source->isStatic());
             attr->setPrimitives(Gap::Attrs::kPrimitiveTriangles, source->getPrimitiveCount());
             geometry->addAttr(attr.get());
             if (const Gap::Math::igAABox* frontBound = front.getBound())
@@ -607,7 +734,7 @@ igRef<Gap::Sg::igGeometry> FaceBuildMirrorGeometry(FaceBuildSide&& back, Gap::Sg
 void FaceBuilder::TessellateFace(CFace* face, std::vector<FaceVertex>& vertices, bool textured)
 {
     FaceBuildVectorSink sink{vertices};
-    Tessellate(face, sink, textured);
+    Tessellate(face, sink, FaceTexturing{textured, textured});
 }
 
 bool FaceBuilder::HasTextureCoordinates(const Gap::Sg::igNode* geometry)
@@ -630,49 +757,48 @@ igRef<Gap::Sg::igGeometry> FaceBuilder::MakeSideGeometry(const std::vector<FaceV
     if (!group)
         return {};
     FaceBuildSide arrays(side, group->getProperty(), true);
-    arrays.Reserve(vertices.size());
+    arrays.Reserve(vertices.size(), vertices.size());
     for (const FaceVertex& vertex : vertices)
         arrays.Append(vertex);
     return FaceBuildGeometry(std::move(arrays), *group);
 }
 
-void FaceBuilder::BuildBulkGeometry(FaceGroup* group, bool textured)
+void FaceBuilder::BuildBulkGeometry(FaceGroup* group, FaceTexturing texturing)
 {
     if (!group || !group->getFaceList())
         return;
     const FaceList& faces = *group->getFaceList();
     // Both sides written straight into the arrays the geometry keeps, sized once for all faces.
-    FaceBuildSides sides(group->getProperty(), textured);
-    size_t expected = 0;
-    for (const CFace* face : faces) {
-        if (face)
-            expected += FaceBuildExpectedVertices(*face);
-    }
-    sides.Reserve(expected);
+    const FaceBuildCounts counts = FaceBuildCount(faces);
+    const bool indexed =
+        FaceBuildIndexingPays(counts, FaceBuildFloatsPerVertex(group->getProperty(), texturing));
+    FaceBuildSides sides(group->getProperty(), texturing, indexed);
+    sides.Reserve(counts);
     // Tessellation only reads the face; the list keeps faces const because nodes never change them.
     for (const CFace* face : faces)
-        Tessellate(const_cast<CFace*>(face), sides, textured);
+        Tessellate(const_cast<CFace*>(face), sides, texturing);
     const igRef<Gap::Sg::igGeometry> front = FaceBuildGeometry(std::move(sides.front), *group);
     group->setBulkGeometry(FaceGroup::kFront, front.get());
     group->setBulkGeometry(FaceGroup::kBack, FaceBuildMirrorGeometry(std::move(sides.back), *front, *group).get());
 }
 
 void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d& componentBounds,
-                                         const CBoundingBox3d& modelBounds, bool textured)
+                                         const CBoundingBox3d& modelBounds, FaceTexturing texturing)
 {
     if (!group || !group->getFaceList())
         return;
-    FaceBuildClusters clusters(group->getProperty(), textured, componentBounds, modelBounds);
-    std::vector<FaceVertex> vertices;
-    for (const CFace* face : *group->getFaceList()) {
+    const FaceList& faces = *group->getFaceList();
+    const bool indexed = FaceBuildIndexingPays(FaceBuildCount(faces),
+                                               FaceBuildFloatsPerVertex(group->getProperty(), texturing));
+    FaceBuildClusters clusters(group->getProperty(), texturing, indexed, componentBounds, modelBounds);
+    for (const CFace* face : faces) {
         if (!face)
             continue;
-        vertices.clear();
-        TessellateFace(const_cast<CFace*>(face), vertices, textured);
         const CVector3d normal = face->GetPlane().GetNormal();
         // Filed by the normal as the engine sees it.
-        clusters.File(vertices, CVector3d(static_cast<float>(normal.x), static_cast<float>(normal.y),
-                                          static_cast<float>(normal.z)));
+        FaceBuildClusterSink sink{clusters, CVector3d(static_cast<float>(normal.x), static_cast<float>(normal.y),
+                                                      static_cast<float>(normal.z))};
+        Tessellate(const_cast<CFace*>(face), sink, texturing);
     }
 
     auto front = Gap::Sg::igGroup::_instantiate();

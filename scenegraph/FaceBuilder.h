@@ -37,6 +37,12 @@ struct FaceVertex {
     float backTexture[3];
 };
 
+// Which sides' vertices carry texture coordinates: a side drawn in a plain colour needs none.
+struct FaceTexturing {
+    bool front = true;
+    bool back = true;
+};
+
 class FaceBuilder : public NodeBuilder {
 public:
     explicit FaceBuilder(CComponent* component);
@@ -51,12 +57,24 @@ public:
     // Both sides' bulk geometry of the group; nothing for a null group or one without faces.
     // textured: with texture coordinates; without, the vertices have none (nor the back side an
     // array of its own), for faces drawn in plain colours.
-    void BuildBulkGeometry(Gap::zephyron::FaceGroup* group, bool textured = true);
+    // Where faces share corners (the two triangles of a quad), the vertices are kept once and the
+    // triangles drawn by index, the back side by the front's indices.
+    void BuildBulkGeometry(Gap::zephyron::FaceGroup* group, bool textured = true)
+    {
+        BuildBulkGeometry(group, FaceTexturing{textured, textured});
+    }
+    void BuildBulkGeometry(Gap::zephyron::FaceGroup* group, FaceTexturing texturing);
     // Both sides' clusters of the group: slabs as thick as the component is large, cells as wide
     // as the model is large.
     void BuildClusteredGeometry(Gap::zephyron::FaceGroup* group,
                                 const orbisk::geometry::CBoundingBox3d& componentBounds,
-                                const orbisk::geometry::CBoundingBox3d& modelBounds, bool textured = true);
+                                const orbisk::geometry::CBoundingBox3d& modelBounds, bool textured = true)
+    {
+        BuildClusteredGeometry(group, componentBounds, modelBounds, FaceTexturing{textured, textured});
+    }
+    void BuildClusteredGeometry(Gap::zephyron::FaceGroup* group,
+                                const orbisk::geometry::CBoundingBox3d& componentBounds,
+                                const orbisk::geometry::CBoundingBox3d& modelBounds, FaceTexturing texturing);
     // Whether a side's bulk geometry or clusters, as built above, have texture coordinates.
     static bool HasTextureCoordinates(const Gap::Sg::igNode* geometry);
 
@@ -73,7 +91,7 @@ private:
     struct Scratch;
 
     template <class Sink>
-    void Tessellate(CFace* face, Sink& sink, bool textured);
+    void Tessellate(CFace* face, Sink& sink, FaceTexturing texturing);
     void SetUpFaceNode(Gap::zephyron::FaceGroup* node, const Gap::zephyron::FaceProperty& key,
                        Gap::zephyron::FaceList* faces) const;
     Scratch& GetScratch();

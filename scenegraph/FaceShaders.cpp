@@ -71,9 +71,10 @@ Attrs::igMaterialAttr* ShadersPooledMaterial(Sg::igFrustCullTraversal* traversal
 }  // namespace
 
 void DrawFaceGeometry(ShaderContext& context, Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal,
-                      int side, bool textured)
+                      int side, FaceTexturing texturing)
 {
     const auto faceSide = static_cast<Ext::FaceGroup::FaceSide>(side);
+    const bool textured = side == Ext::FaceGroup::kBack ? texturing.back : texturing.front;
     const bool clustered = (context.featureMask & ShaderContext::kSortedTransparencyAndBackEdges) &&
                            context.settings && context.settings->GetTransparencySort() == 1;
     if (clustered) {
@@ -83,14 +84,14 @@ void DrawFaceGeometry(ShaderContext& context, Ext::FaceGroup* group, Sg::igFrust
             if (!component)
                 return;
             FaceBuilder(component).BuildClusteredGeometry(group, component->GetBounds(),
-                                                          ShadersModelBounds(context), textured);
+                                                          ShadersModelBounds(context), texturing);
         }
         traversal->dispatch(group->getClusteredGeometry(faceSide));
         return;
     }
     if (!group->hasBulkGeometry(faceSide) ||
         (textured && !FaceBuilder::HasTextureCoordinates(group->getBulkGeometry(faceSide))))
-        FaceBuilder(group->getComponent()).BuildBulkGeometry(group, textured);
+        FaceBuilder(group->getComponent()).BuildBulkGeometry(group, texturing);
     traversal->dispatch(group->getBulkGeometry(faceSide));
 }
 
@@ -164,7 +165,8 @@ void FaceShader::AppendSideMaterial(Ext::FaceGroup* group, Sg::igFrustCullTraver
     AppendAttr(list, bundle->getStencilState());
 }
 
-void FaceShader::DrawSide(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal, int side, bool textured)
+void FaceShader::DrawSide(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal, int side,
+                          FaceTexturing texturing)
 {
     Attrs::igAttrList* list = group->getAttrList();
     Attrs::igAttrStackManager* stacks = traversal->getAttrStackManager();
@@ -172,7 +174,7 @@ void FaceShader::DrawSide(Ext::FaceGroup* group, Sg::igFrustCullTraversal* trave
     AppendSideMaterial(group, traversal, side, list);
     AppendAttr(list, m_attributes.GetCullFace(side));
     PushAttrs(stacks, list, count);
-    DrawFaceGeometry(m_context, group, traversal, side, textured);
+    DrawFaceGeometry(m_context, group, traversal, side, texturing);
     PopAttrs(stacks, list, count);
     list->truncate(count);
 }
@@ -192,11 +194,12 @@ void FaceShader::DrawFaces(Ext::FaceGroup* group, Sg::igFrustCullTraversal* trav
     if (!property.receivesShadows && m_context.settings->GetShadowPass() == CRenderingOptions::kLitShadowPass)
         AppendAttr(list, m_attributes.GetStateAttr(Factory::kStencilState, false));
     PushAttrs(stacks, list);
-    // Both sides share the vertices: texture coordinates for both when either side shows a texture.
-    const bool textured = IsSideTextured(group, stacks, Ext::FaceGroup::kBack) ||
-                          IsSideTextured(group, stacks, Ext::FaceGroup::kFront);
-    DrawSide(group, traversal, Ext::FaceGroup::kBack, textured);
-    DrawSide(group, traversal, Ext::FaceGroup::kFront, textured);
+    // Both sides share positions and normals; each keeps texture coordinates only if it shows a
+    // texture.
+    const FaceTexturing texturing{IsSideTextured(group, stacks, Ext::FaceGroup::kFront),
+                                  IsSideTextured(group, stacks, Ext::FaceGroup::kBack)};
+    DrawSide(group, traversal, Ext::FaceGroup::kBack, texturing);
+    DrawSide(group, traversal, Ext::FaceGroup::kFront, texturing);
     PopAttrs(stacks, list);
     list->removeAll();
 }
@@ -209,7 +212,7 @@ void FaceShader::DrawHighlight(Ext::FaceGroup* group, Sg::igFrustCullTraversal* 
     AppendAttr(list, m_attributes.GetStateAttr(Factory::kPolygonStippleState, true));
     AppendAttr(list, m_attributes.GetPolygonStipple(1));
     PushAttrs(stacks, list);
-    DrawFaceGeometry(m_context, group, traversal, Ext::FaceGroup::kFront, false);
+    DrawFaceGeometry(m_context, group, traversal, Ext::FaceGroup::kFront, FaceTexturing{false, false});
     PopAttrs(stacks, list);
     list->removeAll();
 }
@@ -276,8 +279,8 @@ int ImageFaceShader::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
         AppendAttr(list, bundle->getStencilState());
     }
     PushAttrs(stacks, list);
-    DrawFaceGeometry(m_context, face, t, side,
-                     bundle && bundle->getTextureState() && bundle->getTextureState()->getEnabled());
+    const bool textured = bundle && bundle->getTextureState() && bundle->getTextureState()->getEnabled();
+    DrawFaceGeometry(m_context, face, t, side, FaceTexturing{textured, textured});
     PopAttrs(stacks, list);
     list->removeAll();
     return 0;

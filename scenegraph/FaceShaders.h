@@ -15,6 +15,8 @@
 
 namespace zephyron::graphics {
 
+struct FaceTexturing;
+
 class FaceShader : public SceneShader<Gap::zephyron::FaceShader> {
 public:
     using SceneShader::SceneShader;
@@ -22,9 +24,9 @@ public:
 
 private:
     void DrawFaces(Gap::zephyron::FaceGroup* group, Gap::Sg::igFrustCullTraversal* traversal);
-    // textured: the group's triangles are wanted with texture coordinates.
+    // texturing: the sides whose triangles are wanted with texture coordinates.
     void DrawSide(Gap::zephyron::FaceGroup* group, Gap::Sg::igFrustCullTraversal* traversal, int side,
-                  bool textured);
+                  FaceTexturing texturing);
     // The side's material bundle as the rendering mode and the colour-by-layer switch choose it.
     Gap::zephyron::MaterialAttr* SideMaterial(Gap::zephyron::FaceGroup* group,
                                               Gap::Attrs::igAttrStackManager* stacks, int side);
@@ -44,8 +46,9 @@ public:
 };
 
 // Dispatches the group's triangles of one side, made first when missing, or again with texture
-// coordinates when textured and made without.
+// coordinates when this side is textured and was made without. Both sides are made together,
+// each with coordinates as texturing asks.
 void DrawFaceGeometry(ShaderContext& context, Gap::zephyron::FaceGroup* group,
-                      Gap::Sg::igFrustCullTraversal* traversal, int side, bool textured);
+                      Gap::Sg::igFrustCullTraversal* traversal, int side, FaceTexturing texturing);
 
 }  // namespace zephyron::graphics

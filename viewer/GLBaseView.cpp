@@ -2,6 +2,9 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/timer.h>
+
+#include <GL/gl.h>
 
 #include <memory>
 #include <utility>
@@ -10,6 +13,7 @@
 #include "platform/mfc/MessageBox.h"
 #include "platform/wgl/GLCanvas.h"
 #include "platform/wgl/GLWindowDC.h"
+#include "platform/wgl/StartTrace.h"
 #include "scenegraph/VisualContextHolder.h"
 #include "support/StringTable.h"
 #include "view/GLConfigUtils.h"
@@ -38,6 +42,10 @@ constexpr wchar_t kColorWarningSection[] = L"Color_Warning";
 constexpr wchar_t kColorWarningEntry[] = L"Color_Warning";
 // Codes above this have no text of their own.
 constexpr int kLastErrorWithText = 9;
+// The longest frames wait for a size the window was told to expect.
+constexpr int kHoldLimitMs = 400;
+// The longest the window shown before the read waits for its first paint.
+constexpr std::chrono::milliseconds kBackgroundWait{1000};
 
 }  // namespace
 
@@ -74,6 +82,8 @@ void CBaseGLView::BindWindowEvents()
     // and a large model would be drawn for each.
     m_window->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxPaintDC validate(m_window);
+        StartTrace("view: expose at %d x %d (context %d)", m_window->GetClientSize().x,
+                   m_window->GetClientSize().y, GetGLContext() != nullptr);
         m_painted = true;
         m_framePending = true;
         // The toolkit sends idle events after input, not after an expose alone: without this a
@@ -83,7 +93,7 @@ void CBaseGLView::BindWindowEvents()
     });
     m_window->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
-        if (!std::exchange(m_framePending, false))
+        if (m_framesHeld || !std::exchange(m_framePending, false))
             return;
         OnDraw();
     });
@@ -103,6 +113,8 @@ void CBaseGLView::OnWindowSize(wxSizeEvent& event)
 {
     event.Skip();
     const wxSize size = m_window->GetClientSize();
+    if (m_framesHeld && (size.GetWidth() != m_heldWidth || size.GetHeight() != m_heldHeight))
+        ReleaseHeldFrames();
     // The frame may already have drawn at this size (see OnDraw): no second frame for it.
     int width = 0;
     int height = 0;
@@ -110,6 +122,34 @@ void CBaseGLView::OnWindowSize(wxSizeEvent& event)
     if (size.GetWidth() == width && size.GetHeight() == height)
         return;
     OnSize(size.GetWidth(), size.GetHeight());
+}
+
+void CBaseGLView::HoldFramesUntilResized()
+{
+    if (!m_window)
+        return;
+    const wxSize size = m_window->GetClientSize();
+    m_framesHeld = true;
+    m_heldWidth = size.GetWidth();
+    m_heldHeight = size.GetHeight();
+    if (!m_holdLimit) {
+        m_holdLimit = std::make_unique<wxTimer>();
+        m_holdLimit->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            StartTrace("view: no new size came, frames go on");
+            ReleaseHeldFrames();
+        });
+    }
+    m_holdLimit->StartOnce(kHoldLimitMs);
+}
+
+void CBaseGLView::ReleaseHeldFrames()
+{
+    if (!m_framesHeld)
+        return;
+    m_framesHeld = false;
+    m_holdLimit->Stop();
+    if (m_framePending)
+        wxWakeUpIdle();
 }
 
 void CBaseGLView::DestroyWindow()
@@ -128,10 +168,19 @@ void CBaseGLView::DestroyWindow()
 void CBaseGLView::OnInitialUpdate()
 {
     GLTrace(">CBaseGLView::OnInitialUpdate\n");
+    m_updated = true;
     OnUpdate(nullptr, 0, nullptr);
-    if (GetGLContext())
+    const bool startedEarly = std::exchange(m_openGLStartedEarly, false);
+    // A start that failed before the read is not tried again (a window that never came on the
+    // screen would be waited for twice): its failure is told now.
+    const bool failedEarly = std::exchange(m_openGLFailedEarly, false);
+    if (GetGLContext() && !startedEarly && !failedEarly)
         return;
-    if (InitializeOpenGL()) {
+    if (startedEarly) {
+        // The read between may have made another context current.
+        MakeCurrent();
+    }
+    if (startedEarly || (!failedEarly && InitializeOpenGL())) {
         if (!GetAppProfileInt(kColorWarningSection, kColorWarningEntry, 0) &&
             GetGLContext()->GetColorBits() == 16) {
             AfxMessageBox(TranslateString(GLConfigUtils::kColorWarning), MB_OK);
@@ -207,6 +256,7 @@ bool CBaseGLView::InitializeOpenGL()
     try {
         // GL is made current as the context is made: on a window the toolkit has made and
         // shows, which under a window manager is some events after the frame was asked to show.
+        StartTrace("view: GL starts");
         if (!m_window->WaitUntilOnScreen()) {
             GLTrace("The window is not on screen\n");
             m_windowNotShown = true;
@@ -267,6 +317,7 @@ bool CBaseGLView::InitializeOpenGL()
         }
         SetVisualContext(holder.release());
         GLTrace("GL initialization succeeded\n");
+        StartTrace("view: GL started at %d x %d", size.GetWidth(), size.GetHeight());
         return true;
     } catch (...) {
         GLTrace("Failed with exception ...\n");
@@ -287,10 +338,59 @@ void CBaseGLView::TerminateOpenGL()
     } catch (...) {}
 }
 
+bool CBaseGLView::StartOpenGLEarly()
+{
+    if (GetGLContext())
+        return true;
+    m_openGLStartedEarly = InitializeOpenGL();
+    m_openGLFailedEarly = !m_openGLStartedEarly;
+    return m_openGLStartedEarly;
+}
+
+void CBaseGLView::PaintBackgroundWhenPlaced()
+{
+    if (!m_window || !GetGLContext())
+        return;
+    // Once the window has been exposed it is on the screen and placed; the menu bar may then
+    // hold the frames for its layout. The background goes at once when that is done, without
+    // waiting for the expose of the new layout, which the read would only delay.
+    CGLCanvas::DispatchUntil(
+        [this] {
+            if (m_painted && !m_framesHeld) {
+                m_framePending = false;
+                OnDraw();
+            }
+            return m_backgroundPainted || !m_window;
+        },
+        kBackgroundWait);
+}
+
+void CBaseGLView::PaintBackground()
+{
+    if (!m_window)
+        return;
+    MakeCurrent();
+    m_window->PrepareSurfaceForFrame();
+    const wxSize size = m_window->GetClientSize();
+    glViewport(0, 0, size.GetWidth(), size.GetHeight());
+    // The white the model view clears to by default.
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m_window->SwapBuffers();
+    m_backgroundPainted = true;
+    StartTrace("view: background painted at %d x %d", size.GetWidth(), size.GetHeight());
+}
+
 void CBaseGLView::OnDraw()
 {
-    if (!GetGLContext())
+    if (!GetGLContext()) {
+        StartTrace("view: no frame, no context yet");
         return;
+    }
+    if (!m_updated) {
+        PaintBackground();
+        return;
+    }
     MakeCurrent();
     if (m_window)
         m_window->PrepareSurfaceForFrame();
@@ -304,7 +404,14 @@ void CBaseGLView::OnDraw()
         if (size.GetWidth() != width || size.GetHeight() != height)
             SetViewportSize(0, 0, size.GetWidth(), size.GetHeight());
     }
+    if (StartTraceOn()) {
+        int width = 0;
+        int height = 0;
+        GetViewportSize(width, height);
+        StartTrace("view: frame on a viewport of %d x %d", width, height);
+    }
     PrepareFrame(true, 0);
+    StartTrace("view: frame drawn");
 }
 
 void CBaseGLView::OnSize(int width, int height)

@@ -8,10 +8,13 @@
 #include "platform/mfc/Object.h"
 #include "view/ZphView.h"
 
+#include <memory>
+
 class CGLCanvas;
 class CGLWindowDC;
 class wxWindow;
 class wxSizeEvent;
+class wxTimer;
 
 class CBaseGLView : public CView, public CZphView {
     DECLARE_DYNAMIC(CBaseGLView)
@@ -48,6 +51,18 @@ public:
     CGLWindowDC* GetGLDC() const;
     CGLCanvas* GetWindow() const { return m_window; }
 
+    // OpenGL started before the first update, on the window shown while the document reads its
+    // file; the first update then does the rest of what follows a start. False, with the error
+    // kept for the first update to tell, when it does not start.
+    bool StartOpenGLEarly();
+    // Runs the toolkit's events until the window, shown and laid out, has its first paint (the
+    // background: the model comes with the first update), for a moment at most.
+    void PaintBackgroundWhenPlaced();
+
+    // The window's parent is about to be laid out again and to give the window another size:
+    // frames wait for that size (a moment at most), so that none is drawn at the old one.
+    void HoldFramesUntilResized();
+
     // The context error code of the last OpenGL start, 0 when none.
     int m_error = 0;
 
@@ -68,6 +83,9 @@ private:
     // when the display cannot make one.
     bool RecreateWindowForFormat(CGLWindowDC& dc, int pixelFormat);
     void OnWindowSize(wxSizeEvent& event);
+    void ReleaseHeldFrames();
+    // A frame of the background alone, before the first update.
+    void PaintBackground();
 
     bool m_destroyed = false;
     // The last OpenGL start failed because the window never came on the screen.
@@ -76,4 +94,16 @@ private:
     bool m_painted = false;
     // A paint came that no frame has answered yet.
     bool m_framePending = false;
+    // The first update has come: frames draw the model.
+    bool m_updated = false;
+    // OpenGL was started, or failed to start, by StartOpenGLEarly, and the first update has
+    // not come yet.
+    bool m_openGLStartedEarly = false;
+    bool m_openGLFailedEarly = false;
+    bool m_backgroundPainted = false;
+    // Frames wait for a client size other than the held one.
+    bool m_framesHeld = false;
+    int m_heldWidth = 0;
+    int m_heldHeight = 0;
+    std::unique_ptr<wxTimer> m_holdLimit;
 };

@@ -11,6 +11,7 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WxText.h"
 #include "platform/wgl/GLCanvas.h"
+#include "platform/wgl/StartTrace.h"
 #include "settings/ZephyronPage.h"
 #include "support/StringTable.h"
 #include "ui/ShadowToolBar.h"
@@ -115,6 +116,7 @@ bool CMainFrame::PreCreateWindow(wxPoint& position, wxSize& size)
             position = wxPoint(r.left, r.top);
             size = wxSize(r.right - r.left, r.bottom - r.top);
         }
+        m_askedSize = size;
         return CFrameWnd::PreCreateWindow(position, size);
     }
     // A first start: a good share of the screen's work area, centred, never below the minimum
@@ -134,6 +136,7 @@ bool CMainFrame::PreCreateWindow(wxPoint& position, wxSize& size)
     position = wxPoint(x, y);
     size = wxSize(width, height);
     m_firstStartPosition = position;
+    m_askedSize = size;
     return CFrameWnd::PreCreateWindow(position, size);
 }
 
@@ -180,10 +183,16 @@ int CMainFrame::OnCreate(CCreateContext* context)
     // Under a window manager the first show waits for the manager to tell the frame's border,
     // and the toolkit then lays the window out once at the placeholder size of a pixel or two
     // it has before the manager places it: a menu bar cannot be narrower than its titles and
-    // would be squeezed below that. The bar joins the layout once the window is on the screen,
-    // where the window is never smaller than the bar.
+    // would be squeezed below that. The bar joins the layout once the window has its place
+    // (OnFirstShow).
     GetMenuBar()->Show(false);
     Bind(wxEVT_SHOW, &CMainFrame::OnFirstShow, this);
+    if (StartTraceOn()) {
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            event.Skip();
+            StartTrace("frame: size %d x %d", event.GetSize().x, event.GetSize().y);
+        });
+    }
     UpdateRecentFileMenu();
     const std::vector<wxAcceleratorEntry> keys = GetMainAccelerators();
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
@@ -312,26 +321,46 @@ void CMainFrame::InitialUpdateFrame(CDocument* document, bool makeVisible)
     if (auto* viewerDocument = dynamic_cast<CViewerDoc*>(document))
         viewerDocument->SetSceneTabs(this);
     // GL starts on a window that exists on the screen.
-    if (makeVisible)
+    if (makeVisible) {
+        StartTrace("frame: asked to show");
         Show();
+    }
     if (auto* view = dynamic_cast<CBaseGLView*>(m_pActiveView)) {
         // A view made before the document joins it now.
         if (document && !view->GetDocument())
             document->AddView(view);
         view->OnInitialUpdate();
     }
-    // A window manager may place a new window where it likes (top left, on an empty screen);
-    // once the window is up, a first start asks again for the centre it chose.
-    if (m_firstStartPosition && IsShownOnScreen()) {
-        // The toolkit takes the window for where it asked to be and would ask nothing: asked
-        // for a point beside it first, it sends the request.
-        Move(*m_firstStartPosition + wxPoint(1, 1));
-        Move(*m_firstStartPosition);
-        m_firstStartPosition.reset();
-    }
+    PlaceFirstStart();
     CFrameWnd::InitialUpdateFrame(document, makeVisible);
     // Every open comes here, after the file joined the recent files.
     UpdateRecentFileMenu();
+}
+
+void CMainFrame::BeforeDocumentRead()
+{
+    auto* view = dynamic_cast<CBaseGLView*>(m_pActiveView);
+    if (!view)
+        return;
+    StartTrace("frame: asked to show before the file is read");
+    Show();
+    if (!view->StartOpenGLEarly())
+        return;
+    PlaceFirstStart();
+    view->PaintBackgroundWhenPlaced();
+}
+
+void CMainFrame::PlaceFirstStart()
+{
+    // A window manager may place a new window where it likes (top left, on an empty screen);
+    // once the window is up, a first start asks again for the centre it chose.
+    if (!m_firstStartPosition || !IsShownOnScreen())
+        return;
+    // The toolkit takes the window for where it asked to be and would ask nothing: asked for a
+    // point beside it first, it sends the request.
+    Move(*m_firstStartPosition + wxPoint(1, 1));
+    Move(*m_firstStartPosition);
+    m_firstStartPosition.reset();
 }
 
 void CMainFrame::OnFirstShow(wxShowEvent& event)
@@ -340,7 +369,40 @@ void CMainFrame::OnFirstShow(wxShowEvent& event)
     if (!event.IsShown())
         return;
     Unbind(wxEVT_SHOW, &CMainFrame::OnFirstShow, this);
-    GetMenuBar()->Show();
+    StartTrace("frame: shown at %d x %d", GetSize().x, GetSize().y);
+    // Shown is not yet placed: under a window manager the window is mapped at the placeholder
+    // size it was made at, and the manager's answer with the size asked for comes later. A bar
+    // laid out in the placeholder does not fit, and the toolkit asks for the window at the
+    // bar's size; a manager that hears that request after its own placement keeps it, and the
+    // window stays a strip of menu titles with no room for the view. The bar waits for the
+    // size asked for, or for any other size than the placeholder.
+    if (GetSize() == m_askedSize) {
+        ShowMenuBar();
+        return;
+    }
+    m_shownSize = GetSize();
+    Bind(wxEVT_SIZE, &CMainFrame::OnSizeUntilPlaced, this);
+}
+
+void CMainFrame::OnSizeUntilPlaced(wxSizeEvent& event)
+{
+    event.Skip();
+    if (event.GetSize() == m_shownSize)
+        return;
+    Unbind(wxEVT_SIZE, &CMainFrame::OnSizeUntilPlaced, this);
+    // Not while the toolkit hands out this size: a bar shown inside that layout is given a
+    // height that is not there yet.
+    CallAfter(&CMainFrame::ShowMenuBar);
+}
+
+void CMainFrame::ShowMenuBar()
+{
+    StartTrace("frame: the menu bar joins at %d x %d", GetSize().x, GetSize().y);
+    // The bar takes its height from the view: no frame at the height it had before.
+    if (auto* view = dynamic_cast<CBaseGLView*>(m_pActiveView))
+        view->HoldFramesUntilResized();
+    if (wxMenuBar* bar = GetMenuBar())
+        bar->Show();
 }
 
 void CMainFrame::OnClose()

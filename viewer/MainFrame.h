@@ -77,6 +77,9 @@ protected:
     bool PreCreateWindow(wxPoint& position, wxSize& size) override;
     int OnCreate(CCreateContext* context) override;
     bool OnCreateClient(CCreateContext* context) override;
+    // The window comes on the screen with OpenGL started and the view's background painted,
+    // while the file is read.
+    void BeforeDocumentRead() override;
     void InitialUpdateFrame(CDocument* document, bool makeVisible) override;
     // Keeps the bars, the button size and the placement, then closes.
     void OnClose() override;
@@ -96,6 +99,10 @@ private:
     void OnUpdateCommandUI(wxUpdateUIEvent& event);
     void OnSceneTabSelected(wxCommandEvent& event);
     void OnFirstShow(wxShowEvent& event);
+    void OnSizeUntilPlaced(wxSizeEvent& event);
+    void ShowMenuBar();
+    // A first start's window, shown, asks again for the centre chosen for it.
+    void PlaceFirstStart();
 
     wxAuiManager m_barManager;
     CViewerStatusBar* m_wndStatusBar = nullptr;
@@ -109,4 +116,8 @@ private:
     bool m_bSmallButtons = false;
     // Where a first start (no stored placement) put the window, until it is on screen.
     std::optional<wxPoint> m_firstStartPosition;
+    // The size the window was made at, and the size it was first shown at, until the window
+    // manager places it.
+    wxSize m_askedSize;
+    wxSize m_shownSize;
 };

@@ -21,6 +21,7 @@
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/WxText.h"
 #include "platform/wgl/GLCanvas.h"
+#include "platform/wgl/StartTrace.h"
 #include "scenegraph/SceneGraphEngine.h"
 #include "settings/ShadowInfo.h"
 #include "settings/TextLayoutMeasure.h"
@@ -111,8 +112,10 @@ bool CViewerApp::InitInstance()
     AddDocTemplate(new CSingleDocTemplate(kDocTemplateId, kDocTemplateString, RUNTIME_CLASS(CViewerDoc),
                                           RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CViewerView)));
 
+    StartTrace("app: the document opens");
     if (!ProcessShellCommand(commandLine))
         return false;
+    StartTrace("app: the document is open");
     auto* view = dynamic_cast<CViewerView*>(GetCurrentZphView());
     if (!view || view->m_error != 0)
         return false;
@@ -142,6 +145,7 @@ bool CViewerApp::InitInstance()
     view->MakeCurrent();
     if (!GLConfigUtils::UseHWAccelerationFirstTime())
         CViewerView::UpdateView();
+    StartTrace("app: started");
     return true;
 }
 

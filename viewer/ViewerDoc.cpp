@@ -9,6 +9,7 @@
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/File.h"
 #include "platform/mfc/MessageBox.h"
+#include "platform/wgl/StartTrace.h"
 #include "settings/PageList.h"
 #include "settings/ZephyronPage.h"
 #include "support/NotificationCenter.h"
@@ -98,8 +99,10 @@ bool CViewerDoc::OnNewDocument()
 bool CViewerDoc::OnOpenDocument(const wchar_t* pathName)
 {
     CSuspendUndo unrecorded;
+    StartTrace("document: reads the file");
     if (!CDocument::OnOpenDocument(pathName))
         return false;
+    StartTrace("document: the file is read");
     MakeCurrent();
     GetModel().SetPath(orbisk::utils::GetFileName(pathName, true).c_str());
     ActivateDefaultTool();

@@ -20,10 +20,17 @@
 // count says "not in shadow"); the ratio orbit frame / raw shadow frame follows.
 // Each way runs in a process of its own that starts from the same heap, and reports the memory
 // the read and the first frame took (resident memory over what the process held before the
-// read, per triangle), and the first frame's alone (its peak over what the read left).
-//   build/release/bench/frame/bench_frame [--frames=N] [--models=large,terrain] [--keep=FOLDER]
+// read, per triangle), and the first frame's alone (its peak over what the read left, and what
+// it keeps on the heap, which counts too what it took from pages the read had freed). A raw frame
+// drawn before the read warms GL up: what GL keeps to draw that many triangles (llvmpipe's binned
+// scenes), reported on its own, does not count against the view's first frame.
+//   build/release/bench/frame/bench_frame [--frames=N] [--models=large,terrain] [--roads="A;B"]
+//                                          [--keep=FOLDER]
+// --roads keeps only the ways of drawing named, separated by ";" as the names hold commas (e.g.
+// --roads="immediate;scene graph, profiles"), so that one way can be profiled alone.
 
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -562,6 +569,13 @@ size_t ShadowedPixels(CZphView& view, int eyeVolumeCount)
     }));
 }
 
+// What the heap holds for the program now, whatever the pages the heap keeps but does not use.
+double HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -605,6 +619,12 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     const GLuint list = CompileDisplayList(subject.mesh);
     const double compile = Seconds(start);
 
+    // One raw frame first: GL keeps what it needs to draw this many triangles (llvmpipe's binned
+    // scenes), which the view's frames need as much; measured here, and left out of the view's.
+    const double heapBeforeRaw = HeapInUse();
+    RawFrame(view, list);
+    const double rawHeap = HeapInUse() - heapBeforeRaw;
+
     ResetPeakMemory();
     const double baseline = static_cast<double>(ProcessStatusBytes("VmRSS"));
     auto* model = new CZephyronModel();
@@ -620,6 +640,7 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
         model->Release();
         return false;
     }
+    const double heapAfterRead = HeapInUse();
     SetSceneGraphEnabled(road.sceneGraph);
     view.SetModel(model);
     model->Release();
@@ -633,6 +654,8 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     view.SetViewportRect(0, 0, kWidth, kHeight);
     view.SetCamera(camera, 0.0);
     const double firstFrame = ViewFrame(view);
+    // Resident figures miss what the frame took from heap pages the read had freed.
+    const double frameHeap = HeapInUse() - heapAfterRead;
     const double frameBytes = static_cast<double>(ProcessStatusBytes("VmHWM")) - baseline - readBytes;
     const double drawnBytes = std::max(readPeak, readBytes + frameBytes);
     ShadowLists shadowLists;
@@ -663,6 +686,10 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     std::printf("  read                %8.3f s, %6.0f bytes a triangle\n", readTime, readBytes / triangles);
     std::printf("  first frame         %8.3f s, %6.0f bytes a triangle read and drawn (peak), %.0f drawn\n",
                 firstFrame, drawnBytes / triangles, frameBytes / triangles);
+    std::printf("                                %6.0f bytes a triangle kept on the heap after it\n",
+                frameHeap / triangles);
+    std::printf("  raw first frame                 %6.0f bytes a triangle kept on the heap by GL\n",
+                rawHeap / triangles);
     std::printf("  orbit frame         %8.3f s (median of %d)\n", orbitFrame, frames);
     std::printf("  raw frame           %8.3f s (median of %d)\n", rawFrame, frames);
     if (!rawShadows.empty()) {
@@ -704,6 +731,7 @@ int main(int argc, char** argv)
     int frames = 10;
     std::string keep;
     std::string models = "large,terrain";
+    std::vector<std::string> roadWords;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--frames=", 9) == 0)
             frames = std::max(1, std::atoi(argv[i] + 9));
@@ -711,9 +739,14 @@ int main(int argc, char** argv)
             keep = argv[i] + 7;
         else if (std::strncmp(argv[i], "--models=", 9) == 0)
             models = argv[i] + 9;
+        else if (std::strncmp(argv[i], "--roads=", 8) == 0) {
+            std::stringstream words(argv[i] + 8);
+            for (std::string word; std::getline(words, word, ';');)
+                roadWords.push_back(word);
+        }
         else {
             std::fprintf(stderr,
-                         "usage: bench_frame [--frames=N] [--models=large,terrain] [--keep=FOLDER]\n");
+                         "usage: bench_frame [--frames=N] [--models=large,terrain] [--roads=\"A;B\"] [--keep=FOLDER]\n");
             return 2;
         }
     }
@@ -745,8 +778,14 @@ int main(int argc, char** argv)
                                        Road{"immediate, shadows", false, false, true},
                                        Road{"scene graph, shadows", true, false, true}});
         }
-        for (const Road& road : roads)
+        for (const Road& road : roads) {
+            const std::string roadName = road.name;
+            if (!roadWords.empty() && std::none_of(roadWords.begin(), roadWords.end(), [&](const std::string& w) {
+                    return roadName == w;
+                }))
+                continue;
             ok = InChild([&] { return RunRoad(*subject, road, frames); }) && ok;
+        }
     }
     if (keep.empty())
         std::filesystem::remove_all(folder);

@@ -10,7 +10,10 @@
 //    program): its file holds a million triangles, the tile's among them once, while the view
 //    draws the tile at each of its four placements, 2.2 million triangles; the PLY holds those;
 //  - "terrain": the textured terrain of the test writer (256 x 256 cells, 131,072 triangles,
-//    each face with its own texture coordinates, soft and smooth interior edges).
+//    each face with its own texture coordinates, soft and smooth interior edges);
+//  - "house": the sample house of examples/, a few dozen faces: what the start costs without a
+//    model to speak of. It has no PLY, so the viewer runs alone; it counts as drawn when its
+//    brick and roof colours show.
 //
 // The model is "on the screen" when enough of the display shows model colours: the viewer draws
 // the models green (the terrain's picture is green, some patches brown), f3d is asked to
@@ -18,8 +21,12 @@
 // window is white, and the windows' own chrome (title bars, menus, toolbars) is grey and far
 // smaller than the threshold. --shots=DIR keeps each side's
 // screen at the moment it counted as drawn (PPM), to check what was detected.
-//   build/release/bench/startup/bench_startup [--rounds=N] [--models=1M,terrain] [--shots=DIR]
+//   build/release/bench/startup/bench_startup [--rounds=N] [--models=1M,terrain,house] [--shots=DIR]
 //                                             [--viewer=PATH] [--no-f3d] [--no-window-manager]
+//                                             [--keep=DIR] [--baseline=PATH]
+// --baseline=PATH times a second build of the viewer in the same turns (baseline, viewer, f3d),
+// to compare a change with what it changes.
+// --keep=DIR writes the models into DIR and leaves them there, for starting the viewer by hand.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -163,6 +170,7 @@ struct ScreenCount {
     size_t shown = 0;  // not white
     size_t model = 0;  // model colours
     size_t dark = 0;   // near black
+    size_t warm = 0;   // red and brown: the house's bricks and roof
 };
 
 class Screen {
@@ -186,6 +194,7 @@ public:
                 count.shown += (r & g & b) != 0xFF;
                 count.model += IsModelColour(r, g, b);
                 count.dark += IsDark(r, g, b);
+                count.warm += IsWarm(r, g, b);
                 if (!keep.empty())
                     rgb.insert(rgb.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
             }
@@ -206,6 +215,7 @@ private:
     // frame, and the model's edges are black.
     static bool IsModelColour(int r, int g, int b) { return g > r + 12 && g > b + 12; }
     static bool IsDark(int r, int g, int b) { return std::max({r, g, b}) < 40; }
+    static bool IsWarm(int r, int g, int b) { return r > g + 24 && r > b + 24; }
 
     Display* m_display;
     Window m_root;
@@ -267,9 +277,9 @@ struct Start {
 // Starts the command, watches the screen until the model is drawn, then ends it and waits for
 // the screen to be empty again.
 // black: whether near-black counts as the model's (its edges), for a program whose window shows
-// no black before its first frame.
+// no black before its first frame; warm: the model is the red and brown house.
 Start TimeStart(const std::vector<std::string>& command, OwnDisplay& display, const fs::path& home,
-                bool black, const fs::path& shot)
+                bool black, bool warm, const fs::path& shot)
 {
     Screen screen(display.Get());
     Start start;
@@ -286,7 +296,8 @@ Start TimeStart(const std::vector<std::string>& command, OwnDisplay& display, co
         const double now = Seconds(begin);
         if (start.window < 0 && count.shown > kShownShare * Screen::Pixels())
             start.window = now;
-        if (count.model + (black ? count.dark : 0) > kDrawnShare * Screen::Pixels()) {
+        const size_t model = warm ? count.warm : count.model + (black ? count.dark : 0);
+        if (model > kDrawnShare * Screen::Pixels()) {
             start.drawn = now;
             start.peakAtDrawn = static_cast<double>(ProcessStatusBytes("VmHWM", child.Pid()));
             if (!shot.empty())
@@ -305,7 +316,7 @@ Start TimeStart(const std::vector<std::string>& command, OwnDisplay& display, co
 struct ModelFiles {
     std::string name;
     fs::path zph;
-    fs::path ply;
+    fs::path ply;  // none: the viewer alone
     size_t triangles = 0;
 };
 
@@ -378,6 +389,8 @@ int main(int argc, char** argv)
     fs::path viewer = here / "../../viewer/zephyron-viewer";
     bool withF3d = true;
     bool windowManager = true;
+    fs::path keep;
+    fs::path baseline;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument.starts_with("--rounds="))
@@ -392,10 +405,15 @@ int main(int argc, char** argv)
             withF3d = false;
         else if (argument == "--no-window-manager")
             windowManager = false;
+        else if (argument.starts_with("--keep="))
+            keep = argv[i] + 7;
+        else if (argument.starts_with("--baseline="))
+            baseline = fs::weakly_canonical(argv[i] + 11);
         else {
             std::fprintf(stderr,
-                         "usage: bench_startup [--rounds=N] [--models=1M,terrain] [--shots=DIR] "
-                         "[--viewer=PATH] [--no-f3d] [--no-window-manager]\n");
+                         "usage: bench_startup [--rounds=N] [--models=1M,terrain,house] [--shots=DIR] "
+                         "[--viewer=PATH] [--no-f3d] [--no-window-manager] [--keep=DIR] "
+                         "[--baseline=PATH]\n");
             return 2;
         }
     }
@@ -410,7 +428,8 @@ int main(int argc, char** argv)
     if (!shots.empty())
         fs::create_directories(shots);
 
-    const fs::path folder = fs::temp_directory_path() / ("zph-bench-startup-" + std::to_string(getpid()));
+    const fs::path folder =
+        keep.empty() ? fs::temp_directory_path() / ("zph-bench-startup-" + std::to_string(getpid())) : keep;
     const fs::path home = folder / "home";
     fs::create_directories(home);
     std::vector<ModelFiles> files;
@@ -422,40 +441,53 @@ int main(int argc, char** argv)
         } else if (name == "1M") {
             if (auto million = WriteMillion(folder, fs::weakly_canonical(here / "../model/bench_model")))
                 files.push_back(*million);
+        } else if (name == "house") {
+            files.push_back({"house", fs::path(ZPH_EXAMPLES_DIR) / "house.zph", fs::path(), 0});
         } else {
-            std::fprintf(stderr, "unknown model %s (1M, terrain)\n", name.c_str());
+            std::fprintf(stderr, "unknown model %s (1M, terrain, house)\n", name.c_str());
         }
     }
 
     OwnDisplay display(windowManager);
     if (!display.Get()) {
         std::fprintf(stderr, "no Xvfb display\n");
-        fs::remove_all(folder);
+        if (keep.empty())
+            fs::remove_all(folder);
         return 1;
     }
     std::printf("display %s %dx%d%s, %d rounds\n", display.Name().c_str(), kScreenWidth, kScreenHeight,
                 display.WithWindowManager() ? " with openbox" : " without a window manager", rounds);
 
     for (const ModelFiles& model : files) {
-        std::printf("\n%s: %zu triangles drawn, model file %.1f MB, PLY %.1f MB\n", model.name.c_str(),
-                    model.triangles, fs::file_size(model.zph) / 1e6, fs::file_size(model.ply) / 1e6);
+        if (model.ply.empty())
+            std::printf("\n%s: model file %.3f MB\n", model.name.c_str(), fs::file_size(model.zph) / 1e6);
+        else
+            std::printf("\n%s: %zu triangles drawn, model file %.1f MB, PLY %.1f MB\n", model.name.c_str(),
+                        model.triangles, fs::file_size(model.zph) / 1e6, fs::file_size(model.ply) / 1e6);
+        const bool warm = model.name == "house";
         Side ours{"viewer", {}};
+        Side before{"baseline", {}};
         Side theirs{"f3d", {}};
         for (int round = 0; round < rounds; ++round) {
             const bool keep = round == 0 && !shots.empty();
-            ours.starts.push_back(TimeStart({viewer.string(), model.zph.string()}, display, home, true,
+            if (!baseline.empty())
+                before.starts.push_back(TimeStart({baseline.string(), model.zph.string()}, display, home, !warm,
+                                                  warm, fs::path()));
+            ours.starts.push_back(TimeStart({viewer.string(), model.zph.string()}, display, home, !warm, warm,
                                             keep ? shots / (model.name + "-viewer.ppm") : fs::path()));
-            if (f3d) {
+            if (f3d && !model.ply.empty()) {
                 theirs.starts.push_back(TimeStart(
                     {f3d->string(), "--resolution=1280,800", "--up=+Z", "--camera-elevation-angle=30",
                      "--color=0.35,0.6,0.25", "--bg-color=0.9,0.9,0.95", model.ply.string()},
-                    display, home, false, keep ? shots / (model.name + "-f3d.ppm") : fs::path()));
+                    display, home, false, false, keep ? shots / (model.name + "-f3d.ppm") : fs::path()));
             }
         }
         std::printf("  %-8s %9s %9s %13s %13s   (medians of %d)\n", "side", "window s", "drawn s",
                     "peak MB drawn", "peak MB +1 s", rounds);
+        if (!baseline.empty())
+            PrintSide(before);
         PrintSide(ours);
-        if (f3d) {
+        if (f3d && !model.ply.empty()) {
             PrintSide(theirs);
             auto drawnMedian = [](const Side& side, auto field) {
                 std::vector<double> values;
@@ -472,6 +504,9 @@ int main(int argc, char** argv)
                             drawnMedian(ours, &Start::peakAfter) / theirPeak);
         }
     }
-    fs::remove_all(folder);
+    if (keep.empty())
+        fs::remove_all(folder);
+    else
+        fs::remove_all(home);
     return 0;
 }

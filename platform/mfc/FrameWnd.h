@@ -29,6 +29,9 @@ public:
     // The active view's document.
     CDocument* GetActiveDocument() const;
 
+    // The document is about to read its file into this frame, made for it: a frame may show
+    // now, so that its window is up while the file is read. Nothing by default.
+    virtual void BeforeDocumentRead() {}
     // Shows the frame, then gives the views their first update.
     virtual void InitialUpdateFrame(CDocument* document, bool makeVisible);
     // "<document title> - <application title>"; the document title is the file name of its

@@ -182,6 +182,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const wchar_t* pathName)
     }
 
     CDocument* document = m_document.get();
+    if (createdFrame && pathName)
+        m_frame->BeforeDocumentRead();
     if (!pathName) {
         if (!document->OnNewDocument()) {
             if (createdFrame)

@@ -1,6 +1,7 @@
 #include "platform/wgl/GLCanvas.h"
 
 #include "platform/wgl/GLCurrentBinding.h"
+#include "platform/wgl/StartTrace.h"
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
@@ -32,7 +33,24 @@ wxGLAttributes CGLCanvas::AttributesFor(const GLPixelFormat& format)
 
 CGLCanvas::CGLCanvas(wxWindow* parent, wxWindowID id, const wxGLAttributes& attributes)
     : wxGLCanvas(parent, attributes, id), m_context(this)
-{}
+{
+    if (!StartTraceOn())
+        return;
+    StartTrace("canvas %p made", static_cast<void*>(this));
+    Bind(wxEVT_CREATE, [this](wxWindowCreateEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == this)
+            StartTrace("canvas %p: X window made (on screen %d)", static_cast<void*>(this), IsOnScreen());
+    });
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        StartTrace("canvas %p: shown %d (on screen %d)", static_cast<void*>(this), event.IsShown(), IsOnScreen());
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        StartTrace("canvas %p: size %d x %d", static_cast<void*>(this), event.GetSize().x, event.GetSize().y);
+    });
+}
 
 bool CGLCanvas::IsOnScreen() const
 {
@@ -44,10 +62,26 @@ bool CGLCanvas::WaitUntilOnScreen(std::chrono::milliseconds timeout)
     if (IsOnScreen())
         return true;
     // No event brings up a window that nobody asked to show.
-    for (const wxWindow* window = this; window; window = window->GetParent())
-        if (!window->IsShown())
+    for (const wxWindow* window = this; window; window = window->GetParent()) {
+        if (!window->IsShown()) {
+            StartTrace("canvas %p: not waited for, a window is not asked to show", static_cast<void*>(this));
             return false;
-    // Before the application's loop runs (during start-up) a loop of our own dispatches.
+        }
+    }
+    StartTrace("canvas %p: waits to be on screen (X window %d)", static_cast<void*>(this), GetXWindow() != 0);
+    if (!DispatchUntil([this] { return IsOnScreen(); }, timeout)) {
+        StartTrace("canvas %p: not on screen in time (X window %d, shown on screen %d)", static_cast<void*>(this),
+                   GetXWindow() != 0, IsShownOnScreen());
+        return false;
+    }
+    StartTrace("canvas %p: on screen, %d x %d", static_cast<void*>(this), GetClientSize().x, GetClientSize().y);
+    return true;
+}
+
+bool CGLCanvas::DispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    if (done())
+        return true;
     std::unique_ptr<wxEventLoopBase> ownLoop;
     std::optional<wxEventLoopActivator> activation;
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
@@ -59,7 +93,7 @@ bool CGLCanvas::WaitUntilOnScreen(std::chrono::milliseconds timeout)
     if (!loop)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!IsOnScreen()) {
+    while (!done()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -67,21 +101,33 @@ bool CGLCanvas::WaitUntilOnScreen(std::chrono::milliseconds timeout)
         // Waits for the next event (the window manager's answer, the window's realisation and
         // mapping) rather than polling; the bound only keeps the deadline.
         loop->DispatchTimeout(static_cast<unsigned long>(std::min<long long>(left.count(), 50)));
+        // What handlers left for later (CallAfter) runs too, as the application's loop would
+        // run it before its idle time.
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
     }
     return true;
 }
 
 bool CGLCanvas::MakeCurrent()
 {
-    if (!IsOnScreen())
+    if (!IsOnScreen()) {
+        StartTrace("canvas %p: not made current, not on screen", static_cast<void*>(this));
         return false;
+    }
     CGLCurrentBinding::ReleaseEgl();
-    return m_context.SetCurrent(*this);
+    const bool current = m_context.SetCurrent(*this);
+    if (!current)
+        StartTrace("canvas %p: not made current", static_cast<void*>(this));
+    return current;
 }
 
 bool CGLCanvas::SwapBuffers()
 {
     m_surfaceSize = GetClientSize();
+    if (StartTraceOn() && m_swaps < kTracedSwaps)
+        StartTrace("canvas %p: swap %d at %d x %d", static_cast<void*>(this), ++m_swaps, m_surfaceSize.x,
+                   m_surfaceSize.y);
     return wxGLCanvas::SwapBuffers();
 }
 

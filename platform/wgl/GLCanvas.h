@@ -5,6 +5,7 @@
 #include <wx/glcanvas.h>
 
 #include <chrono>
+#include <functional>
 
 // A wxGLCanvas (GLX) together with its own GL context: the window surface that views draw
 // on with legacy OpenGL. Double-buffered; draw, read back from GL_BACK if needed, then
@@ -25,6 +26,9 @@ public:
     // the timeout (a display that never maps it), and at once for a window that it or one of
     // its parents was not asked to show.
     bool WaitUntilOnScreen(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Runs the toolkit's events until done says so; false when it did not within the timeout.
+    // Before the application's loop runs (during start-up) a loop of its own dispatches.
+    static bool DispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     // Releases a current EGL context first (see CGLCurrentBinding). False, and nothing made
     // current, while the canvas is not on screen.
@@ -44,4 +48,7 @@ private:
     wxGLContext m_context;
     // The client size at the last swap; none before the first.
     wxSize m_surfaceSize{-1, -1};
+    // Swaps told in the start trace: the first few.
+    static constexpr int kTracedSwaps = 5;
+    int m_swaps = 0;
 };

@@ -1,6 +1,8 @@
 #include "scenegraph/engine/GeometryAttr.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -26,8 +28,24 @@ int igVertexFormat::getTextureCoordinateType() const
     }
 }
 
+igIndexArray::~igIndexArray()
+{
+    Attrs::igDeferBufferDelete(m_buffer, m_bufferContext);
+}
+
+void igIndexArray::unbuffer()
+{
+    Attrs::igDeferBufferDelete(m_buffer, m_bufferContext);
+    m_buffer = 0;
+    if (m_bufferedCount >= 0)
+        m_indices.clear();
+    m_bufferedCount = -1;
+    m_maxKnown = false;
+}
+
 void igIndexArray::setIndices(const uint32_t* indices, int count)
 {
+    unbuffer();
     if (!indices || count <= 0) {
         m_indices.clear();
         return;
@@ -35,9 +53,19 @@ void igIndexArray::setIndices(const uint32_t* indices, int count)
     m_indices.assign(indices, indices + count);
 }
 
+void igIndexArray::adopt(std::vector<uint32_t>&& indices)
+{
+    unbuffer();
+    m_indices = std::move(indices);
+}
+
 uint32_t igIndexArray::getMaxIndex() const
 {
-    return m_indices.empty() ? 0 : *std::max_element(m_indices.begin(), m_indices.end());
+    if (!m_maxKnown) {
+        m_max = m_indices.empty() ? 0 : *std::max_element(m_indices.begin(), m_indices.end());
+        m_maxKnown = true;
+    }
+    return m_max;
 }
 
 }  // namespace Gap::Gfx
@@ -46,10 +74,62 @@ namespace Gap::Attrs {
 
 IG_DEFINE_META(igGeometryAttr, igAttr)
 
+float igPackNormal(const float normal[3])
+{
+    int8_t bytes[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        bytes[i] = static_cast<int8_t>(std::lround(std::clamp(normal[i], -1.0f, 1.0f) * 127.0f));
+    float packed = 0.0f;
+    std::memcpy(&packed, bytes, sizeof(packed));
+    return packed;
+}
+
+Math::igVec3f igUnpackNormal(float packed)
+{
+    int8_t bytes[4];
+    std::memcpy(bytes, &packed, sizeof(bytes));
+    return {bytes[0] / 127.0f, bytes[1] / 127.0f, bytes[2] / 127.0f};
+}
+
+igGeometryAttr::~igGeometryAttr()
+{
+    igDeferBufferDelete(m_buffer, m_bufferContext);
+}
+
+void igGeometryAttr::dropBuffer()
+{
+    igDeferBufferDelete(m_buffer, m_bufferContext);
+    m_buffer = 0;
+    m_buffered = false;
+}
+
+void igGeometryAttr::releaseVertices()
+{
+    m_bufferedBound.makeEmpty();
+    if (!m_mirror && !m_shared) {
+        for (int i = 0; i < m_vertexCount; ++i) {
+            const float* v = vertex(i);
+            m_bufferedBound.extend(Math::igVec3f(v[0], v[1], v[2]));
+        }
+    }
+    std::vector<float>().swap(m_vertices);
+    m_buffered = true;
+}
+
+void igGeometryAttr::readFloats(size_t first, int count, float* out) const
+{
+    if (m_buffered) {
+        readBufferFloats(first, count, out);
+        return;
+    }
+    std::copy_n(m_vertices.data() + first, count, out);
+}
+
 bool igGeometryAttr::configure(const Gfx::igVertexFormat& format, int vertexCount)
 {
     if (vertexCount < 0)
         return false;
+    dropBuffer();
     m_mirror = nullptr;
     m_shared = nullptr;
     m_format = format;
@@ -66,6 +146,7 @@ bool igGeometryAttr::adopt(const Gfx::igVertexFormat& format, std::vector<float>
     const size_t count = vertices.size() / stride;
     if (vertices.size() % stride != 0 || count > static_cast<size_t>(std::numeric_limits<int>::max()))
         return false;
+    dropBuffer();
     m_mirror = nullptr;
     m_shared = nullptr;
     m_format = format;
@@ -85,11 +166,13 @@ bool igGeometryAttr::mirror(igGeometryAttr* source, int textureType, std::vector
     const size_t components = static_cast<size_t>(format.getTextureCoordinateComponents());
     if (textureCoordinates.size() != static_cast<size_t>(source->m_vertexCount) * components)
         return false;
+    dropBuffer();
     m_mirror = source;
     m_shared = nullptr;
     m_format = format;
     m_vertexCount = source->m_vertexCount;
     m_vertices = std::move(textureCoordinates);
+    m_indices = source->m_indices;
     return true;
 }
 
@@ -97,6 +180,7 @@ bool igGeometryAttr::share(igGeometryAttr* source)
 {
     if (!source || source == this || source->m_mirror || source->m_shared)
         return false;
+    dropBuffer();
     m_mirror = nullptr;
     m_shared = source;
     m_format = source->m_format;
@@ -108,7 +192,7 @@ bool igGeometryAttr::share(igGeometryAttr* source)
 
 void igGeometryAttr::setPosition(int index, const Math::igVec3f& position)
 {
-    if (!isVertex(index) || m_mirror || m_shared)
+    if (!isVertex(index) || m_mirror || m_shared || m_buffered)
         return;
     std::copy_n(position._data, 3, vertex(index));
 }
@@ -121,13 +205,14 @@ Math::igVec3f igGeometryAttr::getPosition(int index) const
         return m_mirror->getPosition(index);
     if (m_shared)
         return m_shared->getPosition(index);
-    const float* v = vertex(index);
-    return {v[0], v[1], v[2]};
+    Math::igVec3f v;
+    readFloats(static_cast<size_t>(index) * getStrideFloats(), 3, v._data);
+    return v;
 }
 
 void igGeometryAttr::setPositions(int first, const float* xyz, int count)
 {
-    if (!xyz || first < 0 || m_mirror || m_shared)
+    if (!xyz || first < 0 || m_mirror || m_shared || m_buffered)
         return;
     const int end = std::min(m_vertexCount, first + std::max(count, 0));
     for (int i = first; i < end; ++i, xyz += 3)
@@ -136,9 +221,12 @@ void igGeometryAttr::setPositions(int first, const float* xyz, int count)
 
 void igGeometryAttr::setNormal(int index, const Math::igVec3f& normal)
 {
-    if (!isVertex(index) || !m_format.hasNormals() || m_mirror || m_shared)
+    if (!isVertex(index) || !m_format.hasNormals() || m_mirror || m_shared || m_buffered)
         return;
-    std::copy_n(normal._data, 3, vertex(index) + getNormalOffset());
+    if (m_format.hasPackedNormals())
+        vertex(index)[getNormalOffset()] = igPackNormal(normal._data);
+    else
+        std::copy_n(normal._data, 3, vertex(index) + getNormalOffset());
 }
 
 Math::igVec3f igGeometryAttr::getNormal(int index) const
@@ -151,8 +239,14 @@ Math::igVec3f igGeometryAttr::getNormal(int index) const
     }
     if (m_shared)
         return m_shared->getNormal(index);
-    const float* n = vertex(index) + getNormalOffset();
-    return {n[0], n[1], n[2]};
+    Math::igVec3f n;
+    if (m_format.hasPackedNormals()) {
+        float packed = 0.0f;
+        readFloats(static_cast<size_t>(index) * getStrideFloats() + getNormalOffset(), 1, &packed);
+        return igUnpackNormal(packed);
+    }
+    readFloats(static_cast<size_t>(index) * getStrideFloats() + getNormalOffset(), 3, n._data);
+    return n;
 }
 
 void igGeometryAttr::setTextureCoordinate(int index, float s, float t)
@@ -162,9 +256,9 @@ void igGeometryAttr::setTextureCoordinate(int index, float s, float t)
 
 void igGeometryAttr::setTextureCoordinate(int index, const Math::igVec4f& stq)
 {
-    if (!isVertex(index) || !m_format.hasTextureCoordinates() || m_shared)
+    if (!isVertex(index) || !m_format.hasTextureCoordinates() || m_shared || m_buffered)
         return;
-    std::copy_n(stq._data, m_format.getTextureCoordinateComponents(), textureCoordinate(index));
+    std::copy_n(stq._data, m_format.getTextureCoordinateComponents(), m_vertices.data() + textureCoordinateAt(index));
 }
 
 Math::igVec4f igGeometryAttr::getTextureCoordinate(int index) const
@@ -174,7 +268,7 @@ Math::igVec4f igGeometryAttr::getTextureCoordinate(int index) const
         return result;
     if (m_shared)
         return m_shared->getTextureCoordinate(index);
-    std::copy_n(textureCoordinate(index), m_format.getTextureCoordinateComponents(), result._data);
+    readFloats(textureCoordinateAt(index), m_format.getTextureCoordinateComponents(), result._data);
     return result;
 }
 
@@ -239,6 +333,13 @@ bool igGeometryAttr::extendBound(Math::igAABox& box) const
         return m_mirror->extendBound(box);
     if (m_shared)
         return m_shared->extendBound(box);
+    if (m_buffered) {
+        if (!m_bufferedBound.isEmpty()) {
+            box.extend(m_bufferedBound._min);
+            box.extend(m_bufferedBound._max);
+        }
+        return true;
+    }
     for (int i = 0; i < m_vertexCount; ++i) {
         const float* v = vertex(i);
         box.extend(Math::igVec3f(v[0], v[1], v[2]));

@@ -4,8 +4,16 @@
 //
 // Vertices are interleaved in one float array, per vertex the position (x, y, z), then the normal
 // (x, y, z) when the format has normals, then the texture coordinate (s, t or s, t, r, q) when it
-// has one. getData(), getStrideBytes() and the component offsets feed glVertexPointer,
+// has one. A packed normal takes one float's four bytes instead of three floats: x, y and z as
+// signed bytes (-127 .. 127 for -1 .. 1, as GL reads GL_BYTE normals), then a zero byte, which
+// keeps the four bytes a finite float. getData(), getStrideBytes() and the component offsets feed glVertexPointer,
 // glNormalPointer and glTexCoordPointer directly.
+//
+// Arrays marked static never change once drawn: they are drawn from GL buffers filled on their
+// first draw, so that GL does not take in a copy of them at every draw, and from then on they are
+// kept only there (the getters read them back from the buffer, with its context current). Those
+// buffers belong to the context of the replay that first drew them; after their array dies they
+// are deleted at a later replay of that context.
 
 #include <cstdint>
 #include <vector>
@@ -29,6 +37,9 @@ public:
 
     void setNormals(bool normals) { m_normals = normals; }
     bool hasNormals() const { return m_normals; }
+    // Normals packed in one float each (see above), for large arrays whose normals need no more.
+    void setPackedNormals(bool packed) { m_packedNormals = packed; }
+    bool hasPackedNormals() const { return m_normals && m_packedNormals; }
     // One set of the type; false, and unchanged, for another type.
     bool setTextureCoordinates(int type);
     void clearTextureCoordinates() { m_textureComponents = 0; }
@@ -41,13 +52,16 @@ public:
     // Offsets in floats from the start of a vertex; -1 for what the format lacks.
     static constexpr int getPositionOffset() { return 0; }
     int getNormalOffset() const { return m_normals ? 3 : -1; }
-    int getTextureCoordinateOffset() const { return m_textureComponents ? (m_normals ? 6 : 3) : -1; }
-    int getFloatsPerVertex() const { return 3 + (m_normals ? 3 : 0) + m_textureComponents; }
+    int getTextureCoordinateOffset() const { return m_textureComponents ? 3 + getNormalFloats() : -1; }
+    int getFloatsPerVertex() const { return 3 + getNormalFloats() + m_textureComponents; }
 
     bool operator==(const igVertexFormat&) const = default;
 
 private:
+    int getNormalFloats() const { return !m_normals ? 0 : m_packedNormals ? 1 : 3; }
+
     bool m_normals = false;
+    bool m_packedNormals = false;
     int m_textureComponents = 0;
 };
 
@@ -55,20 +69,58 @@ private:
 class igIndexArray : public Core::igObject {
     IG_DECLARE_META(igIndexArray)
 public:
-    // New entries are 0.
-    void setCount(int count) { m_indices.resize(count < 0 ? 0 : static_cast<size_t>(count)); }
-    int getCount() const { return static_cast<int>(m_indices.size()); }
-    void set(int index, uint32_t value) { m_indices[static_cast<size_t>(index)] = value; }
-    uint32_t get(int index) const { return m_indices[static_cast<size_t>(index)]; }
+    ~igIndexArray() override;
+    // Indices that will not change: drawn from a GL buffer (see above).
+    void setStatic(bool on) { m_static = on; }
+    bool isStatic() const { return m_static; }
+    // The GL buffer of static indices bound as the element array, made and filled when missing;
+    // 0, and nothing bound, for indices that are not static or none.
+    uint32_t bindBuffer() const;
+
+    // New entries are 0 (all of them once the indices were kept only in their buffer).
+    void setCount(int count)
+    {
+        unbuffer();
+        m_indices.resize(count < 0 ? 0 : static_cast<size_t>(count));
+        m_maxKnown = false;
+    }
+    int getCount() const { return m_bufferedCount >= 0 ? m_bufferedCount : static_cast<int>(m_indices.size()); }
+    void set(int index, uint32_t value)
+    {
+        if (m_bufferedCount >= 0)
+            return;
+        m_indices[static_cast<size_t>(index)] = value;
+        m_maxKnown = false;
+    }
+    uint32_t get(int index) const;
     // Replaces the whole array.
     void setIndices(const uint32_t* indices, int count);
-    // The largest index, for checking against a vertex count; 0 when empty.
+    // Takes a whole array built elsewhere without copying it.
+    void adopt(std::vector<uint32_t>&& indices);
+    // The largest index, for checking against a vertex count; 0 when empty. Kept until the
+    // indices may have changed, so that drawing a large static array does not scan it each time.
     uint32_t getMaxIndex() const;
-    uint32_t* data() { return m_indices.data(); }
+    // Writable: the largest index is found again afterwards. Null once the indices are kept
+    // only in their buffer.
+    uint32_t* data()
+    {
+        m_maxKnown = false;
+        return m_indices.data();
+    }
     const uint32_t* data() const { return m_indices.data(); }
 
 private:
+    // Drops the buffer; indices kept only there are gone.
+    void unbuffer();
+
     std::vector<uint32_t> m_indices;
+    mutable uint32_t m_max = 0;
+    mutable bool m_maxKnown = false;
+    bool m_static = false;
+    mutable uint32_t m_buffer = 0;
+    mutable const void* m_bufferContext = nullptr;
+    // The count once the indices are kept only in their buffer; -1 while the array holds them.
+    mutable int m_bufferedCount = -1;
 };
 
 }  // namespace Gap::Gfx
@@ -91,6 +143,17 @@ enum igPrimitiveType : int {
 class igGeometryAttr : public igAttr {
     IG_DECLARE_META(igGeometryAttr)
 public:
+    ~igGeometryAttr() override;
+    // Vertices (a mirror's: its texture coordinates) that will not change once drawn: drawn from a
+    // GL buffer (see above). keepArray: the array stays here too, for callers that read it through
+    // getData every frame.
+    void setStatic(bool on, bool keepArray = false)
+    {
+        m_static = on;
+        m_keepArray = keepArray;
+    }
+    bool isStatic() const { return m_static; }
+
     // Replaces the vertices with vertexCount zeroed ones of the format, in one array; the
     // primitives, strip lengths and index array are kept. False, and unchanged, for a negative
     // count.
@@ -105,8 +168,9 @@ public:
     // its texture coordinates (two or four a vertex, by the type, as the source has vertices;
     // none for kNoTextureCoordinates, the back of faces drawn without a texture).
     // Drawn, it lights its triangles with GL's two-sided lighting, which reverses the normals of
-    // the back-facing triangles that are the only ones a back side shows. The source's vertices
-    // must not change afterwards. False, and unchanged, for a null source, a source without
+    // the back-facing triangles that are the only ones a back side shows. It takes the source's
+    // index array too, so that both sides draw the same triangles. The source's vertices must not
+    // change afterwards. False, and unchanged, for a null source, a source without
     // normals or one that mirrors another, an unknown type or a wrong number of coordinates.
     bool mirror(igGeometryAttr* source, int textureType, std::vector<float>&& textureCoordinates);
     // Null unless this attribute mirrors another.
@@ -138,7 +202,8 @@ public:
     Math::igVec4f getTextureCoordinate(int vertex) const;
 
     // The interleaved array: getVertexCount() x getStrideFloats() floats. A mirror or a sharing
-    // attribute holds no such array: read its vertices through the getters above.
+    // attribute holds no such array, nor a static one once drawn: read their vertices through the
+    // getters above.
     float* getData() { return m_vertices.data(); }
     const float* getData() const { return m_vertices.data(); }
     int getStrideFloats() const { return m_format.getFloatsPerVertex(); }
@@ -187,16 +252,19 @@ private:
         return m_vertices.data() + static_cast<size_t>(index) * getStrideFloats();
     }
     bool isVertex(int index) const { return index >= 0 && index < m_vertexCount; }
-    // Where a vertex's texture coordinate lies: in the vertex, or a mirror's own array.
-    float* textureCoordinate(int index)
+    // Where a vertex's texture coordinate lies in this attribute's floats: in the vertex, or in a
+    // mirror's own array.
+    size_t textureCoordinateAt(int index) const
     {
-        return m_mirror ? m_vertices.data() + static_cast<size_t>(index) * m_format.getTextureCoordinateComponents()
-                        : vertex(index) + getTextureCoordinateOffset();
+        return m_mirror ? static_cast<size_t>(index) * m_format.getTextureCoordinateComponents()
+                        : static_cast<size_t>(index) * getStrideFloats() + getTextureCoordinateOffset();
     }
-    const float* textureCoordinate(int index) const
-    {
-        return const_cast<igGeometryAttr*>(this)->textureCoordinate(index);
-    }
+    // count of this attribute's own floats from first on, from the array or, once the array is kept
+    // only in its buffer, from the buffer.
+    void readFloats(size_t first, int count, float* out) const;
+    void readBufferFloats(size_t first, int count, float* out) const;
+    // Kept only in the buffer: the array is freed (the bound of its positions kept).
+    void releaseVertices();
 
     Gfx::igVertexFormat m_format;
     int m_vertexCount = 0;
@@ -210,6 +278,37 @@ private:
     Core::igRef<igGeometryAttr> m_mirror;
     // The attribute whose vertices this one's primitives take; m_vertices is then empty.
     Core::igRef<igGeometryAttr> m_shared;
+    bool m_static = false;
+    bool m_keepArray = false;
+    mutable uint32_t m_buffer = 0;
+    mutable const void* m_bufferContext = nullptr;
+    // Set once the vertices are kept only in the buffer; m_vertices is then empty.
+    bool m_buffered = false;
+    Math::igAABox m_bufferedBound;
+
+    // Binds the GL buffer of static vertices, made and filled when missing, and answers where
+    // their array starts for the pointer calls: the buffer's start, or the array itself (with no
+    // buffer bound) when not static.
+    const float* bindVertices() const;
+    // New vertices: the buffer of the old ones goes.
+    void dropBuffer();
 };
+
+// GL buffers belong to the context they were made in, and the names of two contexts can be
+// alike. A replay names its scene's context (its visual context) while it runs: buffers are made
+// for that context, and those handed over for deletion are deleted only by a replay of theirs.
+// Outside a replay the context is null.
+void igSetReplayContext(const void* context);
+const void* igGetReplayContext();
+// A unit normal packed in one float's bytes, and back (see the top of this file).
+float igPackNormal(const float normal[3]);
+Math::igVec3f igUnpackNormal(float packed);
+
+// Hands a buffer of the context over to be deleted at its next replay.
+void igDeferBufferDelete(uint32_t buffer, const void* context);
+// Deletes the handed-over buffers of the replaying context.
+void igDeleteDeferredBuffers();
+// The context is gone, and its buffers with it: none of them is to be deleted any more.
+void igForgetDeferredBuffers(const void* context);
 
 }  // namespace Gap::Attrs

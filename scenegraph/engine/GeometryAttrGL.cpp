@@ -1,6 +1,12 @@
-// Drawing geometry attributes through GL vertex arrays.
+// Drawing geometry attributes through GL vertex arrays, static ones from GL buffers (OpenGL 1.5;
+// the engine's target asks for the prototypes of glext.h).
 
 #include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "scenegraph/engine/GeometryAttr.h"
 
@@ -27,7 +33,61 @@ void SetArray(GLenum array, bool on)
         glDisableClientState(array);
 }
 
+// Binds the buffer, first made for the replaying context and filled with the bytes when there is
+// none yet; 0 when GL gives no buffer (the array is then drawn as it is).
+GLuint BindStaticBuffer(GLenum target, uint32_t& buffer, const void*& context, const void* bytes, size_t size)
+{
+    if (buffer == 0 && size > 0) {
+        GLuint made = 0;
+        glGenBuffers(1, &made);
+        if (made == 0)
+            return 0;
+        glBindBuffer(target, made);
+        glBufferData(target, static_cast<GLsizeiptr>(size), bytes, GL_STATIC_DRAW);
+        buffer = made;
+        context = igGetReplayContext();
+        return made;
+    }
+    glBindBuffer(target, buffer);
+    return buffer;
+}
+
+// Where the floats from first on lie: in the array, or (no array: a buffer is bound) at that offset
+// into the bound buffer.
+const void* FloatsAt(const float* array, int first)
+{
+    if (array)
+        return array + first;
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * sizeof(float));
+}
+
 }  // namespace
+
+const float* igGeometryAttr::bindVertices() const
+{
+    if (m_static && (m_buffered || !m_vertices.empty())) {
+        const bool made = m_buffer == 0;
+        if (BindStaticBuffer(GL_ARRAY_BUFFER, m_buffer, m_bufferContext, m_vertices.data(), m_vertices.size() * sizeof(float)) != 0) {
+            // The array is drawn from the buffer from now on: the copy here is freed.
+            if (made && !m_keepArray)
+                const_cast<igGeometryAttr*>(this)->releaseVertices();
+            return nullptr;
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return m_vertices.data();
+}
+
+void igGeometryAttr::readBufferFloats(size_t first, int count, float* out) const
+{
+    std::fill_n(out, count, 0.0f);
+    if (m_buffer == 0 || count <= 0)
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+    glGetBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(float)),
+                       static_cast<GLsizeiptr>(count * sizeof(float)), out);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
 
 void igGeometryAttr::draw() const
 {
@@ -36,25 +96,27 @@ void igGeometryAttr::draw() const
     // A mirror's positions and normals are its source's, its texture coordinates its own; a
     // sharing attribute's vertices are all its source's.
     const igGeometryAttr& shared = m_mirror ? *m_mirror : m_shared ? *m_shared : *this;
-    const float* data = shared.m_vertices.data();
+    const float* data = shared.bindVertices();
     const GLsizei stride = shared.getStrideBytes();
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, stride, data);
+    glVertexPointer(3, GL_FLOAT, stride, FloatsAt(data, 0));
     SetArray(GL_NORMAL_ARRAY, shared.getNormalOffset() >= 0);
     if (shared.getNormalOffset() >= 0)
-        glNormalPointer(GL_FLOAT, stride, data + shared.getNormalOffset());
+        glNormalPointer(shared.getVertexFormat().hasPackedNormals() ? GL_BYTE : GL_FLOAT, stride,
+                        FloatsAt(data, shared.getNormalOffset()));
     const int texture = m_format.getTextureCoordinateComponents();
     SetArray(GL_TEXTURE_COORD_ARRAY, texture > 0);
     if (texture > 0) {
         if (m_mirror)
-            glTexCoordPointer(texture, GL_FLOAT, 0, m_vertices.data());
+            glTexCoordPointer(texture, GL_FLOAT, 0, FloatsAt(bindVertices(), 0));
         else
-            glTexCoordPointer(texture, GL_FLOAT, stride, data + shared.getTextureCoordinateOffset());
+            glTexCoordPointer(texture, GL_FLOAT, stride, FloatsAt(data, shared.getTextureCoordinateOffset()));
     }
     // The shared normals face the other way: two-sided lighting reverses them for the
     // back-facing triangles, the ones this side shows. Nothing else draws with it on.
     if (m_mirror)
         glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     drawPrimitives();
     if (m_mirror)
         glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
@@ -63,23 +125,67 @@ void igGeometryAttr::draw() const
 void igGeometryAttr::drawPrimitives() const
 {
     const GLenum mode = ModeOf(m_primitiveType);
-    const uint32_t* indices = m_indices ? m_indices->data() : nullptr;
+    const Gfx::igIndexArray* indexArray = m_indices.get();
+    // Static indices are drawn from their buffer: the pointers become offsets into it.
+    const bool buffered = indexArray && indexArray->getCount() > 0 && indexArray->bindBuffer() != 0;
+    const uint32_t* indices = indexArray && !buffered ? indexArray->data() : nullptr;
+    const bool indexed = buffered || indices;
+    auto at = [&](GLint first) -> const void* {
+        return buffered ? reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t))
+                        : static_cast<const void*>(indices + first);
+    };
     if (m_primitiveType == kPrimitiveLineStrips || m_primitiveType == kPrimitiveTriangleStrips) {
         GLint first = 0;
         for (int length : m_stripLengths) {
-            if (indices)
-                glDrawElements(mode, length, GL_UNSIGNED_INT, indices + first);
+            if (indexed)
+                glDrawElements(mode, length, GL_UNSIGNED_INT, at(first));
             else
                 glDrawArrays(mode, first, length);
             first += length;
         }
-        return;
+    } else {
+        const auto count = static_cast<GLsizei>(getElementCount());
+        if (indexed)
+            glDrawElements(mode, count, GL_UNSIGNED_INT, at(0));
+        else
+            glDrawArrays(mode, 0, count);
     }
-    const auto count = static_cast<GLsizei>(getElementCount());
-    if (indices)
-        glDrawElements(mode, count, GL_UNSIGNED_INT, indices);
-    else
-        glDrawArrays(mode, 0, count);
+    if (buffered)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 }  // namespace Gap::Attrs
+
+namespace Gap::Gfx {
+
+uint32_t igIndexArray::bindBuffer() const
+{
+    if (!m_static || (m_bufferedCount < 0 && m_indices.empty()))
+        return 0;
+    const bool made = m_buffer == 0;
+    const uint32_t buffer = Attrs::BindStaticBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffer, m_bufferContext, m_indices.data(),
+                                                    m_indices.size() * sizeof(uint32_t));
+    if (buffer != 0 && made) {
+        // Drawn from the buffer from now on: the copy here is freed, its count and largest index kept.
+        getMaxIndex();
+        m_bufferedCount = static_cast<int>(m_indices.size());
+        std::vector<uint32_t>().swap(const_cast<igIndexArray*>(this)->m_indices);
+    }
+    return buffer;
+}
+
+uint32_t igIndexArray::get(int index) const
+{
+    if (m_bufferedCount < 0)
+        return m_indices[static_cast<size_t>(index)];
+    uint32_t value = 0;
+    if (m_buffer == 0 || index < 0 || index >= m_bufferedCount)
+        return value;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffer);
+    glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(index * sizeof(uint32_t)),
+                       sizeof(uint32_t), &value);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return value;
+}
+
+}  // namespace Gap::Gfx

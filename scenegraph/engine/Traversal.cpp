@@ -1,6 +1,7 @@
 #include "scenegraph/engine/Traversal.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,12 +54,24 @@ void igDisplayListEntry::add(igGeometry* geometry, const igStateSet* state, floa
 
 namespace {
 
-// Display lists of geometry that died while no context may have been current; freed at the next
-// replay, in the context the scene draws into (one per scene).
-std::vector<GLuint>& PendingLists()
+// Display lists and buffers of geometry that died while no context may have been current; freed
+// at the next replay, lists in the context the scene draws into (one per scene), buffers in their
+// own context's. The context of the replay that runs.
+struct PendingBuffer {
+    GLuint name;
+    const void* context;
+};
+
+struct PendingNames {
+    std::vector<GLuint> lists;
+    std::vector<PendingBuffer> buffers;
+    const void* replayContext = nullptr;
+};
+
+PendingNames& Pending()
 {
-    static std::vector<GLuint> lists;
-    return lists;
+    static PendingNames names;
+    return names;
 }
 
 void DrawAttrs(const igGeometry* geometry)
@@ -92,17 +105,64 @@ void DrawGeometry(igGeometry* geometry)
 
 }  // namespace
 
+}  // namespace Gap::Sg
+
+namespace Gap::Attrs {
+
+void igSetReplayContext(const void* context)
+{
+    Sg::Pending().replayContext = context;
+}
+
+const void* igGetReplayContext()
+{
+    return Sg::Pending().replayContext;
+}
+
+void igDeferBufferDelete(uint32_t buffer, const void* context)
+{
+    if (buffer != 0)
+        Sg::Pending().buffers.push_back({buffer, context});
+}
+
+void igDeleteDeferredBuffers()
+{
+    auto& pending = Sg::Pending();
+    std::erase_if(pending.buffers, [&](const Sg::PendingBuffer& buffer) {
+        if (buffer.context != pending.replayContext)
+            return false;
+        glDeleteBuffers(1, &buffer.name);
+        return true;
+    });
+}
+
+void igForgetDeferredBuffers(const void* context)
+{
+    std::erase_if(Sg::Pending().buffers, [&](const Sg::PendingBuffer& buffer) { return buffer.context == context; });
+}
+
+}  // namespace Gap::Attrs
+
+namespace Gap::Sg {
+
 void igDeferDisplayListDelete(uint32_t list)
 {
     if (list != 0)
-        PendingLists().push_back(list);
+        Pending().lists.push_back(list);
 }
 
-void igDisplayListEntry::apply(Gfx::igVisualContext* /*context*/, Attrs::igAttrApplier& applier)
+void igDisplayListEntry::apply(Gfx::igVisualContext* context, Attrs::igAttrApplier& applier)
 {
-    for (GLuint list : PendingLists())
+    for (GLuint list : Pending().lists)
         glDeleteLists(list, 1);
-    PendingLists().clear();
+    Pending().lists.clear();
+    // Buffers made and deleted while this replay runs are its context's.
+    struct ReplayContext {
+        const void* before = Attrs::igGetReplayContext();
+        explicit ReplayContext(const void* context) { Attrs::igSetReplayContext(context); }
+        ~ReplayContext() { Attrs::igSetReplayContext(before); }
+    } replaying(context);
+    Attrs::igDeleteDeferredBuffers();
     if (m_oncePerRecording && m_drawn)
         return;
     m_drawn = true;

@@ -1,4 +1,8 @@
+// glWindowPos (OpenGL 1.4) places an image at a window pixel whatever the matrices are; the
+// engine's target asks for the prototypes of glext.h.
+
 #include "platform/wgl/GLStateScope.h"
+#include "scenegraph/engine/GeometryAttr.h"
 #include "scenegraph/engine/VisualContext.h"
 
 #include <GL/gl.h>
@@ -11,6 +15,11 @@
 namespace Gap::Gfx {
 
 IG_DEFINE_META(igVisualContext, Core::igObject)
+
+igVisualContext::~igVisualContext()
+{
+    Attrs::igForgetDeferredBuffers(this);
+}
 
 namespace {
 

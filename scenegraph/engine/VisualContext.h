@@ -47,6 +47,8 @@ enum igMatrixSlot : int {
 class igVisualContext : public Core::igObject {
     IG_DECLARE_META(igVisualContext)
 public:
+    // Its GL context goes with it, and the geometry buffers made for it: none is deleted later.
+    ~igVisualContext() override;
     // The handles of the surface, recorded for the caller; the engine never dereferences them.
     void setWindowHandle(void* window) { m_window = window; }
     void setDeviceContext(void* deviceContext) { m_deviceContext = deviceContext; }

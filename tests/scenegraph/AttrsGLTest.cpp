@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -637,7 +638,113 @@ TEST_F(AttrGLTest, AClearAttributeClearsWithItsValuesAndKeepsGLs)
     glClearColor(0, 0, 0, 0);
 }
 
+// Static arrays are drawn from GL buffers filled at their first draw and are then kept only
+// there: drawn again they show the same, read back they give what was set, and GL's buffer
+// bindings are left as they were.
+TEST_F(AttrGLTest, StaticArraysAreDrawnFromTheirBuffersAndReadBackFromThem)
+{
+    igRef<igGeometryAttr> quad = igGeometryAttr::_instantiate();
+    quad->configure(Gfx::igVertexFormat::positions(), 4);
+    const float corners[4][3] = {{0, 0, 0}, {32, 0, 0}, {32, 64, 0}, {0, 64, 0}};
+    for (int i = 0; i < 4; ++i)
+        quad->setPosition(i, Math::igVec3f(corners[i][0], corners[i][1], corners[i][2]));
+    igRef<Gfx::igIndexArray> indices = Gfx::igIndexArray::_instantiate();
+    const uint32_t fan[6] = {0, 1, 2, 0, 2, 3};
+    indices->setIndices(fan, 6);
+    indices->setStatic(true);
+    quad->setIndexArray(indices.get());
+    quad->setPrimitives(kPrimitiveTriangles, 2);
+    quad->setStatic(true);
+    ASSERT_NE(quad->getData(), nullptr);
+
+    igRef<igColorAttr> red = AttrGLColor(1, 0, 0);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        ClearGLBuffers(kBlackPixel);
+        applier->begin();
+        applier->apply(StateOf({red.get()}).get());
+        quad->draw();
+        glDisableClientState(GL_VERTEX_ARRAY);
+        applier->end();
+        EXPECT_TRUE(PixelNear(ReadGLPixel(10, 30), kRedPixel));
+        EXPECT_TRUE(PixelNear(ReadGLPixel(50, 30), kBlackPixel));
+        GLint arrayBuffer = -1;
+        GLint elementBuffer = -1;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+        EXPECT_EQ(arrayBuffer, 0);
+        EXPECT_EQ(elementBuffer, 0);
+    }
+
+    EXPECT_EQ(quad->getData(), nullptr) << "kept only in the buffer";
+    EXPECT_EQ(indices->data(), nullptr);
+    EXPECT_EQ(quad->getVertexCount(), 4);
+    EXPECT_EQ(quad->getPosition(2), Math::igVec3f(32, 64, 0));
+    EXPECT_EQ(indices->getCount(), 6);
+    EXPECT_EQ(indices->get(5), 3u);
+    EXPECT_TRUE(quad->isConsistent());
+    Math::igAABox box;
+    quad->extendBound(box);
+    EXPECT_EQ(box._max, Math::igVec3f(32, 64, 0));
+
+    // The buffers go with their arrays, deleted at the next replay of their context.
+    quad = nullptr;
+    indices = nullptr;
+    igDeleteDeferredBuffers();
+}
+
+// Two contexts may name buffers alike: a dead array's buffer is deleted only by a replay of the
+// context it was made for, and not at all once that context is gone.
+TEST_F(AttrGLTest, ADeadArraysBufferIsDeletedOnlyByAReplayOfItsOwnContext)
+{
+    // The buffer names GL holds, among the first few hundred.
+    auto liveBuffers = [] {
+        std::vector<GLuint> names;
+        for (GLuint name = 1; name < 512; ++name) {
+            if (glIsBuffer(name))
+                names.push_back(name);
+        }
+        return names;
+    };
+    const int contexts[2] = {};
+    // An array drawn once in a replay of the context, then dropped: its buffer is handed over.
+    auto drawAndDrop = [&](const void* context) {
+        igSetReplayContext(context);
+        igRef<igGeometryAttr> line = igGeometryAttr::_instantiate();
+        line->configure(Gfx::igVertexFormat::positions(), 2);
+        line->setPrimitives(kPrimitiveLines, 1);
+        line->setStatic(true);
+        line->draw();
+        glDisableClientState(GL_VERTEX_ARRAY);
+        EXPECT_EQ(line->getData(), nullptr) << "kept in its buffer";
+        igSetReplayContext(nullptr);
+    };
+    const std::vector<GLuint> before = liveBuffers();
+
+    drawAndDrop(&contexts[0]);
+    EXPECT_EQ(liveBuffers().size(), before.size() + 1);
+    igSetReplayContext(&contexts[1]);
+    igDeleteDeferredBuffers();
+    EXPECT_EQ(liveBuffers().size(), before.size() + 1) << "another context's replay leaves it";
+    igSetReplayContext(&contexts[0]);
+    igDeleteDeferredBuffers();
+    EXPECT_EQ(liveBuffers(), before) << "its own context's replay deletes it";
+
+    drawAndDrop(&contexts[0]);
+    igForgetDeferredBuffers(&contexts[0]);
+    igSetReplayContext(&contexts[0]);
+    igDeleteDeferredBuffers();
+    igSetReplayContext(nullptr);
+    std::vector<GLuint> after = liveBuffers();
+    EXPECT_EQ(after.size(), before.size() + 1) << "forgotten with its context";
+    for (GLuint name : after) {
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            glDeleteBuffers(1, &name);
+    }
+}
+
 }  // namespace
+
 TEST_F(AttrGLTest, AMirroredBackSideIsLitLikeABackSideWithItsOwnReversedNormals)
 {
     // One triangle over the window, wound clockwise as seen: its front faces away, so its normals

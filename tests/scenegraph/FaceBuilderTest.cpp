@@ -114,16 +114,48 @@ protected:
         return igDynamicCast<igGeometryAttr>(geometry->getAttr(0));
     }
 
+    // The root's faces built into nodes by the builder; their one face group, null (and a failure)
+    // when they make another number of groups.
+    FaceGroup* OnlyGroupOfRoot(FaceBuilder& builder, igRef<igNode>& node)
+    {
+        AddFaces(Root(), builder);
+        node = builder.Build();
+        const auto groups = FaceGroups(node.get());
+        EXPECT_EQ(groups.size(), 1u);
+        return groups.size() == 1 ? groups[0] : nullptr;
+    }
+
+    // Both sides of the group's bulk geometry.
+    struct BulkSides {
+        const igGeometryAttr* front;
+        const igGeometryAttr* back;
+    };
+    static BulkSides BulkOf(const FaceGroup& group)
+    {
+        return {GeometryOf(group.getBulkGeometry(FaceGroup::kFront)), GeometryOf(group.getBulkGeometry(FaceGroup::kBack))};
+    }
+
+    // The vertex each corner of the triangles takes: through the index array when there is one.
+    static std::vector<int> TriangleVertices(const igGeometryAttr& attr)
+    {
+        std::vector<int> vertices;
+        const Gap::Gfx::igIndexArray* indices = attr.getIndexArray();
+        for (int k = 0; k < 3 * attr.getPrimitiveCount(); ++k)
+            vertices.push_back(indices ? static_cast<int>(indices->get(k)) : k);
+        return vertices;
+    }
+
     static void CollectTriangles(const igNode* node, std::vector<FaceBuildTriangle>& triangles)
     {
         const igGeometryAttr* attr = GeometryOf(node);
         ASSERT_NE(attr, nullptr);
         ASSERT_EQ(attr->getPrimitiveType(), Gap::Attrs::kPrimitiveTriangles);
-        ASSERT_EQ(attr->getVertexCount(), 3 * attr->getPrimitiveCount());
-        for (int t = 0; t < attr->getPrimitiveCount(); ++t) {
+        ASSERT_TRUE(attr->isConsistent());
+        const std::vector<int> vertices = TriangleVertices(*attr);
+        for (size_t t = 0; t < vertices.size() / 3; ++t) {
             FaceBuildTriangle triangle;
-            for (int k = 0; k < 3; ++k) {
-                const Gap::Math::igVec3f p = attr->getPosition(3 * t + k);
+            for (size_t k = 0; k < 3; ++k) {
+                const Gap::Math::igVec3f p = attr->getPosition(vertices[3 * t + k]);
                 for (int i = 0; i < 3; ++i)
                     triangle[3 * k + i] = p[i];
             }
@@ -276,7 +308,7 @@ TEST_F(FaceBuildTest, UntexturedTrianglesCarryNoTextureCoordinates)
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(FaceBuilder::HasTextureCoordinates(groups[0]->getBulkGeometry(FaceGroup::kFront)));
     EXPECT_FALSE(FaceBuilder::HasTextureCoordinates(groups[0]->getBulkGeometry(FaceGroup::kBack)));
-    EXPECT_EQ(front->getStrideFloats(), 6) << "position and normal";
+    EXPECT_EQ(front->getStrideFloats(), 4) << "position and a packed normal";
     ASSERT_EQ(front->getPrimitiveCount(), 2);
     ASSERT_EQ(back->getVertexCount(), front->getVertexCount());
     EXPECT_EQ(back->getMirrorSource(), front);
@@ -290,6 +322,110 @@ TEST_F(FaceBuildTest, UntexturedTrianglesCarryNoTextureCoordinates)
     EXPECT_TRUE(FaceBuilder::HasTextureCoordinates(groups[0]->getBulkGeometry(FaceGroup::kFront)));
     EXPECT_TRUE(FaceBuilder::HasTextureCoordinates(groups[0]->getBulkGeometry(FaceGroup::kBack)));
     EXPECT_EQ(GeometryOf(groups[0]->getBulkGeometry(FaceGroup::kFront))->getPrimitiveCount(), 2);
+}
+
+// The two triangles of a quad share two corners: a group of such faces keeps every face's corners
+// once and draws its triangles by index, the back side by the same indices. No corner is shared
+// between faces, and the triangles are those each face tessellates to, in order.
+TEST_F(FaceBuildTest, QuadsKeepEachCornerOnceAndDrawTheirTrianglesByIndex)
+{
+    std::vector<CFace*> faces = {AddUnitSquare(Root(), CPoint3d(0, 0, 0)), AddUnitSquare(Root(), CPoint3d(1, 0, 0))};
+    // A triangle, and an L that goes through the full tessellation.
+    faces.push_back(AddOutlineFace(Root(), {{0, 2, 0}, {1, 2, 0}, {0, 3, 0}}));
+    faces.push_back(AddOutlineFace(Root(), {{0, 0, 2}, {2, 0, 2}, {2, 1, 2}, {1, 1, 2}, {1, 2, 2}, {0, 2, 2}}));
+    FaceBuilder builder(&Root());
+    igRef<igNode> node;
+    FaceGroup* group = OnlyGroupOfRoot(builder, node);
+    ASSERT_NE(group, nullptr);
+    builder.BuildBulkGeometry(group, false);
+
+    const auto [front, back] = BulkOf(*group);
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(front->getIndexArray(), nullptr);
+    EXPECT_EQ(back->getIndexArray(), front->getIndexArray());
+    EXPECT_EQ(front->getVertexCount(), 4 + 4 + 3 + 6) << "each face's corners once";
+    EXPECT_TRUE(front->isConsistent());
+    EXPECT_TRUE(back->isConsistent());
+
+    std::vector<zephyron::graphics::FaceVertex> expected;
+    for (CFace* face : faces)
+        builder.TessellateFace(face, expected, false);
+    const std::vector<int> vertices = TriangleVertices(*front);
+    ASSERT_EQ(vertices.size(), expected.size());
+    for (size_t k = 0; k < vertices.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Gap::Math::igVec3f p = front->getPosition(vertices[k]);
+        EXPECT_EQ(p, Gap::Math::igVec3f(expected[k].position[0], expected[k].position[1], expected[k].position[2]));
+        EXPECT_EQ(back->getPosition(vertices[k]), p);
+        EXPECT_FLOAT_EQ(back->getNormal(vertices[k])[2], -front->getNormal(vertices[k])[2]);
+    }
+}
+
+// Faces of one triangle each have as many corners as triangle vertices: they are written out
+// without indices.
+TEST_F(FaceBuildTest, SingleTrianglesAreWrittenOutWithoutIndices)
+{
+    AddOutlineFace(Root(), {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    AddOutlineFace(Root(), {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    FaceBuilder builder(&Root());
+    igRef<igNode> node;
+    FaceGroup* group = OnlyGroupOfRoot(builder, node);
+    ASSERT_NE(group, nullptr);
+    builder.BuildBulkGeometry(group);
+    const igGeometryAttr* front = BulkOf(*group).front;
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->getIndexArray(), nullptr);
+    EXPECT_EQ(front->getVertexCount(), 6);
+    EXPECT_EQ(front->getPrimitiveCount(), 2);
+}
+
+// A side keeps texture coordinates only when it shows a texture. Two squares of one group meet
+// at an edge but place the picture each its own way: at the corners they share, each keeps its
+// own coordinates.
+TEST_F(FaceBuildTest, EachSideKeepsTextureCoordinatesOnlyWhenItShowsATextureEachFaceItsOwn)
+{
+    CFace* left = AddUnitSquare(Root(), CPoint3d(0, 0, 0));
+    CFace* right = AddUnitSquare(Root(), CPoint3d(1, 0, 0));
+    orbisk::geometry::CTransform2d shift;
+    shift.m[6] = 0.25;
+    auto* coords = new CFaceTextureCoords;
+    coords->SetFrontMapping(shift);
+    right->AddAttributeDictionary(coords);
+    FaceBuilder builder(&Root());
+    igRef<igNode> node;
+    FaceGroup* group = OnlyGroupOfRoot(builder, node);
+    ASSERT_NE(group, nullptr) << "same material, neither mapping projective";
+
+    struct Case {
+        zephyron::graphics::FaceTexturing texturing;
+        int frontComponents;
+        int backComponents;
+    };
+    for (const Case& c : {Case{{true, false}, 2, 0}, Case{{false, true}, 0, 2}, Case{{true, true}, 2, 2}}) {
+        SCOPED_TRACE(c.frontComponents * 10 + c.backComponents);
+        builder.BuildBulkGeometry(group, c.texturing);
+        const auto [front, back] = BulkOf(*group);
+        ASSERT_NE(front, nullptr);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(front->getVertexFormat().getTextureCoordinateComponents(), c.frontComponents);
+        EXPECT_EQ(back->getVertexFormat().getTextureCoordinateComponents(), c.backComponents);
+        if (!c.frontComponents)
+            continue;
+        ASSERT_EQ(front->getVertexCount(), 8) << "four corners a face, none shared between them";
+        for (int i = 0; i < front->getVertexCount(); ++i) {
+            SCOPED_TRACE(i);
+            // The first face's corners come first.
+            CFace* face = i < 4 ? left : right;
+            CFaceTextureProjection projection;
+            face->GetTextureProjection(true, projection);
+            const Gap::Math::igVec3f p = front->getPosition(i);
+            const CPoint3d uvw = projection.GetUVQ(CPoint3d(p[0], p[1], p[2]));
+            const Gap::Math::igVec4f st = front->getTextureCoordinate(i);
+            EXPECT_FLOAT_EQ(st[0], static_cast<float>(uvw.x));
+            EXPECT_FLOAT_EQ(st[1], static_cast<float>(uvw.y));
+        }
+    }
 }
 
 TEST_F(FaceBuildTest, AProjectiveSideHasFourTextureComponentsWithQFromW)

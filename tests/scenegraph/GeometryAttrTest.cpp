@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -314,6 +315,39 @@ TEST_F(GeomAttrTest, AGeometryWithoutVerticesLeavesTheBoundEmpty)
     geometry->configure(igVertexFormat::positions(), 0);
     EXPECT_TRUE(geometry->extendBound(bound));
     EXPECT_TRUE(bound.isEmpty());
+}
+
+// A packed normal takes one float: the texture coordinate follows at once, the normal reads back
+// within a byte step of what was set (the axes exactly), mirrored reversed, and the float the
+// bytes make is finite.
+TEST_F(GeomAttrTest, PackedNormalsTakeOneFloatAndReadBackWithinAByteStep)
+{
+    igVertexFormat format;
+    format.setNormals(true);
+    format.setPackedNormals(true);
+    format.setTextureCoordinates(igVertexFormat::kTextureCoordinates2);
+    EXPECT_EQ(format.getFloatsPerVertex(), 3 + 1 + 2);
+    EXPECT_EQ(format.getTextureCoordinateOffset(), 4);
+    igRef<igGeometryAttr> geometry = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(geometry->configure(format, 4));
+    const igVec3f normals[4] = {igVec3f(0, 0, 1), igVec3f(-1, 0, 0), igVec3f(0.6f, 0.8f, 0), igVec3f(0.267f, -0.535f, 0.802f)};
+    for (int i = 0; i < 4; ++i) {
+        geometry->setNormal(i, normals[i]);
+        geometry->setTextureCoordinate(i, float(i), 0.5f);
+    }
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const igVec3f n = geometry->getNormal(i);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(n[k], normals[i][k], 0.5f / 127.0f);
+        EXPECT_EQ(geometry->getTextureCoordinate(i), igVec4f(float(i), 0.5f, 0, 0));
+        EXPECT_TRUE(std::isfinite(geometry->getData()[i * 6 + 3]));
+    }
+    EXPECT_EQ(geometry->getNormal(0), igVec3f(0, 0, 1));
+    EXPECT_EQ(geometry->getNormal(1), igVec3f(-1, 0, 0));
+    igRef<igGeometryAttr> back = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(back->mirror(geometry.get(), igVertexFormat::kNoTextureCoordinates, {}));
+    EXPECT_EQ(back->getNormal(0), igVec3f(0, 0, -1));
 }
 
 }  // namespace geomattrtest

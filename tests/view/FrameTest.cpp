@@ -459,6 +459,67 @@ TEST_F(FrameTest, GuidesPolylinesAndAnActiveSectionDrawAlikeOnBothRoads)
     }
 }
 
+// Faces of one material share one group and its arrays on the scene-graph road, another
+// material's face keeps its own colour, and a face hidden or given another material between
+// frames draws as it now is: all as the immediate road draws them.
+TEST_F(FrameTest, FacesChangedBetweenFramesDrawAlikeOnBothRoads)
+{
+    ASSERT_TRUE(Open(120, 90, new CZephyronModel()));
+    ShowBackdrop(false, false);
+    CComponent& root = *view.GetModel()->GetRoot();
+    auto material = [&](const CColor& colour) {
+        auto* made = new CMaterial();
+        made->SetColor(colour);
+        root.GetMaterialManager()->AddMaterial(made);
+        return made;
+    };
+    CMaterial* red = material(CColor(255, 0, 0, 255));
+    CMaterial* green = material(CColor(0, 255, 0, 255));
+    const CPoint3d corners[3] = {{-2, -2, 0}, {0, -2, 0}, {-2, 0, 0}};
+    std::vector<CFace*> squares;
+    for (const CPoint3d& c : corners)
+        squares.push_back(AddOutlineFace(root, {c, c + CVector3d(2, 0, 0), c + CVector3d(2, 2, 0), c + CVector3d(0, 2, 0)}));
+    squares[0]->SetMaterial(red);
+    squares[1]->SetMaterial(red);
+    squares[2]->SetMaterial(green);
+    LookAt(CPoint3d(0, -4, 9), CPoint3d(0, 0, 0), true);
+
+    // The middle of each square, as the last frame drew it.
+    auto samples = [&] {
+        std::vector<GLPixel> pixels;
+        for (const CPoint3d& c : corners)
+            pixels.push_back(Under(c + CVector3d(1, 1, 0)));
+        return pixels;
+    };
+    auto expectAlike = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<uint8_t> immediate = DrawImmediately();
+        const std::vector<GLPixel> immediateSamples = samples();
+        const std::vector<uint8_t> graph = DrawThroughTheSceneGraph();
+        const std::vector<GLPixel> graphSamples = samples();
+        const RoadsCompared compared = CompareRoads(immediate, graph);
+        EXPECT_GT(compared.coveredImmediate, 500u);
+        ExpectRoadsAlike(compared);
+        for (size_t i = 0; i < immediateSamples.size(); ++i)
+            EXPECT_TRUE(PixelNear(graphSamples[i], immediateSamples[i], 8)) << "square " << i;
+        return immediateSamples;
+    };
+    auto reddish = [](const GLPixel& p) { return p.r > p.g + 60 && p.r > p.b + 60; };
+    auto greenish = [](const GLPixel& p) { return p.g > p.r + 60 && p.g > p.b + 60; };
+
+    const std::vector<GLPixel> first = expectAlike("first");
+    EXPECT_TRUE(reddish(first[0])) << first[0];
+    EXPECT_TRUE(reddish(first[1])) << first[1];
+    EXPECT_TRUE(greenish(first[2])) << first[2];
+
+    squares[0]->SetHidden(true);
+    squares[2]->SetMaterial(red);
+    const std::vector<GLPixel> changed = expectAlike("changed");
+    EXPECT_EQ(changed[0], kWhitePixel) << "the hidden square is gone";
+    EXPECT_TRUE(reddish(changed[1])) << changed[1];
+    EXPECT_TRUE(reddish(changed[2])) << "the top square in its new material: " << changed[2];
+}
+
 TEST_F(FrameTest, BulkAndClusteredFaceGeometryDrawTheSamePicture)
 {
     ASSERT_TRUE(Open(200, 150, ReadHouse()));

@@ -544,6 +544,7 @@ class CRefusedGLView : public CBaseGLView {
 public:
     bool InitializeOpenGL() override
     {
+        ++tries;
         m_error = code;
         m_acceleratedFormat = accelerated;
         return false;
@@ -551,7 +552,29 @@ public:
 
     int code = 0;
     bool accelerated = false;
+    int tries = 0;
 };
+
+// A start that fails on the window shown before the read is told at the first update, as any
+// failed start, and not tried a second time.
+TEST_F(AppTest, OpenGLStartFailedBeforeTheReadIsToldAtTheFirstUpdate)
+{
+    GLConfigUtils::WriteValue(L"Accelerated", 1);
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "Zephyron");
+    {
+        CRefusedGLView view;
+        view.code = 4;
+        ASSERT_TRUE(view.Create(frame, nullptr));
+        EXPECT_FALSE(view.StartOpenGLEarly());
+        EXPECT_TRUE(m_messages.empty()) << "nothing is told before the read";
+        view.OnInitialUpdate();
+        EXPECT_EQ(view.tries, 1);
+        EXPECT_EQ(view.m_error, 4);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_TRUE(m_messages[0].ends_with(L"Error: wglCreateContext failed")) << m_messages[0];
+    }
+    frame->Destroy();
+}
 
 TEST_F(AppTest, FailedOpenGLStartIsToldWithItsReason)
 {
@@ -804,7 +827,9 @@ TEST_F(AppTest, TheHouseOnScreenIsTheSameThroughTheSceneGraphAndTheImmediateRout
     ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
     ASSERT_TRUE(ShownOnScreen());
     CViewerView* view = View();
-    ASSERT_TRUE(PumpEventsUntil([view] { return CentreShowsModel(*view); }));
+    // The window may be up and laid out before the program's first frame of the model: that
+    // frame makes the scene.
+    ASSERT_TRUE(PumpEventsUntil([view] { return ZphViewProbe(*view).GetScene() && CentreShowsModel(*view); }));
 
     EXPECT_TRUE(ZphViewProbe(*view).GetScene()) << "the program draws through the view's scene";
     int width = 0;

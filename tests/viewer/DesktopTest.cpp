@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,12 +21,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
 
 // Last: Xlib's macros would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -184,10 +188,11 @@ private:
 };
 
 // A program started as from a terminal (zephyron-viewer unless named), with settings of its
-// own (none yet) and its output kept; ended when the test ends.
+// own (none yet), the environment variables given and its output kept; ended when the test ends.
 class Program {
 public:
-    explicit Program(const std::vector<std::string>& arguments, std::string program = ZPH_VIEWER_PROGRAM)
+    explicit Program(const std::vector<std::string>& arguments, std::string program = ZPH_VIEWER_PROGRAM,
+                     const std::vector<std::pair<std::string, std::string>>& environment = {})
     {
         m_log = m_folder.Path() / "output.txt";
         std::vector<std::string> argv{std::move(program)};
@@ -197,6 +202,8 @@ public:
         m_pid = fork();
         if (m_pid == 0) {
             setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            for (const auto& [name, value] : environment)
+                setenv(name.c_str(), value.c_str(), 1);
             const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
             dup2(out, 2);
@@ -218,6 +225,7 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
+    pid_t Pid() const { return m_pid; }
     bool Running()
     {
         if (m_exited)
@@ -294,6 +302,37 @@ TEST_F(DesktopTest, AFirstStartDrawsTheHouseAtOnceInACentredWindow)
     EXPECT_NEAR(window.y + window.height / 2, screen.Height() / 2, 64);
 }
 
+// Counts the lines of a start trace that hold the text.
+size_t TraceLines(const std::string& trace, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = trace.find(text); at != std::string::npos; at = trace.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+// The window comes on the screen, laid out and painted, before the file is read, so that the
+// read does not wait for the toolkit and the user sees the window at once; the model is then
+// drawn in one frame, at the window's final size.
+TEST_F(DesktopTest, TheWindowIsPaintedBeforeTheFileIsReadAndTheHouseIsDrawnInOneFrame)
+{
+    Screen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    Program program({House()}, ZPH_VIEWER_PROGRAM, {{"ZPH_START_TRACE", "1"}});
+    ScreenRect window;
+    ASSERT_TRUE(WaitForTheHouse(program, screen, window)) << program.Output();
+    const std::string trace = program.Output();
+    const size_t painted = trace.find("view: background painted");
+    const size_t read = trace.find("document: reads the file");
+    const size_t drawn = trace.find("view: frame drawn");
+    ASSERT_NE(painted, std::string::npos) << trace;
+    ASSERT_NE(read, std::string::npos) << trace;
+    ASSERT_NE(drawn, std::string::npos) << trace;
+    EXPECT_LT(painted, read) << trace;
+    EXPECT_LT(read, drawn) << trace;
+    EXPECT_EQ(TraceLines(trace, "view: frame drawn"), 1u) << trace;
+}
+
 // A window manager that starts while the program runs takes its window over (reparents it,
 // decorates it, exposes it again): the view draws again by itself, with no input.
 TEST_F(DesktopTest, AWindowManagerTakingTheWindowOverFindsTheHouseStillDrawn)
@@ -318,6 +357,84 @@ TEST_F(DesktopTest, AWindowManagerTakingTheWindowOverFindsTheHouseStillDrawn)
     if (auto now = screen.FindWindow("house.zph"))
         framed = *now;
     EXPECT_TRUE(screen.Read(ViewArea(framed)).Drawn());
+}
+
+// A window manager that tells a new window its borders at once but is slow to place it (a
+// loaded machine): the program shows its window at the placeholder size it was made at, and the
+// manager's size for it comes later. The window gets the size asked for, and the view draws.
+// The manager is held (stopped) from the moment it has told the borders until a second later.
+TEST_F(DesktopTest, AWindowManagerSlowToPlaceTheWindowGivesItTheSizeAskedAndTheHouseIsDrawn)
+{
+    Screen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    if (screen.HasWindowManager())
+        GTEST_SKIP() << "a window manager runs from the start: this one must be held";
+    Program manager({"--sm-disable"}, "openbox");
+    const auto started = Clock::now();
+    while (!screen.HasWindowManager() && Clock::now() - started < 20s)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(screen.HasWindowManager()) << manager.Output();
+    struct Resume {
+        pid_t pid;
+        ~Resume() { kill(pid, SIGCONT); }
+    } resume{manager.Pid()};
+
+    // The program asks the manager for the borders through the root window, where a client
+    // that listens hears it too; the manager answers with a property on the window.
+    Display* watcher = XOpenDisplay(nullptr);
+    ASSERT_NE(watcher, nullptr);
+    struct Close {
+        Display* display;
+        ~Close() { XCloseDisplay(display); }
+    } close{watcher};
+    XSelectInput(watcher, DefaultRootWindow(watcher), SubstructureNotifyMask);
+    XSync(watcher, False);
+    const Atom request = XInternAtom(watcher, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const Atom extents = XInternAtom(watcher, "_NET_FRAME_EXTENTS", False);
+    Program program({House()}, ZPH_VIEWER_PROGRAM, {{"ZPH_START_TRACE", "1"}});
+    bool held = false;
+    const auto start = Clock::now();
+    while (!held && Clock::now() - start < 60s && program.Running()) {
+        // Woken by the event itself: the manager must be held before it reads what the program
+        // asks next.
+        if (!XPending(watcher)) {
+            pollfd connection{ConnectionNumber(watcher), POLLIN, 0};
+            poll(&connection, 1, 100);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(watcher, &event);
+        if (event.type == ClientMessage && event.xclient.message_type == request) {
+            XSelectInput(watcher, event.xclient.window, PropertyChangeMask);
+            XSync(watcher, False);
+        } else if (event.type == PropertyNotify && event.xproperty.atom == extents) {
+            held = kill(manager.Pid(), SIGSTOP) == 0;
+        }
+    }
+    ASSERT_TRUE(held) << "the manager never told the program its borders:\n" << program.Output();
+    std::this_thread::sleep_for(1s);
+    kill(manager.Pid(), SIGCONT);
+
+    ScreenRect window;
+    EXPECT_TRUE(WaitForTheHouse(program, screen, window, 30s)) << program.Output();
+    if (auto now = screen.FindWindow("house.zph"))
+        window = *now;
+    EXPECT_GE(window.width, screen.Width() / 2) << program.Output();
+    EXPECT_GE(window.height, screen.Height() / 2) << program.Output();
+    // Which request the manager keeps when it hears two is its own affair: the program must
+    // never have asked for a window of its bars' size, which the manager gives it for a while
+    // at least (the start trace tells the frame's sizes).
+    const std::string trace = program.Output();
+    ASSERT_NE(trace.find("frame: shown"), std::string::npos) << trace;
+    std::istringstream lines(trace.substr(trace.find("frame: shown")));
+    std::string line;
+    while (std::getline(lines, line)) {
+        int width = 0;
+        int height = 0;
+        const size_t at = line.find("frame: size ");
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, "frame: size %d x %d", &width, &height) == 2)
+            EXPECT_GE(width, screen.Width() / 2) << line << "\n" << trace;
+    }
 }
 
 // The house's three scenes played from the command line: each is reached by its transition and
