@@ -432,8 +432,9 @@ TEST_F(DesktopTest, AWindowManagerSlowToPlaceTheWindowGivesItTheSizeAskedAndTheH
         int width = 0;
         int height = 0;
         const size_t at = line.find("frame: size ");
-        if (at != std::string::npos && std::sscanf(line.c_str() + at, "frame: size %d x %d", &width, &height) == 2)
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, "frame: size %d x %d", &width, &height) == 2) {
             EXPECT_GE(width, screen.Width() / 2) << line << "\n" << trace;
+        }
     }
 }
 
