@@ -381,6 +381,32 @@ TEST_F(ModelFileReadTest, ASceneNamedTwiceIsListedOnceAtItsFirstPlace)
     }
 }
 
+// A definitions list whose second definition lists, among its own definitions, an instance of
+// the first: the instance is read and dropped, the list fails and frees the definitions it made,
+// and the dropped instance, freed with the model, must not reach the freed definition.
+TEST_F(ModelFileReadTest, AnInstanceDroppedByAFailedListOutlivesItsFreedDefinition)
+{
+    WholeModel file;
+    ComponentRecords& components = file.Components();
+    auto& box = components.Definition(L"Box");
+    auto& holder = components.Definition(L"Holder");
+    holder.definitions = {&components.Instance(box)};
+    auto& root = components.Component();
+    root.definitions = {&box, &holder};
+    file.root = &root;
+    CZephyronModel read;
+    int cause = CArchiveException::none;
+    try {
+        Read(read, file.Write());
+    } catch (const CArchiveException& e) {
+        cause = e.m_cause;
+    }
+    EXPECT_EQ(cause, CArchiveException::badClass);
+    EXPECT_FALSE(read.GetDroppedObjects().IsEmpty());
+    read.Clear();
+    EXPECT_TRUE(read.GetDroppedObjects().IsEmpty());
+}
+
 TEST_F(ModelFileReadTest, LoadFromFileReadsAFileAndClearsTheModelWhenItFails)
 {
     TempFolder folder;
