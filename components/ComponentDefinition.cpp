@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "components/ComponentInstance.h"
 #include "database/ArchiveReading.h"
@@ -315,6 +316,13 @@ void CComponentDefinition::Erase()
         if (EraseOwnedPart(thumbnail) == ErasedPart::kGone)
             m_thumbnail = nullptr;
         m_ownsThumbnail = false;
+    }
+    // Erased for good, the definition is freed: an instance still placing it (one that a failed
+    // record left to the dropped-object pool) would reach it when erased in turn. Erased under an
+    // operation it lives on for undo, and keeps its instances.
+    if (!IsUndoRecording() || !GetUndoOperation()) {
+        for (CComponentInstance* instance : std::exchange(m_instances, {}))
+            instance->SetDefinition(nullptr);
     }
     CComponent::Erase();
 }

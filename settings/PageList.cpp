@@ -42,7 +42,9 @@ void CPageList::ReadRecord(CArchive& ar)
     for (int32_t i = 0; i < count; ++i) {
         bool madeHere = false;
         CZephyronPage* page = ReadReference<CZephyronPage>(ar, madeHere);
-        if (!page)
+        // A scene named again (here or by another list) stays where it was first listed: a list
+        // holding it twice, or two lists, would each erase it.
+        if (!page || page->GetParent())
             continue;
         MarkChanged();
         page->SetModel(m_model);

@@ -23,8 +23,9 @@ public:
     CPageList& operator=(const CPageList&) = delete;
 
     // The entity record, a count and that many scenes, then the selected scene (or null). Each
-    // scene read is attached to the model, adopted and announced (code 0). A record that fails
-    // gives the scenes it took in back.
+    // scene read is attached to the model, adopted and announced (code 0); one that has a parent
+    // already (named twice, or listed by another list) is passed over. A record that fails gives
+    // the scenes it took in back.
     void Serialize(CArchive& ar) override;
     // Clear, then the entity's erase.
     void Erase() override;

@@ -27,6 +27,8 @@
 #include "platform/mfc/ArchiveException.h"
 #include "platform/mfc/MemFile.h"
 #include "platform/mfc/MessageBox.h"
+#include "settings/PageList.h"
+#include "settings/ZephyronPage.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/ModelFiles.h"
 #include "tests/support/TempFolder.h"
@@ -352,6 +354,57 @@ TEST_F(ModelFileReadTest, EveryMaterialCountsOneUsePerReferenceAfterARead)
     ASSERT_NE(materials->FindMaterialByName(L"Brick"), nullptr);
     EXPECT_EQ(materials->FindMaterialByName(L"Brick")->GetUseCount(), 3);
     EXPECT_EQ(materials->FindMaterialByName(L"Glass")->GetUseCount(), 2);
+}
+
+// A damaged scene list may name a scene a second time: it is listed once, at its first place,
+// so that clearing the model erases it once. The newest scene list and the older one alike.
+TEST_F(ModelFileReadTest, ASceneNamedTwiceIsListedOnceAtItsFirstPlace)
+{
+    for (const int32_t f : {22, 11}) {
+        SCOPED_TRACE(f);
+        WholeModel file(f);
+        SceneFields front;
+        front.page.name = "Front";
+        SceneFields plan;
+        plan.page.name = "Plan";
+        const CObject& first = file.Scene(front);
+        file.scenes = {&first, &file.Scene(plan), &first};
+        CZephyronModel read;
+        Read(read, file.Write());
+        ASSERT_EQ(read.GetStatus(), kModelRead);
+        CPageList* pages = read.GetPageList();
+        ASSERT_EQ(pages->GetCount(), 2);
+        EXPECT_EQ(pages->GetPageAt(0)->GetName(), CString(L"Front"));
+        EXPECT_EQ(pages->GetPageAt(1)->GetName(), CString(L"Plan"));
+        read.Clear();
+        EXPECT_TRUE(pages->IsEmpty());
+    }
+}
+
+// A definitions list whose second definition lists, among its own definitions, an instance of
+// the first: the instance is read and dropped, the list fails and frees the definitions it made,
+// and the dropped instance, freed with the model, must not reach the freed definition.
+TEST_F(ModelFileReadTest, AnInstanceDroppedByAFailedListOutlivesItsFreedDefinition)
+{
+    WholeModel file;
+    ComponentRecords& components = file.Components();
+    auto& box = components.Definition(L"Box");
+    auto& holder = components.Definition(L"Holder");
+    holder.definitions = {&components.Instance(box)};
+    auto& root = components.Component();
+    root.definitions = {&box, &holder};
+    file.root = &root;
+    CZephyronModel read;
+    int cause = CArchiveException::none;
+    try {
+        Read(read, file.Write());
+    } catch (const CArchiveException& e) {
+        cause = e.m_cause;
+    }
+    EXPECT_EQ(cause, CArchiveException::badClass);
+    EXPECT_FALSE(read.GetDroppedObjects().IsEmpty());
+    read.Clear();
+    EXPECT_TRUE(read.GetDroppedObjects().IsEmpty());
 }
 
 TEST_F(ModelFileReadTest, LoadFromFileReadsAFileAndClearsTheModelWhenItFails)

@@ -178,6 +178,34 @@ TEST_F(SceneListTest, AListRecordAdoptsItsScenesAndItsSelection)
     }
 }
 
+TEST_F(SceneListTest, AListRecordPassesOverAListedSceneNamedAgain)
+{
+    ScopedSchemas schemas({{"CPageList", 1}, {"CZephyronPage", 1}});
+    // The first list: Front and Top (objects 2 and 3 of class 1), Front again by back reference,
+    // Top selected. The second: Top by back reference, none selected.
+    const Bytes first = EntityPart() + Int(3) + NewObject("CZephyronPage") + PageBody("Front", "") +
+                        LittleEndian(uint16_t{0x8001}) + PageBody("Top", "") + LittleEndian(uint16_t{2}) +
+                        LittleEndian(uint16_t{3});
+    const Bytes second = EntityPart() + Int(1) + LittleEndian(uint16_t{3}) + LittleEndian(uint16_t{0});
+    PagePosts posts;
+    CPageList read(&model);
+    CPageList other(&model);
+    ReadFrom(first + second, [&](CArchive& ar) {
+        read.Serialize(ar);
+        other.Serialize(ar);
+    });
+    ASSERT_EQ(read.GetCount(), 2);
+    EXPECT_EQ(read.GetPageAt(0)->GetName(), CString(L"Front"));
+    EXPECT_EQ(read.GetPageAt(1)->GetName(), CString(L"Top"));
+    EXPECT_EQ(read.GetSelectedPage(), read.GetPageAt(1));
+    EXPECT_EQ(read.GetPageAt(1)->GetParent(), &read);
+    EXPECT_TRUE(other.IsEmpty()) << "a scene another list holds stays there";
+    EXPECT_EQ(posts.posts.size(), 2u);
+    // Each scene is erased once.
+    read.Clear();
+    EXPECT_TRUE(read.IsEmpty());
+}
+
 TEST_F(SceneListTest, ADamagedListRecordFailsAndGivesItsScenesBack)
 {
     ScopedSchemas schemas({{"CPageList", 1}, {"CZephyronPage", 1}});
