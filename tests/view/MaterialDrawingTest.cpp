@@ -35,19 +35,22 @@ namespace {
 
 constexpr int kMaterialViewSize = 64;
 
-// An image of rows of colours, the first row at the top.
-CDib* MakePicture(const std::vector<std::vector<CColor>>& rows)
+// An image of rows of colours, the first row at the top; 32 bits a pixel with alpha, or 24 as
+// most picture files hold them.
+CDib* MakePicture(const std::vector<std::vector<CColor>>& rows, int bitsPerPixel = 32)
 {
     const int height = static_cast<int>(rows.size());
     const int width = static_cast<int>(rows.front().size());
     std::vector<uint8_t> pixels;
     for (const auto& row : rows) {
         for (const CColor& c : row) {
-            pixels.insert(pixels.end(), {c.blue, c.green, c.red, c.alpha});
+            pixels.insert(pixels.end(), {c.blue, c.green, c.red});
+            if (bitsPerPixel == 32)
+                pixels.push_back(c.alpha);
         }
     }
     auto* image = new CDib;
-    image->CreateFromPixels(width, height, 32, pixels.data(), 1.0);
+    image->CreateFromPixels(width, height, bitsPerPixel, pixels.data(), 1.0);
     return image;
 }
 
@@ -183,6 +186,53 @@ TEST_F(MaterialDrawingTest, TextureRepeatsAtItsScaleAndFollowsTheSideMapping)
     face->Draw(&view);
     EXPECT_TRUE(ShowsColour(At(1.5, 3.5), kMaterialRed));
     EXPECT_TRUE(ShowsColour(At(0.5, 3.5), kMaterialGreen));
+}
+
+// Whole frames on both roads, in the shaded mode with textures shown that the display settings
+// choose: the scene graph lays a texture made from pixels as the immediate routine does, upright,
+// whether the image has alpha or not, and a single row too.
+TEST_F(MaterialDrawingTest, FramesShowTheTextureUprightOnBothRoads)
+{
+    Options().SetRenderingMode(CRenderingOptions::kShaded);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<CColor>> rows;
+        int bitsPerPixel;
+    };
+    const std::vector<Case> cases = {
+        {"checker with alpha", {{kMaterialRed, kMaterialGreen}, {kMaterialBlue, kMaterialYellow}}, 32},
+        {"checker without alpha", {{kMaterialRed, kMaterialGreen}, {kMaterialBlue, kMaterialYellow}}, 24},
+        {"one row", {{kMaterialRed, kMaterialGreen}}, 32},
+    };
+    const bool sceneGraphBefore = IsSceneGraphEnabled();
+    // Apart, on whole copies of the texture (which starts at the origin).
+    const CPoint3d corners[] = {{-4, 0, 0}, {0, 0, 0}, {-4, -4, 0}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const double x0 = corners[i].x;
+        const double y0 = corners[i].y;
+        CFace* face = AddSquare(x0, y0, 2);
+        face->SetMaterial(AddTextured(MakePicture(c.rows, c.bitsPerPixel), 2.0));
+        const bool oneRow = c.rows.size() == 1;
+        for (const bool sceneGraph : {false, true}) {
+            // The immediate routine makes a one-row image a one-dimensional texture of a single
+            // level, which its mip-map filter leaves out of the drawing.
+            if (oneRow && !sceneGraph)
+                continue;
+            SCOPED_TRACE(::testing::Message() << c.name << (sceneGraph ? ", scene graph" : ", immediate"));
+            SetSceneGraphEnabled(sceneGraph);
+            // The second frame draws through the scene the first one made.
+            view.PrepareFrame(false, 0);
+            view.PrepareFrame(false, 0);
+            EXPECT_TRUE(ShowsColour(At(x0 + 0.5, y0 + 1.5), kMaterialRed)) << "top left";
+            EXPECT_TRUE(ShowsColour(At(x0 + 1.5, y0 + 1.5), kMaterialGreen)) << "top right";
+            EXPECT_TRUE(ShowsColour(At(x0 + 0.5, y0 + 0.5), oneRow ? kMaterialRed : kMaterialBlue))
+                << "bottom left";
+            EXPECT_TRUE(ShowsColour(At(x0 + 1.5, y0 + 0.5), oneRow ? kMaterialGreen : kMaterialYellow))
+                << "bottom right";
+        }
+    }
+    SetSceneGraphEnabled(sceneGraphBefore);
 }
 
 // Textures are off in other modes and in the faded draw modes: the face takes the material's
