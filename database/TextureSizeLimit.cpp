@@ -71,7 +71,12 @@ void Upload(const ImageRep& image, bool mipmaps)
     const CGLStateScope pixelStore(0, 0, GL_CLIENT_PIXEL_STORE_BIT);
     if (image.GetBytesPerLine() % 4 != 0)
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (height == 1)
+    // A one-row image binds as a one-dimensional texture; with the mip-map filter it needs its
+    // levels too, or GL leaves the incomplete texture out and the face shows no picture.
+    if (height == 1 && mipmaps)
+        gluBuild1DMipmaps(GL_TEXTURE_1D, layout.components, width, layout.format, GL_UNSIGNED_BYTE,
+                          image.GetPixels());
+    else if (height == 1)
         glTexImage1D(GL_TEXTURE_1D, 0, layout.components, width, 0, layout.format, GL_UNSIGNED_BYTE,
                      image.GetPixels());
     else if (mipmaps)

@@ -215,10 +215,6 @@ TEST_F(MaterialDrawingTest, FramesShowTheTextureUprightOnBothRoads)
         face->SetMaterial(AddTextured(MakePicture(c.rows, c.bitsPerPixel), 2.0));
         const bool oneRow = c.rows.size() == 1;
         for (const bool sceneGraph : {false, true}) {
-            // The immediate routine makes a one-row image a one-dimensional texture of a single
-            // level, which its mip-map filter leaves out of the drawing.
-            if (oneRow && !sceneGraph)
-                continue;
             SCOPED_TRACE(::testing::Message() << c.name << (sceneGraph ? ", scene graph" : ", immediate"));
             SetSceneGraphEnabled(sceneGraph);
             // The second frame draws through the scene the first one made.
