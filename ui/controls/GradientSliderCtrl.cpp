@@ -219,14 +219,20 @@ int CGradientSliderCtrl::DrawChannel(CDC& dc, const RECT& channel, bool horizont
     return kSkipDefault;
 }
 
-void CGradientSliderCtrl::DrawLabel(CDC& dc)
+wxDC& CGradientSliderCtrl::BeginLabels(CDC& dc, RECT& channel) const
 {
     wxDC& out = dc.GetWxDC();
-    RECT channel;
     GetChannelRect(channel);
     out.SetFont(wxFont(wxFontInfo(wxSize(0, 12)).FaceName("Arial")));
     out.SetTextForeground(*wxBLACK);
     out.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    return out;
+}
+
+void CGradientSliderCtrl::DrawLabel(CDC& dc)
+{
+    RECT channel;
+    wxDC& out = BeginLabels(dc, channel);
     out.DrawText(ToWxString(GetLabelText().GetString()), (channel.left + channel.right) / 2, channel.top);
 }
 

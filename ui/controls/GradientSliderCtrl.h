@@ -97,6 +97,8 @@ protected:
 
     void UpdateEdgeColors();
     void CreateEdgePens();
+    // The labels' pen: 12-pixel Arial, black, over what is drawn. Gives the channel's rectangle.
+    wxDC& BeginLabels(CDC& dc, RECT& channel) const;
 
     wxPen m_penDarkEdge;
     wxPen m_penShadowEdge;

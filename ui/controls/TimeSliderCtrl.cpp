@@ -53,12 +53,8 @@ void CTimeSliderCtrl::ShowDaylight(CUtcTime sunrise, CUtcTime sunset, CUtcTime t
 
 int CTimeSliderCtrl::DrawTicks(CDC& dc)
 {
-    wxDC& out = dc.GetWxDC();
     RECT channel;
-    GetChannelRect(channel);
-    out.SetFont(wxFont(wxFontInfo(wxSize(0, 12)).FaceName("Arial")));
-    out.SetTextForeground(*wxBLACK);
-    out.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    wxDC& out = BeginLabels(dc, channel);
     const std::vector<RECT> boxes = ShadowSliders::GetTimeLabelBoxes(channel, IsCompactLayout());
     const CString* labels[] = {&m_startLabel, &m_middleLabel, &m_endLabel};
     const int alignments[] = {wxALIGN_LEFT, wxALIGN_CENTER_HORIZONTAL, wxALIGN_RIGHT};
