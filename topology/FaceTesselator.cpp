@@ -362,7 +362,7 @@ void CFaceToMesh::ComputeTextureFrame(bool front)
     CTransform3d frame(plane.GetPoint(), CUnitVector3d(plane.GetNormal()));
     const CFaceTextureCoords* coords = texture ? GetFaceTextureCoords(face) : nullptr;
     if (coords) {
-        const CFaceTextureMapping& side = coords->GetSide(front);
+        const CFaceTextureMapping side = coords->GetSide(front);
         const CUnitVector3d direction(side.projection);
         if ((side.flags & CFaceTextureMapping::kProjected) && direction.IsNonZero())
             frame = CTransform3d(CPoint3d(), direction);
@@ -374,8 +374,9 @@ void CFaceToMesh::ComputeTextureFrame(bool front)
         const double yScale = texture->GetYScale() != 0.0 ? texture->GetYScale() : 1.0;
         const CTransform2d scale(1.0 / xScale, 1.0 / yScale);
         CTransform2d mapping;
-        if (coords && (coords->GetSide(front).flags & CFaceTextureMapping::kMapped))
-            mapping = coords->GetSide(front).inverseMapping;
+        if (const CFaceTextureMapping side = coords ? coords->GetSide(front) : CFaceTextureMapping();
+            side.flags & CFaceTextureMapping::kMapped)
+            mapping = side.inverseMapping;
         // The mapping first, then the scale.
         uv = mapping * scale;
         if (uv.IsAffine())

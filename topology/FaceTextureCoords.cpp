@@ -1,8 +1,11 @@
 #include "topology/FaceTextureCoords.h"
 
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "database/ArchiveSchema.h"
+#include "database/ReadSession.h"
 #include "database/Validity.h"
 #include "geometry/Matrix4d.h"
 #include "geometry/Tolerance.h"
@@ -107,7 +110,85 @@ void WritePairs(CArchive& ar, const std::vector<CFaceTextureMapping::ReferencePa
         ar << pair.first.x << pair.first.y << pair.second.x << pair.second.y;
 }
 
+// Bit for bit: a side shared in place of another reads back exactly as the other would, signed
+// zeros included.
+bool FaceTextureSameValues(const CFaceTextureMapping& a, const CFaceTextureMapping& b)
+{
+    return a.flags == b.flags && std::memcmp(a.mapping.m, b.mapping.m, sizeof(a.mapping.m)) == 0 &&
+           std::memcmp(a.inverseMapping.m, b.inverseMapping.m, sizeof(a.inverseMapping.m)) == 0 &&
+           std::memcmp(&a.projection.x, &b.projection.x, sizeof(double)) == 0 &&
+           std::memcmp(&a.projection.y, &b.projection.y, sizeof(double)) == 0 &&
+           std::memcmp(&a.projection.z, &b.projection.z, sizeof(double)) == 0 && a.referencePairs.empty() &&
+           b.referencePairs.empty();
+}
+
+size_t FaceTextureSideHash(const CFaceTextureMapping& side)
+{
+    uint64_t hash = 1469598103934665603ull ^ side.flags;
+    auto mix = [&hash](double value) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        hash = (hash ^ bits) * 1099511628211ull;
+        hash ^= hash >> 29;
+    };
+    for (double value : side.mapping.m)
+        mix(value);
+    mix(side.projection.x);
+    mix(side.projection.y);
+    mix(side.projection.z);
+    return static_cast<size_t>(hash);
+}
+
+// The sides one read of a file has made, so that equal ones are made once. The read holds a
+// reference to each until it ends; past kFaceTextureSharedLimit distinct sides the new ones are
+// kept alone, so that a file of all different placements does not grow a table as large as its
+// faces.
+class CFaceTextureSidesOfRead : public CReadSession::CPart {
+public:
+    CSharedTextureSide Share(const CFaceTextureMapping& side)
+    {
+        const size_t hash = FaceTextureSideHash(side);
+        const auto [first, last] = m_sides.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            if (FaceTextureSameValues(*it->second.Find(), side))
+                return it->second;
+        }
+        CSharedTextureSide made(side);
+        if (m_sides.size() < kFaceTextureSharedLimit)
+            m_sides.emplace(hash, made);
+        return made;
+    }
+
+private:
+    static constexpr size_t kFaceTextureSharedLimit = 4096;
+    std::unordered_multimap<size_t, CSharedTextureSide> m_sides;
+};
+
+// The side as a face keeps it: none for a new side, one shared with its equals during a read.
+CSharedTextureSide FaceTextureKeep(const CFaceTextureMapping& side)
+{
+    if (FaceTextureSameValues(side, CFaceTextureMapping()))
+        return {};
+    CReadSession& read = CReadSession::Current();
+    // Outside every read there is nothing to share with, and the process's own session would keep
+    // the sides for good.
+    if (!side.referencePairs.empty() || !read.GetEnclosing())
+        return CSharedTextureSide(side);
+    return read.GetPart<CFaceTextureSidesOfRead>().Share(side);
+}
+
 }  // namespace
+
+// A shared side ----------------------------------------------------------------------------------
+
+CSharedTextureSide::CSharedTextureSide(const CFaceTextureMapping& side) : m_node(new Node{{1}, side}) {}
+
+void CSharedTextureSide::Release()
+{
+    if (m_node && m_node->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete m_node;
+    m_node = nullptr;
+}
 
 // One side --------------------------------------------------------------------------------------
 
@@ -205,8 +286,8 @@ void CFaceTextureCoords::ReadRecord(CArchive& ar)
 {
     const int32_t schema = GetClassVersion(RUNTIME_CLASS(CFaceTextureCoords));
     // Read aside, so that a record that fails leaves both sides as they were.
-    CFaceTextureMapping front = m_front;
-    CFaceTextureMapping back = m_back;
+    CFaceTextureMapping front = GetFrontSide();
+    CFaceTextureMapping back = GetBackSide();
     ReadMapping(ar, front.mapping);
     if (schema >= 1)
         ReadVector(ar, front.projection);
@@ -230,8 +311,8 @@ void CFaceTextureCoords::ReadRecord(CArchive& ar)
     }
     for (CFaceTextureMapping* side : {&front, &back})
         side->inverseMapping = CFaceTextureMapping::InverseOf(side->mapping);
-    m_front = std::move(front);
-    m_back = std::move(back);
+    m_front = FaceTextureKeep(front);
+    m_back = FaceTextureKeep(back);
 }
 
 void CFaceTextureCoords::WriteRecord(CArchive& ar) const
@@ -241,13 +322,15 @@ void CFaceTextureCoords::WriteRecord(CArchive& ar) const
             ar << value;
     };
     auto writeVector = [&](const CVector3d& v) { ar << v.x << v.y << v.z; };
-    writeMapping(m_front.mapping);
-    writeVector(m_front.projection);
-    writeMapping(m_back.mapping);
-    writeVector(m_back.projection);
-    WritePairs(ar, m_front.referencePairs);
-    WritePairs(ar, m_back.referencePairs);
-    ar << m_front.flags << m_back.flags;
+    const CFaceTextureMapping front = GetFrontSide();
+    const CFaceTextureMapping back = GetBackSide();
+    writeMapping(front.mapping);
+    writeVector(front.projection);
+    writeMapping(back.mapping);
+    writeVector(back.projection);
+    WritePairs(ar, front.referencePairs);
+    WritePairs(ar, back.referencePairs);
+    ar << front.flags << back.flags;
 }
 
 CEntity* CFaceTextureCoords::CreateCopy() const
@@ -258,8 +341,13 @@ CEntity* CFaceTextureCoords::CreateCopy() const
 CAttribute* CFaceTextureCoords::Clone() const
 {
     auto* copy = new CFaceTextureCoords(*this);
-    copy->m_front.referencePairs.clear();
-    copy->m_back.referencePairs.clear();
+    for (CSharedTextureSide* side : {&copy->m_front, &copy->m_back}) {
+        if (!side->Find() || side->Find()->referencePairs.empty())
+            continue;
+        CFaceTextureMapping withoutPairs = side->Get();
+        withoutPairs.referencePairs.clear();
+        *side = FaceTextureKeep(withoutPairs);
+    }
     return copy;
 }
 
@@ -281,58 +369,72 @@ int CFaceTextureCoords::CheckValidity(int level, CCheckedObjectMap* map)
 
 int CFaceTextureCoords::CheckOwnValidity(int level)
 {
-    if (level == kValidityCheckIgnoringIds || (m_front.IsValid() && m_back.IsValid()))
+    if (level == kValidityCheckIgnoringIds || (GetFrontSide().IsValid() && GetBackSide().IsValid()))
         return 0;
     AppendValidityMessage("The front or back texture coordinates for %s is not valid",
                           DescribeEntity(this).GetString());
     if (!ShouldFix(level))
         return 1;
     MarkChanged();
-    for (CFaceTextureMapping* side : {&m_front, &m_back}) {
-        if (!side->IsValid())
-            side->Reset();
+    for (CSharedTextureSide* side : {&m_front, &m_back}) {
+        if (!side->Get().IsValid())
+            *side = CSharedTextureSide();
     }
     return 0;
 }
 
-void CFaceTextureCoords::SetMapping(CFaceTextureMapping& side, const CTransform2d& mapping)
+void CFaceTextureCoords::SetMapping(CSharedTextureSide& side, const CTransform2d& mapping)
 {
     MarkChanged();
-    side.SetMapping(mapping);
+    CFaceTextureMapping changed = side.Get();
+    changed.SetMapping(mapping);
+    side = FaceTextureKeep(changed);
 }
 
-void CFaceTextureCoords::SetProjection(CFaceTextureMapping& side, const CVector3d& direction, bool projected)
+void CFaceTextureCoords::SetProjection(CSharedTextureSide& side, const CVector3d& direction, bool projected)
 {
-    const bool isProjected = (side.flags & CFaceTextureMapping::kProjected) != 0;
-    if (side.projection.IsEqual(direction, 0.001) && isProjected == projected)
+    const CFaceTextureMapping current = side.Get();
+    const bool isProjected = (current.flags & CFaceTextureMapping::kProjected) != 0;
+    if (current.projection.IsEqual(direction, 0.001) && isProjected == projected)
         return;
     MarkChanged();
-    side.projection = direction;
+    CFaceTextureMapping changed = current;
+    changed.projection = direction;
     if (projected)
-        side.flags |= CFaceTextureMapping::kProjected;
+        changed.flags |= CFaceTextureMapping::kProjected;
     else
-        side.flags &= ~CFaceTextureMapping::kProjected;
+        changed.flags &= ~CFaceTextureMapping::kProjected;
+    side = FaceTextureKeep(changed);
 }
 
-void CFaceTextureCoords::SetSide(CFaceTextureMapping& side, const CFaceTextureMapping& value)
+void CFaceTextureCoords::SetSide(CSharedTextureSide& side, const CFaceTextureMapping& value)
 {
     MarkChanged();
-    side = value;
+    side = FaceTextureKeep(value);
 }
 
-void CFaceTextureCoords::ClearPairs(CFaceTextureMapping& side)
+void CFaceTextureCoords::ClearPairs(CSharedTextureSide& side)
 {
     MarkChanged();
-    side.referencePairs.clear();
+    if (!side.Find() || side.Find()->referencePairs.empty())
+        return;
+    CFaceTextureMapping changed = side.Get();
+    changed.referencePairs.clear();
+    side = FaceTextureKeep(changed);
 }
 
 void CFaceTextureCoords::TransformWithFace(const CTransform3d& transform, const CPlane3d& plane)
 {
-    if (m_front.flags == 0 && m_back.flags == 0)
+    if (GetFrontSide().flags == 0 && GetBackSide().flags == 0)
         return;
     MarkChanged();
-    m_front.Transform(transform, plane);
-    m_back.Transform(transform, plane);
+    for (CSharedTextureSide* side : {&m_front, &m_back}) {
+        if (!side->Find() || side->Find()->flags == 0)
+            continue;
+        CFaceTextureMapping moved = side->Get();
+        moved.Transform(transform, plane);
+        *side = FaceTextureKeep(moved);
+    }
 }
 
 CFaceTextureCoords* GetFaceTextureCoords(const CEntity* face)

@@ -13,7 +13,14 @@
 // from 2 the back mapping and projection; from 3 the front and back reference pairs, each list
 // a count and 4 doubles a pair; from 4 the front and back flags. Older records derive the
 // flags. The inverses are not stored.
+//
+// Memory: a side is kept once and shared, never changed in place (a change makes a new one), so
+// the sides are handed out as copies. A side that is still as new takes no memory of its own,
+// and within one read of a file equal sides without reference pairs are one: the faces of a
+// terrain whose texture was projected or positioned alike share a handful of sides instead of
+// holding one each.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -61,6 +68,42 @@ public:
     static CTransform2d InverseOf(const CTransform2d& mapping);
 };
 
+// A side that faces share: counted references to one CFaceTextureMapping that nobody changes.
+// An empty reference is the new side.
+class CSharedTextureSide {
+public:
+    CSharedTextureSide() = default;
+    explicit CSharedTextureSide(const CFaceTextureMapping& side);
+    CSharedTextureSide(const CSharedTextureSide& other) noexcept : m_node(other.m_node) { AddRef(); }
+    CSharedTextureSide(CSharedTextureSide&& other) noexcept : m_node(std::exchange(other.m_node, nullptr)) {}
+    CSharedTextureSide& operator=(CSharedTextureSide other) noexcept
+    {
+        std::swap(m_node, other.m_node);
+        return *this;
+    }
+    ~CSharedTextureSide() { Release(); }
+
+    CFaceTextureMapping Get() const { return m_node ? m_node->side : CFaceTextureMapping(); }
+    // The side kept, or null for the new side.
+    const CFaceTextureMapping* Find() const { return m_node ? &m_node->side : nullptr; }
+    // Whether the two hold the same side object (not merely equal ones).
+    bool IsSameAs(const CSharedTextureSide& other) const { return m_node == other.m_node; }
+
+private:
+    struct Node {
+        std::atomic<uint32_t> references{1};
+        CFaceTextureMapping side;
+    };
+    void AddRef() const
+    {
+        if (m_node)
+            m_node->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    void Release();
+
+    Node* m_node = nullptr;
+};
+
 class CFaceTextureCoords : public CAttribute {
     DECLARE_SERIAL(CFaceTextureCoords)
 public:
@@ -81,9 +124,14 @@ public:
     // A copy without reference pairs on either side.
     CAttribute* Clone() const override;
 
-    const CFaceTextureMapping& GetFrontSide() const { return m_front; }
-    const CFaceTextureMapping& GetBackSide() const { return m_back; }
-    const CFaceTextureMapping& GetSide(bool front) const { return front ? m_front : m_back; }
+    CFaceTextureMapping GetFrontSide() const { return m_front.Get(); }
+    CFaceTextureMapping GetBackSide() const { return m_back.Get(); }
+    CFaceTextureMapping GetSide(bool front) const { return front ? GetFrontSide() : GetBackSide(); }
+    // Whether the two keep the one side object for that side (equal sides of one read do).
+    bool SharesSide(const CFaceTextureCoords& other, bool front) const
+    {
+        return front ? m_front.IsSameAs(other.m_front) : m_back.IsSameAs(other.m_back);
+    }
 
     void SetFrontMapping(const CTransform2d& mapping) { SetMapping(m_front, mapping); }
     void SetBackMapping(const CTransform2d& mapping) { SetMapping(m_back, mapping); }
@@ -101,24 +149,28 @@ public:
     void ClearFrontPairs() { ClearPairs(m_front); }
     void ClearBackPairs() { ClearPairs(m_back); }
 
-    bool IsEmpty() const { return m_front.IsEmpty() && m_back.IsEmpty(); }
-    bool IsSideEmpty(bool front) const { return GetSide(front).IsEmpty(); }
+    bool IsEmpty() const { return IsSideEmpty(true) && IsSideEmpty(false); }
+    bool IsSideEmpty(bool front) const
+    {
+        const CFaceTextureMapping* side = (front ? m_front : m_back).Find();
+        return !side || side->IsEmpty();
+    }
 
     // Both sides follow the face's transform (plane: the face plane before it).
     void TransformWithFace(const orbisk::geometry::CTransform3d& transform,
                            const orbisk::geometry::CPlane3d& plane);
 
 private:
-    void SetMapping(CFaceTextureMapping& side, const CTransform2d& mapping);
-    void SetProjection(CFaceTextureMapping& side, const CVector3d& direction, bool projected);
-    void SetSide(CFaceTextureMapping& side, const CFaceTextureMapping& value);
-    void ClearPairs(CFaceTextureMapping& side);
+    void SetMapping(CSharedTextureSide& side, const CTransform2d& mapping);
+    void SetProjection(CSharedTextureSide& side, const CVector3d& direction, bool projected);
+    void SetSide(CSharedTextureSide& side, const CFaceTextureMapping& value);
+    void ClearPairs(CSharedTextureSide& side);
     void ReadRecord(CArchive& ar);
     void WriteRecord(CArchive& ar) const;
     int CheckOwnValidity(int level);
 
-    CFaceTextureMapping m_front;
-    CFaceTextureMapping m_back;
+    CSharedTextureSide m_front;
+    CSharedTextureSide m_back;
 };
 static_assert(IsEntityClassOf<CFaceTextureCoords, CAttribute>);
 

@@ -1,11 +1,13 @@
 // A face's texture coordinates: their record in every schema, the checks on the pair counts it
-// holds, the inverse of a mapping, the texture staying in place on a face that moves, and the
-// check with its repair.
+// holds, the inverse of a mapping, the texture staying in place on a face that moves, the check
+// with its repair, and equal sides of one read kept once.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
+#include "database/ReadSession.h"
 #include "database/Validity.h"
 #include "platform/mfc/ArchiveException.h"
 #include "support/NotificationCenter.h"
@@ -185,7 +187,7 @@ TEST_F(FaceTextureCoordsTest, TheTextureStaysOnTheSameSpotsOfAMovedFace)
     EXPECT_NEAR(frontAfter.y, frontBefore.y, 1e-9);
     EXPECT_NEAR(backAfter.x, backBefore.x, 1e-9);
     EXPECT_NEAR(backAfter.y, backBefore.y, 1e-9);
-    const auto& pair = coords->GetFrontSide().referencePairs.front();
+    const auto pair = coords->GetFrontSide().referencePairs.front();
     const CPoint2d expected = PlaneCoordinates(face->GetPlane(), moved);
     EXPECT_NEAR(pair.second.x, expected.x, 1e-9) << "the pair's face point moves with the face";
     EXPECT_NEAR(pair.second.y, expected.y, 1e-9);
@@ -251,6 +253,62 @@ TEST_F(FaceTextureCoordsTest, ACloneDropsTheReferencePairsAnUndoCopyKeepsThem)
     EXPECT_TRUE(cloned->GetBackSide().referencePairs.empty());
     EXPECT_EQ(copied->GetBackSide().referencePairs.size(), 1u);
     EXPECT_TRUE(side.CopyWithoutPairs()->IsValid());
+}
+
+TEST_F(FaceTextureCoordsTest, EqualSidesOfOneReadAreKeptOnceAndReadBitForBit)
+{
+    TopologyRecords topology;
+    FaceRecords records(topology);
+    const std::array<double, 9> turned = {0.6, 0.8, 0, -0.8, 0.6, 0, 3, 2, 1};
+    std::array<double, 9> negativeZero = turned;
+    negativeZero[2] = -0.0;
+    struct Case {
+        std::array<double, 9> mapping;
+        std::vector<std::array<double, 4>> pairs;
+    };
+    // Faces 0 and 1 alike; 2 differs by the sign of a zero; 3 has pairs of its own; 4 another turn.
+    const Case cases[] = {{turned, {}},
+                          {turned, {}},
+                          {negativeZero, {}},
+                          {turned, {{0, 0, 1, 1}}},
+                          {kScaledAndMoved, {}}};
+    std::vector<const CObject*> written;
+    for (const Case& c : cases) {
+        auto& record = records.TextureCoords();
+        record.front.mapping = c.mapping;
+        record.front.flags = CFaceTextureMapping::kMapped;
+        record.front.pairs = c.pairs;
+        written.push_back(&record);
+    }
+    Bytes bytes = records.Archive({written[0], written[1], written[2], written[3], written[4]});
+
+    std::vector<CFaceTextureCoords*> read;
+    {
+        CReadSession session;
+        for (CObject* object : ReadObjects(bytes, std::size(cases)))
+            read.push_back(dynamic_cast<CFaceTextureCoords*>(object));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_NE(read[i], nullptr) << i;
+        const CFaceTextureMapping front = read[i]->GetFrontSide();
+        EXPECT_EQ(std::memcmp(front.mapping.m, cases[i].mapping.data(), sizeof(front.mapping.m)), 0) << i;
+        EXPECT_EQ(front.referencePairs.size(), cases[i].pairs.size()) << i;
+        EXPECT_TRUE(read[i]->IsSideEmpty(false)) << i;
+    }
+    EXPECT_TRUE(read[0]->SharesSide(*read[1], true)) << "equal sides are one";
+    for (size_t i : {2, 3, 4})
+        EXPECT_FALSE(read[0]->SharesSide(*read[i], true)) << i;
+    EXPECT_TRUE(std::signbit(read[2]->GetFrontSide().mapping.m[2]));
+
+    // A change to one face's side is that face's alone.
+    read[0]->SetFrontMapping(MappingOf(kScaledAndMoved));
+    EXPECT_FALSE(read[0]->SharesSide(*read[1], true));
+    EXPECT_EQ(read[0]->GetFrontSide().mapping.m[0], 2.0);
+    EXPECT_EQ(read[1]->GetFrontSide().mapping.m[0], 0.6);
+    const CTransform3d turn(CPoint3d(), CUnitVector3d(0, 0, 1), 0.3);
+    read[1]->TransformWithFace(turn, CPlane3d(CPoint3d(), CUnitVector3d(0, 0, 1)));
+    EXPECT_EQ(std::memcmp(read[2]->GetFrontSide().mapping.m, negativeZero.data(), sizeof(negativeZero)), 0);
+    EXPECT_NE(read[1]->GetFrontSide().mapping.m[6], 3.0) << "the moved face's side moved";
 }
 
 }  // namespace
