@@ -625,6 +625,9 @@ bool RunRoad(const Subject& subject, const Road& road, int frames)
     RawFrame(view, list);
     const double rawHeap = HeapInUse() - heapBeforeRaw;
 
+    // The pages the parent freed after writing the model go back first: a read that took them
+    // would put its heap objects where the resident figures do not see them.
+    malloc_trim(0);
     ResetPeakMemory();
     const double baseline = static_cast<double>(ProcessStatusBytes("VmRSS"));
     auto* model = new CZephyronModel();
