@@ -103,7 +103,9 @@ Ext::MaterialAttr* FaceShader::SideMaterial(Ext::FaceGroup* group, Attrs::igAttr
     const Ext::FaceProperty& property = group->getProperty();
     const int mode = settings.GetRenderingMode();
     Ext::MaterialAttr* bundle = nullptr;
-    if (mode >= 1 && mode <= 3) {
+    // Shaded with textures (4) is a shaded mode too: a current record may still hold it, and the
+    // immediate routines draw its faces in their materials as well.
+    if (mode >= 1 && mode <= CRenderingOptions::kShadedWithTextures) {
         CMaterial* material = nullptr;
         if (settings.IsColorByLayer())
             material = property.layer ? property.layer->GetMaterial() : nullptr;

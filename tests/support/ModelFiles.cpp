@@ -530,7 +530,7 @@ void WholeModel::WriteRenderingOptions(CArchive& ar) const
     const int32_t v = Schema("CRenderingOptions");
     const Rgba noColor{0, 0, 0, 0};
     WriteEntityPart(ar);
-    ar << int32_t{2};  // shaded
+    ar << renderingMode;
     if (v >= 17 && v <= 21)
         ar << int32_t{2};  // transparency, no X-ray
     else

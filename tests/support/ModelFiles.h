@@ -182,8 +182,9 @@ public:
     const CObject* secondImage = nullptr;
     // Written in place up to model schema 10, as an object from 11 on.
     CameraFields camera;
-    // The rendering options' edge kind (1: strokes, rendering-options schema 31 on); every other
-    // option keeps its default.
+    // The rendering options' mode (2: shaded) and edge kind (1: strokes, rendering-options schema
+    // 31 on); every other option keeps its default.
+    int32_t renderingMode = 2;
     int32_t edgeKind = 0;
     std::vector<const CObject*> looseVertices;
     std::vector<const CObject*> rootElements;

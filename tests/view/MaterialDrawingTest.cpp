@@ -15,10 +15,13 @@
 #include "database/TextureSizeLimit.h"
 #include "geometry/Plane3d.h"
 #include "model/ZephyronModel.h"
+#include "platform/mfc/MemFile.h"
 #include "settings/RenderingOptions.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/GLPixelCheck.h"
+#include "tests/support/ModelFiles.h"
 #include "tests/support/TopViewSetup.h"
+#include "tests/support/TriangleMesh.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
@@ -227,6 +230,81 @@ TEST_F(MaterialDrawingTest, FramesShowTheTextureUprightOnBothRoads)
             EXPECT_TRUE(ShowsColour(At(x0 + 1.5, y0 + 0.5), oneRow ? kMaterialGreen : kMaterialYellow))
                 << "bottom right";
         }
+    }
+    SetSceneGraphEnabled(sceneGraphBefore);
+}
+
+// A model file whose square face, 0 ... 4 in x and y, wears the 2 x 2 checker once, and whose
+// stored settings draw in the rendering mode given.
+Bytes CheckerSquareModelFile(int32_t renderingMode)
+{
+    WholeModel file;
+    const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, yellow{255, 255, 0, 255};
+    const CObject& picture = file.Image(BitmapFile(2, 2, {red, green, blue, yellow}));
+    const CObject& material = file.Material({.name = L"Checker",
+                                             .color = {90, 90, 90, 255},
+                                             .texture = TextureFields{.image = &picture,
+                                                                      .xScale = 4.0,
+                                                                      .yScale = 4.0,
+                                                                      .fileName = L"checker.bmp",
+                                                                      .averageColor = {90, 90, 90, 255}}});
+    file.materials = {&material};
+    file.renderingMode = renderingMode;
+    TopologyRecords& topology = file.Topology();
+    const std::vector<CPoint3d> points = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
+    std::vector<const TopologyRecords::VertexRecord*> corners;
+    for (const CPoint3d& point : points)
+        corners.push_back(&topology.Vertex(point));
+    auto& loop = topology.Loop();
+    std::vector<const CObject*> entities;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        auto& edge = topology.Edge(*corners[i], *corners[(i + 1) % corners.size()]);
+        loop.uses.push_back(&topology.EdgeUse(edge, false, loop));
+        entities.push_back(&edge);
+    }
+    auto& face = file.Faces().Face(PlaneThrough(points[0], points[1], points[2]), {&loop});
+    face.frontMaterial = &material;
+    entities.push_back(&face);
+    auto& root = file.Components().Component();
+    root.entities = std::move(entities);
+    file.root = &root;
+    return file.Write();
+}
+
+// The rendering mode "shaded with textures" (4) as a model's stored settings may still hold it:
+// both roads lay the texture on the face, not the default face colour.
+TEST_F(MaterialDrawingTest, StoredShadedWithTexturesShowsTheTextureOnBothRoads)
+{
+    auto* read = new CZephyronModel();
+    Bytes bytes = CheckerSquareModelFile(CRenderingOptions::kShadedWithTextures);
+    CMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    read->Serialize(ar);
+    ASSERT_EQ(read->GetStatus(), kModelRead);
+    view.SetModel(read);
+    read->Release();
+    CRenderingOptions& options = *read->GetOptions();
+    ASSERT_EQ(options.GetRenderingMode(), CRenderingOptions::kShadedWithTextures);
+    options.SetAxesShown(false);
+    options.SetDrawSky(false);
+    options.SetDrawGround(false);
+    options.SetBackgroundColor(CColor(255, 255, 255, 255));
+    CCamera camera;
+    camera.SetEyeTargetUp(CPoint3d(2, 2, 10), CPoint3d(2, 2, 0), orbisk::geometry::CVector3d(0, 1, 0));
+    camera.SetPerspective(false);
+    camera.SetParallelHeight(10.0);
+    view.SetCamera(camera, 0.0);
+    const bool sceneGraphBefore = IsSceneGraphEnabled();
+    for (const bool sceneGraph : {false, true}) {
+        SCOPED_TRACE(sceneGraph ? "scene graph" : "immediate");
+        SetSceneGraphEnabled(sceneGraph);
+        // The second frame draws through the scene the first one made.
+        view.PrepareFrame(false, 0);
+        view.PrepareFrame(false, 0);
+        EXPECT_TRUE(ShowsColour(At(1, 3), kMaterialRed)) << "top left";
+        EXPECT_TRUE(ShowsColour(At(3, 3), kMaterialGreen)) << "top right";
+        EXPECT_TRUE(ShowsColour(At(1, 1), kMaterialBlue)) << "bottom left";
+        EXPECT_TRUE(ShowsColour(At(3, 1), kMaterialYellow)) << "bottom right";
     }
     SetSceneGraphEnabled(sceneGraphBefore);
 }
