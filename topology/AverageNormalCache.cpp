@@ -94,6 +94,10 @@ void CAverageNormalCache::Compute(IEntityContainer& entities)
                 ProcessFace(*face, identity);
         }
     }
+    // The list grew by doubling while the fans were walked, and is kept while the faces are drawn:
+    // a smooth terrain's would hold nearly twice its normals.
+    if (m_normals.capacity() - m_normals.size() > m_normals.size() / 8)
+        m_normals.shrink_to_fit();
     if (!m_hold)
         m_valid = true;
 }
