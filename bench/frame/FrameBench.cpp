@@ -8,7 +8,8 @@
 //    component definition placed four times beside it. About a million triangles in all.
 //  - "terrain": the test writer's textured terrain, 256 x 256 cells, 131,072 triangle faces each
 //    with its own texture coordinates, soft and smooth edges inside; its raw list draws the
-//    triangles textured with the same picture and smooth normals.
+//    triangles textured with the same picture, filtered as the view filters it (from mip-maps, as
+//    the model file asks), and smooth normals.
 //
 // For each way of drawing (immediate, scene graph; on the large model also with profiles and
 // with the model's sun shadows on): the read time, the first frame, the median orbit frame and
@@ -30,6 +31,7 @@
 // --roads="immediate;scene graph, profiles"), so that one way can be profiled alone.
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -94,6 +96,7 @@ struct RawMesh {
     std::vector<float> texcoords;  // two per corner when textured
     std::vector<Rgba> picture;     // the texture, square, the top row first
     int pictureSize = 0;
+    bool mipmaps = false;          // sampled from mip-maps between levels, as the model asks the view
 
     size_t Triangles() const { return positions.size() / 9; }
 };
@@ -302,6 +305,7 @@ Subject TerrainModel(const std::filesystem::path& path)
     RawMesh& mesh = subject.mesh;
     mesh.picture = TexturedTerrain::Picture();
     mesh.pictureSize = TexturedTerrain::kPictureSize;
+    mesh.mipmaps = model.mipmaps;
     for (size_t n = 0; n < triangles.triangles.size(); ++n) {
         const std::array<double, 9> placement = TexturedTerrain::Placement(n);
         for (int32_t v : triangles.triangles[n]) {
@@ -341,10 +345,14 @@ GLuint CompileDisplayList(const RawMesh& mesh)
     if (!mesh.texcoords.empty()) {
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mesh.mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, mesh.pictureSize, mesh.pictureSize, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, mesh.picture.data());
+        if (mesh.mipmaps)
+            gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, mesh.pictureSize, mesh.pictureSize, GL_RGBA, GL_UNSIGNED_BYTE,
+                              mesh.picture.data());
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, mesh.pictureSize, mesh.pictureSize, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, mesh.picture.data());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     const GLuint list = glGenLists(1);
