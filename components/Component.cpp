@@ -1065,7 +1065,14 @@ void CComponent::RecountMaterialUses(NotedInstances* noted)
         if (CMaterial* material = component.GetMaterial())
             material->AddUse(false);
         std::vector<CComponentInstance*>* instances = noted ? &noted->byComponent[&component] : nullptr;
-        for (CDrawingElement* entity : component.m_entities) {
+        // After a read the entities lie far apart in memory, and each is asked for little: the
+        // ones a stretch ahead are fetched while this one is counted.
+        constexpr size_t kAhead = 16;
+        const size_t count = component.m_entities.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count)
+                __builtin_prefetch(component.m_entities[i + kAhead]);
+            CDrawingElement* entity = component.m_entities[i];
             if (!entity)
                 continue;
             if (CMaterial* material = entity->GetMaterial())
