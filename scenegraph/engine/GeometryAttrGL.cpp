@@ -14,6 +14,10 @@ namespace Gap::Attrs {
 
 namespace {
 
+// The elements of one draw call of a large array: whole lines and whole triangles.
+constexpr GLsizei kDrawPiece = 120000;
+static_assert(kDrawPiece % 6 == 0);
+
 GLenum ModeOf(int type)
 {
     switch (type) {
@@ -144,11 +148,20 @@ void igGeometryAttr::drawPrimitives() const
             first += length;
         }
     } else {
+        // Mesa's software rasterizer holds what it has binned since the last flush, and keeps that
+        // room: an array of millions of vertices drawn in one call left tens of megabytes behind.
+        // A large array goes in pieces, each flushed so that the rasterizer works through it while
+        // the next is handed over.
         const auto count = static_cast<GLsizei>(getElementCount());
-        if (indexed)
-            glDrawElements(mode, count, GL_UNSIGNED_INT, at(0));
-        else
-            glDrawArrays(mode, 0, count);
+        for (GLsizei first = 0; first < count; first += kDrawPiece) {
+            const GLsizei piece = std::min(kDrawPiece, count - first);
+            if (indexed)
+                glDrawElements(mode, piece, GL_UNSIGNED_INT, at(first));
+            else
+                glDrawArrays(mode, first, piece);
+            if (count > kDrawPiece)
+                glFlush();
+        }
     }
     if (buffered)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
