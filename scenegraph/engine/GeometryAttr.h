@@ -77,11 +77,16 @@ public:
     // 0, and nothing bound, for indices that are not static or none.
     uint32_t bindBuffer() const;
 
-    // New entries are 0 (all of them once the indices were kept only in their buffer).
+    // New entries are 0 (all of them once the indices were kept only in their buffer). The room
+    // grows to the count and no further: a caller that grows the array step by step doubles the
+    // count itself, and one that grows it to a known size gets no spare half.
     void setCount(int count)
     {
         unbuffer();
-        m_indices.resize(count < 0 ? 0 : static_cast<size_t>(count));
+        const size_t size = count < 0 ? 0 : static_cast<size_t>(count);
+        if (size > m_indices.capacity())
+            m_indices.reserve(size);
+        m_indices.resize(size);
         m_maxKnown = false;
     }
     int getCount() const { return m_bufferedCount >= 0 ? m_bufferedCount : static_cast<int>(m_indices.size()); }
