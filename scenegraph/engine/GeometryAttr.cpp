@@ -103,7 +103,7 @@ void igGeometryAttr::dropBuffer()
     m_buffered = false;
 }
 
-void igGeometryAttr::releaseVertices()
+void igGeometryAttr::keepBufferedBound()
 {
     m_bufferedBound.makeEmpty();
     if (!m_mirror && !m_shared) {
@@ -112,6 +112,10 @@ void igGeometryAttr::releaseVertices()
             m_bufferedBound.extend(Math::igVec3f(v[0], v[1], v[2]));
         }
     }
+}
+
+void igGeometryAttr::releaseVertices()
+{
     std::vector<float>().swap(m_vertices);
     m_buffered = true;
 }

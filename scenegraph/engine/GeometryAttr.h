@@ -268,7 +268,9 @@ private:
     // only in its buffer, from the buffer.
     void readFloats(size_t first, int count, float* out) const;
     void readBufferFloats(size_t first, int count, float* out) const;
-    // Kept only in the buffer: the array is freed (the bound of its positions kept).
+    // Before the array goes into the buffer to be kept only there: the bound of its positions.
+    void keepBufferedBound();
+    // Kept only in the buffer: the array is freed (keepBufferedBound went first).
     void releaseVertices();
 
     Gfx::igVertexFormat m_format;
