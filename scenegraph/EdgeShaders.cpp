@@ -354,6 +354,18 @@ int EdgeView::AxisColorSlot(const igVec3f& direction) const
 
 // Facings ----------------------------------------------------------------------------------------
 
+void EdgeFacing::SetNormal(int face, const igVec3f& normal)
+{
+    for (int i = 0; i < 3; ++i)
+        normals[face][i] = static_cast<int16_t>(std::lround(std::clamp(normal[i], -1.0f, 1.0f) * 32767.0f));
+}
+
+igVec3f EdgeFacing::GetNormal(int face) const
+{
+    constexpr float kStep = 1.0f / 32767.0f;
+    return igVec3f(normals[face][0] * kStep, normals[face][1] * kStep, normals[face][2] * kStep);
+}
+
 EdgeFacing EdgeFacing::Of(const CEdge* edge)
 {
     EdgeFacing facing;
@@ -372,7 +384,7 @@ EdgeFacing EdgeFacing::Of(const CEdge* edge)
             continue;
         const auto& n = face->GetPlane().GetNormal();
         const igVec3f normal = MakeVec3f(n.x, n.y, n.z);
-        facing.normals[faces++] = use->IsReversed() ? -normal : normal;
+        facing.SetNormal(faces++, use->IsReversed() ? -normal : normal);
     }
     // With one face the line of sight cannot meet faces from both sides.
     facing.kind = faces == 2 ? kTwoFaces : kOpen;
@@ -387,8 +399,8 @@ bool EdgeFacing::IsProfileFor(const CEdge* edge, const igVec3f& sight) const
     const float limit = sight.lengthSquared() * 1e-6f;
     if (kind == kOther || limit == 0.0f)
         return edge->IsSilhouetteFor(CEdge::CVector3d(sight[0], sight[1], sight[2]));
-    const float a = sight.dot(normals[0]);
-    const float b = sight.dot(normals[1]);
+    const float a = sight.dot(GetNormal(0));
+    const float b = sight.dot(GetNormal(1));
     return !(a * a >= limit && b * b >= limit && (a > 0.0f) != (b > 0.0f));
 }
 

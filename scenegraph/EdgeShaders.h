@@ -160,9 +160,14 @@ struct EdgeFacing {
         kOther,     // more faces: the edge walks them itself
     };
     // Each face's normal, negated where the edge runs against the face's loop: the edge is seen
-    // between two faces when the line of sight meets these two from opposite sides.
-    Gap::Math::igVec3f normals[2];
+    // between two faces when the line of sight meets these two from opposite sides. Kept for
+    // every edge of the model, so in 16 bits a component (steps of 1/32767, far finer than the
+    // test's tolerance) rather than in floats: half the room.
+    int16_t normals[2][3] = {};
     Kind kind = kOpen;
+
+    void SetNormal(int face, const Gap::Math::igVec3f& normal);
+    Gap::Math::igVec3f GetNormal(int face) const;
 
     static EdgeFacing Of(const CEdge* edge);
     // CEdge::IsSilhouetteFor, from the normals gathered.
