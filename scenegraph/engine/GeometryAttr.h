@@ -233,11 +233,28 @@ public:
     void setIndexArray(Gfx::igIndexArray* indices) { m_indices = indices; }
     Gfx::igIndexArray* getIndexArray() const { return m_indices.get(); }
 
+    // Runs of consecutive vertices, each a first vertex and a count, that the primitives take in
+    // place of all the vertices in order, when there is no index array: some of a large shared
+    // array named by where each stretch starts and ends, rather than vertex by vertex. A run that
+    // starts where the last one ends joins it. Clearing keeps the room for the next runs.
+    void clearRuns()
+    {
+        m_runFirsts.clear();
+        m_runCounts.clear();
+        m_runEnd = 0;
+        m_runElements = 0;
+    }
+    void addRun(int first, int count);
+    int getRunCount() const { return static_cast<int>(m_runFirsts.size()); }
+    int getRunFirst(int run) const { return m_runFirsts[static_cast<size_t>(run)]; }
+    int getRunLength(int run) const { return m_runCounts[static_cast<size_t>(run)]; }
+
     // The vertices (or indices) the primitives take: 2 per line, 3 per triangle, the strip lengths
     // summed.
     int64_t getElementCount() const;
-    // The primitives stay inside the vertices and indices, so drawing reads nothing past either
-    // array; the drawing code checks this before it hands the arrays to GL.
+    // The primitives stay inside the vertices and indices (or take what the runs hold, all inside
+    // the vertices), so drawing reads nothing past either array; the drawing code checks this
+    // before it hands the arrays to GL.
     bool isConsistent() const;
 
     // Adds every position, whether or not a primitive uses it.
@@ -279,6 +296,11 @@ private:
     int m_primitiveType = kPrimitiveNone;
     int m_primitiveCount = 0;
     std::vector<int> m_stripLengths;
+    std::vector<int> m_runFirsts;
+    std::vector<int> m_runCounts;
+    // The vertex after the furthest run, and the vertices the runs take.
+    int m_runEnd = 0;
+    int64_t m_runElements = 0;
     Core::igRef<Gfx::igIndexArray> m_indices;
     // The attribute whose positions and normals a mirror shares; m_vertices then holds only the
     // texture coordinates.

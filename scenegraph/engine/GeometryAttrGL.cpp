@@ -183,6 +183,34 @@ void igGeometryAttr::drawPrimitives() const
                 glDrawArrays(mode, first, length);
             first += length;
         }
+    } else if (!indexed && !m_runFirsts.empty()) {
+        // In pieces as below: the whole runs that fit in a piece in one call, a run longer than a
+        // piece a piece at a time.
+        const size_t runs = m_runFirsts.size();
+        const bool flush = m_runElements > kDrawPiece;
+        size_t run = 0;
+        GLsizei done = 0;
+        while (run < runs) {
+            size_t end = run;
+            GLsizei elements = 0;
+            while (done == 0 && end < runs && elements + m_runCounts[end] <= kDrawPiece)
+                elements += m_runCounts[end++];
+            if (end > run) {
+                glMultiDrawArrays(mode, m_runFirsts.data() + run, m_runCounts.data() + run,
+                                  static_cast<GLsizei>(end - run));
+                run = end;
+            } else {
+                const GLsizei piece = std::min(m_runCounts[run] - done, kDrawPiece);
+                glDrawArrays(mode, m_runFirsts[run] + done, piece);
+                done += piece;
+                if (done == m_runCounts[run]) {
+                    ++run;
+                    done = 0;
+                }
+            }
+            if (flush)
+                glFlush();
+        }
     } else {
         // Mesa's software rasterizer holds what it has binned since the last flush, and keeps that
         // room: an array of millions of vertices drawn in one call left tens of megabytes behind.
