@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr size_t kFirstSqueeze = 1024;
+
 void Dispose(CObject* object)
 {
     if (auto* image = dynamic_cast<CDib*>(object)) {
@@ -102,12 +104,25 @@ void CDroppedObjectPool::ReserveOne()
     // with the nulls they leave: each time the order has doubled they are squeezed out when
     // they are at least half of it, which costs a constant time per object kept.
     // Free walks the order by place while it keeps more, so it stays as it is meanwhile.
-    constexpr size_t kFirstSqueeze = 1024;
     if (m_freeing || m_order.size() < m_nextSqueeze)
         return;
     m_nextSqueeze = std::max(kFirstSqueeze, 2 * m_order.size());
     if (m_count > m_order.size() / 2)
         return;
+    Squeeze();
+}
+
+void CDroppedObjectPool::Compact()
+{
+    if (m_freeing)
+        return;
+    Squeeze();
+    m_order.shrink_to_fit();
+    m_prepared = m_order.size();
+}
+
+void CDroppedObjectPool::Squeeze()
+{
     size_t kept = 0;
     for (size_t i = 0; i < m_order.size(); ++i) {
         CObject* object = m_order[i];

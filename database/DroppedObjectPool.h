@@ -47,11 +47,17 @@ public:
     // object may free another one of the pool, which then leaves it, provided the pool's model
     // is the current one: an entity looks for the current model's pool as it goes.
     void Free();
+    // Squeezes the released places out and gives back the room beyond the objects that stay: a
+    // read grows the order to hold every edge not yet listed, and once it is over nearly all
+    // have left.
+    void Compact();
 
 private:
     bool Holds(const CEntity* entity) const;
     // Makes room for one more object in the keeping order.
     void ReserveOne();
+    // Drops the released places, the kept objects keeping their order.
+    void Squeeze();
 
     // Keeping order, so that Free goes backwards through it; a released object leaves a null.
     // An entity that got a parent, or was kept by another pool, while another model was current

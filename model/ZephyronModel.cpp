@@ -636,6 +636,7 @@ void CZephyronModel::RepairAfterReading()
     SetCurrentVersionMap(nullptr);
     m_root->ApplyLegacyTransforms();
     EnsureGeoReferenceDefaults();
+    m_dropped.Compact();
 }
 
 bool CZephyronModel::LoadFromFile(const CString& path)

@@ -35,6 +35,8 @@ igRef<Gap::Sg::igNode> EdgeBuilder::Build()
     for (const auto& [key, edges] : m_edges) {
         igRef<Gap::zephyron::EdgeGroup> group = Gap::zephyron::EdgeGroup::_instantiateFromPool();
         group->setProperty(key);
+        // The list is kept with the group: not the room its appending doubled to.
+        edges->trim();
         group->setEdgeList(edges.get());
 
         const int n = edges->getCount();

@@ -113,7 +113,8 @@ void DrawEdgeBatches(const EdgeBatches& batches, Ext::EdgeGroup* group, Sg::igTr
         }
         if (batch.edgeNode) {
             // Only the indices written count, so that none left from another group is checked.
-            batch.edgeIndices->setCount(batch.edgePoints);
+            if (!batch.edgeRuns)
+                batch.edgeIndices->setCount(batch.edgePoints);
             batch.edgeLines->setPrimitives(Attrs::kPrimitiveLines, batch.edgePoints / 2);
             draw(key, batch, batch.edgeNode);
         }
@@ -194,37 +195,61 @@ EdgeBatches::Batch& EdgeBatches::BatchOf(const EdgeStyleKey& key)
 
 bool EdgeBatches::ReserveEdge(Batch& batch)
 {
-    constexpr int kMaxPoints = 1 << 28;
-    constexpr int kFirstPoints = 1024;
     if (!batch.edgeNode) {
         if (m_edgesUsed == m_edgeNodes.size()) {
             EdgeNode node;
             node.node = Ext::GeometryShader::_instantiateFromPool();
             node.lines = Attrs::igGeometryAttr::_instantiate();
             node.indices = Gap::Gfx::igIndexArray::_instantiate();
-            node.lines->setIndexArray(node.indices.get());
             node.node->addAttr(node.lines.get());
             m_edgeNodes.push_back(std::move(node));
         }
         const EdgeNode& node = m_edgeNodes[m_edgesUsed++];
         if (!node.lines->share(m_groupLines))
             return false;
+        node.lines->setIndexArray(nullptr);
+        node.lines->clearRuns();
         batch.edgeNode = node.node.get();
         batch.edgeLines = node.lines.get();
         batch.edgeIndices = node.indices.get();
         batch.edgePoints = 0;
+        batch.edgeRuns = true;
     }
+    return batch.edgeRuns || GrowEdgeIndices(batch, batch.edgePoints + 2);
+}
+
+bool EdgeBatches::GrowEdgeIndices(Batch& batch, int points)
+{
+    constexpr int kMaxPoints = 1 << 28;
+    constexpr int kFirstPoints = 1024;
     const int count = batch.edgeIndices->getCount();
-    if (batch.edgePoints + 2 <= count)
+    if (points <= count)
         return true;
-    if (count > kMaxPoints / 2)
+    if (points > kMaxPoints)
         return false;
     // As the copied points grow; the indices keep their room from frame to frame, whatever count
     // a frame left them.
-    const int limit =
-        m_expectedPoints > 0 ? std::max(std::min(m_expectedPoints, kMaxPoints), batch.edgePoints + 2) : kMaxPoints;
-    batch.edgeIndices->setCount(std::min(std::max(2 * count, kFirstPoints), limit));
+    const int limit = m_expectedPoints > 0 ? std::max(std::min(m_expectedPoints, kMaxPoints), points) : kMaxPoints;
+    int room = count;
+    while (room < points)
+        room = std::max(2 * room, kFirstPoints);
+    batch.edgeIndices->setCount(std::min(room, limit));
     return true;
+}
+
+void EdgeBatches::IndexRuns(Batch& batch)
+{
+    if (!GrowEdgeIndices(batch, batch.edgePoints))
+        return;
+    Attrs::igGeometryAttr* lines = batch.edgeLines;
+    uint32_t* out = batch.edgeIndices->data();
+    for (int run = 0; run < lines->getRunCount(); ++run) {
+        for (int k = 0; k < lines->getRunLength(run); ++k)
+            *out++ = static_cast<uint32_t>(lines->getRunFirst(run) + k);
+    }
+    lines->clearRuns();
+    lines->setIndexArray(batch.edgeIndices);
+    batch.edgeRuns = false;
 }
 
 void EdgeBatches::AddEdge(const EdgeStyleKey& key, int edge, const igVec3f& a, const igVec3f& b)
@@ -236,6 +261,17 @@ void EdgeBatches::AddEdge(const EdgeStyleKey& key, int edge, const igVec3f& a, c
     Batch& batch = BatchOf(key);
     if (!ReserveEdge(batch))
         return;
+    if (batch.edgeRuns) {
+        batch.edgeLines->addRun(2 * edge, 2);
+        batch.edgePoints += 2;
+        // Edges of a style that alternate with other styles' make a run each: past a run for
+        // every eight edges, indices take less room and GL fewer calls.
+        constexpr int kFewRuns = 1024;
+        const int runs = batch.edgeLines->getRunCount();
+        if (runs > kFewRuns && 8 * runs > batch.edgePoints / 2)
+            IndexRuns(batch);
+        return;
+    }
     uint32_t* out = batch.edgeIndices->data() + batch.edgePoints;
     out[0] = 2 * static_cast<uint32_t>(edge);
     out[1] = out[0] + 1;
@@ -354,6 +390,18 @@ int EdgeView::AxisColorSlot(const igVec3f& direction) const
 
 // Facings ----------------------------------------------------------------------------------------
 
+void EdgeFacing::SetNormal(int face, const igVec3f& normal)
+{
+    for (int i = 0; i < 3; ++i)
+        normals[face][i] = static_cast<int16_t>(std::lround(std::clamp(normal[i], -1.0f, 1.0f) * 32767.0f));
+}
+
+igVec3f EdgeFacing::GetNormal(int face) const
+{
+    constexpr float kStep = 1.0f / 32767.0f;
+    return igVec3f(normals[face][0] * kStep, normals[face][1] * kStep, normals[face][2] * kStep);
+}
+
 EdgeFacing EdgeFacing::Of(const CEdge* edge)
 {
     EdgeFacing facing;
@@ -372,7 +420,7 @@ EdgeFacing EdgeFacing::Of(const CEdge* edge)
             continue;
         const auto& n = face->GetPlane().GetNormal();
         const igVec3f normal = MakeVec3f(n.x, n.y, n.z);
-        facing.normals[faces++] = use->IsReversed() ? -normal : normal;
+        facing.SetNormal(faces++, use->IsReversed() ? -normal : normal);
     }
     // With one face the line of sight cannot meet faces from both sides.
     facing.kind = faces == 2 ? kTwoFaces : kOpen;
@@ -387,8 +435,8 @@ bool EdgeFacing::IsProfileFor(const CEdge* edge, const igVec3f& sight) const
     const float limit = sight.lengthSquared() * 1e-6f;
     if (kind == kOther || limit == 0.0f)
         return edge->IsSilhouetteFor(CEdge::CVector3d(sight[0], sight[1], sight[2]));
-    const float a = sight.dot(normals[0]);
-    const float b = sight.dot(normals[1]);
+    const float a = sight.dot(GetNormal(0));
+    const float b = sight.dot(GetNormal(1));
     return !(a * a >= limit && b * b >= limit && (a > 0.0f) != (b > 0.0f));
 }
 

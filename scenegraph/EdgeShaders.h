@@ -46,8 +46,10 @@ struct EdgeStyleKey {
 // is replayed, after the traversal, so a node holds one group's batch until the next frame begins;
 // then every node is filled again, in the memory it had. Once the first frames have sized the
 // nodes, an orbit allocates nothing. Whole edges of a group that has its lines go into nodes of
-// their own as indices into those lines, a third of the room of their copied points: a definition
-// placed many times has its edges drawn once per placement and frame.
+// their own as runs of those lines, two numbers for each stretch of consecutive edges of the style
+// (most of a large group's edges share one), or as indices into them once a style's edges
+// alternate with others', a third of the room of their copied points: a definition placed many
+// times has its edges drawn once per placement and frame.
 class EdgeBatches {
 public:
     struct Batch {
@@ -64,6 +66,8 @@ public:
         Gap::Attrs::igGeometryAttr* edgeLines = nullptr;
         Gap::Gfx::igIndexArray* edgeIndices = nullptr;
         int edgePoints = 0;
+        // The whole edges are runs of the group's lines; false once they went over to indices.
+        bool edgeRuns = false;
     };
     using Batches = std::map<EdgeStyleKey, Batch>;
 
@@ -98,6 +102,10 @@ private:
     // Room for two more points, in a node of the frame's when the batch has none.
     bool Reserve(Batch& batch);
     bool ReserveEdge(Batch& batch);
+    // Index room for that many points; false past the most a node holds.
+    bool GrowEdgeIndices(Batch& batch, int points);
+    // The batch's runs as indices, which take its next edges.
+    void IndexRuns(Batch& batch);
     Batch& BatchOf(const EdgeStyleKey& key);
 
     Batches m_batches;
@@ -160,9 +168,14 @@ struct EdgeFacing {
         kOther,     // more faces: the edge walks them itself
     };
     // Each face's normal, negated where the edge runs against the face's loop: the edge is seen
-    // between two faces when the line of sight meets these two from opposite sides.
-    Gap::Math::igVec3f normals[2];
+    // between two faces when the line of sight meets these two from opposite sides. Kept for
+    // every edge of the model, so in 16 bits a component (steps of 1/32767, far finer than the
+    // test's tolerance) rather than in floats: half the room.
+    int16_t normals[2][3] = {};
     Kind kind = kOpen;
+
+    void SetNormal(int face, const Gap::Math::igVec3f& normal);
+    Gap::Math::igVec3f GetNormal(int face) const;
 
     static EdgeFacing Of(const CEdge* edge);
     // CEdge::IsSilhouetteFor, from the normals gathered.

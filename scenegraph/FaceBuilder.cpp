@@ -536,6 +536,8 @@ igRef<Gap::Sg::igNode> FaceBuilder::Build()
     }
     auto group = Gap::Sg::igGroup::_instantiate();
     for (const auto& [key, faces] : m_faces) {
+        // The list is kept with the node: not the room its appending doubled to.
+        faces->trim();
         auto node = FaceGroup::_instantiateFromPool();
         SetUpFaceNode(node.get(), key, faces.get());
         group->appendChild(node.get());

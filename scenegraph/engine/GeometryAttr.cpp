@@ -103,7 +103,7 @@ void igGeometryAttr::dropBuffer()
     m_buffered = false;
 }
 
-void igGeometryAttr::releaseVertices()
+void igGeometryAttr::keepBufferedBound()
 {
     m_bufferedBound.makeEmpty();
     if (!m_mirror && !m_shared) {
@@ -112,6 +112,10 @@ void igGeometryAttr::releaseVertices()
             m_bufferedBound.extend(Math::igVec3f(v[0], v[1], v[2]));
         }
     }
+}
+
+void igGeometryAttr::releaseVertices()
+{
     std::vector<float>().swap(m_vertices);
     m_buffered = true;
 }
@@ -313,6 +317,20 @@ int64_t igGeometryAttr::getElementCount() const
     }
 }
 
+void igGeometryAttr::addRun(int first, int count)
+{
+    if (first < 0 || count <= 0 || count > std::numeric_limits<int>::max() - first)
+        return;
+    if (!m_runFirsts.empty() && m_runFirsts.back() + m_runCounts.back() == first) {
+        m_runCounts.back() += count;
+    } else {
+        m_runFirsts.push_back(first);
+        m_runCounts.push_back(count);
+    }
+    m_runEnd = std::max(m_runEnd, first + count);
+    m_runElements += count;
+}
+
 bool igGeometryAttr::isConsistent() const
 {
     if (m_mirror && m_mirror->m_vertexCount != m_vertexCount)
@@ -320,6 +338,8 @@ bool igGeometryAttr::isConsistent() const
     if (m_shared && m_shared->m_vertexCount != m_vertexCount)
         return false;
     const int64_t elements = getElementCount();
+    if (!m_indices && !m_runFirsts.empty())
+        return elements == m_runElements && m_runEnd <= m_vertexCount;
     if (!m_indices)
         return elements <= m_vertexCount;
     if (elements > m_indices->getCount())

@@ -77,11 +77,16 @@ public:
     // 0, and nothing bound, for indices that are not static or none.
     uint32_t bindBuffer() const;
 
-    // New entries are 0 (all of them once the indices were kept only in their buffer).
+    // New entries are 0 (all of them once the indices were kept only in their buffer). The room
+    // grows to the count and no further: a caller that grows the array step by step doubles the
+    // count itself, and one that grows it to a known size gets no spare half.
     void setCount(int count)
     {
         unbuffer();
-        m_indices.resize(count < 0 ? 0 : static_cast<size_t>(count));
+        const size_t size = count < 0 ? 0 : static_cast<size_t>(count);
+        if (size > m_indices.capacity())
+            m_indices.reserve(size);
+        m_indices.resize(size);
         m_maxKnown = false;
     }
     int getCount() const { return m_bufferedCount >= 0 ? m_bufferedCount : static_cast<int>(m_indices.size()); }
@@ -228,11 +233,28 @@ public:
     void setIndexArray(Gfx::igIndexArray* indices) { m_indices = indices; }
     Gfx::igIndexArray* getIndexArray() const { return m_indices.get(); }
 
+    // Runs of consecutive vertices, each a first vertex and a count, that the primitives take in
+    // place of all the vertices in order, when there is no index array: some of a large shared
+    // array named by where each stretch starts and ends, rather than vertex by vertex. A run that
+    // starts where the last one ends joins it. Clearing keeps the room for the next runs.
+    void clearRuns()
+    {
+        m_runFirsts.clear();
+        m_runCounts.clear();
+        m_runEnd = 0;
+        m_runElements = 0;
+    }
+    void addRun(int first, int count);
+    int getRunCount() const { return static_cast<int>(m_runFirsts.size()); }
+    int getRunFirst(int run) const { return m_runFirsts[static_cast<size_t>(run)]; }
+    int getRunLength(int run) const { return m_runCounts[static_cast<size_t>(run)]; }
+
     // The vertices (or indices) the primitives take: 2 per line, 3 per triangle, the strip lengths
     // summed.
     int64_t getElementCount() const;
-    // The primitives stay inside the vertices and indices, so drawing reads nothing past either
-    // array; the drawing code checks this before it hands the arrays to GL.
+    // The primitives stay inside the vertices and indices (or take what the runs hold, all inside
+    // the vertices), so drawing reads nothing past either array; the drawing code checks this
+    // before it hands the arrays to GL.
     bool isConsistent() const;
 
     // Adds every position, whether or not a primitive uses it.
@@ -263,7 +285,9 @@ private:
     // only in its buffer, from the buffer.
     void readFloats(size_t first, int count, float* out) const;
     void readBufferFloats(size_t first, int count, float* out) const;
-    // Kept only in the buffer: the array is freed (the bound of its positions kept).
+    // Before the array goes into the buffer to be kept only there: the bound of its positions.
+    void keepBufferedBound();
+    // Kept only in the buffer: the array is freed (keepBufferedBound went first).
     void releaseVertices();
 
     Gfx::igVertexFormat m_format;
@@ -272,6 +296,11 @@ private:
     int m_primitiveType = kPrimitiveNone;
     int m_primitiveCount = 0;
     std::vector<int> m_stripLengths;
+    std::vector<int> m_runFirsts;
+    std::vector<int> m_runCounts;
+    // The vertex after the furthest run, and the vertices the runs take.
+    int m_runEnd = 0;
+    int64_t m_runElements = 0;
     Core::igRef<Gfx::igIndexArray> m_indices;
     // The attribute whose positions and normals a mirror shares; m_vertices then holds only the
     // texture coordinates.

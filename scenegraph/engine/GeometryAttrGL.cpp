@@ -8,11 +8,18 @@
 #include <cstdint>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "scenegraph/engine/GeometryAttr.h"
 
 namespace Gap::Attrs {
 
 namespace {
+
+// The elements of one draw call of a large array: whole lines and whole triangles.
+constexpr GLsizei kDrawPiece = 120000;
+static_assert(kDrawPiece % 6 == 0);
 
 GLenum ModeOf(int type)
 {
@@ -33,9 +40,28 @@ void SetArray(GLenum array, bool on)
         glDisableClientState(array);
 }
 
+// Bytes a large array is handed to a buffer in, a piece at a time.
+constexpr size_t kUploadPiece = size_t{1} << 20;
+
+// Gives the whole pages inside the bytes back to the system; the memory stays allocated, and
+// reads as zeros if it is touched again.
+void DiscardPages(const void* bytes, size_t size)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(bytes);
+    const uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const uintptr_t last = (begin + size) & ~(page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 // Binds the buffer, first made for the replaying context and filled with the bytes when there is
-// none yet; 0 when GL gives no buffer (the array is then drawn as it is).
-GLuint BindStaticBuffer(GLenum target, uint32_t& buffer, const void*& context, const void* bytes, size_t size)
+// none yet; 0 when GL gives no buffer (the array is then drawn as it is). discard: the caller
+// frees the bytes once they are in the buffer. A large array is then copied a piece at a time,
+// each piece's pages given back as soon as the buffer holds it, so that the array and its copy
+// are not both in memory whole.
+GLuint BindStaticBuffer(GLenum target, uint32_t& buffer, const void*& context, const void* bytes, size_t size,
+                        bool discard)
 {
     if (buffer == 0 && size > 0) {
         GLuint made = 0;
@@ -43,7 +69,17 @@ GLuint BindStaticBuffer(GLenum target, uint32_t& buffer, const void*& context, c
         if (made == 0)
             return 0;
         glBindBuffer(target, made);
-        glBufferData(target, static_cast<GLsizeiptr>(size), bytes, GL_STATIC_DRAW);
+        if (!discard || size <= kUploadPiece) {
+            glBufferData(target, static_cast<GLsizeiptr>(size), bytes, GL_STATIC_DRAW);
+        } else {
+            glBufferData(target, static_cast<GLsizeiptr>(size), nullptr, GL_STATIC_DRAW);
+            const auto* from = static_cast<const uint8_t*>(bytes);
+            for (size_t offset = 0; offset < size; offset += kUploadPiece) {
+                const size_t piece = std::min(kUploadPiece, size - offset);
+                glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(piece), from + offset);
+                DiscardPages(from + offset, piece);
+            }
+        }
         buffer = made;
         context = igGetReplayContext();
         return made;
@@ -66,10 +102,14 @@ const void* FloatsAt(const float* array, int first)
 const float* igGeometryAttr::bindVertices() const
 {
     if (m_static && (m_buffered || !m_vertices.empty())) {
-        const bool made = m_buffer == 0;
-        if (BindStaticBuffer(GL_ARRAY_BUFFER, m_buffer, m_bufferContext, m_vertices.data(), m_vertices.size() * sizeof(float)) != 0) {
-            // The array is drawn from the buffer from now on: the copy here is freed.
-            if (made && !m_keepArray)
+        // The array is drawn from the buffer from now on: the copy here is freed, the bound of
+        // its positions taken first.
+        const bool release = m_buffer == 0 && !m_keepArray && !m_vertices.empty();
+        if (release)
+            const_cast<igGeometryAttr*>(this)->keepBufferedBound();
+        if (BindStaticBuffer(GL_ARRAY_BUFFER, m_buffer, m_bufferContext, m_vertices.data(),
+                             m_vertices.size() * sizeof(float), release) != 0) {
+            if (release)
                 const_cast<igGeometryAttr*>(this)->releaseVertices();
             return nullptr;
         }
@@ -143,12 +183,49 @@ void igGeometryAttr::drawPrimitives() const
                 glDrawArrays(mode, first, length);
             first += length;
         }
+    } else if (!indexed && !m_runFirsts.empty()) {
+        // In pieces as below: the whole runs that fit in a piece in one call, a run longer than a
+        // piece a piece at a time.
+        const size_t runs = m_runFirsts.size();
+        const bool flush = m_runElements > kDrawPiece;
+        size_t run = 0;
+        GLsizei done = 0;
+        while (run < runs) {
+            size_t end = run;
+            GLsizei elements = 0;
+            while (done == 0 && end < runs && elements + m_runCounts[end] <= kDrawPiece)
+                elements += m_runCounts[end++];
+            if (end > run) {
+                glMultiDrawArrays(mode, m_runFirsts.data() + run, m_runCounts.data() + run,
+                                  static_cast<GLsizei>(end - run));
+                run = end;
+            } else {
+                const GLsizei piece = std::min(m_runCounts[run] - done, kDrawPiece);
+                glDrawArrays(mode, m_runFirsts[run] + done, piece);
+                done += piece;
+                if (done == m_runCounts[run]) {
+                    ++run;
+                    done = 0;
+                }
+            }
+            if (flush)
+                glFlush();
+        }
     } else {
+        // Mesa's software rasterizer holds what it has binned since the last flush, and keeps that
+        // room: an array of millions of vertices drawn in one call left tens of megabytes behind.
+        // A large array goes in pieces, each flushed so that the rasterizer works through it while
+        // the next is handed over.
         const auto count = static_cast<GLsizei>(getElementCount());
-        if (indexed)
-            glDrawElements(mode, count, GL_UNSIGNED_INT, at(0));
-        else
-            glDrawArrays(mode, 0, count);
+        for (GLsizei first = 0; first < count; first += kDrawPiece) {
+            const GLsizei piece = std::min(kDrawPiece, count - first);
+            if (indexed)
+                glDrawElements(mode, piece, GL_UNSIGNED_INT, at(first));
+            else
+                glDrawArrays(mode, first, piece);
+            if (count > kDrawPiece)
+                glFlush();
+        }
     }
     if (buffered)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -163,11 +240,13 @@ uint32_t igIndexArray::bindBuffer() const
     if (!m_static || (m_bufferedCount < 0 && m_indices.empty()))
         return 0;
     const bool made = m_buffer == 0;
-    const uint32_t buffer = Attrs::BindStaticBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffer, m_bufferContext, m_indices.data(),
-                                                    m_indices.size() * sizeof(uint32_t));
-    if (buffer != 0 && made) {
-        // Drawn from the buffer from now on: the copy here is freed, its count and largest index kept.
+    // Drawn from the buffer from now on: the copy here is freed, its count and largest index kept
+    // (the largest found before the copy gives its pages back).
+    if (made)
         getMaxIndex();
+    const uint32_t buffer = Attrs::BindStaticBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffer, m_bufferContext, m_indices.data(),
+                                                    m_indices.size() * sizeof(uint32_t), made);
+    if (buffer != 0 && made) {
         m_bufferedCount = static_cast<int>(m_indices.size());
         std::vector<uint32_t>().swap(const_cast<igIndexArray*>(this)->m_indices);
     }

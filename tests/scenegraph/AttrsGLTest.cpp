@@ -693,6 +693,75 @@ TEST_F(AttrGLTest, StaticArraysAreDrawnFromTheirBuffersAndReadBackFromThem)
     igDeleteDeferredBuffers();
 }
 
+// Past a megabyte a static array goes into its buffer a piece at a time, and past a draw piece
+// its primitives are drawn in several calls: the last triangle, far into the array, shows as the
+// first does, and every vertex reads back from the buffer.
+TEST_F(AttrGLTest, ALargeStaticArrayIsWhollyInItsBufferAndWhollyDrawn)
+{
+    constexpr int kTriangles = 60000;  // 180,000 vertices, 2 MB of positions
+    igRef<igGeometryAttr> many = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(many->configure(Gfx::igVertexFormat::positions(), 3 * kTriangles));
+    // Triangles between the first and the last are points on the window's corner.
+    const float first[9] = {0, 0, 0, 16, 0, 0, 0, 64, 0};
+    const float last[9] = {48, 0, 0, 64, 0, 0, 64, 64, 0};
+    many->setPositions(0, first, 3);
+    many->setPositions(3 * kTriangles - 3, last, 3);
+    many->setPrimitives(kPrimitiveTriangles, kTriangles);
+    many->setStatic(true);
+
+    igRef<igColorAttr> red = AttrGLColor(1, 0, 0);
+    ClearGLBuffers(kBlackPixel);
+    applier->begin();
+    applier->apply(StateOf({red.get()}).get());
+    many->draw();
+    glDisableClientState(GL_VERTEX_ARRAY);
+    applier->end();
+    EXPECT_TRUE(PixelNear(ReadGLPixel(4, 30), kRedPixel));
+    EXPECT_TRUE(PixelNear(ReadGLPixel(32, 30), kBlackPixel));
+    EXPECT_TRUE(PixelNear(ReadGLPixel(60, 30), kRedPixel));
+
+    EXPECT_EQ(many->getData(), nullptr) << "kept only in the buffer";
+    EXPECT_EQ(many->getPosition(1), Math::igVec3f(16, 0, 0));
+    EXPECT_EQ(many->getPosition(3 * kTriangles / 2), Math::igVec3f(0, 0, 0));
+    EXPECT_EQ(many->getPosition(3 * kTriangles - 1), Math::igVec3f(64, 64, 0));
+    Math::igAABox box;
+    many->extendBound(box);
+    EXPECT_EQ(box._max, Math::igVec3f(64, 64, 0));
+    many = nullptr;
+    igDeleteDeferredBuffers();
+}
+
+// Runs draw the stretches of a shared array they name and nothing between them.
+TEST_F(AttrGLTest, RunsDrawOnlyTheVerticesTheyName)
+{
+    igRef<igGeometryAttr> strips = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(strips->configure(Gfx::igVertexFormat::positions(), 12));
+    // Four triangles side by side, each a quarter of the window.
+    for (int i = 0; i < 4; ++i) {
+        const auto x0 = static_cast<float>(16 * i);
+        const float corners[9] = {x0, 0, 0, x0 + 16, 0, 0, x0, 128, 0};
+        strips->setPositions(3 * i, corners, 3);
+    }
+    strips->setPrimitives(kPrimitiveTriangles, 4);
+    igRef<igGeometryAttr> some = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(some->share(strips.get()));
+    some->addRun(0, 3);
+    some->addRun(9, 3);
+    some->setPrimitives(kPrimitiveTriangles, 2);
+    ASSERT_TRUE(some->isConsistent());
+
+    igRef<igColorAttr> red = AttrGLColor(1, 0, 0);
+    ClearGLBuffers(kBlackPixel);
+    applier->begin();
+    applier->apply(StateOf({red.get()}).get());
+    some->draw();
+    glDisableClientState(GL_VERTEX_ARRAY);
+    applier->end();
+    const bool drawn[4] = {true, false, false, true};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(PixelNear(ReadGLPixel(16 * i + 2, 8), drawn[i] ? kRedPixel : kBlackPixel)) << i;
+}
+
 // Two contexts may name buffers alike: a dead array's buffer is deleted only by a replay of the
 // context it was made for, and not at all once that context is gone.
 TEST_F(AttrGLTest, ADeadArraysBufferIsDeletedOnlyByAReplayOfItsOwnContext)

@@ -8,6 +8,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -90,6 +92,22 @@ protected:
         // The lines take the first points of an array kept from frame to frame.
         for (int k = 0; lines && k < 2 * lines->getPrimitiveCount(); ++k)
             points.push_back(lines->getPosition(k));
+        return points;
+    }
+    // The points of a group's lines that a whole-edge item draws, in order: from its runs, or
+    // from its indices.
+    static std::vector<int> SharedPoints(const Attrs::igGeometryAttr& lines)
+    {
+        std::vector<int> points;
+        if (const Gap::Gfx::igIndexArray* indices = lines.getIndexArray()) {
+            for (int k = 0; k < indices->getCount(); ++k)
+                points.push_back(static_cast<int>(indices->get(k)));
+            return points;
+        }
+        for (int run = 0; run < lines.getRunCount(); ++run) {
+            for (int k = 0; k < lines.getRunLength(run); ++k)
+                points.push_back(lines.getRunFirst(run) + k);
+        }
         return points;
     }
     // The item drawn at that nominal width; -1 when none is.
@@ -333,9 +351,9 @@ TEST_F(EdgeShadersTest, EachFrameRefillsTheGeometryOfTheFrameBefore)
     EXPECT_EQ(igObject::getLiveObjectCount(), live - 1) << "the edge list";
 }
 
-// A group made by the edge builder carries its lines: its whole edges are drawn as indices into
-// them, an edge extended past a corner from points of its own.
-TEST_F(EdgeShadersTest, WholeEdgesAreDrawnByIndexIntoTheGroupsOwnLines)
+// A group made by the edge builder carries its lines: its whole edges are drawn as runs of them
+// (or indices into them), an edge extended past a corner from points of its own.
+TEST_F(EdgeShadersTest, WholeEdgesAreDrawnFromTheGroupsOwnLines)
 {
     auto* corner = new CVertex(CPoint3d(0, 0, 0));
     CEdge* along = Edge(corner, new CVertex(CPoint3d(20, 0, 0)));
@@ -373,22 +391,59 @@ TEST_F(EdgeShadersTest, WholeEdgesAreDrawnByIndexIntoTheGroupsOwnLines)
                 continue;
             }
             EXPECT_EQ(lines->getSharedSource(), own->getAttr(0));
-            const Gap::Gfx::igIndexArray* indices = lines->getIndexArray();
-            ASSERT_NE(indices, nullptr);
-            ASSERT_EQ(indices->getCount(), 2 * lines->getPrimitiveCount());
+            const std::vector<int> points = SharedPoints(*lines);
+            ASSERT_EQ(points.size(), size_t(2 * lines->getPrimitiveCount()));
             EXPECT_TRUE(lines->isConsistent());
-            for (int k = 0; k < indices->getCount(); ++k) {
-                const int edge = static_cast<int>(indices->get(k)) / 2;
-                const CEdge* drawn = group->getEdgeList()->get(edge);
+            for (size_t k = 0; k < points.size(); ++k) {
+                const CEdge* drawn = group->getEdgeList()->get(points[k] / 2);
                 const auto& p = (k % 2 == 0 ? drawn->GetStart() : drawn->GetEnd())->GetPosition();
-                EXPECT_EQ(lines->getPosition(static_cast<int>(indices->get(k))),
-                          igVec3f(float(p.x), float(p.y), float(p.z)));
+                EXPECT_EQ(lines->getPosition(points[k]), igVec3f(float(p.x), float(p.y), float(p.z)));
             }
             indexed += lines->getPrimitiveCount();
         }
         EXPECT_EQ(indexed, c.indexedEdges);
         EXPECT_EQ(copied, c.copiedEdges);
     }
+}
+
+// Coloured by axis, the edges along x and those along y alternate in the list: each style's
+// edges are a run apiece, until their batch goes over to indices. Either way every edge is drawn
+// once, by its own two points.
+TEST_F(EdgeShadersTest, EdgesOfAlternatingStylesAreEachDrawnOnceAsRunsTurnToIndices)
+{
+    settings->SetEdgeColorMode(2);
+    zephyron::graphics::EdgeBuilder builder(model->GetRoot());
+    constexpr int kPairs = 1500;
+    for (int i = 0; i < kPairs; ++i) {
+        const double x = 3.0 * i;
+        builder.AddEdge(Edge(CPoint3d(x, 0, 0), CPoint3d(x + 1, 0, 0)));
+        builder.AddEdge(Edge(CPoint3d(x, 1, 0), CPoint3d(x, 2, 0)));
+    }
+    const igRef<Sg::igNode> built = builder.Build();
+    auto* holder = Gap::Core::igDynamicCast<Sg::igGroup>(built.get());
+    ASSERT_TRUE(holder && holder->getChildCount() == 1);
+    auto* group = Gap::Core::igDynamicCast<Ext::EdgeGroup>(holder->getChild(0));
+    ASSERT_NE(group, nullptr);
+    Record(group);
+
+    std::vector<int> timesDrawn(2 * kPairs, 0);
+    int indexedItems = 0;
+    for (int i = 0; i < RecordedCount(); ++i) {
+        auto* lines = Gap::Core::igDynamicCast<Attrs::igGeometryAttr>(Recorded(i).geometry->getAttr(0));
+        ASSERT_TRUE(lines && lines->getSharedSource());
+        EXPECT_TRUE(lines->isConsistent());
+        indexedItems += lines->getIndexArray() != nullptr;
+        const std::vector<int> points = SharedPoints(*lines);
+        ASSERT_EQ(points.size(), size_t(2 * lines->getPrimitiveCount()));
+        for (size_t k = 0; k < points.size(); k += 2) {
+            ASSERT_EQ(points[k] % 2, 0);
+            ASSERT_EQ(points[k + 1], points[k] + 1);
+            ++timesDrawn[static_cast<size_t>(points[k] / 2)];
+        }
+    }
+    EXPECT_EQ(RecordedCount(), 2) << "one item for each axis";
+    EXPECT_EQ(indexedItems, 2);
+    EXPECT_EQ(std::count(timesDrawn.begin(), timesDrawn.end(), 1), 2 * kPairs);
 }
 
 TEST_F(EdgeShadersTest, HiddenEdgesAreDashedAndSoftOnesDottedUnlessTheyAreProfiles)

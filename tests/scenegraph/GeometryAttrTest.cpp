@@ -242,6 +242,37 @@ TEST_F(GeomAttrTest, ASharingAttributeDrawsSomeOfAnothersVerticesByIndex)
     EXPECT_EQ(some->getSharedSource(), nullptr);
 }
 
+TEST_F(GeomAttrTest, RunsJoinWhenConsecutiveAndMustHoldThePrimitivesInsideTheVertices)
+{
+    igRef<igGeometryAttr> source = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(source->configure(igVertexFormat::positions(), 8));
+    igRef<igGeometryAttr> some = igGeometryAttr::_instantiate();
+    ASSERT_TRUE(some->share(source.get()));
+
+    some->addRun(0, 2);
+    some->addRun(2, 2);
+    some->addRun(6, 2);
+    some->addRun(-1, 2);
+    some->addRun(4, 0);
+    ASSERT_EQ(some->getRunCount(), 2) << "the second joins the first; nothing of the last two";
+    EXPECT_EQ(some->getRunFirst(0), 0);
+    EXPECT_EQ(some->getRunLength(0), 4);
+    EXPECT_EQ(some->getRunFirst(1), 6);
+    EXPECT_EQ(some->getRunLength(1), 2);
+
+    ASSERT_TRUE(some->setPrimitives(kPrimitiveLines, 3));
+    EXPECT_TRUE(some->isConsistent());
+    ASSERT_TRUE(some->setPrimitives(kPrimitiveLines, 2));
+    EXPECT_FALSE(some->isConsistent()) << "the runs hold a line more";
+    some->addRun(8, 2);
+    ASSERT_TRUE(some->setPrimitives(kPrimitiveLines, 4));
+    EXPECT_FALSE(some->isConsistent()) << "a run past the vertices";
+
+    some->clearRuns();
+    EXPECT_EQ(some->getRunCount(), 0);
+    EXPECT_TRUE(some->isConsistent()) << "without runs, the vertices in order";
+}
+
 TEST_F(GeomAttrTest, ABoxOutlineDrawsTwelveEdgesThroughItsIndexArray)
 {
     igRef<igGeometryAttr> box = igGeometryAttr::_instantiate();
