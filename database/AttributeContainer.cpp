@@ -10,9 +10,16 @@ IMPLEMENT_SERIAL(CAttributeContainer, CEntity, VERSIONABLE_SCHEMA | 0)
 
 CAttributeContainer::CAttributeContainer(const CAttributeContainer& other) : CEntity(other)
 {
-    Resize(other.m_count);
-    std::copy_n(other.m_items.get(), other.m_count, m_items.get());
+    // A lone attribute needs no array in the copy either.
+    Resize(other.m_count > 1 ? other.m_count : 0);
+    std::copy_n(other.Items(), other.m_count, Items());
     m_count = other.m_count;
+}
+
+CAttributeContainer::~CAttributeContainer()
+{
+    if (m_capacity != 0)
+        delete[] m_slots.array;
 }
 
 void CAttributeContainer::Serialize(CArchive& ar)
@@ -29,7 +36,7 @@ void CAttributeContainer::Serialize(CArchive& ar)
         // The attributes read so far are given back (erased when new).
         [&] {
             while (m_count > 0)
-                ReleaseHeld(m_items[--m_count]);
+                ReleaseHeld(Items()[--m_count]);
         });
 }
 
@@ -57,9 +64,10 @@ void CAttributeContainer::ReadAttributes(CArchive& ar)
 
 void CAttributeContainer::WriteAttributes(CArchive& ar) const
 {
+    CAttribute* const* items = Items();
     for (int i = 0; i < m_count; ++i) {
-        if (m_items[i]->IsPersistent())
-            ar << static_cast<const CObject*>(m_items[i]);
+        if (items[i]->IsPersistent())
+            ar << static_cast<const CObject*>(items[i]);
     }
     ar << static_cast<const CObject*>(nullptr);
 }
@@ -75,8 +83,8 @@ bool CAttributeContainer::CollectWithDependents(CEntitySet& set)
     if (!CEntity::CollectWithDependents(set))
         return false;
     for (int i = 0; i < m_count; ++i) {
-        if (m_items[i])
-            m_items[i]->CollectWithDependents(set);
+        if (CAttribute* attribute = Items()[i])
+            attribute->CollectWithDependents(set);
     }
     return true;
 }
@@ -92,7 +100,7 @@ void CAttributeContainer::SwapContents(CEntity& other)
     if (auto* container = As<CAttributeContainer>(&other)) {
         std::swap(m_count, container->m_count);
         std::swap(m_capacity, container->m_capacity);
-        std::swap(m_items, container->m_items);
+        std::swap(m_slots, container->m_slots);
     }
 }
 
@@ -103,7 +111,7 @@ int CAttributeContainer::CheckValidity(int level, CCheckedObjectMap* map)
         [&] {
             int result = 0;
             for (int i = m_count - 1; i >= 0; --i) {
-                CAttribute* attribute = m_items[i];
+                CAttribute* attribute = Items()[i];
                 if (!attribute || !attribute->IsKindOf(RUNTIME_CLASS(CAttribute))) {
                     AppendValidityMessage("Attribute %d for %s is not valid\n", i,
                                           DescribeEntity(this).GetString());
@@ -123,11 +131,15 @@ int CAttributeContainer::CheckValidity(int level, CCheckedObjectMap* map)
 
 void CAttributeContainer::ReleaseAll()
 {
-    std::unique_ptr<CAttribute*[]> items = std::exchange(m_items, nullptr);
+    const Slots slots = std::exchange(m_slots, Slots{nullptr});
     const int count = std::exchange(m_count, 0);
-    m_capacity = 0;
+    const bool array = std::exchange(m_capacity, 0) != 0;
+    // Taken out first: a release may reach this container again.
+    CAttribute* const* items = array ? slots.array : &slots.single;
     for (int i = 0; i < count; ++i)
         ReleaseHeld(items[i]);
+    if (array)
+        delete[] slots.array;
 }
 
 bool CAttributeContainer::Add(CAttribute* attribute)
@@ -143,13 +155,14 @@ bool CAttributeContainer::Add(CAttribute* attribute)
 
 void CAttributeContainer::Remove(CAttribute* attribute)
 {
-    CAttribute** end = m_items.get() + m_count;
-    CAttribute** found = std::find(m_items.get(), end, attribute);
+    CAttribute** end = Items() + m_count;
+    CAttribute** found = std::find(Items(), end, attribute);
     if (!attribute || found == end)
         return;
     MarkChanged();
     std::move(found + 1, end, found);
     --m_count;
+    Items()[m_count] = nullptr;
     ReleaseHeld(attribute);
 }
 
@@ -161,23 +174,25 @@ void CAttributeContainer::ReleaseHeld(CAttribute* attribute)
 
 CAttribute* CAttributeContainer::GetAt(int index) const
 {
-    return index >= 0 && index < m_count ? m_items[index] : nullptr;
+    return index >= 0 && index < m_count ? Items()[index] : nullptr;
 }
 
 CAttribute* CAttributeContainer::FindByType(int type) const
 {
+    CAttribute* const* items = Items();
     for (int i = 0; i < m_count; ++i) {
-        if (m_items[i]->GetEntityType() == type)
-            return m_items[i];
+        if (items[i]->GetEntityType() == type)
+            return items[i];
     }
     return nullptr;
 }
 
 CAttribute* CAttributeContainer::FindNamed(int type, const CString& name) const
 {
+    CAttribute* const* items = Items();
     for (int i = 0; i < m_count; ++i) {
-        if (m_items[i]->GetEntityType() == type && m_items[i]->HasName(name))
-            return m_items[i];
+        if (items[i]->GetEntityType() == type && items[i]->HasName(name))
+            return items[i];
     }
     return nullptr;
 }
@@ -186,25 +201,30 @@ bool CAttributeContainer::Append(CAttribute* attribute)
 {
     if (m_count == kMaxCount)
         return false;
-    if (m_count == m_capacity) {
+    // The first attribute goes into the container's own slot; the second needs the array.
+    if (m_count != 0 && m_count >= m_capacity) {
         const int step = m_count < 32 ? 4 : m_count < 8200 ? m_count / 8 : 1024;
         Resize(std::min(std::max(m_count + 1, m_capacity + step), kMaxCount));
     }
-    m_items[m_count++] = attribute;
+    Items()[m_count++] = attribute;
     return true;
 }
 
 void CAttributeContainer::Resize(int capacity)
 {
     if (capacity == 0) {
-        m_items.reset();
+        if (m_capacity != 0)
+            delete[] m_slots.array;
+        m_slots.single = nullptr;
         m_count = 0;
         m_capacity = 0;
         return;
     }
-    auto items = std::make_unique<CAttribute*[]>(static_cast<size_t>(capacity));
+    auto* items = new CAttribute*[static_cast<size_t>(capacity)]();
     m_count = static_cast<uint16_t>(std::min<int>(m_count, capacity));
-    std::copy_n(m_items.get(), m_count, items.get());
-    m_items = std::move(items);
+    std::copy_n(Items(), m_count, items);
+    if (m_capacity != 0)
+        delete[] m_slots.array;
+    m_slots.array = items;
     m_capacity = static_cast<uint16_t>(capacity);
 }

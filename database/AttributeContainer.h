@@ -5,9 +5,14 @@
 // The array grows, when an addition needs more room, to the larger of the needed size and
 // capacity + step, the step being 4 below 32 attributes, count / 8 below 8,200 and 1,024
 // beyond.
+//
+// Memory: most containers hold one attribute (a textured face's coordinates, on each of a
+// terrain's faces), so a lone attribute is held in the container itself, with no array and a
+// capacity of 0; the array is made when a second one comes. Containers are made from the current
+// model's slab for them, so that neither a block header nor a heap address's number is paid for
+// each (an attribute's parent link names the container in 32 bits).
 
 #include <cstdint>
-#include <memory>
 
 #include "database/Entity.h"
 
@@ -18,12 +23,18 @@ class CAttributeContainer : public CEntity {
 public:
     static constexpr int kMaxCount = 0xFFFF;
 
+    static void* operator new(size_t size)
+    {
+        return CEntitySlabs::AllocateEntity(kEntityAttributeContainer, size);
+    }
+    static void operator delete(void* block) { CEntitySlabs::FreeEntity(block); }
+
     CAttributeContainer() = default;
     // The same attributes in the same order; reference counts are not touched (an undo
     // snapshot of the list).
     CAttributeContainer(const CAttributeContainer& other);
     // Frees the array only: snapshots hold the pointers without counting.
-    ~CAttributeContainer() override = default;
+    ~CAttributeContainer() override;
 
     // After the entity record, object references to the attributes ended by a null one.
     // Writing (save formats 4000 to 8000) stores the persistent attributes only.
@@ -48,6 +59,7 @@ public:
     void Remove(CAttribute* attribute);
 
     int GetCount() const { return m_count; }
+    // The slots of the array; 0 while there is none (a lone attribute needs none).
     int GetCapacity() const { return m_capacity; }
     // Null outside 0 to count - 1.
     CAttribute* GetAt(int index) const;
@@ -63,9 +75,17 @@ private:
     void Resize(int capacity);
     void ReadAttributes(CArchive& ar);
     void WriteAttributes(CArchive& ar) const;
+    // The count's attributes: the array, or without one the slot inside the container.
+    CAttribute** Items() { return m_capacity == 0 ? &m_slots.single : m_slots.array; }
+    CAttribute* const* Items() const { return m_capacity == 0 ? &m_slots.single : m_slots.array; }
 
     uint16_t m_count = 0;
     uint16_t m_capacity = 0;
-    std::unique_ptr<CAttribute*[]> m_items;
+    // With a capacity of 0, the lone attribute (or null); else the array.
+    union Slots {
+        CAttribute* single;
+        CAttribute** array;
+    };
+    Slots m_slots{nullptr};
 };
 static_assert(IsEntityClassOf<CAttributeContainer, CEntity>);
