@@ -2,6 +2,10 @@
 // CAttribute: an object attached to an entity through its attribute container, holding data
 // of its own. Reference-counted by the containers that hold it (one attribute may be held by
 // several); the last release erases it. A new or copied attribute has no holder.
+//
+// Attributes of every class come from the current model's small-block slab of their size: a
+// terrain has one on each face, and from the general heap each would cost a block header and a
+// number for its address (links name heap entities by number).
 
 #include <cstdint>
 
@@ -10,6 +14,9 @@
 class CAttribute : public CEntity {
     DECLARE_SERIAL(CAttribute)
 public:
+    static void* operator new(size_t size) { return CEntitySlabs::AllocateEntityBlock(size); }
+    static void operator delete(void* block) { CEntitySlabs::FreeEntity(block); }
+
     CAttribute() = default;
     // The value is copied; the copy has no holder.
     CAttribute(const CAttribute& other) : CEntity(other), m_value(other.m_value) {}

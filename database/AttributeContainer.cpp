@@ -8,11 +8,49 @@
 
 IMPLEMENT_SERIAL(CAttributeContainer, CEntity, VERSIONABLE_SCHEMA | 0)
 
+// A terrain has a container on each face: the entity's words and one of its own.
+static_assert(ZPH_ENTITIES_FROM_HEAP || sizeof(CAttributeContainer) == 24);
+
 CAttributeContainer::CAttributeContainer(const CAttributeContainer& other) : CEntity(other)
 {
-    Resize(other.m_count);
-    std::copy_n(other.m_items.get(), other.m_count, m_items.get());
-    m_count = other.m_count;
+    // A lone attribute needs no array in the copy either.
+    const int count = other.GetCount();
+    if (count == 1) {
+        m_bits = reinterpret_cast<uintptr_t>(other.At(0)) | kLoneBit;
+    } else if (count > 1) {
+        Array* array = NewArray(count);
+        std::copy_n(SlotsOf(other.GetArray()), count, SlotsOf(array));
+        array->count = static_cast<uint16_t>(count);
+        m_bits = reinterpret_cast<uintptr_t>(array);
+    }
+}
+
+CAttributeContainer::~CAttributeContainer()
+{
+    if (HasArray())
+        ::operator delete(GetArray());
+}
+
+CAttributeContainer::Array* CAttributeContainer::NewArray(int capacity)
+{
+    auto* array = static_cast<Array*>(
+        ::operator new(kSlotsOffset + sizeof(CAttribute*) * static_cast<size_t>(capacity)));
+    array->count = 0;
+    array->capacity = static_cast<uint16_t>(capacity);
+    std::fill_n(SlotsOf(array), capacity, nullptr);
+    return array;
+}
+
+CAttribute* CAttributeContainer::TakeLast()
+{
+    if (!HasArray()) {
+        CAttribute* attribute = At(0);
+        m_bits = 0;
+        return attribute;
+    }
+    Array* array = GetArray();
+    CAttribute*& slot = SlotsOf(array)[--array->count];
+    return std::exchange(slot, nullptr);
 }
 
 void CAttributeContainer::Serialize(CArchive& ar)
@@ -28,14 +66,17 @@ void CAttributeContainer::Serialize(CArchive& ar)
         },
         // The attributes read so far are given back (erased when new).
         [&] {
-            while (m_count > 0)
-                ReleaseHeld(m_items[--m_count]);
+            while (GetCount() > 0)
+                ReleaseHeld(TakeLast());
         });
 }
 
 void CAttributeContainer::ReadAttributes(CArchive& ar)
 {
-    m_count = 0;
+    if (HasArray())
+        GetArray()->count = 0;
+    else
+        m_bits = 0;
     for (;;) {
         CAttribute* attribute = nullptr;
         ar >> attribute;
@@ -57,9 +98,9 @@ void CAttributeContainer::ReadAttributes(CArchive& ar)
 
 void CAttributeContainer::WriteAttributes(CArchive& ar) const
 {
-    for (int i = 0; i < m_count; ++i) {
-        if (m_items[i]->IsPersistent())
-            ar << static_cast<const CObject*>(m_items[i]);
+    for (int i = 0, count = GetCount(); i < count; ++i) {
+        if (At(i)->IsPersistent())
+            ar << static_cast<const CObject*>(At(i));
     }
     ar << static_cast<const CObject*>(nullptr);
 }
@@ -74,9 +115,9 @@ bool CAttributeContainer::CollectWithDependents(CEntitySet& set)
 {
     if (!CEntity::CollectWithDependents(set))
         return false;
-    for (int i = 0; i < m_count; ++i) {
-        if (m_items[i])
-            m_items[i]->CollectWithDependents(set);
+    for (int i = 0; i < GetCount(); ++i) {
+        if (CAttribute* attribute = At(i))
+            attribute->CollectWithDependents(set);
     }
     return true;
 }
@@ -90,9 +131,7 @@ void CAttributeContainer::SwapContents(CEntity& other)
 {
     CEntity::SwapContents(other);
     if (auto* container = As<CAttributeContainer>(&other)) {
-        std::swap(m_count, container->m_count);
-        std::swap(m_capacity, container->m_capacity);
-        std::swap(m_items, container->m_items);
+        std::swap(m_bits, container->m_bits);
     }
 }
 
@@ -102,8 +141,8 @@ int CAttributeContainer::CheckValidity(int level, CCheckedObjectMap* map)
         RUNTIME_CLASS(CAttributeContainer), map, [&] { return CEntity::CheckValidity(level, map); },
         [&] {
             int result = 0;
-            for (int i = m_count - 1; i >= 0; --i) {
-                CAttribute* attribute = m_items[i];
+            for (int i = GetCount() - 1; i >= 0; --i) {
+                CAttribute* attribute = At(i);
                 if (!attribute || !attribute->IsKindOf(RUNTIME_CLASS(CAttribute))) {
                     AppendValidityMessage("Attribute %d for %s is not valid\n", i,
                                           DescribeEntity(this).GetString());
@@ -123,16 +162,23 @@ int CAttributeContainer::CheckValidity(int level, CCheckedObjectMap* map)
 
 void CAttributeContainer::ReleaseAll()
 {
-    std::unique_ptr<CAttribute*[]> items = std::exchange(m_items, nullptr);
-    const int count = std::exchange(m_count, 0);
-    m_capacity = 0;
-    for (int i = 0; i < count; ++i)
-        ReleaseHeld(items[i]);
+    // Taken out first: a release may reach this container again.
+    const uintptr_t bits = std::exchange(m_bits, 0);
+    if ((bits & kLoneBit) != 0) {
+        ReleaseHeld(reinterpret_cast<CAttribute*>(bits & ~kLoneBit));
+        return;
+    }
+    auto* array = reinterpret_cast<Array*>(bits);
+    if (!array)
+        return;
+    for (int i = 0; i < array->count; ++i)
+        ReleaseHeld(SlotsOf(array)[i]);
+    ::operator delete(array);
 }
 
 bool CAttributeContainer::Add(CAttribute* attribute)
 {
-    if (!attribute || m_count == kMaxCount)
+    if (!attribute || GetCount() == kMaxCount)
         return false;
     MarkChanged();
     Append(attribute);
@@ -143,13 +189,24 @@ bool CAttributeContainer::Add(CAttribute* attribute)
 
 void CAttributeContainer::Remove(CAttribute* attribute)
 {
-    CAttribute** end = m_items.get() + m_count;
-    CAttribute** found = std::find(m_items.get(), end, attribute);
-    if (!attribute || found == end)
+    if (!attribute)
+        return;
+    if (!HasArray()) {
+        if (m_bits == 0 || At(0) != attribute)
+            return;
+        MarkChanged();
+        m_bits = 0;
+        ReleaseHeld(attribute);
+        return;
+    }
+    Array* array = GetArray();
+    CAttribute** end = SlotsOf(array) + array->count;
+    CAttribute** found = std::find(SlotsOf(array), end, attribute);
+    if (found == end)
         return;
     MarkChanged();
     std::move(found + 1, end, found);
-    --m_count;
+    SlotsOf(array)[--array->count] = nullptr;
     ReleaseHeld(attribute);
 }
 
@@ -161,50 +218,56 @@ void CAttributeContainer::ReleaseHeld(CAttribute* attribute)
 
 CAttribute* CAttributeContainer::GetAt(int index) const
 {
-    return index >= 0 && index < m_count ? m_items[index] : nullptr;
+    return index >= 0 && index < GetCount() ? At(index) : nullptr;
 }
 
 CAttribute* CAttributeContainer::FindByType(int type) const
 {
-    for (int i = 0; i < m_count; ++i) {
-        if (m_items[i]->GetEntityType() == type)
-            return m_items[i];
+    for (int i = 0, count = GetCount(); i < count; ++i) {
+        if (At(i)->GetEntityType() == type)
+            return At(i);
     }
     return nullptr;
 }
 
 CAttribute* CAttributeContainer::FindNamed(int type, const CString& name) const
 {
-    for (int i = 0; i < m_count; ++i) {
-        if (m_items[i]->GetEntityType() == type && m_items[i]->HasName(name))
-            return m_items[i];
+    for (int i = 0, count = GetCount(); i < count; ++i) {
+        if (At(i)->GetEntityType() == type && At(i)->HasName(name))
+            return At(i);
     }
     return nullptr;
 }
 
 bool CAttributeContainer::Append(CAttribute* attribute)
 {
-    if (m_count == kMaxCount)
+    const int count = GetCount();
+    if (count == kMaxCount)
         return false;
-    if (m_count == m_capacity) {
-        const int step = m_count < 32 ? 4 : m_count < 8200 ? m_count / 8 : 1024;
-        Resize(std::min(std::max(m_count + 1, m_capacity + step), kMaxCount));
+    // The first attribute goes into the container's own word; the second needs the array.
+    if (m_bits == 0) {
+        m_bits = reinterpret_cast<uintptr_t>(attribute) | kLoneBit;
+        return true;
     }
-    m_items[m_count++] = attribute;
+    const int capacity = GetCapacity();
+    if (count >= capacity) {
+        const int step = count < 32 ? 4 : count < 8200 ? count / 8 : 1024;
+        Resize(std::min(std::max(count + 1, capacity + step), kMaxCount));
+    }
+    Array* array = GetArray();
+    SlotsOf(array)[array->count++] = attribute;
     return true;
 }
 
 void CAttributeContainer::Resize(int capacity)
 {
-    if (capacity == 0) {
-        m_items.reset();
-        m_count = 0;
-        m_capacity = 0;
-        return;
-    }
-    auto items = std::make_unique<CAttribute*[]>(static_cast<size_t>(capacity));
-    m_count = static_cast<uint16_t>(std::min<int>(m_count, capacity));
-    std::copy_n(m_items.get(), m_count, items.get());
-    m_items = std::move(items);
-    m_capacity = static_cast<uint16_t>(capacity);
+    // Only ever to a capacity of 2 or more that holds the count.
+    const int count = GetCount();
+    Array* array = NewArray(capacity);
+    for (int i = 0; i < count; ++i)
+        SlotsOf(array)[i] = At(i);
+    array->count = static_cast<uint16_t>(count);
+    if (HasArray())
+        ::operator delete(GetArray());
+    m_bits = reinterpret_cast<uintptr_t>(array);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -54,12 +55,46 @@ struct ReadingMarks : CReadSession::CPart {
     std::vector<const CEntity*> entities;
 };
 
+// The entries of the table below come from the current model's small-block slab of their size,
+// as the containers and attributes do: a terrain has an entry for each face, which from the heap
+// would carry a block header. The bucket array comes from the heap.
+template <class T>
+struct CEntryAllocator {
+    using value_type = T;
+    CEntryAllocator() = default;
+    template <class U>
+    CEntryAllocator(const CEntryAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        if (n == 1)
+            return static_cast<T*>(CEntitySlabs::AllocateEntityBlock(sizeof(T)));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* block, size_t n) noexcept
+    {
+        if (n == 1)
+            CEntitySlabs::FreeEntity(block);
+        else
+            std::allocator<T>().deallocate(block, n);
+    }
+    template <class U>
+    bool operator==(const CEntryAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
 // The holders of the entities' attribute containers. Entities are used on one thread at a time,
 // but readers on other threads make and free entities of their own models meanwhile: the table
 // itself is shared. A holder stays where it is while other entries come and go.
 class CAttributeContainerTable {
 public:
     static CAttributeContainerTable& Get();
+
+    // Two entries a bucket on average: the chains stay short, and the buckets cost half.
+    CAttributeContainerTable() { m_parts.max_load_factor(2.0f); }
 
     COwnedPart<CAttributeContainer>* Find(const CEntity* entity)
     {
@@ -90,8 +125,11 @@ public:
     }
 
 private:
+    using Entry = std::pair<const CEntity* const, COwnedPart<CAttributeContainer>>;
     std::mutex m_mutex;
-    std::unordered_map<const CEntity*, COwnedPart<CAttributeContainer>> m_parts;
+    std::unordered_map<const CEntity*, COwnedPart<CAttributeContainer>, std::hash<const CEntity*>,
+                       std::equal_to<const CEntity*>, CEntryAllocator<Entry>>
+        m_parts;
 };
 
 // The links entities rarely hold, by entity: shared by the threads as the attribute table is.

@@ -101,6 +101,45 @@ TEST_F(AttributeTest, TheArrayGrowsByFourThenByAnEighthThenBy1024)
     container.ReleaseAll();
 }
 
+TEST_F(AttributeTest, ALoneAttributeIsHeldWithoutAnArray)
+{
+    auto* first = new CAttributeNamed(L"first");
+    auto* second = new CAttributeNamed(L"second");
+    auto* third = new CAttributeNamed(L"third");
+    CAttributeContainer lone;
+    ASSERT_TRUE(lone.Add(first));
+    EXPECT_EQ(lone.GetCount(), 1);
+    EXPECT_EQ(lone.GetCapacity(), 0);
+    EXPECT_EQ(lone.GetAt(0), first);
+    EXPECT_EQ(lone.GetAt(1), nullptr);
+    EXPECT_EQ(lone.FindNamed(kEntityAttributeNamed, L"first"), first);
+
+    CAttributeContainer copy(lone);
+    EXPECT_EQ(copy.GetCapacity(), 0);
+    EXPECT_EQ(copy.GetAt(0), first);
+    EXPECT_EQ(first->GetRefCount(), 1) << "a snapshot does not count";
+
+    CAttributeContainer several;
+    for (CAttribute* attribute : {second, third, first})
+        several.Add(attribute);
+    EXPECT_EQ(several.GetCapacity(), 4);
+    lone.SwapContents(several);
+    EXPECT_EQ(lone.GetCount(), 3);
+    EXPECT_EQ(lone.GetAt(2), first);
+    EXPECT_EQ(several.GetCount(), 1);
+    EXPECT_EQ(several.GetCapacity(), 0);
+    EXPECT_EQ(several.GetAt(0), first);
+
+    several.Remove(first);
+    EXPECT_EQ(several.GetCount(), 0);
+    EXPECT_EQ(several.GetAt(0), nullptr);
+    several.Add(second);
+    EXPECT_EQ(several.GetAt(0), second);
+    EXPECT_EQ(second->GetRefCount(), 2);
+    several.ReleaseAll();
+    lone.ReleaseAll();
+}
+
 TEST_F(AttributeTest, ACountThatWouldWrapIsRefused)
 {
     CAttributeContainer container;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "components/Component.h"
+#include "database/AttributeContainer.h"
+#include "database/AttributeNamed.h"
 #include "database/CurrentModel.h"
 #include "database/EntitySlabs.h"
 #include "database/EntityTypes.h"
@@ -307,6 +309,32 @@ TEST_F(EntityAllocationTest, UndoCopiesComeFromTheSlabOfTheModelCurrentWhenTheyA
     EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), live + 2);
     delete copy;
     EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), live);
+}
+
+TEST_F(EntityAllocationTest, AttributesAndTheirContainersComeFromTheSlabsOfTheCurrentModel)
+{
+    if (!CEntitySlabs::AreSlabsUsedForEntities())
+        GTEST_SKIP() << "entities come from the heap under AddressSanitizer";
+    CZephyronModel model;
+    CCurrentModelScope current(&model);
+    CSuspendUndo unrecorded;
+    CFace* face = AddSquareFace(*model.GetRoot(), 0, 0, 1);
+    const size_t live = model.GetEntitySlabs()->GetLiveCount();
+    auto* named = new CAttributeNamed(L"info");
+    auto* plain = new CAttribute;
+    face->AddAttributeDictionary(named);
+    face->AddAttributeDictionary(plain);
+    CAttributeContainer* container = face->GetAttributeContainer();
+    ASSERT_NE(container, nullptr);
+    for (const void* object : std::vector<const void*>{container, named, plain})
+        EXPECT_TRUE(FromSlab(object));
+    // The attributes keep their container as parent through a link that names a slab place.
+    EXPECT_EQ(named->GetParent(), container);
+    EXPECT_EQ(plain->GetParent(), container);
+    // The container, the attributes, and the face's entry in the table of containers.
+    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), live + 4);
+    container->Remove(plain);  // its last holder: the attribute goes back to its slab
+    EXPECT_EQ(model.GetEntitySlabs()->GetLiveCount(), live + 3);
 }
 
 TEST_F(EntityAllocationTest, LinksBetweenSlabAndHeapEntitiesLeadWhereTheyWereSet)
