@@ -624,20 +624,20 @@ void CComponent::Erase()
     MarkChanged();
     if (m_normalCache)
         m_normalCache->Invalidate();
-    const std::vector<CDrawingElement*> entities = m_entities.ToVector();
+    // A copy of the list in its 32-bit links, half the size of a snapshot of pointers.
+    const CSlabRefList<CDrawingElement> entities = m_entities;
     // Gone entities leave the list in one pass at the end: one search of the list for each
-    // would make erasing a large component quadratic. A sorted vector of them costs a large
-    // model's teardown far less than a hash set of millions of nodes.
-    std::vector<const CDrawingElement*> gone;
-    gone.reserve(entities.size());
-    for (CDrawingElement* entity : entities) {
-        if (entity && entity->GetParent() == this && EraseOwnedPart(entity) == ErasedPart::kGone)
-            gone.push_back(entity);
+    // would make erasing a large component quadratic.
+    std::vector<bool> goneAt(entities.size(), false);
+    size_t goneCount = 0;
+    for (size_t i = 0; i < entities.size(); ++i) {
+        CDrawingElement* entity = entities[i];
+        if (entity && entity->GetParent() == this && EraseOwnedPart(entity) == ErasedPart::kGone) {
+            goneAt[i] = true;
+            ++goneCount;
+        }
     }
-    std::sort(gone.begin(), gone.end());
-    m_entities.EraseIf([&gone](const CDrawingElement* entity) {
-        return !entity || std::binary_search(gone.begin(), gone.end(), entity);
-    });
+    RemoveGoneEntities(entities, goneAt, goneCount);
     m_annotations.clear();
     m_sectionPlanes.clear();
     m_definitions.Erase();
@@ -646,6 +646,35 @@ void CComponent::Erase()
     m_materials.Erase();
     NotifyChanged();
     CDrawingElement::Erase();
+}
+
+void CComponent::RemoveGoneEntities(const CSlabRefList<CDrawingElement>& before, const std::vector<bool>& goneAt,
+                                    size_t goneCount)
+{
+    // Erasing one entity does not touch the list of the others, so it is still the one walked:
+    // what went is known by its place, and nothing is searched.
+    if (std::equal(m_entities.begin(), m_entities.end(), before.begin(), before.end())) {
+        m_entities.clear();
+        if (goneCount == before.size())
+            return;
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (!goneAt[i] && before[i])
+                m_entities.push_back(before[i]);
+        }
+        return;
+    }
+    // Something erased took part of the list along or added to it: the gone ones are found by
+    // their addresses, in a sorted vector (far cheaper than a hash set of millions of nodes).
+    std::vector<const CDrawingElement*> gone;
+    gone.reserve(goneCount);
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (goneAt[i])
+            gone.push_back(before[i]);
+    }
+    std::sort(gone.begin(), gone.end());
+    m_entities.EraseIf([&gone](const CDrawingElement* entity) {
+        return !entity || std::binary_search(gone.begin(), gone.end(), entity);
+    });
 }
 
 void CComponent::Transform(const CTransform3d& transform)

@@ -255,6 +255,10 @@ protected:
     void RecomputeBounds() const;
     // Frees the entities the component still parents, the last first.
     void FreeEntities();
+    // After an erase walked the list as it was before: takes out the entities that went (those
+    // marked in goneAt, by their places in before) and the empty places.
+    void RemoveGoneEntities(const CSlabRefList<CDrawingElement>& before, const std::vector<bool>& goneAt,
+                            size_t goneCount);
     // The box of the contents in the axes' coordinates; definitions maintain it.
     mutable CBoundingBox3d m_axesBounds;
     orbisk::geometry::CTransform3d m_axesPlacement;

@@ -145,8 +145,11 @@ void CDrawingElement::ForgetSharedParts()
 
 void CDrawingElement::Erase()
 {
-    if (m_material)
-        m_material->RemoveUse(true);
+    if (m_material) {
+        // A model erasing its contents as a whole says so once, not per use of a material.
+        const IModelContext* model = GetCurrentModel();
+        m_material->RemoveUse(!model || !model->AreNotificationsSuspended());
+    }
     CEntity::Erase();
 }
 

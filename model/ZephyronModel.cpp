@@ -163,6 +163,25 @@ int64_t FileModificationTime(const CString& path)
     return static_cast<int64_t>(status.st_mtime);
 }
 
+// While the model erases its contents as a whole, its entities post no change each: a large
+// model has millions, and what observers learn from them is said once, by the model going or by
+// its root's change.
+class CQuietContents {
+public:
+    explicit CQuietContents(CZephyronModel& model)
+        : m_model(model), m_wasSuspended(model.AreNotificationsSuspended())
+    {
+        m_model.SetNotificationsSuspended(true);
+    }
+    ~CQuietContents() { m_model.SetNotificationsSuspended(m_wasSuspended); }
+    CQuietContents(const CQuietContents&) = delete;
+    CQuietContents& operator=(const CQuietContents&) = delete;
+
+private:
+    CZephyronModel& m_model;
+    bool m_wasSuspended;
+};
+
 // Images the model holds, each with the owner that would take a shared replacement.
 struct HeldImage {
     CDib* image;
@@ -193,6 +212,8 @@ CZephyronModel::~CZephyronModel()
     orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kDeleteModelNotification, this);
     if (m_undoManager)
         m_undoManager->BroadcastModelDeleted(this);
+    // Observers heard that the model goes: its entities go without a word.
+    CQuietContents quiet(*this);
     DestroySubObjects();
     m_thumbnail.Reset();
     m_secondImage.Reset();
@@ -341,8 +362,14 @@ void CZephyronModel::Clear()
         m_behavior->ResetBehavior();
     if (m_styleManager)
         m_styleManager->RebuildStyles();
-    if (m_root)
-        m_root->Reset();
+    if (m_root) {
+        {
+            CQuietContents quiet(*this);
+            m_root->Reset();
+        }
+        // One change for the whole contents.
+        m_root->NotifyChanged();
+    }
     // The styles' fonts may be ones the last read dropped from the font manager: let go of them
     // before the pool frees them, and give the styles their defaults again afterwards.
     if (m_dimensionStyle)

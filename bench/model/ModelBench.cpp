@@ -8,6 +8,9 @@
 //    the grid's records are made of (tags, references, flags, doubles);
 //  - AssimpPly (when built with Debian's assimp): assimp reads the same triangles from a
 //    binary PLY file, without post-processing.
+// Two more sides time how the read model goes, after a read of the temporary file that is not
+// counted: Delete frees the model (a program that lets go of its model), Clear empties it for the
+// next file (what the viewer does when it closes a document or opens another one).
 // Every read runs in a child process that ends without freeing what it read, so that each
 // starts from a fresh heap, as when the viewer opens a file. The sides take turns within each
 // round (ours and assimp alternate), so that a slow spell of a shared machine falls on all of
@@ -519,6 +522,8 @@ struct Side {
     std::function<ChildResult()> read;
     int64_t fileBytes;
     bool countsObjects;
+    // Times freeing or emptying a read model, not a read: no file rate, no memory per triangle.
+    bool frees = false;
     std::vector<double> seconds = {};
     std::vector<double> cpuSeconds = {};
     std::vector<double> peakBytes = {};
@@ -548,13 +553,28 @@ void PrintRatio(const std::vector<Side>& sides, const char* name, const char* re
     const Side* theirs = FindSide(sides, reference);
     if (!ours || !theirs)
         return;
-    std::printf("%-12s / %-10s time %6.2f   processor time %6.2f", name, reference,
+    std::printf("%-12s / %-12s time %6.2f   processor time %6.2f", name, reference,
                 Median(ours->seconds) / Median(theirs->seconds),
                 Median(ours->cpuSeconds) / Median(theirs->cpuSeconds));
     const double theirPeak = Median(theirs->peakBytes);
-    if (theirPeak > 0 && std::string_view(reference) != "Floor")
+    if (theirPeak > 0 && !ours->frees && std::string_view(reference) != "Floor")
         std::printf("   memory %6.2f", Median(ours->peakBytes) / theirPeak);
     std::printf("\n");
+}
+
+// Reads the file into a new model (not timed), then times what goes: the model's delete or its Clear.
+ChildResult TimeLettingGo(const CString& path, bool deleteModel)
+{
+    auto* model = new CZephyronModel;
+    if (!model->LoadFromFile(path) || model->GetStatus() != kModelRead)
+        return {};
+    return Timed([&] {
+        if (deleteModel)
+            delete model;
+        else
+            model->Clear();
+        return 0;
+    });
 }
 
 // "100k", "1M", "3M" or a plain number of triangles.
@@ -673,6 +693,16 @@ int main(int argc, char** argv)
                      .fileBytes = static_cast<int64_t>(large.ply.size()),
                      .countsObjects = false});
 #endif
+    sides.push_back({.name = "Delete",
+                     .read = [&] { return TimeLettingGo(path, true); },
+                     .fileBytes = fileBytes,
+                     .countsObjects = true,
+                     .frees = true});
+    sides.push_back({.name = "Clear",
+                     .read = [&] { return TimeLettingGo(path, false); },
+                     .fileBytes = fileBytes,
+                     .countsObjects = true,
+                     .frees = true});
     sides.push_back({.name = "Floor",
                      .read = [&] { return ReadFloor(large.bytes); },
                      .fileBytes = fileBytes,
@@ -693,13 +723,17 @@ int main(int argc, char** argv)
                 "objects/s", "bytes/tri");
     for (const Side& side : sides) {
         const double seconds = Median(side.seconds);
-        std::printf("%-12s %10.1f %10.1f %9.1f %12.3g", side.name, seconds * 1e3,
-                    Median(side.cpuSeconds) * 1e3, side.fileBytes / seconds / 1e6, large.triangles / seconds);
+        std::printf("%-12s %10.1f %10.1f", side.name, seconds * 1e3, Median(side.cpuSeconds) * 1e3);
+        if (side.frees)
+            std::printf(" %9s", "-");
+        else
+            std::printf(" %9.1f", side.fileBytes / seconds / 1e6);
+        std::printf(" %12.3g", large.triangles / seconds);
         if (side.countsObjects)
             std::printf(" %12.3g", large.objects / seconds);
         else
             std::printf(" %12s", "-");
-        if (std::string_view(side.name) == "Floor")
+        if (side.frees || std::string_view(side.name) == "Floor")
             std::printf(" %10s\n", "-");
         else
             std::printf(" %10.0f\n", Median(side.peakBytes) / static_cast<double>(large.triangles));
@@ -708,5 +742,7 @@ int main(int argc, char** argv)
     PrintRatio(sides, "LoadFromFile", "Floor");
     PrintRatio(sides, "Serialize", "AssimpPly");
     PrintRatio(sides, "LoadFromFile", "AssimpPly");
+    PrintRatio(sides, "Delete", "LoadFromFile");
+    PrintRatio(sides, "Clear", "LoadFromFile");
     return 0;
 }
