@@ -117,43 +117,49 @@ bool IsUnglued(const CFace& face, const CShadowVolumeBuilder& builder)
     return face.GetRelationshipsAsDriver(drivers) == 0;
 }
 
-// The ground shadow of a face the ground does not cut, drawn from its own corners into the
-// primitive the view keeps open, so that the faces of a surface make one primitive rather than
-// a polygon and a primitive each. Taken when the face polygon would come out as it went in: one
-// convex loop of three or four corners, no two in a row the same, every corner clearly above
-// the ground, no openings; the corners are those the polygon would draw, in its order and its
-// primitive. False, with nothing drawn, for any other face.
-bool DrawUncutPlanarShadow(const CFace& face, IModelView* view, const CShadowVolumeBuilder& builder)
+enum class GroundShadow { kDrawn, kNothing, kNeedsPolygon };
+
+// The ground shadow of a face of three or four corners, told from its own corners when the face
+// polygon would come out of the ground clip as it went in or empty. Empty when no corner lies
+// clearly above the ground. Drawn, into the primitive the view keeps open so that the faces of a
+// surface make one primitive rather than a polygon and a primitive each, when the face is one
+// convex loop without openings, every corner clearly above the ground and no two in a row the
+// same: the corners are those the polygon would draw, in its order and its primitive. Any other
+// face needs its polygon, and nothing is drawn.
+GroundShadow DrawUncutPlanarShadow(const CFace& face, IModelView* view, const CShadowVolumeBuilder& builder)
 {
     const CPlane3d& ground = builder.groundPlane;
-    const CLoop* loop = face.GetLoopCount() == 1 ? face.GetLoop(0) : nullptr;
-    if (!loop || !loop->IsConvex())
-        return false;
-    const int count = loop->GetEdgeUseCount();
+    const CLoop* loop = face.GetLoopCount() > 0 ? face.GetLoop(0) : nullptr;
+    const int count = loop ? loop->GetEdgeUseCount() : 0;
     if (count != 3 && count != 4)
-        return false;
+        return GroundShadow::kNeedsPolygon;
     CPoint3d corners[4];
+    int above = 0;
     const CEdgeUse* use = loop->GetFirstEdgeUse();
     for (int i = 0; i < count; ++i, use = use->GetNext()) {
         const CVertex* vertex = use ? use->GetStartVertex() : nullptr;
         if (!vertex)
-            return false;
+            return GroundShadow::kNeedsPolygon;
         corners[i] = vertex->GetPosition();
-        if (ground.SignedDistance(corners[i]) < orbisk::geometry::kGeomTolerance)
-            return false;
+        above += ground.SignedDistance(corners[i]) >= orbisk::geometry::kGeomTolerance ? 1 : 0;
     }
+    // The clip keeps nothing of a polygon whose outer loop has no point in front.
+    if (above == 0)
+        return GroundShadow::kNothing;
+    if (above < count || face.GetLoopCount() != 1 || !loop->IsConvex())
+        return GroundShadow::kNeedsPolygon;
     for (int i = 0; i < count; ++i)
         if (corners[i].IsEqual(corners[(i + count - 1) % count], orbisk::geometry::kGeomTolerance))
-            return false;
+            return GroundShadow::kNeedsPolygon;
     if (!IsUnglued(face, builder)) {
         const std::unique_ptr<CEnumOpeningLoop> openings(face.NewOpeningEnumerator(view));
         if (openings && openings->GetCount() > 0)
-            return false;
+            return GroundShadow::kNeedsPolygon;
     }
     view->BeginPrimitive(count == 3 ? GL_TRIANGLES : GL_QUADS);
     for (int i = 0; i < count; ++i)
         view->Vertex(corners[i].x, corners[i].y, corners[i].z);
-    return true;
+    return GroundShadow::kDrawn;
 }
 
 }  // namespace
@@ -275,8 +281,9 @@ void CFace::DrawPlanarShadow(IModelView* view, CShadowVolumeBuilder* builder)
     const CSectionPlaneStack* planes = ShadowClipPlanes(view);
     if (planes && planes->GetCoplanarMask(m_plane))
         return;
-    // A face drawn uncut has every corner above the ground, so its box is not wholly under it.
-    if (!planes && DrawUncutPlanarShadow(*this, view, *builder))
+    // A face told from its corners needs no box: what lies wholly under the ground has been
+    // found empty, and the one drawn has every corner above it.
+    if (!planes && DrawUncutPlanarShadow(*this, view, *builder) != GroundShadow::kNeedsPolygon)
         return;
     if (ground.TestBoxSide(GetCachedBounds()))
         return;

@@ -547,9 +547,10 @@ TEST_F(ShadowFrameTest, GroundShadowsAreThoseOfTheClippedPolygonsWhenASectionPla
 {
     // While section planes cut shadows every face's ground shadow is its polygon clipped to the
     // ground and to the planes; while they do not, a face the ground does not cut is drawn as it
-    // stands. A plane far under the ground cuts nothing, so both must colour the same pixels: a triangle,
-    // a tilted quad, a pentagon, a quad the ground cuts, one with an edge on the ground, a
-    // concave face with a hole, a free edge, and a quad placed twice in a component.
+    // stands. A plane far under the ground cuts nothing, so both must colour the same pixels: a
+    // triangle, a tilted quad, a pentagon, a quad the ground cuts, one with an edge on the ground,
+    // one under the ground up to an edge on it, a concave face with a hole, a free edge, and a
+    // quad placed twice in a component.
     SetSceneGraphEnabled(false);
     CRenderingOptions& options = *model->GetOptions();
     options.SetDrawGround(true);
@@ -567,6 +568,7 @@ TEST_F(ShadowFrameTest, GroundShadowsAreThoseOfTheClippedPolygonsWhenASectionPla
     AddOutlineFace(root, {{2, -6, 1}, {4, -6, 1}, {5, -4.5, 1}, {3, -3, 1}, {1, -4.5, 1}});
     AddOutlineFace(root, {{-7, 3, -1}, {-4, 3, -1}, {-4, 5, 2}, {-7, 5, 2}});
     AddOutlineFace(root, {{-2, 3, 0}, {1, 3, 0}, {1, 5, 2}, {-2, 5, 2}});
+    AddOutlineFace(root, {{-2, 6, -2}, {1, 6, 0}, {1, 8, 0}, {-2, 8, -2}});
     CFace* concave = AddOutlineFace(root, {{3, 2, 3}, {8, 2, 3}, {8, 4, 3}, {5, 4, 3}, {5, 7, 3}, {3, 7, 3}});
     CFace* cutOut = AddOutlineFace(root, {{3.5, 2.5, 3}, {3.5, 3.5, 3}, {4.5, 3.5, 3}, {4.5, 2.5, 3}});
     ASSERT_TRUE(concave->AddLoop(cutOut->GetOuterLoop()));
