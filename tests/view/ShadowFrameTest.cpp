@@ -115,6 +115,20 @@ protected:
         }
     }
 
+    // Shadows on the ground backdrop, (64, 148, 64), alone, which receives them instead of the
+    // ground face, on the immediate road.
+    void ShowGroundShadowsOnly()
+    {
+        SetSceneGraphEnabled(false);
+        CRenderingOptions& options = *model->GetOptions();
+        options.SetDrawGround(true);
+        options.SetGroundColor(CColor(64, 148, 64, 255));
+        options.SetGroundTransparency(0);
+        groundFace->SetHidden(true);
+        shadows->SetOnFaces(false);
+        shadows->SetOnGround(true);
+    }
+
     CFace* groundFace = nullptr;
     CFace* slab = nullptr;
 };
@@ -159,15 +173,7 @@ TEST_F(ShadowFrameTest, ASlabWhoseLoopRunsAgainstItsEdgesCastsTheSameShadow)
 TEST_F(ShadowFrameTest, GroundShadowsDarkenTheGroundColourByTheDarkIntensity)
 {
     // Dark intensity 20 keeps 0.36 of the ground colour: (64, 148, 64) becomes (23, 53, 23).
-    SetSceneGraphEnabled(false);
-    CRenderingOptions& options = *model->GetOptions();
-    options.SetDrawGround(true);
-    options.SetGroundColor(CColor(64, 148, 64, 255));
-    options.SetGroundTransparency(0);
-    // The ground backdrop receives the shadow instead of the ground face.
-    groundFace->SetHidden(true);
-    shadows->SetOnFaces(false);
-    shadows->SetOnGround(true);
+    ShowGroundShadowsOnly();
     shadows->SetDarkIntensity(20);
     Frame();
     EXPECT_TRUE(PixelNear(Under(kUnderSlab), GLPixel{23, 53, 23, 255}, 3)) << Under(kUnderSlab);
@@ -551,15 +557,8 @@ TEST_F(ShadowFrameTest, GroundShadowsAreThoseOfTheClippedPolygonsWhenASectionPla
     // triangle, a tilted quad, a pentagon, a quad the ground cuts, one with an edge on the ground,
     // one under the ground up to an edge on it, a concave face with a hole, a free edge, and a
     // quad placed twice in a component.
-    SetSceneGraphEnabled(false);
-    CRenderingOptions& options = *model->GetOptions();
-    options.SetDrawGround(true);
-    options.SetGroundColor(CColor(64, 148, 64, 255));
-    options.SetGroundTransparency(0);
-    options.SetSectionDisplay(CRenderingOptions::kSectionCutsShown);
-    groundFace->SetHidden(true);
-    shadows->SetOnFaces(false);
-    shadows->SetOnGround(true);
+    ShowGroundShadowsOnly();
+    model->GetOptions()->SetSectionDisplay(CRenderingOptions::kSectionCutsShown);
     shadows->SetFromEdges(true);
     shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 15, 30, 0));
     CComponent& root = *model->GetRoot();
