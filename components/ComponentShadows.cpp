@@ -14,10 +14,12 @@
 #include "components/ComponentInstance.h"
 #include "components/InstancePath.h"
 #include "database/ComponentBehavior.h"
+#include "database/IComponent.h"
 #include "database/IEditingContext.h"
 #include "database/IInstancePath.h"
 #include "database/IModelContext.h"
 #include "database/IModelView.h"
+#include "database/RelationshipMap.h"
 #include "geometry/BoundingBox3d.h"
 #include "geometry/Line3d.h"
 #include "settings/RenderingOptions.h"
@@ -56,6 +58,16 @@ bool SectionClipActive(IModelView* view)
     return planes && !planes->IsEmpty();
 }
 
+// Whether neither the component nor one it lies in holds a relationship: then none of its
+// entities drives one.
+bool HoldsNoRelationships(const CEntity* component)
+{
+    for (const CEntity* at = component; const IComponent* holder = AsComponent(at); at = at->GetParent())
+        if (!holder->GetRelationshipMap().IsEmpty())
+            return false;
+    return true;
+}
+
 // The terminator of smooth surfaces is looked for only where the faces are drawn smooth.
 bool DrawsSmoothShading(const CRenderingOptions* options)
 {
@@ -92,6 +104,7 @@ void CComponent::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builde
     if (!view || !builder)
         return;
     CShadowVolumeBuilder local = *builder;
+    local.unglued = HoldsNoRelationships(this) ? this : nullptr;
     const CRenderingOptions* options = RenderingOptionsOf(view);
     // The contents are cut by this component's section plane when the view shows cuts.
     auto* section = As<CSectionPlane>(GetActiveSectionPlane(options));
@@ -136,6 +149,8 @@ void CComponent::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builde
         for (CDrawingElement* entity : m_entities)
             if (entity->GetFlags() & kCastsShadows)
                 entity->DrawShadowVolume(view, &local);
+        // The faces' and edges' shadows leave their primitive open for the next ones.
+        view->EndPrimitive();
     }
 
     if (section)
@@ -266,6 +281,7 @@ void CComponentInstance::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder
     if (!builder->volumeMode && !placed.IsEmpty() && builder->groundPlane.TestBoxSide(placed))
         return;
 
+    view->EndPrimitive();
     PushInheritedMaterial(view);
     PushInheritedLayer(view);
     view->PushInstance(this);

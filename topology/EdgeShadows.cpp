@@ -92,10 +92,10 @@ void CEdge::DrawShadowLine(IModelView* view, CShadowVolumeBuilder* builder)
         return;
     if (!ClipToSectionPlanes(view, start, end))
         return;
-    glBegin(GL_LINES);
-    glVertex3d(start.x, start.y, start.z);
-    glVertex3d(end.x, end.y, end.z);
-    glEnd();
+    // Into the primitive the view keeps open: the ground pass draws its faces' shadows there.
+    view->BeginPrimitive(GL_LINES);
+    view->Vertex(start.x, start.y, start.z);
+    view->Vertex(end.x, end.y, end.z);
 }
 
 bool CEdge::CastsShadow(IModelView* view, CShadowVolumeBuilder* builder)

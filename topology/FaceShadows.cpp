@@ -8,14 +8,17 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "database/IModelView.h"
 #include "database/IRenderingOptions.h"
 #include "database/Material.h"
+#include "geometry/Tolerance.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
+#include "topology/FaceOpenings.h"
 #include "topology/FacePolygon.h"
 #include "topology/Loop.h"
 #include "topology/SectionPlaneStack.h"
@@ -102,6 +105,61 @@ bool MeetsEyeSunRay(const CFace& face, const CShadowVolumeBuilder& builder, CPoi
         return false;
     at = ray.GetPointAt(t);
     return true;
+}
+
+// Whether no component is glued to the face: the walk found none in its component, or the face
+// drives no relationship.
+bool IsUnglued(const CFace& face, const CShadowVolumeBuilder& builder)
+{
+    if (builder.unglued && face.GetParent() == builder.unglued)
+        return true;
+    std::vector<CEntity*> drivers;
+    return face.GetRelationshipsAsDriver(drivers) == 0;
+}
+
+enum class GroundShadow { kDrawn, kNothing, kNeedsPolygon };
+
+// The ground shadow of a face of three or four corners, told from its own corners when the face
+// polygon would come out of the ground clip as it went in or empty. Empty when no corner lies
+// clearly above the ground. Drawn, into the primitive the view keeps open so that the faces of a
+// surface make one primitive rather than a polygon and a primitive each, when the face is one
+// convex loop without openings, every corner clearly above the ground and no two in a row the
+// same: the corners are those the polygon would draw, in its order and its primitive. Any other
+// face needs its polygon, and nothing is drawn.
+GroundShadow DrawUncutPlanarShadow(const CFace& face, IModelView* view, const CShadowVolumeBuilder& builder)
+{
+    const CPlane3d& ground = builder.groundPlane;
+    const CLoop* loop = face.GetLoopCount() > 0 ? face.GetLoop(0) : nullptr;
+    const int count = loop ? loop->GetEdgeUseCount() : 0;
+    if (count != 3 && count != 4)
+        return GroundShadow::kNeedsPolygon;
+    CPoint3d corners[4];
+    int above = 0;
+    const CEdgeUse* use = loop->GetFirstEdgeUse();
+    for (int i = 0; i < count; ++i, use = use->GetNext()) {
+        const CVertex* vertex = use ? use->GetStartVertex() : nullptr;
+        if (!vertex)
+            return GroundShadow::kNeedsPolygon;
+        corners[i] = vertex->GetPosition();
+        above += ground.SignedDistance(corners[i]) >= orbisk::geometry::kGeomTolerance ? 1 : 0;
+    }
+    // The clip keeps nothing of a polygon whose outer loop has no point in front.
+    if (above == 0)
+        return GroundShadow::kNothing;
+    if (above < count || face.GetLoopCount() != 1 || !loop->IsConvex())
+        return GroundShadow::kNeedsPolygon;
+    for (int i = 0; i < count; ++i)
+        if (corners[i].IsEqual(corners[(i + count - 1) % count], orbisk::geometry::kGeomTolerance))
+            return GroundShadow::kNeedsPolygon;
+    if (!IsUnglued(face, builder)) {
+        const std::unique_ptr<CEnumOpeningLoop> openings(face.NewOpeningEnumerator(view));
+        if (openings && openings->GetCount() > 0)
+            return GroundShadow::kNeedsPolygon;
+    }
+    view->BeginPrimitive(count == 3 ? GL_TRIANGLES : GL_QUADS);
+    for (int i = 0; i < count; ++i)
+        view->Vertex(corners[i].x, corners[i].y, corners[i].z);
+    return GroundShadow::kDrawn;
 }
 
 }  // namespace
@@ -217,17 +275,24 @@ void CFace::DrawTerminatorCorrection(IModelView* view, CShadowVolumeBuilder* bui
 void CFace::DrawPlanarShadow(IModelView* view, CShadowVolumeBuilder* builder)
 {
     const CPlane3d& ground = builder->groundPlane;
-    if (SamePlaneEitherWay(m_plane, ground) || ground.TestBoxSide(GetCachedBounds()) ||
+    if (SamePlaneEitherWay(m_plane, ground) ||
         std::abs(builder->lightDirection.Dot(m_plane.GetNormal())) < 0.001)
         return;
     const CSectionPlaneStack* planes = ShadowClipPlanes(view);
     if (planes && planes->GetCoplanarMask(m_plane))
+        return;
+    // A face told from its corners needs no box: what lies wholly under the ground has been
+    // found empty, and the one drawn has every corner above it.
+    if (!planes && DrawUncutPlanarShadow(*this, view, *builder) != GroundShadow::kNeedsPolygon)
+        return;
+    if (ground.TestBoxSide(GetCachedBounds()))
         return;
     CFacePolygon polygon(this, view, false);
     if (!polygon.ClipToPlane(ground))
         return;
     if (planes && !planes->ClipPolygon(polygon))
         return;
+    view->EndPrimitive();
     polygon.Draw(false);
 }
 
@@ -242,10 +307,9 @@ void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builde
     // cut, capped, cut open by glued components (whose openings' sides belong to no edge) or met
     // by the eye's ray to the sun while the eye's volumes are counted, it has nothing to draw
     // and its polygon is not made.
-    std::vector<CEntity*> drivers;
     CPoint3d eyeSunPoint;
     const bool plain = !planes && !builder->depthFail && GetStoredShadowClass() != kCappedShadow;
-    if (plain && NoEdgeOwesASide(*this) && GetRelationshipsAsDriver(drivers) == 0 &&
+    if (plain && NoEdgeOwesASide(*this) && IsUnglued(*this, *builder) &&
         !(builder->countEyeVolumes && MeetsEyeSunRay(*this, *builder, eyeSunPoint)))
         return;
     CFacePolygon polygon(this, view, false);

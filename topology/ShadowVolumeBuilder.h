@@ -25,6 +25,7 @@
 #include "geometry/Vector3d.h"
 
 class CAverageNormalCache;
+class CEntity;
 class CFace;
 class CShadowInfo;
 class IModelView;
@@ -215,6 +216,9 @@ public:
     // freeEdgeSegments instead of drawing.
     bool forEveryEye = false;
     std::vector<Segment>* freeEdgeSegments = nullptr;
+    // The component being walked when neither it nor a component above it holds a
+    // relationship: no component is glued to its faces, which need not ask for their openings.
+    const CEntity* unglued = nullptr;
 
 private:
     void FillFromView(IModelView* view);

@@ -115,6 +115,20 @@ protected:
         }
     }
 
+    // Shadows on the ground backdrop, (64, 148, 64), alone, which receives them instead of the
+    // ground face, on the immediate road.
+    void ShowGroundShadowsOnly()
+    {
+        SetSceneGraphEnabled(false);
+        CRenderingOptions& options = *model->GetOptions();
+        options.SetDrawGround(true);
+        options.SetGroundColor(CColor(64, 148, 64, 255));
+        options.SetGroundTransparency(0);
+        groundFace->SetHidden(true);
+        shadows->SetOnFaces(false);
+        shadows->SetOnGround(true);
+    }
+
     CFace* groundFace = nullptr;
     CFace* slab = nullptr;
 };
@@ -159,15 +173,7 @@ TEST_F(ShadowFrameTest, ASlabWhoseLoopRunsAgainstItsEdgesCastsTheSameShadow)
 TEST_F(ShadowFrameTest, GroundShadowsDarkenTheGroundColourByTheDarkIntensity)
 {
     // Dark intensity 20 keeps 0.36 of the ground colour: (64, 148, 64) becomes (23, 53, 23).
-    SetSceneGraphEnabled(false);
-    CRenderingOptions& options = *model->GetOptions();
-    options.SetDrawGround(true);
-    options.SetGroundColor(CColor(64, 148, 64, 255));
-    options.SetGroundTransparency(0);
-    // The ground backdrop receives the shadow instead of the ground face.
-    groundFace->SetHidden(true);
-    shadows->SetOnFaces(false);
-    shadows->SetOnGround(true);
+    ShowGroundShadowsOnly();
     shadows->SetDarkIntensity(20);
     Frame();
     EXPECT_TRUE(PixelNear(Under(kUnderSlab), GLPixel{23, 53, 23, 255}, 3)) << Under(kUnderSlab);
@@ -541,4 +547,62 @@ TEST_F(ShadowFrameTest, TheKeptVolumesCountWhatTheWalkCountsForEveryEyeAndChange
         shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 15, 30, 0));
         placed->SetTransform(first);
     }
+}
+
+TEST_F(ShadowFrameTest, GroundShadowsAreThoseOfTheClippedPolygonsWhenASectionPlaneCutsNothing)
+{
+    // While section planes cut shadows every face's ground shadow is its polygon clipped to the
+    // ground and to the planes; while they do not, a face the ground does not cut is drawn as it
+    // stands. A plane far under the ground cuts nothing, so both must colour the same pixels: a
+    // triangle, a tilted quad, a pentagon, a quad the ground cuts, one with an edge on the ground,
+    // one under the ground up to an edge on it, a concave face with a hole, a free edge, and a
+    // quad placed twice in a component.
+    ShowGroundShadowsOnly();
+    model->GetOptions()->SetSectionDisplay(CRenderingOptions::kSectionCutsShown);
+    shadows->SetFromEdges(true);
+    shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 15, 30, 0));
+    CComponent& root = *model->GetRoot();
+    AddOutlineFace(root, {{-7, -6, 1}, {-5, -6, 1.5}, {-6, -4, 2}});
+    AddOutlineFace(root, {{-3, -6, 1}, {0, -6, 1}, {0, -4, 2.5}, {-3, -4, 2.5}});
+    AddOutlineFace(root, {{2, -6, 1}, {4, -6, 1}, {5, -4.5, 1}, {3, -3, 1}, {1, -4.5, 1}});
+    AddOutlineFace(root, {{-7, 3, -1}, {-4, 3, -1}, {-4, 5, 2}, {-7, 5, 2}});
+    AddOutlineFace(root, {{-2, 3, 0}, {1, 3, 0}, {1, 5, 2}, {-2, 5, 2}});
+    AddOutlineFace(root, {{-2, 6, -2}, {1, 6, 0}, {1, 8, 0}, {-2, 8, -2}});
+    CFace* concave = AddOutlineFace(root, {{3, 2, 3}, {8, 2, 3}, {8, 4, 3}, {5, 4, 3}, {5, 7, 3}, {3, 7, 3}});
+    CFace* cutOut = AddOutlineFace(root, {{3.5, 2.5, 3}, {3.5, 3.5, 3}, {4.5, 3.5, 3}, {4.5, 2.5, 3}});
+    ASSERT_TRUE(concave->AddLoop(cutOut->GetOuterLoop()));
+    cutOut->SetHidden(true);
+    root.AddEntity(new CEdge(new CVertex(CPoint3d(-7, 0, 0.5)), new CVertex(CPoint3d(-3, 1, 3)), false));
+    auto* definition = new CComponentDefinition;
+    root.GetDefinitionList()->Add(definition);
+    AddOutlineFace(*definition, {{0, 0, 1}, {1.5, 0, 1.2}, {1.5, 1, 1.6}, {0, 1, 1.4}});
+    for (const CPoint3d& at : {CPoint3d(-9, -9, 0), CPoint3d(7, -9, 0.5)}) {
+        auto* instance = new CComponentInstance;
+        instance->SetTransform(CTransform3d(CVector3d(1, 0, 0), CVector3d(0, 1, 0), CVector3d(0, 0, 1), at));
+        definition->AddInstance(instance);
+        root.AddEntity(instance);
+    }
+    LookFrom(view, CPoint3d(0, -24, 20));
+    // The kept ground list does not follow the switch: each frame compiles its own.
+    auto frame = [&] {
+        shadows->DeleteGroundShadowList();
+        Frame();
+        std::vector<GLubyte> pixels(static_cast<size_t>(width) * height * 4);
+        ReadTightlyPackedPixels(0, 0, width, height, GL_RGBA, pixels.data());
+        return pixels;
+    };
+
+    auto* section = new CSectionPlane;
+    section->SetPlane(CPlane3d(0, 0, 1, 50));
+    root.AddEntity(section);
+    root.SetActiveSectionPlane(section);
+    GetShadowSwitches().useClipPlanes = false;
+    const std::vector<GLubyte> uncut = frame();
+    GetShadowSwitches().useClipPlanes = true;
+    const std::vector<GLubyte> clipped = frame();
+    EXPECT_EQ(CountDifferences(uncut, clipped), 0u);
+    // And there are shadows to compare: every caster darkens a patch of the ground.
+    shadows->SetOnGround(false);
+    const std::vector<GLubyte> unshadowed = frame();
+    EXPECT_GT(CountDifferences(uncut, unshadowed), 4u * 9 * 40);
 }
