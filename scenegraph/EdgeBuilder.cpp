@@ -1,13 +1,23 @@
 #include "scenegraph/EdgeBuilder.h"
 
+#include <vector>
+
 #include "scenegraph/Conversions.h"
 #include "scenegraph/engine/GeometryAttr.h"
+#include "support/ParallelChunks.h"
 #include "topology/Edge.h"
 #include "topology/Vertex.h"
 
 namespace zephyron::graphics {
 
 using Gap::Core::igRef;
+
+namespace {
+
+// Edges a thread is worth starting for.
+constexpr size_t kEdgeBuildChunkEdges = 16384;
+
+}  // namespace
 
 void EdgeBuilder::AddEdge(CEdge* edge)
 {
@@ -40,18 +50,28 @@ igRef<Gap::Sg::igNode> EdgeBuilder::Build()
         const int n = edges->getCount();
         igRef<Gap::Attrs::igGeometryAttr> lines = Gap::Attrs::igGeometryAttr::_instantiate();
         lines->configure(Gap::Gfx::igVertexFormat::positions(), 2 * n);
-        Gap::Math::igAABox bound;
-        float* out = lines->getData();
-        for (const CEdge* edge : *edges) {
-            for (const CVertex* vertex : {edge->GetStart(), edge->GetEnd()}) {
-                const auto& p = vertex->GetPosition();
-                const Gap::Math::igVec3f point = MakeVec3f(p.x, p.y, p.z);
-                bound.extend(point);
-                *out++ = point[0];
-                *out++ = point[1];
-                *out++ = point[2];
+        // Runs of edges side by side, each into its own part of the array and a bound of its own.
+        const auto count = static_cast<size_t>(n);
+        std::vector<Gap::Math::igAABox> bounds(static_cast<size_t>(orbisk::utils::ChunkCount(count, kEdgeBuildChunkEdges)));
+        float* const data = lines->getData();
+        orbisk::utils::ForEachChunk(count, kEdgeBuildChunkEdges, [&](int chunk, size_t begin, size_t end) {
+            Gap::Math::igAABox& part = bounds[static_cast<size_t>(chunk)];
+            float* out = data + 6 * begin;
+            for (size_t i = begin; i < end; ++i) {
+                const CEdge* edge = edges->get(static_cast<int>(i));
+                for (const CVertex* vertex : {edge->GetStart(), edge->GetEnd()}) {
+                    const auto& p = vertex->GetPosition();
+                    const Gap::Math::igVec3f point = MakeVec3f(p.x, p.y, p.z);
+                    part.extend(point);
+                    *out++ = point[0];
+                    *out++ = point[1];
+                    *out++ = point[2];
+                }
             }
-        }
+        });
+        Gap::Math::igAABox bound;
+        for (const Gap::Math::igAABox& part : bounds)
+            bound.extend(part);
         lines->setPrimitives(Gap::Attrs::kPrimitiveLines, n);
         // Drawn from a GL buffer, by the group and by the edge shaders' batches over it, rather than
         // copied by GL at every draw, and kept only there.

@@ -12,6 +12,7 @@
 #include "scenegraph/ext/Shading.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ZphCS.h"
+#include "support/ParallelChunks.h"
 #include "support/SystemQueries.h"
 #include "topology/Curve.h"
 #include "topology/Edge.h"
@@ -40,6 +41,8 @@ constexpr float kEdgesBackAlpha = 0.25f;
 constexpr int kEdgesStrokeKind = 1;
 // How many edges ahead their objects are fetched.
 constexpr int kEdgesPrefetch = 16;
+// Edges a thread is worth starting for.
+constexpr size_t kEdgesChunkEdges = 8192;
 
 igVec3f EdgesPoint(const CVertex* vertex)
 {
@@ -549,14 +552,17 @@ const std::vector<EdgeShaderFancy::CachedEdge>& EdgeShaderFancy::CacheOf(Ext::Ed
     if (!entry.edges || entry.cached.size() != static_cast<size_t>(edges->getCount())) {
         entry.edges = edges;
         entry.cached.assign(static_cast<size_t>(edges->getCount()), CachedEdge());
-        for (int i = 0; i < edges->getCount(); ++i) {
-            const CEdge* edge = edges->get(i);
-            CachedEdge& cached = entry.cached[static_cast<size_t>(i)];
-            if (!edge || !edge->GetStart() || !edge->GetEnd())
-                continue;
-            cached.facing = EdgeFacing::Of(edge);
-            cached.drawn = true;
-        }
+        // The facings only read the edges and their faces: runs of edges are done side by side.
+        orbisk::utils::ForEachChunk(entry.cached.size(), kEdgesChunkEdges, [&](int, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const CEdge* edge = edges->get(static_cast<int>(i));
+                CachedEdge& cached = entry.cached[i];
+                if (!edge || !edge->GetStart() || !edge->GetEnd())
+                    continue;
+                cached.facing = EdgeFacing::Of(edge);
+                cached.drawn = true;
+            }
+        });
     }
     return entry.cached;
 }

@@ -91,7 +91,7 @@ private:
     struct Scratch;
 
     template <class Sink>
-    void Tessellate(CFace* face, Sink& sink, FaceTexturing texturing);
+    void Tessellate(CFace* face, Sink& sink, FaceTexturing texturing, Scratch& scratch);
     void SetUpFaceNode(Gap::zephyron::FaceGroup* node, const Gap::zephyron::FaceProperty& key,
                        Gap::zephyron::FaceList* faces) const;
     Scratch& GetScratch();
