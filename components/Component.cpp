@@ -37,6 +37,7 @@
 #include "geometry/Tolerance.h"
 #include "platform/mfc/FreshPages.h"
 #include "support/ArchiveOperators.h"
+#include "support/ParallelChunks.h"
 #include "topology/Curve.h"
 #include "topology/CurveFixupList.h"
 #include "topology/Edge.h"
@@ -55,6 +56,8 @@ IMPLEMENT_SERIAL(CComponent, CDrawingElement, VERSIONABLE_SCHEMA | 11)
 namespace {
 
 constexpr uint32_t kMinEntityReferenceBytes = kMinObjectReferenceBytes;
+// Entities a thread is worth starting for, when bounding faces and edges.
+constexpr size_t kBoundsChunkEntities = 16384;
 
 bool IsSectionPlane(const CEntity* entity)
 {
@@ -730,6 +733,44 @@ void CComponent::OnPointMoved(const CPoint3d& point)
         InvalidateBounds();
 }
 
+bool CComponent::AddFaceAndEdgeBounds(bool inAxes) const
+{
+    const size_t count = m_entities.size();
+    const int chunks = orbisk::utils::ChunkCount(count, kBoundsChunkEntities);
+    const orbisk::geometry::CTransform3d toAxes = inAxes ? m_axesPlacement.Inverse() : orbisk::geometry::CTransform3d();
+    struct Part {
+        CBoundingBox3d bounds;
+        CBoundingBox3d axes;
+        bool any = false;
+    };
+    std::vector<Part> parts(static_cast<size_t>(chunks));
+    orbisk::utils::ForEachChunk(count, kBoundsChunkEntities, [&](int chunk, size_t begin, size_t end) {
+        Part& part = parts[static_cast<size_t>(chunk)];
+        for (size_t i = begin; i < end; ++i) {
+            const CDrawingElement* entity = m_entities[i];
+            const int type = entity ? entity->GetEntityType() : 0;
+            if (type != kEntityFace && type != kEntityEdge)
+                continue;
+            entity->AddBounds(part.bounds);
+            if (inAxes)
+                entity->AddBoundsTransformed(toAxes, part.axes);
+            part.any = true;
+        }
+    });
+    // A box is the same whichever order its points come in.
+    bool any = false;
+    for (const Part& part : parts) {
+        for (const auto& [from, to] : {std::pair{&part.bounds, &m_bounds}, std::pair{&part.axes, &m_axesBounds}}) {
+            if (!from->IsEmpty()) {
+                to->Add(from->GetMin());
+                to->Add(from->GetMax());
+            }
+        }
+        any = any || part.any;
+    }
+    return any;
+}
+
 void CComponent::RecomputeBounds() const
 {
     if (m_computingBounds)
@@ -741,6 +782,10 @@ void CComponent::RecomputeBounds() const
     m_hasSectionPlanes = 0;
     m_sectionPlanes.clear();
     auto* self = const_cast<CComponent*>(this);
+    auto* definition = As<CComponentDefinition>(self);
+    // A definition's contents move its instances' parents' bounds, as each entity added does.
+    if (AddFaceAndEdgeBounds(definition != nullptr) && definition)
+        definition->InvalidateParentBounds();
     for (CDrawingElement* entity : m_entities) {
         if (!entity)
             continue;
@@ -750,6 +795,8 @@ void CComponent::RecomputeBounds() const
             m_hasSectionPlanes = 1;
             continue;
         }
+        if (type == kEntityFace || type == kEntityEdge)
+            continue;
         self->AddEntityBounds(entity);
         if (type == kEntityConstructionLine)
             m_hasConstructionLines = 1;

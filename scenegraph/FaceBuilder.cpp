@@ -847,18 +847,21 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* group, FaceTexturing texturing)
     parts.reserve(static_cast<size_t>(chunks));
     for (int chunk = 0; chunk < chunks; ++chunk)
         parts.emplace_back(group->getProperty(), texturing, indexed);
-    // The first run's arrays become the geometry's: they are sized once for all faces.
+    // The first run's arrays become the geometry's: they are sized once for all faces. Every
+    // run's arrays are sized here, on this thread, so that the memory they leave when joined
+    // comes back to this thread's heap rather than staying with a helper thread's.
     parts[0].Reserve(counts);
     std::vector<std::unique_ptr<Scratch>> scratches(static_cast<size_t>(chunks));
+    for (size_t i = 1; i < parts.size(); ++i) {
+        parts[i].Reserve(chunkCounts[i]);
+        scratches[i] = std::make_unique<Scratch>();
+    }
     orbisk::utils::ForEachChunk(count, minimum, [&](int chunk, size_t begin, size_t end) {
         const auto i = static_cast<size_t>(chunk);
-        Scratch* scratch = i == 0 ? &GetScratch() : (scratches[i] = std::make_unique<Scratch>()).get();
-        FaceBuildSides& sides = parts[i];
-        if (i > 0)
-            sides.Reserve(chunkCounts[i]);
+        Scratch& scratch = i == 0 ? GetScratch() : *scratches[i];
         // Tessellation only reads the face; the list keeps faces const because nodes never change them.
         for (size_t k = begin; k < end; ++k)
-            Tessellate(const_cast<CFace*>(faces.get(static_cast<int>(k))), sides, texturing, *scratch);
+            Tessellate(const_cast<CFace*>(faces.get(static_cast<int>(k))), parts[i], texturing, scratch);
     });
     FaceBuildSides& sides = parts[0];
     for (size_t i = 1; i < parts.size(); ++i) {
