@@ -733,7 +733,7 @@ void CComponent::OnPointMoved(const CPoint3d& point)
         InvalidateBounds();
 }
 
-bool CComponent::AddFaceAndEdgeBounds(bool inAxes) const
+bool CComponent::AddFaceAndEdgeBounds(bool inAxes, std::vector<CDrawingElement*>& others) const
 {
     const size_t count = m_entities.size();
     const int chunks = orbisk::utils::ChunkCount(count, kBoundsChunkEntities);
@@ -742,15 +742,20 @@ bool CComponent::AddFaceAndEdgeBounds(bool inAxes) const
         CBoundingBox3d bounds;
         CBoundingBox3d axes;
         bool any = false;
+        std::vector<CDrawingElement*> others;
     };
     std::vector<Part> parts(static_cast<size_t>(chunks));
     orbisk::utils::ForEachChunk(count, kBoundsChunkEntities, [&](int chunk, size_t begin, size_t end) {
         Part& part = parts[static_cast<size_t>(chunk)];
         for (size_t i = begin; i < end; ++i) {
-            const CDrawingElement* entity = m_entities[i];
-            const int type = entity ? entity->GetEntityType() : 0;
-            if (type != kEntityFace && type != kEntityEdge)
+            CDrawingElement* entity = m_entities[i];
+            if (!entity)
                 continue;
+            const int type = entity->GetEntityType();
+            if (type != kEntityFace && type != kEntityEdge) {
+                part.others.push_back(entity);
+                continue;
+            }
             entity->AddBounds(part.bounds);
             if (inAxes)
                 entity->AddBoundsTransformed(toAxes, part.axes);
@@ -767,6 +772,7 @@ bool CComponent::AddFaceAndEdgeBounds(bool inAxes) const
             }
         }
         any = any || part.any;
+        others.insert(others.end(), part.others.begin(), part.others.end());
     }
     return any;
 }
@@ -784,19 +790,16 @@ void CComponent::RecomputeBounds() const
     auto* self = const_cast<CComponent*>(this);
     auto* definition = As<CComponentDefinition>(self);
     // A definition's contents move its instances' parents' bounds, as each entity added does.
-    if (AddFaceAndEdgeBounds(definition != nullptr) && definition)
+    std::vector<CDrawingElement*> others;
+    if (AddFaceAndEdgeBounds(definition != nullptr, others) && definition)
         definition->InvalidateParentBounds();
-    for (CDrawingElement* entity : m_entities) {
-        if (!entity)
-            continue;
+    for (CDrawingElement* entity : others) {
         const int type = entity->GetEntityType();
         if (type == kEntitySectionPlane) {
             m_sectionPlanes.push_back(entity);
             m_hasSectionPlanes = 1;
             continue;
         }
-        if (type == kEntityFace || type == kEntityEdge)
-            continue;
         self->AddEntityBounds(entity);
         if (type == kEntityConstructionLine)
             m_hasConstructionLines = 1;

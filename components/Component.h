@@ -254,9 +254,9 @@ public:
 protected:
     void RecomputeBounds() const;
     // Faces and edges read only their own vertices: their bounds are found run by run side by
-    // side, before the other entities add theirs one by one; with inAxes, in the axes' frame
-    // too. True when there was a face or an edge.
-    bool AddFaceAndEdgeBounds(bool inAxes) const;
+    // side, with inAxes in the axes' frame too, and the other entities are listed in order in
+    // others, to add theirs one by one. True when there was a face or an edge.
+    bool AddFaceAndEdgeBounds(bool inAxes, std::vector<CDrawingElement*>& others) const;
     // Frees the entities the component still parents, the last first.
     void FreeEntities();
     // The box of the contents in the axes' coordinates; definitions maintain it.
