@@ -526,3 +526,61 @@ TEST_F(EdgeShadersFrameTest, ProfilesDrawWiderThanPlainEdges)
     Frame();
     EXPECT_LE(DarkAcross(32, 4, 20), 2);
 }
+
+// A group large enough to be tested for profiles in runs side by side: its profiles, drawn wide,
+// are the edges the edges themselves call profiles, in list order.
+TEST_F(EdgeShadersTest, ProfilesOfAGroupTestedInRunsAreThoseTheEdgesCallProfilesInOrder)
+{
+    // Hinges along y between a face lying in z = 0 and one standing up or hanging down from it.
+    std::vector<CEdge*> edges;
+    const int hinges = 3000;
+    for (int k = 0; k < hinges; ++k) {
+        const double x = 20.0 * (k % 60);
+        const double y = 20.0 * (k / 60);
+        const double up = k % 3 == 0 ? -10 : 10;
+        auto* h0 = new CVertex(CPoint3d(x, y - 5, 0));
+        auto* h1 = new CVertex(CPoint3d(x, y + 5, 0));
+        auto* a0 = new CVertex(CPoint3d(x - 10, y - 5, 0));
+        auto* a1 = new CVertex(CPoint3d(x - 10, y + 5, 0));
+        auto* b0 = new CVertex(CPoint3d(x, y - 5, up));
+        auto* b1 = new CVertex(CPoint3d(x, y + 5, up));
+        CEdge* hinge = Edge(h0, h1);
+        CEdge* lying[] = {hinge, Edge(h1, a1), Edge(a1, a0), Edge(a0, h0)};
+        CEdge* standing[] = {hinge, Edge(h1, b1), Edge(b1, b0), Edge(b0, h0)};
+        model->GetRoot()->AddEntity(new CFace(4, lying, {a0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
+        model->GetRoot()->AddEntity(
+            new CFace(4, standing, {b0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
+        edges.insert(edges.end(), std::begin(lying), std::end(lying));
+        edges.insert(edges.end(), std::begin(standing) + 1, std::end(standing));
+    }
+    settings->SetProfiles(true);
+    Ext::EdgeGroup* group = Group(edges);
+    // Looking along (1, 0, -1), in a parallel view.
+    igVec3f sight(1, 0, -1);
+    sight.normalize();
+    const igVec3f z = -sight;
+    const igVec3f x = igVec3f(0, 1, 0).cross(z).normalized();
+    const igVec3f y = z.cross(x);
+    const float columns[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, 0, 0, 0, 1};
+    Gap::Math::igMatrix44f view;
+    view.set(columns);
+    traversal->setViewMatrix(view);
+    Record(group);
+
+    std::vector<igVec3f> expected;
+    int hingeProfiles = 0;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        if (!edges[i]->IsSilhouetteFor(CEdge::CVector3d(sight[0], sight[1], sight[2])))
+            continue;
+        hingeProfiles += i % 7 == 0;
+        for (const CVertex* vertex : {edges[i]->GetStart(), edges[i]->GetEnd()}) {
+            const auto& p = vertex->GetPosition();
+            expected.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+        }
+    }
+    EXPECT_GT(hingeProfiles, 0);
+    EXPECT_LT(hingeProfiles, hinges);
+    const int wide = ItemOfWidth(3);
+    ASSERT_GE(wide, 0);
+    EXPECT_EQ(Points(wide), expected);
+}
