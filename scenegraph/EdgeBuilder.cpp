@@ -1,5 +1,6 @@
 #include "scenegraph/EdgeBuilder.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "scenegraph/Conversions.h"
@@ -17,24 +18,51 @@ namespace {
 // Edges a thread is worth starting for.
 constexpr size_t kEdgeBuildChunkEdges = 16384;
 
-}  // namespace
-
-void EdgeBuilder::AddEdge(CEdge* edge)
+bool EdgeBuildTakes(const CEdge* edge)
 {
-    if (!edge || !edge->GetStart() || !edge->GetEnd())
-        return;
+    return edge && edge->GetStart() && edge->GetEnd();
+}
+
+Gap::zephyron::EdgeProperty EdgeBuildKey(const CEdge& edge)
+{
     Gap::zephyron::PolylineProperty element;
-    GetElementProperty(edge, &element);
+    GetElementProperty(&edge, &element);
     Gap::zephyron::EdgeProperty key;
     key.material = element.material;
     key.layer = element.layer;
     key.hidden = element.hidden;
     key.selected = element.selected;
-    key.soft = edge->IsSoft(nullptr) ? 1 : 0;
-    igRef<Gap::zephyron::EdgeList>& edges = m_edges[key];
-    if (!edges)
-        edges = Gap::zephyron::EdgeList::_instantiate();
-    edges->append(edge);
+    key.soft = edge.IsSoft(nullptr) ? 1 : 0;
+    return key;
+}
+
+}  // namespace
+
+void EdgeBuilder::AddEdge(CEdge* edge)
+{
+    if (EdgeBuildTakes(edge))
+        Insert(EdgeBuildKey(*edge), edge);
+}
+
+void EdgeBuilder::AddEdges(const std::vector<CEdge*>& edges)
+{
+    InsertByKeys<CEdge, Gap::zephyron::EdgeProperty>(
+        edges, kEdgeBuildChunkEdges, EdgeBuildTakes, EdgeBuildKey,
+        [this](const Gap::zephyron::EdgeProperty& key, CEdge* edge) { Insert(key, edge); });
+}
+
+void EdgeBuilder::Insert(const Gap::zephyron::EdgeProperty& key, CEdge* edge)
+{
+    // Edges in a row mostly share their key: the last key's list is kept at hand.
+    const Gap::zephyron::CompareEdgeProperty less;
+    if (!m_last || less(key, m_lastKey) || less(m_lastKey, key)) {
+        igRef<Gap::zephyron::EdgeList>& list = m_edges[key];
+        if (!list)
+            list = Gap::zephyron::EdgeList::_instantiate();
+        m_last = list.get();
+        m_lastKey = key;
+    }
+    m_last->append(edge);
     ++m_edgeCount;
 }
 

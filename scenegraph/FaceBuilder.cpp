@@ -318,6 +318,11 @@ struct FaceBuildSides {
 // Faces a thread is worth starting for.
 constexpr size_t kFaceBuildChunkFaces = 4096;
 
+bool FaceBuildTakes(const CFace* face)
+{
+    return face && face->GetLoopCount() > 0;
+}
+
 // Whether the faces of the component may be tessellated on several threads at once. Tessellating
 // a face reads only the face, its loops, uses and vertices and the component's averaged normals,
 // except for what a texture or an opening brings in: texture placements and the components glued
@@ -557,12 +562,28 @@ FaceBuilder::Scratch& FaceBuilder::GetScratch()
 
 void FaceBuilder::AddFace(CFace* face)
 {
-    if (!face || face->GetLoopCount() == 0)
-        return;
-    igRef<FaceList>& faces = m_faces[FaceBuildKey(*face)];
-    if (!faces)
-        faces = FaceList::_instantiate();
-    faces->append(face);
+    if (FaceBuildTakes(face))
+        Insert(FaceBuildKey(*face), face);
+}
+
+void FaceBuilder::AddFaces(const std::vector<CFace*>& faces)
+{
+    InsertByKeys<CFace, FaceProperty>(faces, kFaceBuildChunkFaces, FaceBuildTakes, FaceBuildKey,
+                                      [this](const FaceProperty& key, CFace* face) { Insert(key, face); });
+}
+
+void FaceBuilder::Insert(const FaceProperty& key, CFace* face)
+{
+    // Faces in a row mostly share their key: the last key's list is kept at hand.
+    const Gap::zephyron::CompareFaceProperty less;
+    if (!m_last || less(key, m_lastKey) || less(m_lastKey, key)) {
+        igRef<FaceList>& list = m_faces[key];
+        if (!list)
+            list = FaceList::_instantiate();
+        m_last = list.get();
+        m_lastKey = key;
+    }
+    m_last->append(face);
     ++m_faceCount;
 }
 

@@ -62,6 +62,39 @@ protected:
         model->GetRoot()->AddEntity(edge);
         return edge;
     }
+    // A hinge along y through (x, y, 0) between a face lying in z = 0 on the side of -x and one
+    // standing in x = x, up to z = up: the hinge, then the lying face's other edges, then the
+    // standing one's.
+    std::vector<CEdge*> Hinge(double x, double y, double up)
+    {
+        auto* h0 = new CVertex(CPoint3d(x, y - 5, 0));
+        auto* h1 = new CVertex(CPoint3d(x, y + 5, 0));
+        auto* a0 = new CVertex(CPoint3d(x - 10, y - 5, 0));
+        auto* a1 = new CVertex(CPoint3d(x - 10, y + 5, 0));
+        auto* b0 = new CVertex(CPoint3d(x, y - 5, up));
+        auto* b1 = new CVertex(CPoint3d(x, y + 5, up));
+        CEdge* hinge = Edge(h0, h1);
+        CEdge* lying[] = {hinge, Edge(h1, a1), Edge(a1, a0), Edge(a0, h0)};
+        CEdge* standing[] = {hinge, Edge(h1, b1), Edge(b1, b0), Edge(b0, h0)};
+        model->GetRoot()->AddEntity(new CFace(4, lying, {a0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
+        model->GetRoot()->AddEntity(
+            new CFace(4, standing, {b0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
+        std::vector<CEdge*> edges(std::begin(lying), std::end(lying));
+        edges.insert(edges.end(), std::begin(standing) + 1, std::end(standing));
+        return edges;
+    }
+    // The view looks along the unit sight: the eye's axes as the matrix's columns.
+    void LookAlong(const igVec3f& sight)
+    {
+        const igVec3f z = -sight;
+        const igVec3f x =
+            (std::fabs(z[1]) < 0.9f ? igVec3f(0, 1, 0) : igVec3f(1, 0, 0)).cross(z).normalized();
+        const igVec3f y = z.cross(x);
+        const float columns[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, 0, 0, 0, 1};
+        Gap::Math::igMatrix44f view;
+        view.set(columns);
+        traversal->setViewMatrix(view);
+    }
     Ext::EdgeGroup* Group(const std::vector<CEdge*>& edges, bool selected = false)
     {
         igRef<Ext::EdgeList> list = Ext::EdgeList::_instantiate();
@@ -243,20 +276,7 @@ TEST_F(EdgeShadersTest, AnEdgeExtendsPastACornerOnlyWhenLongEnough)
 
 TEST_F(EdgeShadersTest, AProfileIsWhatTheEdgeItselfCallsOne)
 {
-    // A hinge along y between a face lying in z = 0 on the side of -x and one standing in x = 0.
-    auto* h0 = new CVertex(CPoint3d(0, -5, 0));
-    auto* h1 = new CVertex(CPoint3d(0, 5, 0));
-    auto* a0 = new CVertex(CPoint3d(-10, -5, 0));
-    auto* a1 = new CVertex(CPoint3d(-10, 5, 0));
-    auto* b0 = new CVertex(CPoint3d(0, -5, 10));
-    auto* b1 = new CVertex(CPoint3d(0, 5, 10));
-    CEdge* hinge = Edge(h0, h1);
-    CEdge* lying[] = {hinge, Edge(h1, a1), Edge(a1, a0), Edge(a0, h0)};
-    CEdge* standing[] = {hinge, Edge(h1, b1), Edge(b1, b0), Edge(b0, h0)};
-    model->GetRoot()->AddEntity(
-        new CFace(4, lying, {a0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
-    model->GetRoot()->AddEntity(
-        new CFace(4, standing, {b0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
+    CEdge* hinge = Hinge(0, 0, 10)[0];
     settings->SetProfiles(true);
     Ext::EdgeGroup* group = Group({hinge});
 
@@ -264,16 +284,8 @@ TEST_F(EdgeShadersTest, AProfileIsWhatTheEdgeItselfCallsOne)
     const igVec3f sights[] = {{0, 0, -1}, {-1, 0, 0},       {1, 0, -1},       {-1, 0, -1}, {1, 0, 1},
                               {-1, 0, 1}, {0.3f, 0.2f, -1}, {-0.2f, 1, 0.4f}, {0, 1, 0}};
     for (igVec3f sight : sights) {
-        // Looking along the sight: the eye's axes as the matrix's columns.
         sight.normalize();
-        const igVec3f z = -sight;
-        const igVec3f x =
-            (std::fabs(z[1]) < 0.9f ? igVec3f(0, 1, 0) : igVec3f(1, 0, 0)).cross(z).normalized();
-        const igVec3f y = z.cross(x);
-        const float columns[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, 0, 0, 0, 1};
-        Gap::Math::igMatrix44f view;
-        view.set(columns);
-        traversal->setViewMatrix(view);
+        LookAlong(sight);
         Record(group);
         ASSERT_EQ(RecordedCount(), 1);
         const bool wide = StateOf<Attrs::igLineWidthAttr>(0) == attributes.GetLineWidth(3);
@@ -531,40 +543,18 @@ TEST_F(EdgeShadersFrameTest, ProfilesDrawWiderThanPlainEdges)
 // are the edges the edges themselves call profiles, in list order.
 TEST_F(EdgeShadersTest, ProfilesOfAGroupTestedInRunsAreThoseTheEdgesCallProfilesInOrder)
 {
-    // Hinges along y between a face lying in z = 0 and one standing up or hanging down from it.
+    // Hinges standing up from their lying faces, and every third hanging down.
     std::vector<CEdge*> edges;
     const int hinges = 3000;
     for (int k = 0; k < hinges; ++k) {
-        const double x = 20.0 * (k % 60);
-        const double y = 20.0 * (k / 60);
-        const double up = k % 3 == 0 ? -10 : 10;
-        auto* h0 = new CVertex(CPoint3d(x, y - 5, 0));
-        auto* h1 = new CVertex(CPoint3d(x, y + 5, 0));
-        auto* a0 = new CVertex(CPoint3d(x - 10, y - 5, 0));
-        auto* a1 = new CVertex(CPoint3d(x - 10, y + 5, 0));
-        auto* b0 = new CVertex(CPoint3d(x, y - 5, up));
-        auto* b1 = new CVertex(CPoint3d(x, y + 5, up));
-        CEdge* hinge = Edge(h0, h1);
-        CEdge* lying[] = {hinge, Edge(h1, a1), Edge(a1, a0), Edge(a0, h0)};
-        CEdge* standing[] = {hinge, Edge(h1, b1), Edge(b1, b0), Edge(b0, h0)};
-        model->GetRoot()->AddEntity(new CFace(4, lying, {a0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
-        model->GetRoot()->AddEntity(
-            new CFace(4, standing, {b0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
-        edges.insert(edges.end(), std::begin(lying), std::end(lying));
-        edges.insert(edges.end(), std::begin(standing) + 1, std::end(standing));
+        const std::vector<CEdge*> hinge = Hinge(20.0 * (k % 60), 20.0 * (k / 60), k % 3 == 0 ? -10 : 10);
+        edges.insert(edges.end(), hinge.begin(), hinge.end());
     }
     settings->SetProfiles(true);
     Ext::EdgeGroup* group = Group(edges);
-    // Looking along (1, 0, -1), in a parallel view.
     igVec3f sight(1, 0, -1);
     sight.normalize();
-    const igVec3f z = -sight;
-    const igVec3f x = igVec3f(0, 1, 0).cross(z).normalized();
-    const igVec3f y = z.cross(x);
-    const float columns[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, 0, 0, 0, 1};
-    Gap::Math::igMatrix44f view;
-    view.set(columns);
-    traversal->setViewMatrix(view);
+    LookAlong(sight);
     Record(group);
 
     std::vector<igVec3f> expected;

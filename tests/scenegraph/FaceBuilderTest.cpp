@@ -654,3 +654,40 @@ TEST_F(FaceBuildTest, AGroupTessellatedInRunsSideBySideKeepsItsFacesTrianglesInO
     EXPECT_EQ(bound->getMin(), expectedBound.getMin());
     EXPECT_EQ(bound->getMax(), expectedBound.getMax());
 }
+
+// Many faces handed over at once, their keys found side by side, fall into the groups and the
+// order that handing them over one by one gives, with faces left out as one by one leaves them.
+TEST_F(FaceBuildTest, ManyFacesHandedOverAtOnceGroupAsOneByOne)
+{
+    std::vector<CFace*> faces;
+    for (int i = 0; i < 20000; ++i) {
+        CFace* face = AddSquareFace(Root(), 3.0 * (i % 100), 3.0 * (i / 100), 1);
+        // Runs of selected faces of changing lengths, so that the key changes now and then.
+        face->SetSelectedFlag((i / 7) % 3 == 0 || i % 11 == 0);
+        faces.push_back(face);
+        if (i % 5000 == 17)
+            faces.push_back(nullptr);
+    }
+    FaceBuilder oneByOne(&Root());
+    for (CFace* face : faces)
+        oneByOne.AddFace(face);
+    FaceBuilder atOnce(&Root());
+    atOnce.AddFaces(faces);
+    EXPECT_EQ(atOnce.GetFaceCount(), 20000);
+    EXPECT_EQ(atOnce.GetFaceCount(), oneByOne.GetFaceCount());
+
+    const igRef<igNode> expectedNode = oneByOne.Build();
+    const igRef<igNode> node = atOnce.Build();
+    const auto expected = FaceGroups(expectedNode.get());
+    const auto groups = FaceGroups(node.get());
+    ASSERT_EQ(groups.size(), 2u);
+    ASSERT_EQ(groups.size(), expected.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        EXPECT_EQ(groups[g]->getProperty().selected, expected[g]->getProperty().selected);
+        const auto& list = *groups[g]->getFaceList();
+        const auto& want = *expected[g]->getFaceList();
+        ASSERT_EQ(list.getCount(), want.getCount());
+        for (int i = 0; i < list.getCount(); ++i)
+            ASSERT_EQ(list.get(i), want.get(i)) << "group " << g << ", face " << i;
+    }
+}
