@@ -5,7 +5,7 @@
 // Builders are short-lived: one of each kind is made for every component whose node is built and
 // gone when that node is finished, so the base holds nothing.
 
-#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "scenegraph/ext/DisplayKeys.h"
@@ -39,27 +39,37 @@ void GetElementProperty(const CComponentInstance* instance,
 // model.
 bool UseDisplayList(const CComponent* component);
 
-// Hands each element that takes(element) accepts to insert(key, element), in order, its key made
-// by keyOf(element). A key reads only its element: the keys of a block of elements are made in
-// runs side by side (of at least minimum elements), then inserted. A block's keys take little
-// memory.
-template <class Element, class Key, class Takes, class KeyOf, class Insert>
+// Hands the elements that takes(element) accepts to insert(key, elements), grouped by the key
+// keyOf(element) gives them, each group in order. A key reads only its element: runs of elements
+// (of at least minimum) are grouped side by side, and each run's groups are then handed over,
+// run after run, so that every key's elements come in order.
+template <class Element, class Key, class Less, class Takes, class KeyOf, class Insert>
 void InsertByKeys(const std::vector<Element*>& elements, size_t minimum, Takes takes, KeyOf keyOf, Insert insert)
 {
-    constexpr size_t kBlock = 131072;
-    std::vector<Key> keys;
-    for (size_t first = 0; first < elements.size(); first += kBlock) {
-        const size_t n = std::min(kBlock, elements.size() - first);
-        keys.resize(n);
-        orbisk::utils::ForEachChunk(n, minimum, [&](int, size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                if (takes(elements[first + i]))
-                    keys[i] = keyOf(*elements[first + i]);
+    using Groups = std::map<Key, std::vector<Element*>, Less>;
+    std::vector<Groups> runs(static_cast<size_t>(orbisk::utils::ChunkCount(elements.size(), minimum)));
+    orbisk::utils::ForEachChunk(elements.size(), minimum, [&](int run, size_t begin, size_t end) {
+        Groups& groups = runs[static_cast<size_t>(run)];
+        const Less less;
+        // Elements in a row mostly share their key: the last key's group is kept at hand.
+        std::vector<Element*>* last = nullptr;
+        Key lastKey{};
+        for (size_t i = begin; i < end; ++i) {
+            Element* element = elements[i];
+            if (!takes(element))
+                continue;
+            const Key key = keyOf(*element);
+            if (!last || less(key, lastKey) || less(lastKey, key)) {
+                last = &groups[key];
+                lastKey = key;
             }
-        });
-        for (size_t i = 0; i < n; ++i) {
-            if (takes(elements[first + i]))
-                insert(keys[i], elements[first + i]);
+            last->push_back(element);
+        }
+    });
+    for (Groups& groups : runs) {
+        for (auto& [key, group] : groups) {
+            insert(key, group);
+            group = {};
         }
     }
 }
