@@ -46,18 +46,13 @@ void EdgeBuilder::AddEdge(CEdge* edge)
 
 void EdgeBuilder::AddEdges(const std::vector<CEdge*>& edges)
 {
-    InsertByKeys<CEdge, Gap::zephyron::EdgeProperty, Gap::zephyron::CompareEdgeProperty>(
-        edges, kEdgeBuildChunkEdges, EdgeBuildTakes, EdgeBuildKey,
-        [this](const Gap::zephyron::EdgeProperty& key, const std::vector<CEdge*>& group) {
+    m_edgeCount += static_cast<int>(AppendByKeys<CEdge, Gap::zephyron::EdgeProperty, Gap::zephyron::CompareEdgeProperty>(
+        edges, kEdgeBuildChunkEdges, EdgeBuildTakes, EdgeBuildKey, [this](const Gap::zephyron::EdgeProperty& key) {
             igRef<Gap::zephyron::EdgeList>& list = m_edges[key];
             if (!list)
                 list = Gap::zephyron::EdgeList::_instantiate();
-            // One more room at most per run: a key's list grows a few times, not once per element.
-            list->setCapacity(list->getCount() + static_cast<int>(group.size()));
-            for (CEdge* edge : group)
-                list->append(edge);
-            m_edgeCount += static_cast<int>(group.size());
-        });
+            return list.get();
+        }));
 }
 
 void EdgeBuilder::Insert(const Gap::zephyron::EdgeProperty& key, CEdge* edge)

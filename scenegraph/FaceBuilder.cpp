@@ -568,18 +568,13 @@ void FaceBuilder::AddFace(CFace* face)
 
 void FaceBuilder::AddFaces(const std::vector<CFace*>& faces)
 {
-    InsertByKeys<CFace, FaceProperty, Gap::zephyron::CompareFaceProperty>(
-        faces, kFaceBuildChunkFaces, FaceBuildTakes, FaceBuildKey,
-        [this](const FaceProperty& key, const std::vector<CFace*>& group) {
+    m_faceCount += static_cast<int>(AppendByKeys<CFace, FaceProperty, Gap::zephyron::CompareFaceProperty>(
+        faces, kFaceBuildChunkFaces, FaceBuildTakes, FaceBuildKey, [this](const FaceProperty& key) {
             igRef<FaceList>& list = m_faces[key];
             if (!list)
                 list = FaceList::_instantiate();
-            // One more room at most per run: a key's list grows a few times, not once per element.
-            list->setCapacity(list->getCount() + static_cast<int>(group.size()));
-            for (CFace* face : group)
-                list->append(face);
-            m_faceCount += static_cast<int>(group.size());
-        });
+            return list.get();
+        }));
 }
 
 void FaceBuilder::Insert(const FaceProperty& key, CFace* face)
