@@ -37,6 +37,7 @@
 #include "geometry/Tolerance.h"
 #include "platform/mfc/FreshPages.h"
 #include "support/ArchiveOperators.h"
+#include "support/ParallelChunks.h"
 #include "topology/Curve.h"
 #include "topology/CurveFixupList.h"
 #include "topology/Edge.h"
@@ -55,6 +56,8 @@ IMPLEMENT_SERIAL(CComponent, CDrawingElement, VERSIONABLE_SCHEMA | 11)
 namespace {
 
 constexpr uint32_t kMinEntityReferenceBytes = kMinObjectReferenceBytes;
+// Entities a thread is worth starting for, when bounding faces and edges.
+constexpr size_t kBoundsChunkEntities = 16384;
 
 bool IsSectionPlane(const CEntity* entity)
 {
@@ -759,6 +762,50 @@ void CComponent::OnPointMoved(const CPoint3d& point)
         InvalidateBounds();
 }
 
+bool CComponent::AddFaceAndEdgeBounds(bool inAxes, std::vector<CDrawingElement*>& others) const
+{
+    const size_t count = m_entities.size();
+    const int chunks = orbisk::utils::ChunkCount(count, kBoundsChunkEntities);
+    const orbisk::geometry::CTransform3d toAxes = inAxes ? m_axesPlacement.Inverse() : orbisk::geometry::CTransform3d();
+    struct Part {
+        CBoundingBox3d bounds;
+        CBoundingBox3d axes;
+        bool any = false;
+        std::vector<CDrawingElement*> others;
+    };
+    std::vector<Part> parts(static_cast<size_t>(chunks));
+    orbisk::utils::ForEachChunk(count, kBoundsChunkEntities, [&](int chunk, size_t begin, size_t end) {
+        Part& part = parts[static_cast<size_t>(chunk)];
+        for (size_t i = begin; i < end; ++i) {
+            CDrawingElement* entity = m_entities[i];
+            if (!entity)
+                continue;
+            const int type = entity->GetEntityType();
+            if (type != kEntityFace && type != kEntityEdge) {
+                part.others.push_back(entity);
+                continue;
+            }
+            entity->AddBounds(part.bounds);
+            if (inAxes)
+                entity->AddBoundsTransformed(toAxes, part.axes);
+            part.any = true;
+        }
+    });
+    // A box is the same whichever order its points come in.
+    bool any = false;
+    for (const Part& part : parts) {
+        for (const auto& [from, to] : {std::pair{&part.bounds, &m_bounds}, std::pair{&part.axes, &m_axesBounds}}) {
+            if (!from->IsEmpty()) {
+                to->Add(from->GetMin());
+                to->Add(from->GetMax());
+            }
+        }
+        any = any || part.any;
+        others.insert(others.end(), part.others.begin(), part.others.end());
+    }
+    return any;
+}
+
 void CComponent::RecomputeBounds() const
 {
     if (m_computingBounds)
@@ -770,9 +817,12 @@ void CComponent::RecomputeBounds() const
     m_hasSectionPlanes = 0;
     m_sectionPlanes.clear();
     auto* self = const_cast<CComponent*>(this);
-    for (CDrawingElement* entity : m_entities) {
-        if (!entity)
-            continue;
+    auto* definition = As<CComponentDefinition>(self);
+    // A definition's contents move its instances' parents' bounds, as each entity added does.
+    std::vector<CDrawingElement*> others;
+    if (AddFaceAndEdgeBounds(definition != nullptr, others) && definition)
+        definition->InvalidateParentBounds();
+    for (CDrawingElement* entity : others) {
         const int type = entity->GetEntityType();
         if (type == kEntitySectionPlane) {
             m_sectionPlanes.push_back(entity);

@@ -253,6 +253,10 @@ public:
 
 protected:
     void RecomputeBounds() const;
+    // Faces and edges read only their own vertices: their bounds are found run by run side by
+    // side, with inAxes in the axes' frame too, and the other entities are listed in order in
+    // others, to add theirs one by one. True when there was a face or an edge.
+    bool AddFaceAndEdgeBounds(bool inAxes, std::vector<CDrawingElement*>& others) const;
     // Frees the entities the component still parents, the last first.
     void FreeEntities();
     // After an erase walked the list as it was before: takes out the entities that went (those

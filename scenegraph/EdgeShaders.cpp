@@ -12,6 +12,7 @@
 #include "scenegraph/ext/Shading.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ZphCS.h"
+#include "support/ParallelChunks.h"
 #include "support/SystemQueries.h"
 #include "topology/Curve.h"
 #include "topology/Edge.h"
@@ -40,6 +41,8 @@ constexpr float kEdgesBackAlpha = 0.25f;
 constexpr int kEdgesStrokeKind = 1;
 // How many edges ahead their objects are fetched.
 constexpr int kEdgesPrefetch = 16;
+// Edges a thread is worth starting for.
+constexpr size_t kEdgesChunkEdges = 8192;
 
 igVec3f EdgesPoint(const CVertex* vertex)
 {
@@ -597,14 +600,17 @@ const std::vector<EdgeShaderFancy::CachedEdge>& EdgeShaderFancy::CacheOf(Ext::Ed
     if (!entry.edges || entry.cached.size() != static_cast<size_t>(edges->getCount())) {
         entry.edges = edges;
         entry.cached.assign(static_cast<size_t>(edges->getCount()), CachedEdge());
-        for (int i = 0; i < edges->getCount(); ++i) {
-            const CEdge* edge = edges->get(i);
-            CachedEdge& cached = entry.cached[static_cast<size_t>(i)];
-            if (!edge || !edge->GetStart() || !edge->GetEnd())
-                continue;
-            cached.facing = EdgeFacing::Of(edge);
-            cached.drawn = true;
-        }
+        // The facings only read the edges and their faces: runs of edges are done side by side.
+        orbisk::utils::ForEachChunk(entry.cached.size(), kEdgesChunkEdges, [&](int, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const CEdge* edge = edges->get(static_cast<int>(i));
+                CachedEdge& cached = entry.cached[i];
+                if (!edge || !edge->GetStart() || !edge->GetEnd())
+                    continue;
+                cached.facing = EdgeFacing::Of(edge);
+                cached.drawn = true;
+            }
+        });
     }
     return entry.cached;
 }
@@ -623,6 +629,8 @@ int EdgeShaderFancy::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
     Ext::EdgeList* edges = group->getEdgeList();
     const std::vector<CachedEdge>& cached = CacheOf(edges);
     const int count = edges->getCount();
+    if (m_effects.profilesShown)
+        FindProfiles(*edges, cached);
     Attrs::igGeometryAttr* lines = EdgesGroupLines(*group);
     m_batches.Clear(2 * count, lines);
     for (int i = 0; i < count; ++i) {
@@ -634,11 +642,12 @@ int EdgeShaderFancy::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
         const CachedEdge& entry = cached[static_cast<size_t>(i)];
         if (!entry.drawn)
             continue;
+        const bool profile = m_effects.profilesShown && m_profiles[static_cast<size_t>(i)] != 0;
         // Edge i is points 2i and 2i + 1 of the group's lines, which the builder made from its
         // vertices as these are: the points come from the vertices, as the lines are kept only in
         // GL's buffer, and the edge is drawn by its index into them.
         m_edgeIndex = lines ? i : -1;
-        AddEdge(edge, entry, EdgesPoint(edge->GetStart()), EdgesPoint(edge->GetEnd()));
+        AddEdge(edge, profile, EdgesPoint(edge->GetStart()), EdgesPoint(edge->GetEnd()));
     }
 
     DrawEdgeBatches(
@@ -669,8 +678,22 @@ int EdgeShaderFancy::ColorSlot(const CEdge* edge, const igVec3f& start, const ig
     }
 }
 
-void EdgeShaderFancy::AddEdge(const CEdge* edge, const CachedEdge& cached, const igVec3f& start,
-                              const igVec3f& end)
+void EdgeShaderFancy::FindProfiles(const Ext::EdgeList& edges, const std::vector<CachedEdge>& cached)
+{
+    // Each test reads only the edge, its faces and the view: runs of edges are tested side by side.
+    m_profiles.assign(cached.size(), 0);
+    orbisk::utils::ForEachChunk(cached.size(), kEdgesChunkEdges, [&](int, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            if (!cached[i].drawn)
+                continue;
+            const CEdge* edge = edges.get(static_cast<int>(i));
+            const igVec3f middle = (EdgesPoint(edge->GetStart()) + EdgesPoint(edge->GetEnd())) * 0.5f;
+            m_profiles[i] = cached[i].facing.IsProfileFor(edge, m_view.SightAt(middle)) ? 1 : 0;
+        }
+    });
+}
+
+void EdgeShaderFancy::AddEdge(const CEdge* edge, bool profile, const igVec3f& start, const igVec3f& end)
 {
     const Effects& effects = m_effects;
     const bool selected = edge->IsSelected();
@@ -680,8 +703,6 @@ void EdgeShaderFancy::AddEdge(const CEdge* edge, const CachedEdge& cached, const
             m_batches.AddEdge({ColorSlot(edge, start, end), 1, 1}, m_edgeIndex, start, end);
         return;
     }
-    const bool profile =
-        effects.profilesShown && cached.facing.IsProfileFor(edge, m_view.SightAt((start + end) * 0.5f));
     if (effects.hideSoftEdges && edge->IsSoft()) {
         if (profile) {
             if (!effects.strokes)

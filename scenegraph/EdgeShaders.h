@@ -260,9 +260,11 @@ private:
     bool IsDrawn(const Gap::zephyron::EdgeProperty& key, Gap::Attrs::igAttrStackManager* stacks) const;
     void ReadEffects();
     const std::vector<CachedEdge>& CacheOf(Gap::zephyron::EdgeList* edges);
-    // start and end: where the edge runs, as the group's lines hold it.
-    void AddEdge(const CEdge* edge, const CachedEdge& cached, const Gap::Math::igVec3f& start,
-                 const Gap::Math::igVec3f& end);
+    // start and end: where the edge runs, as the group's lines hold it; profile: whether the edge
+    // is a profile from the eye, when profiles are shown.
+    void AddEdge(const CEdge* edge, bool profile, const Gap::Math::igVec3f& start, const Gap::Math::igVec3f& end);
+    // For each edge of the list, whether it is a drawn profile from the eye, into m_profiles.
+    void FindProfiles(const Gap::zephyron::EdgeList& edges, const std::vector<CachedEdge>& cached);
     // Profile, extension, depth cue, the (jittered) line and its endpoint strokes.
     void AddFullEdge(const CEdge* edge, int colorSlot, const Gap::Math::igVec3f& start,
                      const Gap::Math::igVec3f& end, bool profile);
@@ -275,6 +277,8 @@ private:
     Effects m_effects;
     // The place of the edge being added in its group's list; -1 when the group has no lines.
     int m_edgeIndex = -1;
+    // One flag per edge of the group being drawn; kept from group to group for its room.
+    std::vector<uint8_t> m_profiles;
     std::unordered_map<const Gap::zephyron::EdgeList*, ListCache> m_lists;
     EdgeView m_view;
     EdgeBatches m_batches;

@@ -10,12 +10,15 @@
 #include "components/Component.h"
 #include "components/ComponentDefinition.h"
 #include "database/ComponentBehavior.h"
+#include "database/IComponent.h"
+#include "database/RelationshipMap.h"
 #include "geometry/BoundingBox3d.h"
 #include "geometry/Plane3d.h"
 #include "geometry/Point3d.h"
 #include "geometry/Vector3d.h"
 #include "scenegraph/Conversions.h"
 #include "scenegraph/Tesselator.h"
+#include "support/ParallelChunks.h"
 #include "scenegraph/engine/GeometryAttr.h"
 #include "topology/Face.h"
 #include "topology/FaceTextureCoords.h"
@@ -134,10 +137,11 @@ struct FaceBuildCounts {
     size_t elements = 0;
 };
 
-FaceBuildCounts FaceBuildCount(const FaceList& faces)
+FaceBuildCounts FaceBuildCount(const FaceList& faces, size_t begin, size_t end)
 {
     FaceBuildCounts counts;
-    for (const CFace* face : faces) {
+    for (size_t k = begin; k < end; ++k) {
+        const CFace* face = faces.get(static_cast<int>(k));
         if (!face)
             continue;
         const size_t elements = FaceBuildExpectedVertices(*face);
@@ -242,6 +246,23 @@ struct FaceBuildSide {
             indices.push_back(first + corner);
     }
 
+    // The other side's faces after these: its indices move past these vertices.
+    void Join(FaceBuildSide&& other)
+    {
+        const auto first = static_cast<uint32_t>(Count());
+        data.insert(data.end(), other.data.begin(), other.data.end());
+        const size_t before = indices.size();
+        indices.insert(indices.end(), other.indices.begin(), other.indices.end());
+        for (size_t i = before; i < indices.size(); ++i)
+            indices[i] += first;
+        for (int i = 0; i < 3; ++i) {
+            low[i] = std::min(low[i], other.low[i]);
+            high[i] = std::max(high[i], other.high[i]);
+        }
+        other.data = {};
+        other.indices = {};
+    }
+
     // The back side has the normals negated and the back texture coordinates.
     void Append(const FaceVertex& vertex)
     {
@@ -286,7 +307,39 @@ struct FaceBuildSides {
         back.AppendFace(corners, triangles);
     }
     bool IsEmpty() const { return front.data.empty(); }
+    // The other's faces after these.
+    void Join(FaceBuildSides&& other)
+    {
+        front.Join(std::move(other.front));
+        back.Join(std::move(other.back));
+    }
 };
+
+// Faces a thread is worth starting for.
+constexpr size_t kFaceBuildChunkFaces = 4096;
+
+bool FaceBuildTakes(const CFace* face)
+{
+    return face && face->GetLoopCount() > 0;
+}
+
+// Whether the faces of the component may be tessellated on several threads at once. Tessellating
+// a face reads only the face, its loops, uses and vertices and the component's averaged normals,
+// except for what a texture or an opening brings in: texture placements and the components glued
+// to a face, which may fill caches of their own as they are read. Those stay on one thread.
+bool FaceBuildInParallel(CComponent* component, FaceTexturing texturing)
+{
+    if (!component || texturing.front || texturing.back)
+        return false;
+    for (const CEntity* ancestor = component; const IComponent* owner = AsComponent(ancestor);
+         ancestor = ancestor->GetParent()) {
+        if (!owner->GetRelationshipMap().IsEmpty())
+            return false;
+    }
+    // Made here, not by the first face that asks for it.
+    component->GetAverageNormalCache();
+    return true;
+}
 
 // A count of divisions of a length, at least 1.
 int64_t FaceBuildDivisions(double count)
@@ -509,12 +562,33 @@ FaceBuilder::Scratch& FaceBuilder::GetScratch()
 
 void FaceBuilder::AddFace(CFace* face)
 {
-    if (!face || face->GetLoopCount() == 0)
-        return;
-    igRef<FaceList>& faces = m_faces[FaceBuildKey(*face)];
-    if (!faces)
-        faces = FaceList::_instantiate();
-    faces->append(face);
+    if (FaceBuildTakes(face))
+        Insert(FaceBuildKey(*face), face);
+}
+
+void FaceBuilder::AddFaces(const std::vector<CFace*>& faces)
+{
+    m_faceCount += static_cast<int>(AppendByKeys<CFace, FaceProperty, Gap::zephyron::CompareFaceProperty>(
+        faces, kFaceBuildChunkFaces, FaceBuildTakes, FaceBuildKey, [this](const FaceProperty& key) {
+            igRef<FaceList>& list = m_faces[key];
+            if (!list)
+                list = FaceList::_instantiate();
+            return list.get();
+        }));
+}
+
+void FaceBuilder::Insert(const FaceProperty& key, CFace* face)
+{
+    // Faces in a row mostly share their key: the last key's list is kept at hand.
+    const Gap::zephyron::CompareFaceProperty less;
+    if (!m_last || less(key, m_lastKey) || less(m_lastKey, key)) {
+        igRef<FaceList>& list = m_faces[key];
+        if (!list)
+            list = FaceList::_instantiate();
+        m_last = list.get();
+        m_lastKey = key;
+    }
+    m_last->append(face);
     ++m_faceCount;
 }
 
@@ -550,9 +624,21 @@ void FaceBuilder::SetUpFaceNode(FaceGroup* node, const FaceProperty& key, FaceLi
     node->setComponent(m_component);
     node->setProperty(key);
     node->setFaceList(faces);
+    // Each run of faces into a box of its own; a bound is the same whichever order adds them.
+    const auto count = static_cast<size_t>(faces->getCount());
+    std::vector<CBoundingBox3d> boxes(static_cast<size_t>(orbisk::utils::ChunkCount(count, kFaceBuildChunkFaces)));
+    orbisk::utils::ForEachChunk(count, kFaceBuildChunkFaces, [&](int chunk, size_t begin, size_t end) {
+        CBoundingBox3d& part = boxes[static_cast<size_t>(chunk)];
+        for (size_t k = begin; k < end; ++k)
+            faces->get(static_cast<int>(k))->AddBounds(part);
+    });
     CBoundingBox3d box;
-    for (const CFace* face : *faces)
-        face->AddBounds(box);
+    for (const CBoundingBox3d& part : boxes) {
+        if (!part.IsEmpty()) {
+            box.Add(part.GetMin());
+            box.Add(part.GetMax());
+        }
+    }
     // A camera-facing definition turns about its z axis: its bound holds every turn.
     if (FaceBuildFacesCamera(m_component) && !box.IsEmpty()) {
         const double m =
@@ -568,11 +654,10 @@ void FaceBuilder::SetUpFaceNode(FaceGroup* node, const FaceProperty& key, FaceLi
 // Hands the face's corners and its triangles, as indices into the corners, to the sink
 // (sink.AppendFace). A corner that several triangles share is one corner.
 template <class Sink>
-void FaceBuilder::Tessellate(CFace* face, Sink& sink, FaceTexturing texturing)
+void FaceBuilder::Tessellate(CFace* face, Sink& sink, FaceTexturing texturing, Scratch& scratch)
 {
     if (!face)
         return;
-    Scratch& scratch = GetScratch();
     TessellatedFace& tessellated = scratch.tessellated;
     tessellated.vertices.clear();
     tessellated.mode = 0;
@@ -736,7 +821,7 @@ igRef<Gap::Sg::igGeometry> FaceBuildMirrorGeometry(FaceBuildSide&& back, Gap::Sg
 void FaceBuilder::TessellateFace(CFace* face, std::vector<FaceVertex>& vertices, bool textured)
 {
     FaceBuildVectorSink sink{vertices};
-    Tessellate(face, sink, FaceTexturing{textured, textured});
+    Tessellate(face, sink, FaceTexturing{textured, textured}, GetScratch());
 }
 
 bool FaceBuilder::HasTextureCoordinates(const Gap::Sg::igNode* geometry)
@@ -770,15 +855,46 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* group, FaceTexturing texturing)
     if (!group || !group->getFaceList())
         return;
     const FaceList& faces = *group->getFaceList();
-    // Both sides written straight into the arrays the geometry keeps, sized once for all faces.
-    const FaceBuildCounts counts = FaceBuildCount(faces);
+    const auto count = static_cast<size_t>(faces.getCount());
+    // Consecutive runs of faces are tessellated side by side, each into arrays of its own that
+    // are then joined in order: the same arrays as one pass makes.
+    const size_t minimum = FaceBuildInParallel(m_component, texturing) ? kFaceBuildChunkFaces : count + 1;
+    const int chunks = orbisk::utils::ChunkCount(count, minimum);
+    std::vector<FaceBuildCounts> chunkCounts(static_cast<size_t>(chunks));
+    orbisk::utils::ForEachChunk(count, minimum, [&](int chunk, size_t begin, size_t end) {
+        chunkCounts[static_cast<size_t>(chunk)] = FaceBuildCount(faces, begin, end);
+    });
+    FaceBuildCounts counts;
+    for (const FaceBuildCounts& part : chunkCounts) {
+        counts.corners += part.corners;
+        counts.elements += part.elements;
+    }
     const bool indexed =
         FaceBuildIndexingPays(counts, FaceBuildFloatsPerVertex(group->getProperty(), texturing));
-    FaceBuildSides sides(group->getProperty(), texturing, indexed);
-    sides.Reserve(counts);
-    // Tessellation only reads the face; the list keeps faces const because nodes never change them.
-    for (const CFace* face : faces)
-        Tessellate(const_cast<CFace*>(face), sides, texturing);
+    std::vector<FaceBuildSides> parts;
+    parts.reserve(static_cast<size_t>(chunks));
+    for (int chunk = 0; chunk < chunks; ++chunk)
+        parts.emplace_back(group->getProperty(), texturing, indexed);
+    // The first run's arrays become the geometry's: they are sized once for all faces. Every
+    // run's arrays are sized here, on this thread, so that the memory they leave when joined
+    // comes back to this thread's heap rather than staying with a helper thread's.
+    parts[0].Reserve(counts);
+    std::vector<std::unique_ptr<Scratch>> scratches(static_cast<size_t>(chunks));
+    for (size_t i = 1; i < parts.size(); ++i) {
+        parts[i].Reserve(chunkCounts[i]);
+        scratches[i] = std::make_unique<Scratch>();
+    }
+    orbisk::utils::ForEachChunk(count, minimum, [&](int chunk, size_t begin, size_t end) {
+        const auto i = static_cast<size_t>(chunk);
+        Scratch& scratch = i == 0 ? GetScratch() : *scratches[i];
+        // Tessellation only reads the face; the list keeps faces const because nodes never change them.
+        for (size_t k = begin; k < end; ++k)
+            Tessellate(const_cast<CFace*>(faces.get(static_cast<int>(k))), parts[i], texturing, scratch);
+    });
+    FaceBuildSides& sides = parts[0];
+    for (size_t i = 1; i < parts.size(); ++i) {
+        sides.Join(std::move(parts[i]));
+    }
     const igRef<Gap::Sg::igGeometry> front = FaceBuildGeometry(std::move(sides.front), *group);
     group->setBulkGeometry(FaceGroup::kFront, front.get());
     group->setBulkGeometry(FaceGroup::kBack, FaceBuildMirrorGeometry(std::move(sides.back), *front, *group).get());
@@ -790,7 +906,7 @@ void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d&
     if (!group || !group->getFaceList())
         return;
     const FaceList& faces = *group->getFaceList();
-    const bool indexed = FaceBuildIndexingPays(FaceBuildCount(faces),
+    const bool indexed = FaceBuildIndexingPays(FaceBuildCount(faces, 0, static_cast<size_t>(faces.getCount())),
                                                FaceBuildFloatsPerVertex(group->getProperty(), texturing));
     FaceBuildClusters clusters(group->getProperty(), texturing, indexed, componentBounds, modelBounds);
     for (const CFace* face : faces) {
@@ -800,7 +916,7 @@ void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d&
         // Filed by the normal as the engine sees it.
         FaceBuildClusterSink sink{clusters, CVector3d(static_cast<float>(normal.x), static_cast<float>(normal.y),
                                                       static_cast<float>(normal.z))};
-        Tessellate(const_cast<CFace*>(face), sink, texturing);
+        Tessellate(const_cast<CFace*>(face), sink, texturing, GetScratch());
     }
 
     auto front = Gap::Sg::igGroup::_instantiate();

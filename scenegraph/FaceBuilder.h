@@ -50,6 +50,8 @@ public:
 
     // Null faces and faces without loops are left out.
     void AddFace(CFace* face);
+    // The same for each face in order, faster for many.
+    void AddFaces(const std::vector<CFace*>& faces);
     int GetFaceCount() const { return m_faceCount; }
     // A group of face groups in key order, or for an image definition one image face.
     Gap::Core::igRef<Gap::Sg::igNode> Build();
@@ -90,8 +92,9 @@ private:
                              Gap::zephyron::CompareFaceProperty>;
     struct Scratch;
 
+    void Insert(const Gap::zephyron::FaceProperty& key, CFace* face);
     template <class Sink>
-    void Tessellate(CFace* face, Sink& sink, FaceTexturing texturing);
+    void Tessellate(CFace* face, Sink& sink, FaceTexturing texturing, Scratch& scratch);
     void SetUpFaceNode(Gap::zephyron::FaceGroup* node, const Gap::zephyron::FaceProperty& key,
                        Gap::zephyron::FaceList* faces) const;
     Scratch& GetScratch();
@@ -99,6 +102,9 @@ private:
     CComponent* m_component = nullptr;
     FaceMap m_faces;
     int m_faceCount = 0;
+    // The list of the last face added, and its key.
+    Gap::zephyron::FaceList* m_last = nullptr;
+    Gap::zephyron::FaceProperty m_lastKey;
     // The tessellator and its output, made on first use and reused for every face after.
     std::unique_ptr<Scratch> m_scratch;
 };

@@ -209,6 +209,9 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
     auto* definition = As<CComponentDefinition>(component);
     const bool image = definition && definition->GetKind() == kImageDefinitionKind;
     InstanceGrouping grouping;
+    // Handed over all at once, which finds their keys side by side.
+    std::vector<CFace*> faceList;
+    std::vector<CEdge*> edgeList;
     for (int i = 0; i < component->GetCount(); ++i) {
         CEntity* entity = component->GetAt(i);
         // Hidden elements are walked too: the hidden bit travels in the display keys.
@@ -232,9 +235,9 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
                 break;
             case kEntityEdge:
                 if (!image)
-                    edges.AddEdge(static_cast<CEdge*>(entity));
+                    edgeList.push_back(static_cast<CEdge*>(entity));
                 break;
-            case kEntityFace: faces.AddFace(static_cast<CFace*>(entity)); break;
+            case kEntityFace: faceList.push_back(static_cast<CFace*>(entity)); break;
             case kEntityPolyline3d: polylines.AddPolyline(static_cast<CPolyline3d*>(entity)); break;
             case kEntitySectionPlane:
                 sectionPlanes.GetSectionPlanes().push_back(static_cast<CSectionPlane*>(entity));
@@ -243,6 +246,10 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
         }
     }
 
+    faces.AddFaces(faceList);
+    edges.AddEdges(edgeList);
+    faceList = {};
+    edgeList = {};
     if (faces.GetFaceCount() > 0)
         content->appendChild(faces.Build().get());
     if (edges.GetEdgeCount() > 0)

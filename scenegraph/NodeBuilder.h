@@ -5,7 +5,14 @@
 // Builders are short-lived: one of each kind is made for every component whose node is built and
 // gone when that node is finished, so the base holds nothing.
 
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "scenegraph/ext/DisplayKeys.h"
+#include "support/ParallelChunks.h"
 
 class CComponent;
 class CComponentInstance;
@@ -34,5 +41,57 @@ void GetElementProperty(const CComponentInstance* instance,
 // while it is edited. False without a running engine, for null, and for a component without a
 // model.
 bool UseDisplayList(const CComponent* component);
+
+// Appends each element that takes(element) accepts, in order, to the list listOf(key) gives for
+// the key keyOf(element) makes; returns how many were appended. A key reads only its element:
+// runs of elements (of at least minimum) find their keys side by side, each numbering its own
+// keys, and the elements are then appended run after run. The numbers are kept in an array made
+// on this thread, so that what the runs leave stays with this thread's heap.
+template <class Element, class Key, class Less, class Takes, class KeyOf, class ListOf>
+size_t AppendByKeys(const std::vector<Element*>& elements, size_t minimum, Takes takes, KeyOf keyOf, ListOf listOf)
+{
+    constexpr uint32_t kLeftOut = std::numeric_limits<uint32_t>::max();
+    const size_t count = elements.size();
+    const int runs = orbisk::utils::ChunkCount(count, minimum);
+    std::vector<uint32_t> numbers(count, kLeftOut);
+    std::vector<std::vector<Key>> runKeys(static_cast<size_t>(runs));
+    orbisk::utils::ForEachChunk(count, minimum, [&](int run, size_t begin, size_t end) {
+        std::vector<Key>& keys = runKeys[static_cast<size_t>(run)];
+        std::map<Key, uint32_t, Less> numberOf;
+        const Less less;
+        // Elements in a row mostly share their key: the last one's number is kept at hand.
+        uint32_t last = kLeftOut;
+        Key lastKey{};
+        for (size_t i = begin; i < end; ++i) {
+            if (!takes(elements[i]))
+                continue;
+            const Key key = keyOf(*elements[i]);
+            if (last == kLeftOut || less(key, lastKey) || less(lastKey, key)) {
+                const auto [at, added] = numberOf.try_emplace(key, static_cast<uint32_t>(keys.size()));
+                if (added)
+                    keys.push_back(key);
+                last = at->second;
+                lastKey = key;
+            }
+            numbers[i] = last;
+        }
+    });
+    size_t appended = 0;
+    for (int run = 0; run < runs; ++run) {
+        std::vector<decltype(listOf(std::declval<const Key&>()))> lists;
+        for (const Key& key : runKeys[static_cast<size_t>(run)])
+            lists.push_back(listOf(key));
+        size_t begin = 0;
+        size_t end = 0;
+        orbisk::utils::ChunkRange(count, runs, run, begin, end);
+        for (size_t i = begin; i < end; ++i) {
+            if (numbers[i] == kLeftOut)
+                continue;
+            lists[numbers[i]]->append(elements[i]);
+            ++appended;
+        }
+    }
+    return appended;
+}
 
 }  // namespace zephyron::graphics

@@ -1,10 +1,12 @@
 #include "topology/AverageNormalCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
 #include "database/EntityContainer.h"
+#include "support/ParallelChunks.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
@@ -15,6 +17,9 @@ using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
 
 namespace {
+
+// Entities a thread is worth starting for.
+constexpr size_t kResetChunkEntities = 8192;
 
 class CUseVisitor : public CEdgeUseProc {
 public:
@@ -135,17 +140,24 @@ CAverageNormalCache::CVector3d CAverageNormalCache::GetUseNormal(const CEdgeUse&
 
 bool CAverageNormalCache::ResetSmoothing(IEntityContainer& entities)
 {
-    int smoothEdges = 0;
-    for (int i = 0; i < entities.GetCount(); ++i) {
-        CEntity* entity = entities.GetAt(i);
-        if (auto* face = As<CFace>(entity)) {
-            face->SetHasAveragedNormals(false);
-            ForEachUse(*face, [](CEdgeUse* use) { use->SetNormalIndex(0); });
-        } else if (auto* edge = As<CEdge>(entity); edge && edge->IsSmooth()) {
-            ++smoothEdges;
+    // Each face writes only to itself and its own uses: runs of entities are done side by side.
+    const auto count = static_cast<size_t>(std::max(entities.GetCount(), 0));
+    std::atomic<bool> smooth = false;
+    orbisk::utils::ForEachChunk(count, kResetChunkEntities, [&](int, size_t begin, size_t end) {
+        bool found = false;
+        for (size_t i = begin; i < end; ++i) {
+            CEntity* entity = entities.GetAt(static_cast<int>(i));
+            if (auto* face = As<CFace>(entity)) {
+                face->SetHasAveragedNormals(false);
+                ForEachUse(*face, [](CEdgeUse* use) { use->SetNormalIndex(0); });
+            } else if (auto* edge = As<CEdge>(entity); edge && edge->IsSmooth()) {
+                found = true;
+            }
         }
-    }
-    return smoothEdges > 0;
+        if (found)
+            smooth = true;
+    });
+    return smooth;
 }
 
 void CAverageNormalCache::ProcessFace(CFace& face, const CTransform3d& transform)

@@ -64,15 +64,17 @@ bool CEnumEdgeUseLoop::NextInDirection(CEdgeUse*& use, bool forward)
             m_done = true;
             return false;
         }
-        if (m_bound < 0)
-            m_bound = m_loop->GetWalkBound() + 1;
         m_current = first;
         m_given = 1;
         use = first;
         return true;
     }
     CEdgeUse* next = forward ? m_current->GetNext() : m_current->GetPrevious();
-    if (!next || next == m_current || next == first || m_given >= m_bound) {
+    // The bound is at least CLoop::kMinWalkBound + 1: only a ring that long asks for the bound
+    // itself, which looks up the model's entity count.
+    if (m_bound < 0 && m_given > CLoop::kMinWalkBound)
+        m_bound = m_loop->GetWalkBound() + 1;
+    if (!next || next == m_current || next == first || (m_bound >= 0 && m_given >= m_bound)) {
         m_done = true;
         return false;
     }

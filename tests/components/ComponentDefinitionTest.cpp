@@ -407,6 +407,45 @@ TEST_F(DefinitionTest, VisibleBoundsTakeWhatTheOptionsShow)
     layers->GetDefaultLayer()->SetHidden(false);
 }
 
+// Enough edges to be bounded in runs side by side: the definition's box, its box in the frame
+// of its axes and the box of the component that places it each hold every edge, the far ones
+// in the middle of the list too.
+TEST_F(DefinitionTest, ManyEdgesAreBoundedEveryOneInTheModelAndInTheAxesFrame)
+{
+    CComponent* root = m_model.GetRoot();
+    CComponentDefinition* definition = NewDefinition(*root, L"Many");
+    CTransform3d axes(CPoint3d(3, 4, 5), CUnitVector3d(0, 0, 1), M_PI / 6);
+    definition->SetAxesPlacement(axes);
+    const CTransform3d toAxes = axes.Inverse();
+    orbisk::geometry::CBoundingBox3d expected;
+    orbisk::geometry::CBoundingBox3d expectedInAxes;
+    for (int i = 0; i < 50000; ++i) {
+        CPoint3d a(i % 200, i / 200, i % 7);
+        if (i == 25001)
+            a = CPoint3d(-100, 300, -50);
+        const CPoint3d b = a + CVector3d(0.5, 0.25, 1);
+        definition->AddEntity(new CEdge(new CVertex(a), new CVertex(b), false));
+        for (const CPoint3d& p : {a, b}) {
+            expected.Add(p);
+            expectedInAxes.Add(toAxes.MultiplyPoint(p));
+        }
+    }
+    CComponentInstance* instance = Place(*root, *definition);
+    CTransform3d moved;
+    moved.SetTranslation(CVector3d(10, 0, 0));
+    instance->SetTransform(moved);
+
+    const orbisk::geometry::CBoundingBox3d box = definition->GetBounds();
+    const orbisk::geometry::CBoundingBox3d inAxes = definition->GetAxesBounds();
+    const orbisk::geometry::CBoundingBox3d placed = root->GetBounds();
+    for (const auto& [got, want] : {std::pair{box.x.min, expected.x.min}, {box.y.max, expected.y.max},
+                                    {box.z.min, expected.z.min}, {box.z.max, expected.z.max},
+                                    {inAxes.x.min, expectedInAxes.x.min}, {inAxes.x.max, expectedInAxes.x.max},
+                                    {inAxes.y.min, expectedInAxes.y.min}, {inAxes.y.max, expectedInAxes.y.max},
+                                    {placed.x.min, expected.x.min + 10}, {placed.y.max, expected.y.max}})
+        EXPECT_NEAR(got, want, 1e-9);
+}
+
 }  // namespace
 
 namespace {

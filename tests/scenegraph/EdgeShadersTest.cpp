@@ -64,6 +64,39 @@ protected:
         model->GetRoot()->AddEntity(edge);
         return edge;
     }
+    // A hinge along y through (x, y, 0) between a face lying in z = 0 on the side of -x and one
+    // standing in x = x, up to z = up: the hinge, then the lying face's other edges, then the
+    // standing one's.
+    std::vector<CEdge*> Hinge(double x, double y, double up)
+    {
+        auto* h0 = new CVertex(CPoint3d(x, y - 5, 0));
+        auto* h1 = new CVertex(CPoint3d(x, y + 5, 0));
+        auto* a0 = new CVertex(CPoint3d(x - 10, y - 5, 0));
+        auto* a1 = new CVertex(CPoint3d(x - 10, y + 5, 0));
+        auto* b0 = new CVertex(CPoint3d(x, y - 5, up));
+        auto* b1 = new CVertex(CPoint3d(x, y + 5, up));
+        CEdge* hinge = Edge(h0, h1);
+        CEdge* lying[] = {hinge, Edge(h1, a1), Edge(a1, a0), Edge(a0, h0)};
+        CEdge* standing[] = {hinge, Edge(h1, b1), Edge(b1, b0), Edge(b0, h0)};
+        model->GetRoot()->AddEntity(new CFace(4, lying, {a0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
+        model->GetRoot()->AddEntity(
+            new CFace(4, standing, {b0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
+        std::vector<CEdge*> edges(std::begin(lying), std::end(lying));
+        edges.insert(edges.end(), std::begin(standing) + 1, std::end(standing));
+        return edges;
+    }
+    // The view looks along the unit sight: the eye's axes as the matrix's columns.
+    void LookAlong(const igVec3f& sight)
+    {
+        const igVec3f z = -sight;
+        const igVec3f x =
+            (std::fabs(z[1]) < 0.9f ? igVec3f(0, 1, 0) : igVec3f(1, 0, 0)).cross(z).normalized();
+        const igVec3f y = z.cross(x);
+        const float columns[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, 0, 0, 0, 1};
+        Gap::Math::igMatrix44f view;
+        view.set(columns);
+        traversal->setViewMatrix(view);
+    }
     Ext::EdgeGroup* Group(const std::vector<CEdge*>& edges, bool selected = false)
     {
         igRef<Ext::EdgeList> list = Ext::EdgeList::_instantiate();
@@ -261,20 +294,7 @@ TEST_F(EdgeShadersTest, AnEdgeExtendsPastACornerOnlyWhenLongEnough)
 
 TEST_F(EdgeShadersTest, AProfileIsWhatTheEdgeItselfCallsOne)
 {
-    // A hinge along y between a face lying in z = 0 on the side of -x and one standing in x = 0.
-    auto* h0 = new CVertex(CPoint3d(0, -5, 0));
-    auto* h1 = new CVertex(CPoint3d(0, 5, 0));
-    auto* a0 = new CVertex(CPoint3d(-10, -5, 0));
-    auto* a1 = new CVertex(CPoint3d(-10, 5, 0));
-    auto* b0 = new CVertex(CPoint3d(0, -5, 10));
-    auto* b1 = new CVertex(CPoint3d(0, 5, 10));
-    CEdge* hinge = Edge(h0, h1);
-    CEdge* lying[] = {hinge, Edge(h1, a1), Edge(a1, a0), Edge(a0, h0)};
-    CEdge* standing[] = {hinge, Edge(h1, b1), Edge(b1, b0), Edge(b0, h0)};
-    model->GetRoot()->AddEntity(
-        new CFace(4, lying, {a0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
-    model->GetRoot()->AddEntity(
-        new CFace(4, standing, {b0->GetPosition(), h0->GetPosition(), h1->GetPosition()}));
+    CEdge* hinge = Hinge(0, 0, 10)[0];
     settings->SetProfiles(true);
     Ext::EdgeGroup* group = Group({hinge});
 
@@ -282,16 +302,8 @@ TEST_F(EdgeShadersTest, AProfileIsWhatTheEdgeItselfCallsOne)
     const igVec3f sights[] = {{0, 0, -1}, {-1, 0, 0},       {1, 0, -1},       {-1, 0, -1}, {1, 0, 1},
                               {-1, 0, 1}, {0.3f, 0.2f, -1}, {-0.2f, 1, 0.4f}, {0, 1, 0}};
     for (igVec3f sight : sights) {
-        // Looking along the sight: the eye's axes as the matrix's columns.
         sight.normalize();
-        const igVec3f z = -sight;
-        const igVec3f x =
-            (std::fabs(z[1]) < 0.9f ? igVec3f(0, 1, 0) : igVec3f(1, 0, 0)).cross(z).normalized();
-        const igVec3f y = z.cross(x);
-        const float columns[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, 0, 0, 0, 1};
-        Gap::Math::igMatrix44f view;
-        view.set(columns);
-        traversal->setViewMatrix(view);
+        LookAlong(sight);
         Record(group);
         ASSERT_EQ(RecordedCount(), 1);
         const bool wide = StateOf<Attrs::igLineWidthAttr>(0) == attributes.GetLineWidth(3);
@@ -580,4 +592,40 @@ TEST_F(EdgeShadersFrameTest, ProfilesDrawWiderThanPlainEdges)
     options.SetProfiles(false);
     Frame();
     EXPECT_LE(DarkAcross(32, 4, 20), 2);
+}
+
+// A group large enough to be tested for profiles in runs side by side: its profiles, drawn wide,
+// are the edges the edges themselves call profiles, in list order.
+TEST_F(EdgeShadersTest, ProfilesOfAGroupTestedInRunsAreThoseTheEdgesCallProfilesInOrder)
+{
+    // Hinges standing up from their lying faces, and every third hanging down.
+    std::vector<CEdge*> edges;
+    const int hinges = 3000;
+    for (int k = 0; k < hinges; ++k) {
+        const std::vector<CEdge*> hinge = Hinge(20.0 * (k % 60), 20.0 * (k / 60), k % 3 == 0 ? -10 : 10);
+        edges.insert(edges.end(), hinge.begin(), hinge.end());
+    }
+    settings->SetProfiles(true);
+    Ext::EdgeGroup* group = Group(edges);
+    igVec3f sight(1, 0, -1);
+    sight.normalize();
+    LookAlong(sight);
+    Record(group);
+
+    std::vector<igVec3f> expected;
+    int hingeProfiles = 0;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        if (!edges[i]->IsSilhouetteFor(CEdge::CVector3d(sight[0], sight[1], sight[2])))
+            continue;
+        hingeProfiles += i % 7 == 0;
+        for (const CVertex* vertex : {edges[i]->GetStart(), edges[i]->GetEnd()}) {
+            const auto& p = vertex->GetPosition();
+            expected.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+        }
+    }
+    EXPECT_GT(hingeProfiles, 0);
+    EXPECT_LT(hingeProfiles, hinges);
+    const int wide = ItemOfWidth(3);
+    ASSERT_GE(wide, 0);
+    EXPECT_EQ(Points(wide), expected);
 }

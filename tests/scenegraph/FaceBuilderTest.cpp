@@ -28,6 +28,7 @@
 #include "scenegraph/ModelBuilder.h"
 #include "scenegraph/engine/GeometryAttr.h"
 #include "scenegraph/ext/ExtNodes.h"
+#include "support/ParallelChunks.h"
 #include "tests/support/BehaviorRecord.h"
 #include "tests/support/FaceBuilding.h"
 #include "topology/FaceTextureCoords.h"
@@ -598,5 +599,95 @@ TEST_F(FaceBuildTest, TheModelBuilderHangsAFaceNodeOnlyBelowComponentsWithFaces)
         ASSERT_NE(face, nullptr);
         EXPECT_TRUE(face->hasFaceNormal());
         EXPECT_FLOAT_EQ(face->getFaceNormal()[2], 1.0f);
+    }
+}
+
+// A group large enough to be tessellated in runs side by side, of squares in tilted planes with
+// now and then an L that goes through the full tessellation, draws the triangles of its faces in
+// the faces' order, with the bound of them all.
+TEST_F(FaceBuildTest, AGroupTessellatedInRunsSideBySideKeepsItsFacesTrianglesInOrder)
+{
+    const int squares = 9000;
+    std::vector<CFace*> faces;
+    for (int i = 0; i < squares; ++i) {
+        const double x = i % 100;
+        const double y = i / 100;
+        const double tilt = 0.01 * (i % 37);
+        faces.push_back(AddOutlineFace(Root(), {{x, y, tilt * x}, {x + 1, y, tilt * (x + 1)},
+                                                {x + 1, y + 1, tilt * (x + 1)}, {x, y + 1, tilt * x}}));
+        if (i % 1000 == 500)
+            faces.push_back(AddOutlineFace(
+                Root(), {{x, y, 5}, {x + 2, y, 5}, {x + 2, y + 1, 5}, {x + 1, y + 1, 5}, {x + 1, y + 2, 5}, {x, y + 2, 5}}));
+    }
+    FaceBuilder builder(&Root());
+    igRef<igNode> node;
+    FaceGroup* group = OnlyGroupOfRoot(builder, node);
+    ASSERT_NE(group, nullptr);
+    ASSERT_GT(orbisk::utils::ChunkCount(faces.size(), 4096), 1) << "more than one run, with more than one core";
+    const CBoundingBox3d bounds = BoundsOf(Root());
+    ASSERT_NE(group->getBound(), nullptr);
+    EXPECT_FLOAT_EQ(group->getBound()->getMin()[0], static_cast<float>(bounds.x.min));
+    EXPECT_FLOAT_EQ(group->getBound()->getMax()[1], static_cast<float>(bounds.y.max));
+    EXPECT_FLOAT_EQ(group->getBound()->getMax()[2], static_cast<float>(bounds.z.max));
+
+    builder.BuildBulkGeometry(group, false);
+    const auto [front, back] = BulkOf(*group);
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(front->isConsistent());
+    EXPECT_TRUE(back->isConsistent());
+    std::vector<zephyron::graphics::FaceVertex> expected;
+    Gap::Math::igAABox expectedBound;
+    for (CFace* face : faces)
+        builder.TessellateFace(face, expected, false);
+    const std::vector<int> vertices = TriangleVertices(*front);
+    ASSERT_EQ(vertices.size(), expected.size());
+    EXPECT_EQ(vertices.size(), 3u * (2 * squares + 4 * 9));
+    for (size_t k = 0; k < vertices.size(); ++k) {
+        const Gap::Math::igVec3f p(expected[k].position[0], expected[k].position[1], expected[k].position[2]);
+        ASSERT_EQ(front->getPosition(vertices[k]), p) << "triangle vertex " << k;
+        ASSERT_NEAR(front->getNormal(vertices[k])[2], expected[k].normal[2], 0.01f) << "triangle vertex " << k;
+        expectedBound.extend(p);
+    }
+    const Gap::Math::igAABox* bound = group->getBulkGeometry(FaceGroup::kFront)->getBound();
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->getMin(), expectedBound.getMin());
+    EXPECT_EQ(bound->getMax(), expectedBound.getMax());
+}
+
+// Many faces handed over at once, their keys found side by side, fall into the groups and the
+// order that handing them over one by one gives, with faces left out as one by one leaves them.
+TEST_F(FaceBuildTest, ManyFacesHandedOverAtOnceGroupAsOneByOne)
+{
+    std::vector<CFace*> faces;
+    for (int i = 0; i < 20000; ++i) {
+        CFace* face = AddSquareFace(Root(), 3.0 * (i % 100), 3.0 * (i / 100), 1);
+        // Runs of selected faces of changing lengths, so that the key changes now and then.
+        face->SetSelectedFlag((i / 7) % 3 == 0 || i % 11 == 0);
+        faces.push_back(face);
+        if (i % 5000 == 17)
+            faces.push_back(nullptr);
+    }
+    FaceBuilder oneByOne(&Root());
+    for (CFace* face : faces)
+        oneByOne.AddFace(face);
+    FaceBuilder atOnce(&Root());
+    atOnce.AddFaces(faces);
+    EXPECT_EQ(atOnce.GetFaceCount(), 20000);
+    EXPECT_EQ(atOnce.GetFaceCount(), oneByOne.GetFaceCount());
+
+    const igRef<igNode> expectedNode = oneByOne.Build();
+    const igRef<igNode> node = atOnce.Build();
+    const auto expected = FaceGroups(expectedNode.get());
+    const auto groups = FaceGroups(node.get());
+    ASSERT_EQ(groups.size(), 2u);
+    ASSERT_EQ(groups.size(), expected.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        EXPECT_EQ(groups[g]->getProperty().selected, expected[g]->getProperty().selected);
+        const auto& list = *groups[g]->getFaceList();
+        const auto& want = *expected[g]->getFaceList();
+        ASSERT_EQ(list.getCount(), want.getCount());
+        for (int i = 0; i < list.getCount(); ++i)
+            ASSERT_EQ(list.get(i), want.get(i)) << "group " << g << ", face " << i;
     }
 }

@@ -250,3 +250,50 @@ TEST_F(NormalsTest, FacesTakeTheCacheOfTheirComponent)
     EXPECT_FALSE(flat->HasAveragedNormals());
     EXPECT_EQ(UseAt(flat, top)->GetNormalIndex(), 0);
 }
+
+// Enough ridges for the smoothing to be cleared in runs side by side: once their edges turn hard,
+// computing again clears every face's flag and every use's index, and only the ridge still smooth
+// averages again, in a run far from the first.
+TEST_F(NormalsTest, ClearingTheSmoothingOfManyFacesInRunsLeavesNoneOfTheOldMarks)
+{
+    const int ridges = 4000;
+    std::vector<CEdge*> ridgeEdges;
+    std::vector<CFace*> faces;
+    for (int k = 0; k < ridges; ++k) {
+        const double x = 4.0 * (k % 100);
+        const double y = 4.0 * (k / 100);
+        auto* bottom = new CVertex(CPoint3d(x, y - 1, 0));
+        auto* top = new CVertex(CPoint3d(x, y + 1, 0));
+        auto* leftTop = new CVertex(CPoint3d(x - 1, y + 1, 0));
+        auto* leftBottom = new CVertex(CPoint3d(x - 1, y - 1, 0));
+        auto* rightBottom = new CVertex(CPoint3d(x + 1, y - 1, 1));
+        auto* rightTop = new CVertex(CPoint3d(x + 1, y + 1, 1));
+        CEdge* ridge = AddEdge(bottom, top, true);
+        faces.push_back(AddFace({ridge, AddEdge(top, leftTop, false), AddEdge(leftTop, leftBottom, false),
+                                 AddEdge(leftBottom, bottom, false)},
+                                {bottom, top, leftTop}));
+        faces.push_back(AddFace({AddEdge(bottom, rightBottom, false), AddEdge(rightBottom, rightTop, false),
+                                 AddEdge(rightTop, top, false), ridge},
+                                {bottom, rightBottom, rightTop}));
+        ridgeEdges.push_back(ridge);
+    }
+    cache.Compute(Root());
+    EXPECT_EQ(cache.GetCount(), 2 * ridges);
+    EXPECT_TRUE(faces.back()->HasAveragedNormals());
+
+    const int kept = ridges - 3;
+    for (int k = 0; k < ridges; ++k)
+        ridgeEdges[k]->SetSoftAndSmooth(false, k == kept);
+    cache.Invalidate();
+    cache.Compute(Root());
+    EXPECT_EQ(cache.GetCount(), 2);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const bool smooth = static_cast<int>(i / 2) == kept;
+        ASSERT_EQ(faces[i]->HasAveragedNormals(), smooth) << "face " << i;
+        CEdgeUse* use = faces[i]->GetOuterLoop()->GetFirstEdgeUse();
+        for (int u = 0; u < 4; ++u, use = use->GetNext()) {
+            if (!smooth)
+                ASSERT_EQ(use->GetNormalIndex(), 0) << "face " << i << ", use " << u;
+        }
+    }
+}
