@@ -74,7 +74,10 @@ igRef<Gap::Sg::igNode> EdgeBuilder::Build()
 {
     igRef<Gap::Sg::igGroup> result = Gap::Sg::igGroup::_instantiate();
     const bool displayList = UseDisplayList(m_component);
-    for (const auto& [key, edges] : m_edges) {
+    for (const auto& entry : m_edges) {
+        // Named apart rather than bound, as the chunk workers below capture the list.
+        const auto& key = entry.first;
+        const auto& edges = entry.second;
         igRef<Gap::zephyron::EdgeGroup> group = Gap::zephyron::EdgeGroup::_instantiateFromPool();
         group->setProperty(key);
         // The list is kept with the group: not the room its appending doubled to.
