@@ -253,7 +253,8 @@ public:
 
 protected:
     void RecomputeBounds() const;
-    // Frees the entities the component still parents, the last first.
+    // Frees the entities the component still parents, the last first; none once an erase has
+    // handed them to an operation.
     void FreeEntities();
     // After an erase walked the list as it was before: takes out the entities that went (those
     // marked in goneAt, by their places in before) and the empty places.
@@ -305,6 +306,9 @@ private:
     COwnedPart<CDefinitionList> m_definitions;
     mutable uint8_t m_hasConstructionLines = 0;
     mutable uint8_t m_hasSectionPlanes = 0;
+    // Set when an erase handed the entities to the open operation: they stay listed, as an undo
+    // would need them, but the operation frees them, perhaps before the component.
+    uint8_t m_entitiesHandedOver = 0;
     COwnedPart<CMaterialManager> m_materials;
     COwnedPart<CLayerManager> m_layers;
     int32_t m_solidState = kSolidUnknown;
