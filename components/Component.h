@@ -62,6 +62,8 @@ public:
     // recounted. A plain component (the root) then drops the instances that would place a
     // definition inside itself.
     void Serialize(CArchive& ar) override;
+    // Erases the entities it parents; those an operation takes over stay listed, and from then on
+    // the component neither frees nor reads them.
     void Erase() override;
     // Applies the transformation to the contents (nothing for the identity).
     void Transform(const orbisk::geometry::CTransform3d& transform) override;
