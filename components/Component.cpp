@@ -155,6 +155,9 @@ void CComponent::FreeEntities()
     const CSlabRefList<CDrawingElement> entities = std::exchange(m_entities, {});
     m_annotations.clear();
     m_sectionPlanes.clear();
+    // Not even looked at: the operation that holds them may have freed them already.
+    if (m_entitiesHandedOver)
+        return;
     std::unordered_set<const CEntity*> freed;
     // The last first: later entities refer to earlier ones (faces to edges).
     for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
@@ -635,10 +638,14 @@ void CComponent::Erase()
     size_t goneCount = 0;
     for (size_t i = 0; i < entities.size(); ++i) {
         CDrawingElement* entity = entities[i];
-        if (entity && entity->GetParent() == this && EraseOwnedPart(entity) == ErasedPart::kGone) {
-            goneAt[i] = true;
-            ++goneCount;
+        if (!entity || entity->GetParent() != this)
+            continue;
+        if (EraseOwnedPart(entity) == ErasedPart::kHandedOver) {
+            m_entitiesHandedOver = 1;
+            continue;
         }
+        goneAt[i] = true;
+        ++goneCount;
     }
     RemoveGoneEntities(entities, goneAt, goneCount);
     m_annotations.clear();

@@ -62,6 +62,8 @@ public:
     // recounted. A plain component (the root) then drops the instances that would place a
     // definition inside itself.
     void Serialize(CArchive& ar) override;
+    // Erases the entities it parents; those an operation takes over stay listed, and from then on
+    // the component neither frees nor reads them.
     void Erase() override;
     // Applies the transformation to the contents (nothing for the identity).
     void Transform(const orbisk::geometry::CTransform3d& transform) override;
@@ -257,7 +259,8 @@ protected:
     // side, with inAxes in the axes' frame too, and the other entities are listed in order in
     // others, to add theirs one by one. True when there was a face or an edge.
     bool AddFaceAndEdgeBounds(bool inAxes, std::vector<CDrawingElement*>& others) const;
-    // Frees the entities the component still parents, the last first.
+    // Frees the entities the component still parents, the last first; none once an erase has
+    // handed them to an operation.
     void FreeEntities();
     // After an erase walked the list as it was before: takes out the entities that went (those
     // marked in goneAt, by their places in before) and the empty places.
@@ -309,6 +312,9 @@ private:
     COwnedPart<CDefinitionList> m_definitions;
     mutable uint8_t m_hasConstructionLines = 0;
     mutable uint8_t m_hasSectionPlanes = 0;
+    // Set when an erase handed the entities to the open operation: they stay listed, as an undo
+    // would need them, but the operation frees them, perhaps before the component.
+    uint8_t m_entitiesHandedOver = 0;
     COwnedPart<CMaterialManager> m_materials;
     COwnedPart<CLayerManager> m_layers;
     int32_t m_solidState = kSolidUnknown;

@@ -307,6 +307,10 @@ bool CComponentDefinition::CanContain(const CComponentDefinition* definition) co
 
 void CComponentDefinition::Erase()
 {
+    // Erased while listed (directly, not by its list): it leaves the list first, as a purge takes
+    // it out, or the list would still name it once the operation holding it has freed it.
+    if (auto* list = As<CDefinitionList>(GetParent()))
+        list->ReleaseErasedDefinition(this);
     RecordChange();
     Post(kNotifyErased, nullptr);
     m_behavior.Erase();

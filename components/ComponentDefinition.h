@@ -51,8 +51,9 @@ public:
     // Reads schemas 0 to 10 after the component's record; a definition has a thumbnail
     // afterwards.
     void Serialize(CArchive& ar) override;
-    // Erased for good (no undo operation keeps it), it lets go of the instances that still place
-    // it: they are left without a definition.
+    // A definition its list still names leaves the list first (CDefinitionList::
+    // ReleaseErasedDefinition). Erased for good (no undo operation keeps it), it lets go of the
+    // instances that still place it: they are left without a definition.
     void Erase() override;
     // Moves the contents and the insertion point by the transformation, and gives every instance
     // the inverse first, so that the instances stay where they were.

@@ -79,6 +79,19 @@ private:
     CDefinitionList& m_list;
 };
 
+// Marks the list as erasing its unused definitions, however the erase ends.
+class CListErasingScope {
+public:
+    explicit CListErasingScope(uint8_t& flag) : m_flag(flag), m_was(std::exchange(flag, 1)) {}
+    ~CListErasingScope() { m_flag = m_was; }
+    CListErasingScope(const CListErasingScope&) = delete;
+    CListErasingScope& operator=(const CListErasingScope&) = delete;
+
+private:
+    uint8_t& m_flag;
+    uint8_t m_was;
+};
+
 }  // namespace
 
 void CDefinitionList::Serialize(CArchive& ar)
@@ -263,6 +276,14 @@ bool CDefinitionList::RemoveAndErase(CEntity* definition)
     return true;
 }
 
+void CDefinitionList::ReleaseErasedDefinition(CEntity* definition)
+{
+    if (m_erasingUnused || !Remove(definition))
+        return;
+    if (CUndoOperation* operation = RecordingOperation())
+        operation->RemoveElement(definition, this);
+}
+
 void CDefinitionList::EraseDefinitionAndInstances(CEntity* definition)
 {
     if (!IsDefinition(definition))
@@ -327,6 +348,7 @@ void CDefinitionList::EraseUnused(bool forgetAll)
         PostComponentNotification(kNotificationRemoved, definition, nullptr);
     // Erased definitions may be deleted already: they are never looked at again.
     std::unordered_set<const CEntity*> erased;
+    CListErasingScope erasing(m_erasingUnused);
     for (bool erasedAny = true; erasedAny;) {
         erasedAny = false;
         for (CEntity* definition : m_definitions) {

@@ -67,6 +67,11 @@ public:
     // Erases every instance of the definition from its parent component, then removes
     // (recording the removal) and erases the definition.
     void EraseDefinitionAndInstances(CEntity* definition);
+    // A definition that is being erased by other means than this list's own erase (EraseUnused)
+    // leaves the list, the removal recorded, as EraseDefinitionAndInstances would have it: once
+    // erased it belongs to the operation that holds it, or is freed at once, and the list must
+    // neither name it nor erase it again. Nothing happens for a definition the list does not hold.
+    void ReleaseErasedDefinition(CEntity* definition);
     // Erases the definitions without instances (with onlyMarked, only those with the purge mark),
     // in passes until none goes.
     void PurgeUnused(bool onlyMarked);
@@ -100,6 +105,8 @@ private:
 
     std::vector<CEntity*> m_definitions;
     uint8_t m_orderOnWrite = 1;
+    // Set while EraseUnused erases: the definitions it erases stay listed.
+    uint8_t m_erasingUnused = 0;
     // Case-folded names.
     std::set<std::wstring, std::less<>> m_nameIndex;
 };

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "components/Group.h"
 #include "components/InstancePath.h"
@@ -14,6 +16,7 @@
 #include "settings/RenderingOptions.h"
 #include "tests/components/ComponentTestSupport.h"
 #include "tests/model/doubles/DatabaseDoubles.h"
+#include "topology/ConstructionPoint.h"
 #include "topology/Edge.h"
 #include "topology/SectionPlane.h"
 #include "topology/Vertex.h"
@@ -490,6 +493,93 @@ TEST(DefinitionHistoryTest, ClosingAModelWhoseHistoryPlacedOrMovedInstancesFrees
         }
         EXPECT_NE(undo->CommitOperation(3, 0, true), 0);
         EXPECT_EQ(definition->GetInstanceCount(), c.placeASecond ? 2 : 1);
+        EXPECT_EQ(model->Release(), 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A definition erased inside an operation is held by it, its contents still listed by it as an
+// undo would need them, and the operation holds the contents too; the list lets the definition
+// go, the removal recorded. Whichever goes first, the definition or the contents, the
+// components (closing the model) or the history, each entity is freed once.
+TEST(DefinitionHistoryTest, ADefinitionErasedInAnOperationAndItsContentsAreFreedOnce)
+{
+    enum class How { kDirectly, kWithItsInstances, kPurged, kMadeInTheOperation };
+    struct Case {
+        const char* name;
+        How how;
+        bool historyFirst;  // else the model closes with its history
+    } cases[] = {
+        {"erased directly while listed, model closed", How::kDirectly, false},
+        {"erased directly while listed, history cleared first", How::kDirectly, true},
+        {"erased by the list with its instances, model closed", How::kWithItsInstances, false},
+        {"erased by the list with its instances, history cleared first", How::kWithItsInstances, true},
+        {"purged, model closed", How::kPurged, false},
+        {"purged, history cleared first", How::kPurged, true},
+        // Freed at once, before the contents the operation holds.
+        {"made and erased in the operation, model closed", How::kMadeInTheOperation, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* model = new CZephyronModel;
+        CCurrentModelScope current(model);
+        CUndoManager* undo = model->GetUndoManager();
+        CComponent* root = model->GetRoot();
+        CDefinitionList* list = root->GetDefinitionList();
+        std::vector<CEntity*> points;
+        for (int i = 0; i < 3; ++i)
+            points.push_back(new CConstructionPoint(CPoint3d(i, 0, 0), CPoint3d(), false));
+        auto makeDefinition = [&] {
+            auto* definition = new CComponentDefinition;
+            definition->SetName(L"Box");
+            list->AddDefinition(definition, false);
+            for (CEntity* point : points)
+                definition->Add(point);
+            return definition;
+        };
+        CComponentDefinition* definition = c.how == How::kMadeInTheOperation ? nullptr : makeDefinition();
+        if (c.how == How::kWithItsInstances) {
+            auto* instance = new CComponentInstance;
+            definition->AddInstance(instance);
+            root->AddEntity(instance);
+        }
+
+        ASSERT_NE(undo->StartOperation(0, L"Erase", false, false), nullptr);
+        CUndoOperation* operation = undo->GetCurrentOperation();
+        switch (c.how) {
+            case How::kDirectly: definition->Erase(); break;
+            case How::kWithItsInstances: list->EraseDefinitionAndInstances(definition); break;
+            case How::kPurged: list->PurgeUnused(false); break;
+            case How::kMadeInTheOperation:
+                definition = makeDefinition();
+                definition->Erase();
+                break;
+        }
+        auto held = [&](const CEntity* entity) {
+            const std::vector<CEntity*>& erased = operation->GetErasedEntities();
+            return std::find(erased.begin(), erased.end(), entity) != erased.end();
+        };
+        EXPECT_EQ(list->GetCount(), 0);
+        for (CEntity* point : points)
+            EXPECT_TRUE(held(point));
+        if (c.how == How::kMadeInTheOperation) {
+            EXPECT_TRUE(operation->WasCreatedAndErased(definition));
+        } else {
+            EXPECT_TRUE(held(definition));
+            EXPECT_EQ(definition->GetCount(), 3) << "the erased contents stay with their definition";
+            for (CEntity* point : points)
+                EXPECT_EQ(point->GetParent(), definition);
+            const std::vector<CUndoOperation::ElementPair>& removed = operation->GetRemovedPairs();
+            EXPECT_NE(std::find(removed.begin(), removed.end(), CUndoOperation::ElementPair{definition, list}),
+                      removed.end());
+        }
+        EXPECT_NE(undo->CommitOperation(3, 0, true), 0);
+
+        if (c.historyFirst)
+            undo->Clear();
         EXPECT_EQ(model->Release(), 0);
     }
 }
