@@ -14,6 +14,7 @@
 #include "database/IInstancePath.h"
 #include "database/UndoManager.h"
 #include "platform/mfc/Archive.h"
+#include "support/FlagScope.h"
 #include "support/StringUtils.h"
 
 IMPLEMENT_SERIAL(CDefinitionList, CEntity, VERSIONABLE_SCHEMA | 0)
@@ -77,19 +78,6 @@ public:
 
 private:
     CDefinitionList& m_list;
-};
-
-// Marks the list as erasing its unused definitions, however the erase ends.
-class CListErasingScope {
-public:
-    explicit CListErasingScope(uint8_t& flag) : m_flag(flag), m_was(std::exchange(flag, 1)) {}
-    ~CListErasingScope() { m_flag = m_was; }
-    CListErasingScope(const CListErasingScope&) = delete;
-    CListErasingScope& operator=(const CListErasingScope&) = delete;
-
-private:
-    uint8_t& m_flag;
-    uint8_t m_was;
 };
 
 }  // namespace
@@ -348,7 +336,7 @@ void CDefinitionList::EraseUnused(bool forgetAll)
         PostComponentNotification(kNotificationRemoved, definition, nullptr);
     // Erased definitions may be deleted already: they are never looked at again.
     std::unordered_set<const CEntity*> erased;
-    CListErasingScope erasing(m_erasingUnused);
+    CFlagScope erasing(m_erasingUnused);
     for (bool erasedAny = true; erasedAny;) {
         erasedAny = false;
         for (CEntity* definition : m_definitions) {

@@ -106,7 +106,7 @@ private:
     std::vector<CEntity*> m_definitions;
     uint8_t m_orderOnWrite = 1;
     // Set while EraseUnused erases: the definitions it erases stay listed.
-    uint8_t m_erasingUnused = 0;
+    bool m_erasingUnused = false;
     // Case-folded names.
     std::set<std::wstring, std::less<>> m_nameIndex;
 };

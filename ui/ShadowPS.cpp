@@ -20,7 +20,7 @@
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
 #include "ui/CurrentSettings.h"
-#include "ui/FlagScope.h"
+#include "support/FlagScope.h"
 #include "ui/PanelHost.h"
 #include "ui/Translated.h"
 #include "ui/controls/ButtonImageST.h"

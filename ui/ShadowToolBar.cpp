@@ -6,7 +6,7 @@
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
 #include "ui/CurrentSettings.h"
-#include "ui/FlagScope.h"
+#include "support/FlagScope.h"
 #include "ui/PanelHost.h"
 #include "ui/controls/ButtonImageST.h"
 #include "ui/controls/DateSliderCtrl.h"

@@ -2,7 +2,7 @@
 // CFlagScope: sets a flag for its lifetime and gives it back its old value however the scope
 // ends. The panels mark with it the time they write their own controls or change settings, so
 // that the events and notices this causes are not taken for the user's or for changes made
-// elsewhere.
+// elsewhere; the definition list marks the time it erases its unused definitions.
 
 class CFlagScope {
 public:
