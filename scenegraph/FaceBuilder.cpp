@@ -60,9 +60,8 @@ uint8_t FaceBuildFlagBit(const CFace& face, int bit)
 
 bool FaceBuildIsProjective(const CFaceTextureCoords* coords, bool front)
 {
-    if (!coords || coords->IsSideEmpty(front))
-        return false;
-    return coords->GetSide(front).mapping.IsProjective();
+    const CFaceTextureMapping* side = coords ? coords->FindSide(front) : nullptr;
+    return side && !side->IsEmpty() && side->mapping.IsProjective();
 }
 
 FaceProperty FaceBuildKey(const CFace& face)

@@ -361,10 +361,10 @@ void CFaceToMesh::ComputeTextureFrame(bool front)
     const orbisk::geometry::CPlane3d& plane = face->GetPlane();
     CTransform3d frame(plane.GetPoint(), CUnitVector3d(plane.GetNormal()));
     const CFaceTextureCoords* coords = texture ? GetFaceTextureCoords(face) : nullptr;
-    if (coords) {
-        const CFaceTextureMapping side = coords->GetSide(front);
-        const CUnitVector3d direction(side.projection);
-        if ((side.flags & CFaceTextureMapping::kProjected) && direction.IsNonZero())
+    const CFaceTextureMapping* side = coords ? coords->FindSide(front) : nullptr;
+    if (side) {
+        const CUnitVector3d direction(side->projection);
+        if ((side->flags & CFaceTextureMapping::kProjected) && direction.IsNonZero())
             frame = CTransform3d(CPoint3d(), direction);
     }
     CTransform2d uv;
@@ -374,9 +374,8 @@ void CFaceToMesh::ComputeTextureFrame(bool front)
         const double yScale = texture->GetYScale() != 0.0 ? texture->GetYScale() : 1.0;
         const CTransform2d scale(1.0 / xScale, 1.0 / yScale);
         CTransform2d mapping;
-        if (const CFaceTextureMapping side = coords ? coords->GetSide(front) : CFaceTextureMapping();
-            side.flags & CFaceTextureMapping::kMapped)
-            mapping = side.inverseMapping;
+        if (side && (side->flags & CFaceTextureMapping::kMapped))
+            mapping = side->inverseMapping;
         // The mapping first, then the scale.
         uv = mapping * scale;
         if (uv.IsAffine())

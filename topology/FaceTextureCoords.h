@@ -127,6 +127,9 @@ public:
     CFaceTextureMapping GetFrontSide() const { return m_front.Get(); }
     CFaceTextureMapping GetBackSide() const { return m_back.Get(); }
     CFaceTextureMapping GetSide(bool front) const { return front ? GetFrontSide() : GetBackSide(); }
+    // The side kept, without a copy, or null for a side still as new; valid until it changes.
+    // For drawing, which reads a side per face and keeps nothing.
+    const CFaceTextureMapping* FindSide(bool front) const { return (front ? m_front : m_back).Find(); }
     // Whether the two keep the one side object for that side (equal sides of one read do).
     bool SharesSide(const CFaceTextureCoords& other, bool front) const
     {
@@ -152,7 +155,7 @@ public:
     bool IsEmpty() const { return IsSideEmpty(true) && IsSideEmpty(false); }
     bool IsSideEmpty(bool front) const
     {
-        const CFaceTextureMapping* side = (front ? m_front : m_back).Find();
+        const CFaceTextureMapping* side = FindSide(front);
         return !side || side->IsEmpty();
     }
 

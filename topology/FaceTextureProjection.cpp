@@ -66,13 +66,12 @@ CPoint3d CFaceTextureProjection::GetUVQ(const CPoint3d& point) const
 void CFace::GetTextureProjection(bool front, CFaceTextureProjection& out) const
 {
     const CFaceTextureCoords* coords = GetFaceTextureCoords(this);
-    // Without coordinates the side is as new: not mapped.
-    const CFaceTextureMapping side = coords ? coords->GetSide(front) : CFaceTextureMapping();
-    const bool mapped = !(side.flags == 0 && !side.projection.IsNonZero());
+    const CFaceTextureMapping* side = coords ? coords->FindSide(front) : nullptr;
+    const bool mapped = side && !(side->flags == 0 && !side->projection.IsNonZero());
 
     CVector3d direction = m_plane.GetNormal();
-    if (mapped && side.projection.IsNonZero() && (side.flags & CFaceTextureMapping::kProjected) != 0)
-        direction = side.projection;
+    if (mapped && side->projection.IsNonZero() && (side->flags & CFaceTextureMapping::kProjected) != 0)
+        direction = side->projection;
     StoreAxesAcross(direction, out);
     // An unmapped side of a face being edited keeps the texture where the model shows it: the
     // axes are those of the face as it lies in the model, carried back into the component.
@@ -97,7 +96,7 @@ void CFace::GetTextureProjection(bool front, CFaceTextureProjection& out) const
     out.transform.SetIdentity();
     if (!mapped)
         return;
-    out.transform = side.inverseMapping;
+    out.transform = side->inverseMapping;
     out.projective = out.transform.IsProjective() ? 1 : 0;
     // Normalize leaves a matrix whose m22 is near zero or already 1 as it is.
     if (!out.projective)
