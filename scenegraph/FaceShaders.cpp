@@ -74,25 +74,36 @@ void DrawFaceGeometry(ShaderContext& context, Ext::FaceGroup* group, Sg::igFrust
                       int side, FaceTexturing texturing)
 {
     const auto faceSide = static_cast<Ext::FaceGroup::FaceSide>(side);
-    const bool textured = side == Ext::FaceGroup::kBack ? texturing.back : texturing.front;
+    const bool back = side == Ext::FaceGroup::kBack;
+    const bool textured = back ? texturing.back : texturing.front;
     const bool clustered = (context.featureMask & ShaderContext::kSortedTransparencyAndBackEdges) &&
                            context.settings && context.settings->GetTransparencySort() == 1;
-    if (clustered) {
-        if (!group->hasClusteredGeometry(faceSide) ||
-            (textured && !FaceBuilder::HasTextureCoordinates(group->getClusteredGeometry(faceSide)))) {
+    Sg::igNode* made = clustered ? static_cast<Sg::igNode*>(group->getClusteredGeometry(faceSide))
+                                 : group->getBulkGeometry(faceSide);
+    if (!made || (textured && !FaceBuilder::HasTextureCoordinates(made))) {
+        const bool frontMade = clustered ? group->hasClusteredGeometry(Ext::FaceGroup::kFront)
+                                         : group->hasBulkGeometry(Ext::FaceGroup::kFront);
+        // A back made earlier is made again with the front, so that no back holds on to an old
+        // front's vertices.
+        const bool withBack = back || texturing.back ||
+                              (clustered ? group->hasClusteredGeometry(Ext::FaceGroup::kBack)
+                                         : group->hasBulkGeometry(Ext::FaceGroup::kBack));
+        if (back && !textured && frontMade) {
+            FaceBuilder::BuildBackMirror(group, clustered);
+        } else if (clustered) {
             CComponent* component = group->getComponent();
             if (!component)
                 return;
-            FaceBuilder(component).BuildClusteredGeometry(group, component->GetBounds(),
-                                                          ShadersModelBounds(context), texturing);
+            FaceBuilder(component).BuildClusteredGeometry(group, component->GetBounds(), ShadersModelBounds(context),
+                                                          texturing, withBack);
+        } else {
+            FaceBuilder(group->getComponent()).BuildBulkGeometry(group, texturing, withBack);
         }
-        traversal->dispatch(group->getClusteredGeometry(faceSide));
-        return;
     }
-    if (!group->hasBulkGeometry(faceSide) ||
-        (textured && !FaceBuilder::HasTextureCoordinates(group->getBulkGeometry(faceSide))))
-        FaceBuilder(group->getComponent()).BuildBulkGeometry(group, texturing);
-    traversal->dispatch(group->getBulkGeometry(faceSide));
+    if (clustered)
+        traversal->dispatch(group->getClusteredGeometry(faceSide));
+    else
+        traversal->dispatch(group->getBulkGeometry(faceSide));
 }
 
 // Face groups --------------------------------------------------------------------------------------
@@ -200,10 +211,50 @@ void FaceShader::DrawFaces(Ext::FaceGroup* group, Sg::igFrustCullTraversal* trav
     // texture.
     const FaceTexturing texturing{IsSideTextured(group, stacks, Ext::FaceGroup::kFront),
                                   IsSideTextured(group, stacks, Ext::FaceGroup::kBack)};
-    DrawSide(group, traversal, Ext::FaceGroup::kBack, texturing);
-    DrawSide(group, traversal, Ext::FaceGroup::kFront, texturing);
+    if (texturing.front || texturing.back || !m_context.sidesTogether || !DrawSidesTogether(group, traversal)) {
+        DrawSide(group, traversal, Ext::FaceGroup::kBack, texturing);
+        DrawSide(group, traversal, Ext::FaceGroup::kFront, texturing);
+    }
     PopAttrs(stacks, list);
     list->removeAll();
+}
+
+bool FaceShader::DrawSidesTogether(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal)
+{
+    Attrs::igAttrList* list = group->getAttrList();
+    Attrs::igAttrStackManager* stacks = traversal->getAttrStackManager();
+    const int count = list->getCount();
+    AppendSideMaterial(group, traversal, Ext::FaceGroup::kBack, list);
+    const int middle = list->getCount();
+    AppendSideMaterial(group, traversal, Ext::FaceGroup::kFront, list);
+    // The sides must push the same state but for the material. Blended sides are not drawn
+    // together: each side's faces blend over the other's, back side first.
+    bool together = list->getCount() - middle == middle - count;
+    for (int i = 0; together && i < middle - count; ++i) {
+        Attrs::igAttr* back = list->get(count + i);
+        Attrs::igAttr* front = list->get(middle + i);
+        const auto* blend = igDynamicCast<Attrs::igBlendStateAttr>(front);
+        if (blend && blend->getEnabled()) {
+            together = false;
+        } else if (back != front) {
+            const auto* backMaterial = igDynamicCast<Attrs::igMaterialAttr>(back);
+            const auto* frontMaterial = igDynamicCast<Attrs::igMaterialAttr>(front);
+            together = backMaterial && frontMaterial;
+            if (together)
+                list->set(count + i, m_attributes.GetTwoSidedMaterial(*frontMaterial, *backMaterial));
+        }
+    }
+    // The back's range now holds what both sides push.
+    list->truncate(together ? middle : count);
+    if (!together)
+        return false;
+    AppendAttr(list, m_attributes.GetStateAttr(Factory::kTwoSidedLightingState, true));
+    AppendAttr(list, m_attributes.GetNoCulling());
+    PushAttrs(stacks, list, count);
+    DrawFaceGeometry(m_context, group, traversal, Ext::FaceGroup::kFront, FaceTexturing{false, false});
+    PopAttrs(stacks, list, count);
+    list->truncate(count);
+    return true;
 }
 
 void FaceShader::DrawHighlight(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal)
