@@ -68,6 +68,55 @@ Attrs::igMaterialAttr* ShadersPooledMaterial(Sg::igFrustCullTraversal* traversal
     return material;
 }
 
+// What one side pushes, entries first .. end - 1 of the list, over what the stacks hold.
+struct ShadersSideState {
+    const Attrs::igAttrList* list;
+    int first;
+    int end;
+    Attrs::igAttrStackManager* stacks;
+
+    // The side's attribute of the class, null when it pushes none.
+    Attrs::igAttr* Find(const Gap::Core::igMetaObject* type, int subSlot = 0) const
+    {
+        for (int i = first; i < end; ++i) {
+            Attrs::igAttr* attr = list->get(i);
+            if (attr->isExactType(type) && attr->getStackSubSlot() == subSlot)
+                return attr;
+        }
+        return nullptr;
+    }
+    // The attribute the side draws with.
+    Attrs::igAttr* Effective(const Gap::Core::igMetaObject* type, int subSlot) const
+    {
+        Attrs::igAttr* attr = Find(type, subSlot);
+        return attr ? attr : stacks->getTopAttr(type, subSlot);
+    }
+    // Whether the other side, drawn together with this one, draws this side's pixels: no
+    // blending, which orders the sides, and the same state but for the colours. Texture switches
+    // and bindings do not count where neither side shows a texture.
+    bool DrawsLike(const ShadersSideState& other) const
+    {
+        const auto* blend = static_cast<const Attrs::igBlendStateAttr*>(Effective(&Attrs::igBlendStateAttr::_Meta, 0));
+        if (blend && blend->getEnabled())
+            return false;
+        for (int i = first; i < end; ++i) {
+            Attrs::igAttr* attr = list->get(i);
+            const Gap::Core::igMetaObject* type = attr->getMeta();
+            if (attr->isOfType(&Attrs::igTextureStateAttr::_Meta) ||
+                attr->isOfType(&Attrs::igTextureMatrixStateAttr::_Meta) ||
+                attr->isOfType(&Attrs::igTextureBindAttr::_Meta) || attr->isOfType(&Attrs::igTextureMatrixAttr::_Meta))
+                continue;
+            const Attrs::igAttr* theirs = other.Effective(type, attr->getStackSubSlot());
+            if (theirs == attr)
+                continue;
+            // Materials differ in colour alone; only a missing one differs more.
+            if (!attr->isExactType(&Attrs::igMaterialAttr::_Meta) || !theirs)
+                return false;
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 void DrawFaceGeometry(ShaderContext& context, Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal,
@@ -227,27 +276,33 @@ bool FaceShader::DrawSidesTogether(Ext::FaceGroup* group, Sg::igFrustCullTravers
     AppendSideMaterial(group, traversal, Ext::FaceGroup::kBack, list);
     const int middle = list->getCount();
     AppendSideMaterial(group, traversal, Ext::FaceGroup::kFront, list);
-    // The sides must push the same state but for the material. Blended sides are not drawn
-    // together: each side's faces blend over the other's, back side first.
-    bool together = list->getCount() - middle == middle - count;
-    for (int i = 0; together && i < middle - count; ++i) {
-        Attrs::igAttr* back = list->get(count + i);
-        Attrs::igAttr* front = list->get(middle + i);
-        const auto* blend = igDynamicCast<Attrs::igBlendStateAttr>(front);
-        if (blend && blend->getEnabled()) {
-            together = false;
-        } else if (back != front) {
-            const auto* backMaterial = igDynamicCast<Attrs::igMaterialAttr>(back);
-            const auto* frontMaterial = igDynamicCast<Attrs::igMaterialAttr>(front);
-            together = backMaterial && frontMaterial;
-            if (together)
-                list->set(count + i, m_attributes.GetTwoSidedMaterial(*frontMaterial, *backMaterial));
-        }
-    }
-    // The back's range now holds what both sides push.
-    list->truncate(together ? middle : count);
-    if (!together)
+    const int end = list->getCount();
+    const ShadersSideState back{list, count, middle, stacks};
+    const ShadersSideState front{list, middle, end, stacks};
+    if (!back.DrawsLike(front) || !front.DrawsLike(back)) {
+        list->truncate(count);
         return false;
+    }
+    // What both push, after what they push now: the front's switches, the back's texture
+    // switches where the front has none, and one material for both.
+    const Gap::Core::igMetaObject* materialType = &Attrs::igMaterialAttr::_Meta;
+    for (int i = middle; i < end; ++i) {
+        if (!list->get(i)->isExactType(materialType))
+            list->append(list->get(i));
+    }
+    for (int i = count; i < middle; ++i) {
+        Attrs::igAttr* attr = list->get(i);
+        if (!attr->isExactType(materialType) && !front.Find(attr->getMeta(), attr->getStackSubSlot()))
+            list->append(attr);
+    }
+    auto* backMaterial = static_cast<Attrs::igMaterialAttr*>(back.Effective(materialType, 0));
+    auto* frontMaterial = static_cast<Attrs::igMaterialAttr*>(front.Effective(materialType, 0));
+    if (frontMaterial && backMaterial && frontMaterial != backMaterial)
+        AppendAttr(list, m_attributes.GetTwoSidedMaterial(*frontMaterial, *backMaterial));
+    else
+        AppendAttr(list, frontMaterial);
+    for (int i = count; i < end; ++i)
+        list->remove(count);
     AppendAttr(list, m_attributes.GetStateAttr(Factory::kTwoSidedLightingState, true));
     AppendAttr(list, m_attributes.GetNoCulling());
     PushAttrs(stacks, list, count);

@@ -10,6 +10,7 @@
 #include "components/ComponentDefinition.h"
 #include "components/ComponentInstance.h"
 #include "components/InstancePath.h"
+#include "database/Material.h"
 #include "database/DefinitionList.h"
 #include "model/ZephyronModel.h"
 #include "scenegraph/ComponentShaders.h"
@@ -140,21 +141,31 @@ TEST_F(ShadersTest, BothSidesOfAGroupAreDrawnInOnePassUnlessTheyBlend)
 {
     struct Case {
         const char* name;
+        bool frontMaterial;
         bool xRay;
         bool together;
         int passes;
     };
-    const Case cases[] = {{"opaque", false, true, 1}, {"x-ray blends", true, true, 2}, {"switched off", false, false, 2}};
-    igRef<Ext::FaceGroup> group = SelectedFaceGroup();
+    const Case cases[] = {{"default colours", false, false, true, 1},
+                          {"a material in front, the default colour behind", true, false, true, 1},
+                          {"x-ray blends", false, true, true, 2},
+                          {"switched off", false, false, false, 2}};
+    CMaterial material;
+    material.SetColor(orbisk::utils::CColor(200, 40, 40, 255));
     context.faceDrawingMode = ShaderContext::kFacesOnly;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        igRef<Ext::FaceGroup> group = SelectedFaceGroup();
+        Ext::FaceProperty property = group->getProperty();
+        property.frontMaterial = c.frontMaterial ? &material : nullptr;
+        group->setProperty(property);
         settings->SetXRay(c.xRay);
         attributes.DropAllMaterials();
         context.sidesTogether = c.together;
         Record(group.get(), Ext::kFaceSlot, "FaceShader");
         ASSERT_EQ(RecordedCount(), c.passes);
-        const Attrs::igMaterialAttr* front = attributes.GetDefaultMaterial(1)->getMaterial();
+        const Attrs::igMaterialAttr* front =
+            (c.frontMaterial ? attributes.GetMaterial(&material) : attributes.GetDefaultMaterial(1))->getMaterial();
         const Attrs::igMaterialAttr* back = attributes.GetDefaultMaterial(0)->getMaterial();
         const auto* twoSided = StateOf<Attrs::igTwoSidedLightingStateAttr>(0);
         if (c.passes == 1) {

@@ -2,8 +2,8 @@
 // differ only in colour is drawn in one pass with two-sided lighting, and shows exactly the
 // pixels of the back side drawn first and the front after, each culled to its own faces. The
 // model shows fronts and backs at once: an open box seen from above and outside, in different
-// front and back materials, a face in the default colours turned away, a hidden face shown
-// stippled, and a face whose back is textured (which keeps the two passes).
+// front and back materials, faces in the default colours or with a front material alone, a
+// hidden face shown stippled, and a face whose back is textured (which keeps the two passes).
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -101,8 +101,11 @@ protected:
             face->SetMaterial(front);
             face->SetBackMaterial(back);
         }
-        // In the default colours, turned away from the eye.
+        // In the default colours, turned away from the eye; and one with a front material alone,
+        // turned away too, and one seen from the front.
         AddOutlineFace(root, {{-4, -1, 0}, {-4, -1, 2}, {-4, 1, 2}, {-4, 1, 0}});
+        AddOutlineFace(root, {{-4, 2, 0}, {-4, 2, 2}, {-4, 4, 2}, {-4, 4, 0}})->SetMaterial(front);
+        AddOutlineFace(root, {{2.5, -3, 0}, {4.5, -3, 0}, {4.5, -3, 2}, {2.5, -3, 2}})->SetMaterial(back);
         // Hidden, shown stippled over the floor beside the box.
         CFace* hidden = AddOutlineFace(root, {{3, -1, 0.5}, {5, -1, 0.5}, {5, 1, 0.5}, {3, 1, 0.5}});
         hidden->SetMaterial(front);
