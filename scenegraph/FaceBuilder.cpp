@@ -896,12 +896,14 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* group, FaceTexturing texturing, b
     }
     const igRef<Gap::Sg::igGeometry> front = FaceBuildGeometry(std::move(sides.front), *group);
     group->setBulkGeometry(FaceGroup::kFront, front.get());
-    group->setBulkGeometry(FaceGroup::kBack,
-                           withBack ? FaceBuildMirrorGeometry(std::move(sides.back), *front, *group).get() : nullptr);
+    group->setBulkGeometry(
+        FaceGroup::kBack,
+        withBack ? FaceBuildMirrorGeometry(std::move(sides.back), *front, *group).get() : nullptr);
 }
 
 void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d& componentBounds,
-                                         const CBoundingBox3d& modelBounds, FaceTexturing texturing, bool withBack)
+                                         const CBoundingBox3d& modelBounds, FaceTexturing texturing,
+                                         bool withBack)
 {
     if (!group || !group->getFaceList())
         return;
@@ -930,7 +932,8 @@ void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d&
                 const igRef<Gap::Sg::igGeometry> cellFront = FaceBuildGeometry(std::move(cell.front), *group);
                 front->appendChild(cellFront.get());
                 if (withBack)
-                    back->appendChild(FaceBuildMirrorGeometry(std::move(cell.back), *cellFront, *group).get());
+                    back->appendChild(
+                        FaceBuildMirrorGeometry(std::move(cell.back), *cellFront, *group).get());
             }
         }
     }
@@ -943,8 +946,8 @@ void FaceBuilder::BuildBackMirror(FaceGroup* group, bool clustered)
     if (!group)
         return;
     auto mirror = [group](Gap::Sg::igGeometry& front) {
-        return FaceBuildMirrorGeometry(FaceBuildSide(FaceGroup::kBack, group->getProperty(), false, true), front,
-                                       *group);
+        return FaceBuildMirrorGeometry(FaceBuildSide(FaceGroup::kBack, group->getProperty(), false, true),
+                                       front, *group);
     };
     if (!clustered) {
         if (Gap::Sg::igGeometry* front = group->getBulkGeometry(FaceGroup::kFront))

@@ -96,7 +96,8 @@ struct ShadersSideState {
     // and bindings do not count where neither side shows a texture.
     bool DrawsLike(const ShadersSideState& other) const
     {
-        const auto* blend = static_cast<const Attrs::igBlendStateAttr*>(Effective(&Attrs::igBlendStateAttr::_Meta, 0));
+        const auto* blend =
+            static_cast<const Attrs::igBlendStateAttr*>(Effective(&Attrs::igBlendStateAttr::_Meta, 0));
         if (blend && blend->getEnabled())
             return false;
         for (int i = first; i < end; ++i) {
@@ -104,7 +105,8 @@ struct ShadersSideState {
             const Gap::Core::igMetaObject* type = attr->getMeta();
             if (attr->isOfType(&Attrs::igTextureStateAttr::_Meta) ||
                 attr->isOfType(&Attrs::igTextureMatrixStateAttr::_Meta) ||
-                attr->isOfType(&Attrs::igTextureBindAttr::_Meta) || attr->isOfType(&Attrs::igTextureMatrixAttr::_Meta))
+                attr->isOfType(&Attrs::igTextureBindAttr::_Meta) ||
+                attr->isOfType(&Attrs::igTextureMatrixAttr::_Meta))
                 continue;
             const Attrs::igAttr* theirs = other.Effective(type, attr->getStackSubSlot());
             if (theirs == attr)
@@ -143,8 +145,8 @@ void DrawFaceGeometry(ShaderContext& context, Ext::FaceGroup* group, Sg::igFrust
             CComponent* component = group->getComponent();
             if (!component)
                 return;
-            FaceBuilder(component).BuildClusteredGeometry(group, component->GetBounds(), ShadersModelBounds(context),
-                                                          texturing, withBack);
+            FaceBuilder(component).BuildClusteredGeometry(group, component->GetBounds(),
+                                                          ShadersModelBounds(context), texturing, withBack);
         } else {
             FaceBuilder(group->getComponent()).BuildBulkGeometry(group, texturing, withBack);
         }
@@ -260,7 +262,8 @@ void FaceShader::DrawFaces(Ext::FaceGroup* group, Sg::igFrustCullTraversal* trav
     // texture.
     const FaceTexturing texturing{IsSideTextured(group, stacks, Ext::FaceGroup::kFront),
                                   IsSideTextured(group, stacks, Ext::FaceGroup::kBack)};
-    if (texturing.front || texturing.back || !m_context.sidesTogether || !DrawSidesTogether(group, traversal)) {
+    if (texturing.front || texturing.back || !m_context.sidesTogether ||
+        !DrawSidesTogether(group, traversal)) {
         DrawSide(group, traversal, Ext::FaceGroup::kBack, texturing);
         DrawSide(group, traversal, Ext::FaceGroup::kFront, texturing);
     }

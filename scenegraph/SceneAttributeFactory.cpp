@@ -535,7 +535,8 @@ Attrs::igMaterialAttr* SceneAttributeFactory::GetTwoSidedMaterial(const Attrs::i
                                                                   const Attrs::igMaterialAttr& back)
 {
     std::array<float, 16> key;
-    const igVec4f* colors[4] = {&front.getDiffuse(), &front.getAmbient(), &back.getDiffuse(), &back.getAmbient()};
+    const igVec4f* colors[4] = {&front.getDiffuse(), &front.getAmbient(), &back.getDiffuse(),
+                                &back.getAmbient()};
     for (size_t i = 0; i < 4; ++i)
         std::copy_n(colors[i]->_data, 4, key.begin() + static_cast<std::ptrdiff_t>(4 * i));
     auto& attr = m_twoSidedMaterials[key];

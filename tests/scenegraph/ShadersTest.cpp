@@ -10,8 +10,8 @@
 #include "components/ComponentDefinition.h"
 #include "components/ComponentInstance.h"
 #include "components/InstancePath.h"
-#include "database/Material.h"
 #include "database/DefinitionList.h"
+#include "database/Material.h"
 #include "model/ZephyronModel.h"
 #include "scenegraph/ComponentShaders.h"
 #include "scenegraph/FaceShaders.h"
@@ -165,7 +165,8 @@ TEST_F(ShadersTest, BothSidesOfAGroupAreDrawnInOnePassUnlessTheyBlend)
         Record(group.get(), Ext::kFaceSlot, "FaceShader");
         ASSERT_EQ(RecordedCount(), c.passes);
         const Attrs::igMaterialAttr* front =
-            (c.frontMaterial ? attributes.GetMaterial(&material) : attributes.GetDefaultMaterial(1))->getMaterial();
+            (c.frontMaterial ? attributes.GetMaterial(&material) : attributes.GetDefaultMaterial(1))
+                ->getMaterial();
         const Attrs::igMaterialAttr* back = attributes.GetDefaultMaterial(0)->getMaterial();
         const auto* twoSided = StateOf<Attrs::igTwoSidedLightingStateAttr>(0);
         if (c.passes == 1) {
