@@ -849,7 +849,7 @@ igRef<Gap::Sg::igGeometry> FaceBuilder::MakeSideGeometry(const std::vector<FaceV
     return FaceBuildGeometry(std::move(arrays), *group);
 }
 
-void FaceBuilder::BuildBulkGeometry(FaceGroup* group, FaceTexturing texturing)
+void FaceBuilder::BuildBulkGeometry(FaceGroup* group, FaceTexturing texturing, bool withBack)
 {
     if (!group || !group->getFaceList())
         return;
@@ -896,11 +896,14 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* group, FaceTexturing texturing)
     }
     const igRef<Gap::Sg::igGeometry> front = FaceBuildGeometry(std::move(sides.front), *group);
     group->setBulkGeometry(FaceGroup::kFront, front.get());
-    group->setBulkGeometry(FaceGroup::kBack, FaceBuildMirrorGeometry(std::move(sides.back), *front, *group).get());
+    group->setBulkGeometry(
+        FaceGroup::kBack,
+        withBack ? FaceBuildMirrorGeometry(std::move(sides.back), *front, *group).get() : nullptr);
 }
 
 void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d& componentBounds,
-                                         const CBoundingBox3d& modelBounds, FaceTexturing texturing)
+                                         const CBoundingBox3d& modelBounds, FaceTexturing texturing,
+                                         bool withBack)
 {
     if (!group || !group->getFaceList())
         return;
@@ -928,11 +931,37 @@ void FaceBuilder::BuildClusteredGeometry(FaceGroup* group, const CBoundingBox3d&
                 // The cell's arrays become the geometry's: a large model never holds them twice.
                 const igRef<Gap::Sg::igGeometry> cellFront = FaceBuildGeometry(std::move(cell.front), *group);
                 front->appendChild(cellFront.get());
-                back->appendChild(FaceBuildMirrorGeometry(std::move(cell.back), *cellFront, *group).get());
+                if (withBack)
+                    back->appendChild(
+                        FaceBuildMirrorGeometry(std::move(cell.back), *cellFront, *group).get());
             }
         }
     }
     group->setClusteredGeometry(FaceGroup::kFront, front.get());
+    group->setClusteredGeometry(FaceGroup::kBack, withBack ? back.get() : nullptr);
+}
+
+void FaceBuilder::BuildBackMirror(FaceGroup* group, bool clustered)
+{
+    if (!group)
+        return;
+    auto mirror = [group](Gap::Sg::igGeometry& front) {
+        return FaceBuildMirrorGeometry(FaceBuildSide(FaceGroup::kBack, group->getProperty(), false, true),
+                                       front, *group);
+    };
+    if (!clustered) {
+        if (Gap::Sg::igGeometry* front = group->getBulkGeometry(FaceGroup::kFront))
+            group->setBulkGeometry(FaceGroup::kBack, mirror(*front).get());
+        return;
+    }
+    const Gap::Sg::igGroup* cells = group->getClusteredGeometry(FaceGroup::kFront);
+    if (!cells)
+        return;
+    auto back = Gap::Sg::igGroup::_instantiate();
+    for (int i = 0; i < cells->getChildCount(); ++i) {
+        if (auto* front = Gap::Core::igDynamicCast<Gap::Sg::igGeometry>(cells->getChild(i)))
+            back->appendChild(mirror(*front).get());
+    }
     group->setClusteredGeometry(FaceGroup::kBack, back.get());
 }
 

@@ -65,7 +65,8 @@ public:
     {
         BuildBulkGeometry(group, FaceTexturing{textured, textured});
     }
-    void BuildBulkGeometry(Gap::zephyron::FaceGroup* group, FaceTexturing texturing);
+    // withBack: false makes the front alone.
+    void BuildBulkGeometry(Gap::zephyron::FaceGroup* group, FaceTexturing texturing, bool withBack = true);
     // Both sides' clusters of the group: slabs as thick as the component is large, cells as wide
     // as the model is large.
     void BuildClusteredGeometry(Gap::zephyron::FaceGroup* group,
@@ -76,7 +77,11 @@ public:
     }
     void BuildClusteredGeometry(Gap::zephyron::FaceGroup* group,
                                 const orbisk::geometry::CBoundingBox3d& componentBounds,
-                                const orbisk::geometry::CBoundingBox3d& modelBounds, FaceTexturing texturing);
+                                const orbisk::geometry::CBoundingBox3d& modelBounds, FaceTexturing texturing,
+                                bool withBack = true);
+    // The back side of the group's bulk geometry, or of its clusters, over the front's vertices
+    // made before, without texture coordinates; nothing where the front is missing.
+    static void BuildBackMirror(Gap::zephyron::FaceGroup* group, bool clustered);
     // Whether a side's bulk geometry or clusters, as built above, have texture coordinates.
     static bool HasTextureCoordinates(const Gap::Sg::igNode* geometry);
 

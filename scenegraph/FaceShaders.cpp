@@ -68,31 +68,93 @@ Attrs::igMaterialAttr* ShadersPooledMaterial(Sg::igFrustCullTraversal* traversal
     return material;
 }
 
+// What one side pushes, entries first .. end - 1 of the list, over what the stacks hold.
+struct ShadersSideState {
+    const Attrs::igAttrList* list;
+    int first;
+    int end;
+    Attrs::igAttrStackManager* stacks;
+
+    // The side's attribute of the class, null when it pushes none.
+    Attrs::igAttr* Find(const Gap::Core::igMetaObject* type, int subSlot = 0) const
+    {
+        for (int i = first; i < end; ++i) {
+            Attrs::igAttr* attr = list->get(i);
+            if (attr->isExactType(type) && attr->getStackSubSlot() == subSlot)
+                return attr;
+        }
+        return nullptr;
+    }
+    // The attribute the side draws with.
+    Attrs::igAttr* Effective(const Gap::Core::igMetaObject* type, int subSlot) const
+    {
+        Attrs::igAttr* attr = Find(type, subSlot);
+        return attr ? attr : stacks->getTopAttr(type, subSlot);
+    }
+    // Whether the other side, drawn together with this one, draws this side's pixels: no
+    // blending, which orders the sides, and the same state but for the colours. Texture switches
+    // and bindings do not count where neither side shows a texture.
+    bool DrawsLike(const ShadersSideState& other) const
+    {
+        const auto* blend =
+            static_cast<const Attrs::igBlendStateAttr*>(Effective(&Attrs::igBlendStateAttr::_Meta, 0));
+        if (blend && blend->getEnabled())
+            return false;
+        for (int i = first; i < end; ++i) {
+            Attrs::igAttr* attr = list->get(i);
+            const Gap::Core::igMetaObject* type = attr->getMeta();
+            if (attr->isOfType(&Attrs::igTextureStateAttr::_Meta) ||
+                attr->isOfType(&Attrs::igTextureMatrixStateAttr::_Meta) ||
+                attr->isOfType(&Attrs::igTextureBindAttr::_Meta) ||
+                attr->isOfType(&Attrs::igTextureMatrixAttr::_Meta))
+                continue;
+            const Attrs::igAttr* theirs = other.Effective(type, attr->getStackSubSlot());
+            if (theirs == attr)
+                continue;
+            // Materials differ in colour alone; only a missing one differs more.
+            if (!attr->isExactType(&Attrs::igMaterialAttr::_Meta) || !theirs)
+                return false;
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 void DrawFaceGeometry(ShaderContext& context, Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal,
                       int side, FaceTexturing texturing)
 {
     const auto faceSide = static_cast<Ext::FaceGroup::FaceSide>(side);
-    const bool textured = side == Ext::FaceGroup::kBack ? texturing.back : texturing.front;
+    const bool back = side == Ext::FaceGroup::kBack;
+    const bool textured = back ? texturing.back : texturing.front;
     const bool clustered = (context.featureMask & ShaderContext::kSortedTransparencyAndBackEdges) &&
                            context.settings && context.settings->GetTransparencySort() == 1;
-    if (clustered) {
-        if (!group->hasClusteredGeometry(faceSide) ||
-            (textured && !FaceBuilder::HasTextureCoordinates(group->getClusteredGeometry(faceSide)))) {
+    Sg::igNode* made = clustered ? static_cast<Sg::igNode*>(group->getClusteredGeometry(faceSide))
+                                 : group->getBulkGeometry(faceSide);
+    if (!made || (textured && !FaceBuilder::HasTextureCoordinates(made))) {
+        const bool frontMade = clustered ? group->hasClusteredGeometry(Ext::FaceGroup::kFront)
+                                         : group->hasBulkGeometry(Ext::FaceGroup::kFront);
+        // A back made earlier is made again with the front, so that no back holds on to an old
+        // front's vertices.
+        const bool withBack = back || texturing.back ||
+                              (clustered ? group->hasClusteredGeometry(Ext::FaceGroup::kBack)
+                                         : group->hasBulkGeometry(Ext::FaceGroup::kBack));
+        if (back && !textured && frontMade) {
+            FaceBuilder::BuildBackMirror(group, clustered);
+        } else if (clustered) {
             CComponent* component = group->getComponent();
             if (!component)
                 return;
             FaceBuilder(component).BuildClusteredGeometry(group, component->GetBounds(),
-                                                          ShadersModelBounds(context), texturing);
+                                                          ShadersModelBounds(context), texturing, withBack);
+        } else {
+            FaceBuilder(group->getComponent()).BuildBulkGeometry(group, texturing, withBack);
         }
-        traversal->dispatch(group->getClusteredGeometry(faceSide));
-        return;
     }
-    if (!group->hasBulkGeometry(faceSide) ||
-        (textured && !FaceBuilder::HasTextureCoordinates(group->getBulkGeometry(faceSide))))
-        FaceBuilder(group->getComponent()).BuildBulkGeometry(group, texturing);
-    traversal->dispatch(group->getBulkGeometry(faceSide));
+    if (clustered)
+        traversal->dispatch(group->getClusteredGeometry(faceSide));
+    else
+        traversal->dispatch(group->getBulkGeometry(faceSide));
 }
 
 // Face groups --------------------------------------------------------------------------------------
@@ -200,10 +262,57 @@ void FaceShader::DrawFaces(Ext::FaceGroup* group, Sg::igFrustCullTraversal* trav
     // texture.
     const FaceTexturing texturing{IsSideTextured(group, stacks, Ext::FaceGroup::kFront),
                                   IsSideTextured(group, stacks, Ext::FaceGroup::kBack)};
-    DrawSide(group, traversal, Ext::FaceGroup::kBack, texturing);
-    DrawSide(group, traversal, Ext::FaceGroup::kFront, texturing);
+    if (texturing.front || texturing.back || !m_context.sidesTogether ||
+        !DrawSidesTogether(group, traversal)) {
+        DrawSide(group, traversal, Ext::FaceGroup::kBack, texturing);
+        DrawSide(group, traversal, Ext::FaceGroup::kFront, texturing);
+    }
     PopAttrs(stacks, list);
     list->removeAll();
+}
+
+bool FaceShader::DrawSidesTogether(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal)
+{
+    Attrs::igAttrList* list = group->getAttrList();
+    Attrs::igAttrStackManager* stacks = traversal->getAttrStackManager();
+    const int count = list->getCount();
+    AppendSideMaterial(group, traversal, Ext::FaceGroup::kBack, list);
+    const int middle = list->getCount();
+    AppendSideMaterial(group, traversal, Ext::FaceGroup::kFront, list);
+    const int end = list->getCount();
+    const ShadersSideState back{list, count, middle, stacks};
+    const ShadersSideState front{list, middle, end, stacks};
+    if (!back.DrawsLike(front) || !front.DrawsLike(back)) {
+        list->truncate(count);
+        return false;
+    }
+    // What both push, after what they push now: the front's switches, the back's texture
+    // switches where the front has none, and one material for both.
+    const Gap::Core::igMetaObject* materialType = &Attrs::igMaterialAttr::_Meta;
+    for (int i = middle; i < end; ++i) {
+        if (!list->get(i)->isExactType(materialType))
+            list->append(list->get(i));
+    }
+    for (int i = count; i < middle; ++i) {
+        Attrs::igAttr* attr = list->get(i);
+        if (!attr->isExactType(materialType) && !front.Find(attr->getMeta(), attr->getStackSubSlot()))
+            list->append(attr);
+    }
+    auto* backMaterial = static_cast<Attrs::igMaterialAttr*>(back.Effective(materialType, 0));
+    auto* frontMaterial = static_cast<Attrs::igMaterialAttr*>(front.Effective(materialType, 0));
+    if (frontMaterial && backMaterial && frontMaterial != backMaterial)
+        AppendAttr(list, m_attributes.GetTwoSidedMaterial(*frontMaterial, *backMaterial));
+    else
+        AppendAttr(list, frontMaterial);
+    for (int i = count; i < end; ++i)
+        list->remove(count);
+    AppendAttr(list, m_attributes.GetStateAttr(Factory::kTwoSidedLightingState, true));
+    AppendAttr(list, m_attributes.GetNoCulling());
+    PushAttrs(stacks, list, count);
+    DrawFaceGeometry(m_context, group, traversal, Ext::FaceGroup::kFront, FaceTexturing{false, false});
+    PopAttrs(stacks, list, count);
+    list->truncate(count);
+    return true;
 }
 
 void FaceShader::DrawHighlight(Ext::FaceGroup* group, Sg::igFrustCullTraversal* traversal)

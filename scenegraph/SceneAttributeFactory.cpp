@@ -63,6 +63,7 @@ constexpr SwitchMaker kSwitchMakers[SceneAttributeFactory::kStateKindCount] = {
     MakeSwitch<Attrs::igStencilStateAttr>,
     MakeSwitch<Attrs::igTextureStateAttr>,
     MakeSwitch<Attrs::igTextureMatrixStateAttr>,
+    MakeSwitch<Attrs::igTwoSidedLightingStateAttr>,
 };
 
 constexpr uint16_t kLineStipplePatterns[SceneAttributeFactory::kLineStippleCount] = {0x0F0F, 0x3333};
@@ -228,6 +229,13 @@ Attrs::igCullFaceAttr* SceneAttributeFactory::GetCullFace(int index)
         slot->setMode(index == 1);
     }
     return slot.get();
+}
+
+Attrs::igCullFaceAttr* SceneAttributeFactory::GetNoCulling()
+{
+    if (!m_noCulling)
+        m_noCulling = Attrs::igCullFaceAttr::_instantiate();
+    return m_noCulling.get();
 }
 
 Attrs::igFrontFaceWindingOrderAttr* SceneAttributeFactory::GetFrontFaceWinding(int index)
@@ -523,6 +531,24 @@ Ext::MaterialAttr* SceneAttributeFactory::GetDefaultMaterial(int index)
     return attr.get();
 }
 
+Attrs::igMaterialAttr* SceneAttributeFactory::GetTwoSidedMaterial(const Attrs::igMaterialAttr& front,
+                                                                  const Attrs::igMaterialAttr& back)
+{
+    std::array<float, 16> key;
+    const igVec4f* colors[4] = {&front.getDiffuse(), &front.getAmbient(), &back.getDiffuse(),
+                                &back.getAmbient()};
+    for (size_t i = 0; i < 4; ++i)
+        std::copy_n(colors[i]->_data, 4, key.begin() + static_cast<std::ptrdiff_t>(4 * i));
+    auto& attr = m_twoSidedMaterials[key];
+    if (!attr) {
+        attr = Attrs::igMaterialAttr::_instantiate();
+        attr->setDiffuse(front.getDiffuse());
+        attr->setAmbient(front.getAmbient());
+        attr->setBackColors(back.getDiffuse(), back.getAmbient());
+    }
+    return attr.get();
+}
+
 Ext::LayerAttr* SceneAttributeFactory::GetLayer(CLayer* layer)
 {
     if (!layer)
@@ -662,6 +688,10 @@ void SceneAttributeFactory::DropAllMaterials()
         Drop(entry.second);
     m_materials.clear();
     DropAll(m_defaultMaterials);
+    // Not stale, but the colours of materials gone need not stay.
+    for (auto& entry : m_twoSidedMaterials)
+        Drop(entry.second);
+    m_twoSidedMaterials.clear();
 }
 
 void SceneAttributeFactory::OnLayerChanged(int code, CLayer* layer)

@@ -56,7 +56,8 @@ public:
         kStencilState = 10,
         kTextureState = 11,
         kTextureMatrixState = 12,
-        kStateKindCount = 13
+        kTwoSidedLightingState = 13,
+        kStateKindCount = 14
     };
 
     // Slots of GetColor.
@@ -121,6 +122,8 @@ public:
     Gap::Attrs::igPolygonStippleAttr* GetPolygonStipple(int index);
     // 0 culls back faces, 1 front faces.
     Gap::Attrs::igCullFaceAttr* GetCullFace(int index);
+    // Culls nothing.
+    Gap::Attrs::igCullFaceAttr* GetNoCulling();
     // The winding order equals the index.
     Gap::Attrs::igFrontFaceWindingOrderAttr* GetFrontFaceWinding(int index);
     Gap::zephyron::GeometryStateAttr* GetGeometryState(int index);
@@ -138,6 +141,10 @@ public:
     Gap::zephyron::LayerAttr* GetLayer(CLayer* layer);
     // For faces without a material: 1 the front side, 0 the back side.
     Gap::zephyron::MaterialAttr* GetDefaultMaterial(int index);
+    // The front's colours on front faces and the back's on back faces, one object per four
+    // colours, for both sides of faces drawn in one pass.
+    Gap::Attrs::igMaterialAttr* GetTwoSidedMaterial(const Gap::Attrs::igMaterialAttr& front,
+                                                    const Gap::Attrs::igMaterialAttr& back);
     // The clamped, power-of-two texture of the background photo drawn in front; one at a time.
     Gap::Attrs::igTextureBindAttr* GetOverlayTexture(CDib* image);
 
@@ -203,6 +210,8 @@ private:
         m_clipPlaneStates;
     std::map<CMaterial*, Gap::Core::igRef<Gap::zephyron::MaterialAttr>> m_materials;
     std::array<Gap::Core::igRef<Gap::zephyron::MaterialAttr>, 2> m_defaultMaterials;
+    // Keyed by the front's diffuse and ambient colours, then the back's.
+    std::map<std::array<float, 16>, Gap::Core::igRef<Gap::Attrs::igMaterialAttr>> m_twoSidedMaterials;
     std::map<CLayer*, Gap::Core::igRef<Gap::zephyron::LayerAttr>> m_layers;
     std::array<Gap::Core::igRef<Gap::Attrs::igColorAttr>, kColorCount> m_colors;
     std::array<Gap::Core::igRef<Gap::Attrs::igLineStippleAttr>, kLineStippleCount> m_lineStipples;
@@ -214,6 +223,7 @@ private:
     std::array<Gap::Core::igRef<Gap::Attrs::igStencilFunctionAttr>, kStencilFunctionCount> m_stencilFunctions;
     Gap::Core::igRef<Gap::Attrs::igDepthFunctionAttr> m_depthFunction;
     std::array<Gap::Core::igRef<Gap::Attrs::igCullFaceAttr>, 2> m_cullFaces;
+    Gap::Core::igRef<Gap::Attrs::igCullFaceAttr> m_noCulling;
     std::array<Gap::Core::igRef<Gap::Attrs::igFrontFaceWindingOrderAttr>, 2> m_windings;
     std::array<Gap::Core::igRef<Gap::zephyron::GeometryStateAttr>, kGeometryStateCount> m_geometryStates;
     Gap::Core::igRef<Gap::Attrs::igTextureFunctionAttr> m_textureFunction;

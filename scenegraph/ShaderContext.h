@@ -32,6 +32,9 @@ struct ShaderContext {
     // 0 at full detail.
     float pixelSize = 0.0f;
     int32_t faceDrawingMode = kFacesAndHighlight;
+    // Face groups whose sides differ only in colour are drawn in one pass, lit on both sides;
+    // off, every group is drawn a side at a time (the same pixels, for comparing the two).
+    bool sidesTogether = true;
     // Empty (minimum x above maximum x) until a shader finds them in the frame.
     Gap::Math::igVec3f boundsMin{1.0f, 0.0f, 0.0f};
     Gap::Math::igVec3f boundsMax{-1.0f, 0.0f, 0.0f};

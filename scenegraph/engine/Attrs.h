@@ -143,6 +143,13 @@ class igLightingStateAttr : public igStateAttr {
     IG_DECLARE_META(igLightingStateAttr)
     IG_DECLARE_DRAW_STATE()
 };
+// Two-sided lighting (GL's light model switch, not a capability): polygons facing away are lit
+// with the back colours of igMaterialAttr and their normals reversed, so that one pass without
+// culling shows both sides of faces.
+class igTwoSidedLightingStateAttr : public igStateAttr {
+    IG_DECLARE_META(igTwoSidedLightingStateAttr)
+    IG_DECLARE_DRAW_STATE()
+};
 class igLineStippleStateAttr : public igStateAttr {
     IG_DECLARE_META(igLineStippleStateAttr)
     IG_DECLARE_DRAW_STATE()
@@ -403,19 +410,32 @@ private:
 
 // The lit surface's colours, for front and back faces. OpenGL's defaults when made; the renderer
 // sets both colours to one value (its "two colour operations"), and a faded face lerps the
-// diffuse one.
+// diffuse one. Faces whose sides differ only in colour are drawn in one pass with back colours of
+// their own, which show where two-sided lighting is on.
 class igMaterialAttr : public igAttr {
     IG_DECLARE_META(igMaterialAttr)
     IG_DECLARE_DRAW_STATE()
 public:
-    void setDiffuse(const Math::igVec4f& color) { m_diffuse = color; }
-    void setAmbient(const Math::igVec4f& color) { m_ambient = color; }
+    // Both sides' colours.
+    void setDiffuse(const Math::igVec4f& color) { m_diffuse = m_backDiffuse = color; }
+    void setAmbient(const Math::igVec4f& color) { m_ambient = m_backAmbient = color; }
+    // The back side's alone, after the calls above.
+    void setBackColors(const Math::igVec4f& diffuse, const Math::igVec4f& ambient)
+    {
+        m_backDiffuse = diffuse;
+        m_backAmbient = ambient;
+    }
     const Math::igVec4f& getDiffuse() const { return m_diffuse; }
     const Math::igVec4f& getAmbient() const { return m_ambient; }
+    const Math::igVec4f& getBackDiffuse() const { return m_backDiffuse; }
+    const Math::igVec4f& getBackAmbient() const { return m_backAmbient; }
+    bool hasBackColors() const { return m_backDiffuse != m_diffuse || m_backAmbient != m_ambient; }
 
 private:
     Math::igVec4f m_diffuse{0.8f, 0.8f, 0.8f, 1.0f};
     Math::igVec4f m_ambient{0.2f, 0.2f, 0.2f, 1.0f};
+    Math::igVec4f m_backDiffuse{0.8f, 0.8f, 0.8f, 1.0f};
+    Math::igVec4f m_backAmbient{0.2f, 0.2f, 0.2f, 1.0f};
 };
 
 // A texture: its images, one per mip-map level (level 0 the full size), and how it is sampled.

@@ -165,6 +165,16 @@ void igDepthWriteStateAttr::captureFromGL()
     setEnabled(mask == GL_TRUE);
 }
 
+void igTwoSidedLightingStateAttr::apply() const
+{
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, getEnabled() ? GL_TRUE : GL_FALSE);
+}
+
+void igTwoSidedLightingStateAttr::captureFromGL()
+{
+    setEnabled(GetInteger(GL_LIGHT_MODEL_TWO_SIDE) != GL_FALSE);
+}
+
 void igTextureMatrixStateAttr::apply() const
 {
     TextureMatrixRecord& record = TextureMatrix();
@@ -349,15 +359,21 @@ void igStencilFunctionAttr::captureFromGL()
 
 void igMaterialAttr::apply() const
 {
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m_diffuse._data);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m_ambient._data);
+    const bool apart = hasBackColors();
+    glMaterialfv(apart ? GL_FRONT : GL_FRONT_AND_BACK, GL_DIFFUSE, m_diffuse._data);
+    glMaterialfv(apart ? GL_FRONT : GL_FRONT_AND_BACK, GL_AMBIENT, m_ambient._data);
+    if (!apart)
+        return;
+    glMaterialfv(GL_BACK, GL_DIFFUSE, m_backDiffuse._data);
+    glMaterialfv(GL_BACK, GL_AMBIENT, m_backAmbient._data);
 }
 
 void igMaterialAttr::captureFromGL()
 {
-    // The front material stands for both sides: the engine never sets them apart.
     glGetMaterialfv(GL_FRONT, GL_DIFFUSE, m_diffuse._data);
     glGetMaterialfv(GL_FRONT, GL_AMBIENT, m_ambient._data);
+    glGetMaterialfv(GL_BACK, GL_DIFFUSE, m_backDiffuse._data);
+    glGetMaterialfv(GL_BACK, GL_AMBIENT, m_backAmbient._data);
 }
 
 namespace {

@@ -153,7 +153,7 @@ void igGeometryAttr::draw() const
             glTexCoordPointer(texture, GL_FLOAT, stride, FloatsAt(data, shared.getTextureCoordinateOffset()));
     }
     // The shared normals face the other way: two-sided lighting reverses them for the
-    // back-facing triangles, the ones this side shows. Nothing else draws with it on.
+    // back-facing triangles, the ones this side shows. It is off again after.
     if (m_mirror)
         glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -146,7 +146,8 @@ std::vector<double> AttrGLStateFingerprint()
                                Query{GL_TEXTURE_MATRIX, 16},
                                Query{GL_VIEWPORT, 4},
                                Query{GL_DEPTH_RANGE, 2},
-                               Query{GL_MATRIX_MODE, 1}})
+                               Query{GL_MATRIX_MODE, 1},
+                               Query{GL_LIGHT_MODEL_TWO_SIDE, 1}})
         floats(query.name, query.count);
     GLfloat material[4] = {};
     for (GLenum face : {GL_FRONT, GL_BACK}) {
@@ -466,6 +467,7 @@ TEST_F(AttrGLTest, EndPutsBackEveryStateAReplayChanged)
     add(AttrGLSwitch<igStencilStateAttr>(true).get());
     add(AttrGLSwitch<igTextureStateAttr>(true).get());
     add(AttrGLSwitch<igTextureMatrixStateAttr>(true).get());
+    add(AttrGLSwitch<igTwoSidedLightingStateAttr>(true).get());
     igRef<igClipPlaneStateAttr> clipOn = AttrGLSwitch<igClipPlaneStateAttr>(true);
     clipOn->setIndex(1);
     add(clipOn.get());
@@ -514,6 +516,7 @@ TEST_F(AttrGLTest, EndPutsBackEveryStateAReplayChanged)
     igRef<igMaterialAttr> material = igMaterialAttr::_instantiate();
     material->setDiffuse({1, 1, 1, 1});
     material->setAmbient({0.5f, 0.5f, 0.5f, 1});
+    material->setBackColors({0, 1, 0, 1}, {0, 0.25f, 0, 1});
     add(material.get());
     igRef<igTextureAttr> texture = AttrGLTexture(Gfx::kImageL8, 1, 1, {128});
     add(AttrGLBind(texture.get()).get());

@@ -63,6 +63,7 @@ const AttrsRegisteredType kAttrsOtherTypes[] = {
     ATTRS_TYPE(igPolygonStippleAttr),        ATTRS_TYPE(igColorAttr),
     ATTRS_TYPE(igTextureMatrixAttr),         ATTRS_TYPE(igModelViewMatrixAttr),
     ATTRS_TYPE(igProjectionMatrixAttr),      ATTRS_TYPE(igViewportAttr),
+    ATTRS_TYPE(igTwoSidedLightingStateAttr),
 };
 
 #undef ATTRS_TYPE

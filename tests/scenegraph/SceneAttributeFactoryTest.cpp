@@ -198,6 +198,9 @@ TEST_F(AttrFactoryTest, FixedAttributesCarryTheirTestsAndModes)
     EXPECT_TRUE(factory->GetCullFace(0)->getEnabled());
     EXPECT_FALSE(factory->GetCullFace(0)->getMode()) << "culls back faces";
     EXPECT_TRUE(factory->GetCullFace(1)->getMode()) << "culls front faces";
+    EXPECT_FALSE(factory->GetNoCulling()->getEnabled());
+    auto* twoSided = factory->GetStateAttr(SceneAttributeFactory::kTwoSidedLightingState, true);
+    EXPECT_TRUE(twoSided->isOfType(&Attrs::igTwoSidedLightingStateAttr::_Meta));
     EXPECT_EQ(factory->GetFrontFaceWinding(0)->getOrder(), 0);
     EXPECT_EQ(factory->GetFrontFaceWinding(1)->getOrder(), 1);
 
@@ -218,7 +221,7 @@ TEST_F(AttrFactoryTest, AccessorsOutOfRangeGiveNull)
 {
     const std::vector<std::pair<const char*, std::function<void*()>>> cases = {
         {"state -1", [&] { return factory->GetStateAttr(-1, true); }},
-        {"state 13", [&] { return factory->GetStateAttr(13, false); }},
+        {"state 14", [&] { return factory->GetStateAttr(14, false); }},
         {"clip plane 6", [&] { return factory->GetClipPlaneState(6, true); }},
         {"colour -1", [&] { return factory->GetColor(-1); }},
         {"colour 14", [&] { return factory->GetColor(14); }},

@@ -11,6 +11,7 @@
 #include "components/ComponentInstance.h"
 #include "components/InstancePath.h"
 #include "database/DefinitionList.h"
+#include "database/Material.h"
 #include "model/ZephyronModel.h"
 #include "scenegraph/ComponentShaders.h"
 #include "scenegraph/FaceShaders.h"
@@ -108,18 +109,19 @@ TEST_F(ShadersTest, ASelectedFaceIsDrawnThenHighlightedAsTheFaceDrawingModeAsks)
 {
     struct Case {
         int mode;
-        int sides;
+        int passes;
         bool highlight;
     };
-    const Case cases[] = {{ShaderContext::kFacesAndHighlight, 2, true},
-                          {ShaderContext::kFacesOnly, 2, false},
+    // Faces in the default colours, untextured: both sides in one pass.
+    const Case cases[] = {{ShaderContext::kFacesAndHighlight, 1, true},
+                          {ShaderContext::kFacesOnly, 1, false},
                           {ShaderContext::kHighlightOnly, 0, true}};
     igRef<Ext::FaceGroup> group = SelectedFaceGroup();
     for (const Case& c : cases) {
         context.faceDrawingMode = c.mode;
         Record(group.get(), Ext::kFaceSlot, "FaceShader");
-        ASSERT_EQ(RecordedCount(), c.sides + (c.highlight ? 1 : 0)) << "mode " << c.mode;
-        for (int i = 0; i < c.sides; ++i)
+        ASSERT_EQ(RecordedCount(), c.passes + (c.highlight ? 1 : 0)) << "mode " << c.mode;
+        for (int i = 0; i < c.passes; ++i)
             EXPECT_NE(StateOf<Attrs::igColorAttr>(i),
                       attributes.GetColor(SceneAttributeFactory::kSelectedColor));
         if (!c.highlight)
@@ -130,12 +132,65 @@ TEST_F(ShadersTest, ASelectedFaceIsDrawnThenHighlightedAsTheFaceDrawingModeAsks)
                   attributes.GetColor(SceneAttributeFactory::kSelectedColor));
         EXPECT_EQ(StateOf<Attrs::igPolygonStippleAttr>(last), attributes.GetPolygonStipple(1));
     }
-    // The back side is drawn first, culled to its own faces.
+}
+
+// Sides that differ only in colour are drawn together, unculled and lit on both sides, each side
+// in its own colours; blended sides, or the switch off, draw the back side first, culled to its
+// own faces, then the front.
+TEST_F(ShadersTest, BothSidesOfAGroupAreDrawnInOnePassUnlessTheyBlend)
+{
+    struct Case {
+        const char* name;
+        bool frontMaterial;
+        bool xRay;
+        bool together;
+        int passes;
+    };
+    const Case cases[] = {{"default colours", false, false, true, 1},
+                          {"a material in front, the default colour behind", true, false, true, 1},
+                          {"x-ray blends", false, true, true, 2},
+                          {"switched off", false, false, false, 2}};
+    CMaterial material;
+    material.SetColor(orbisk::utils::CColor(200, 40, 40, 255));
     context.faceDrawingMode = ShaderContext::kFacesOnly;
-    Record(group.get(), Ext::kFaceSlot, "FaceShader");
-    EXPECT_EQ(Recorded(0).geometry, group->getBulkGeometry(Ext::FaceGroup::kBack));
-    EXPECT_EQ(StateOf<Attrs::igCullFaceAttr>(0), attributes.GetCullFace(1));
-    EXPECT_EQ(group->getAttrList()->getCount(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        igRef<Ext::FaceGroup> group = SelectedFaceGroup();
+        Ext::FaceProperty property = group->getProperty();
+        property.frontMaterial = c.frontMaterial ? &material : nullptr;
+        group->setProperty(property);
+        settings->SetXRay(c.xRay);
+        attributes.DropAllMaterials();
+        context.sidesTogether = c.together;
+        Record(group.get(), Ext::kFaceSlot, "FaceShader");
+        ASSERT_EQ(RecordedCount(), c.passes);
+        const Attrs::igMaterialAttr* front =
+            (c.frontMaterial ? attributes.GetMaterial(&material) : attributes.GetDefaultMaterial(1))
+                ->getMaterial();
+        const Attrs::igMaterialAttr* back = attributes.GetDefaultMaterial(0)->getMaterial();
+        const auto* twoSided = StateOf<Attrs::igTwoSidedLightingStateAttr>(0);
+        if (c.passes == 1) {
+            EXPECT_EQ(Recorded(0).geometry, group->getBulkGeometry(Ext::FaceGroup::kFront));
+            EXPECT_EQ(StateOf<Attrs::igCullFaceAttr>(0), attributes.GetNoCulling());
+            ASSERT_NE(twoSided, nullptr);
+            EXPECT_TRUE(twoSided->getEnabled());
+            const Attrs::igMaterialAttr* material = StateOf<Attrs::igMaterialAttr>(0);
+            ASSERT_NE(material, nullptr);
+            EXPECT_EQ(material->getDiffuse(), front->getDiffuse());
+            EXPECT_EQ(material->getBackDiffuse(), back->getDiffuse());
+            EXPECT_EQ(material->getBackAmbient(), back->getAmbient());
+            EXPECT_EQ(material, attributes.GetTwoSidedMaterial(*front, *back)) << "one object per colours";
+        } else {
+            EXPECT_EQ(Recorded(0).geometry, group->getBulkGeometry(Ext::FaceGroup::kBack));
+            EXPECT_EQ(StateOf<Attrs::igCullFaceAttr>(0), attributes.GetCullFace(1));
+            EXPECT_EQ(StateOf<Attrs::igMaterialAttr>(0), back);
+            EXPECT_EQ(Recorded(1).geometry, group->getBulkGeometry(Ext::FaceGroup::kFront));
+            EXPECT_EQ(StateOf<Attrs::igCullFaceAttr>(1), attributes.GetCullFace(0));
+            EXPECT_EQ(StateOf<Attrs::igMaterialAttr>(1), front);
+            EXPECT_TRUE(twoSided == nullptr || !twoSided->getEnabled());
+        }
+        EXPECT_EQ(group->getAttrList()->getCount(), 0);
+    }
 }
 
 TEST_F(ShadersTest, HiddenGeometryDrawsNoFaceNorHighlight)
