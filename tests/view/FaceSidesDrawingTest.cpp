@@ -45,12 +45,8 @@ protected:
         SetSceneGraphEnabled(true);
         shadows->SetShadowsShown(false);
         // An afternoon sun: the walls throw their shadows into the box.
-        shadows->SetLocation(CString(L"Nowhere"), CString(L"Tropic"), 0.0, 23.44);
-        shadows->SetTimeZone(0.0);
-        shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 15, 0, 0));
-        CCamera camera;
-        camera.SetEyeTargetUp(CPoint3d(5, -9, 8), CPoint3d(0, 0, 0.5), CVector3d(0, 0, 1));
-        view.SetCamera(camera, 0.0);
+        SetTropicSunAt(15);
+        LookFrom(CPoint3d(5, -9, 8), CPoint3d(0, 0, 0.5));
         AddModel();
     }
 

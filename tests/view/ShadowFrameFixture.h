@@ -76,6 +76,19 @@ protected:
         GetShadowSwitches().singlePassVolumes = mode.singlePass;
         SetSceneGraphEnabled(mode.sceneGraph);
     }
+    // Midsummer on the tropic, so the sun stands overhead at noon and lower later in the day.
+    void SetTropicSunAt(int hour)
+    {
+        shadows->SetLocation(CString(L"Nowhere"), CString(L"Tropic"), 0.0, 23.44);
+        shadows->SetTimeZone(0.0);
+        shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, hour, 0, 0));
+    }
+    void LookFrom(const orbisk::geometry::CPoint3d& eye, const orbisk::geometry::CPoint3d& target)
+    {
+        CCamera camera;
+        camera.SetEyeTargetUp(eye, target, orbisk::geometry::CVector3d(0, 0, 1));
+        view.SetCamera(camera, 0.0);
+    }
     void Frame()
     {
         view.PrepareFrame(false, 0);

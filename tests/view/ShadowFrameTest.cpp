@@ -68,14 +68,8 @@ protected:
         groundFace = AddSquareFace(root, 0, 0, 10);
         slab = AddOutlineFace(root, {{-2, -2, 2}, {2, -2, 2}, {2, 2, 2}, {-2, 2, 2}});
 
-        // Noon on the tropic at midsummer: the sun stands overhead.
-        shadows->SetLocation(CString(L"Nowhere"), CString(L"Tropic"), 0.0, 23.44);
-        shadows->SetTimeZone(0.0);
-        shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 12, 0, 0));
-
-        CCamera camera;
-        camera.SetEyeTargetUp(CPoint3d(0, -30, 8), CPoint3d(0, 0, 0), CVector3d(0, 0, 1));
-        view.SetCamera(camera, 0.0);
+        SetTropicSunAt(12);
+        LookFrom(CPoint3d(0, -30, 8), CPoint3d(0, 0, 0));
     }
 
     // The colour of each point with shadows on, then as the lit and as the ambient pass alone
@@ -133,7 +127,6 @@ protected:
     CFace* slab = nullptr;
 };
 
-
 }  // namespace
 
 TEST_F(ShadowFrameTest, TheSunOverheadPutsTheGroundUnderASlabInAmbientLight)
@@ -190,9 +183,7 @@ TEST_F(ShadowFrameTest, VolumesAndGroundShadowsAreCompiledOnceWhileNothingChange
     const int first = ZphViewProbe(view).GetShadowListBuilds();
     EXPECT_EQ(first, 2);
     // A new camera keeps the lists.
-    CCamera camera;
-    camera.SetEyeTargetUp(CPoint3d(3, -28, 9), CPoint3d(0, 0, 0), CVector3d(0, 0, 1));
-    view.SetCamera(camera, 0.0);
+    LookFrom(CPoint3d(3, -28, 9), CPoint3d(0, 0, 0));
     Frame();
     Frame();
     EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), first);
@@ -219,17 +210,17 @@ TEST_F(ShadowFrameTest, AnEyeInsideTwoVolumesSeesTheSunlitGroundAgainstAReferenc
     // A second slab over the first; the eye stands under both and looks out at the ground in
     // the sun. Counting from 127, every ray leaves both volumes on its way out: 125 is lit.
     AddOutlineFace(*model->GetRoot(), {{-2, -2, 3}, {2, -2, 3}, {2, 2, 3}, {-2, 2, 3}});
-    CCamera camera;
-    camera.SetEyeTargetUp(CPoint3d(0, 0, 1), CPoint3d(8, 0, 0), CVector3d(0, 0, 1));
-    view.SetCamera(camera, 0.0);
-    for (const ShadowCountingMode& mode : {kShadowCountingModes[0], kShadowCountingModes[1], kShadowCountingModes[4]}) {
+    LookFrom(CPoint3d(0, 0, 1), CPoint3d(8, 0, 0));
+    for (const ShadowCountingMode& mode :
+         {kShadowCountingModes[0], kShadowCountingModes[1], kShadowCountingModes[4]}) {
         SCOPED_TRACE(mode.name);
         Use(mode);
         const Look sunny = Sample(CPoint3d(6, 0, 0));
         EXPECT_TRUE(PixelNear(sunny.shadowed, sunny.lit, 4)) << sunny.shadowed << " vs " << sunny.lit;
         EXPECT_GT(sunny.lit.g, sunny.ambient.g + 30);
         const Look shaded = Sample(CPoint3d(1.5, 0, 0));
-        EXPECT_TRUE(PixelNear(shaded.shadowed, shaded.ambient, 4)) << shaded.shadowed << " vs " << shaded.ambient;
+        EXPECT_TRUE(PixelNear(shaded.shadowed, shaded.ambient, 4))
+            << shaded.shadowed << " vs " << shaded.ambient;
     }
 }
 
@@ -237,13 +228,6 @@ TEST_F(ShadowFrameTest, AnEyeInsideTwoVolumesSeesTheSunlitGroundAgainstAReferenc
 // The single pass's volumes, kept for every eye.
 
 namespace {
-
-void LookFrom(CZphView& view, const CPoint3d& eye)
-{
-    CCamera camera;
-    camera.SetEyeTargetUp(eye, CPoint3d(0, 0, 0), CVector3d(0, 0, 1));
-    view.SetCamera(camera, 0.0);
-}
 
 // The end points of the slab's edges, which lie 2 above the ground.
 std::set<CVertex*> SlabVertices(CComponent& root)
@@ -329,9 +313,7 @@ TEST_F(ShadowFrameTest, AnEyeUnderAFaceInsideARoofCountsThatFacesVolume)
     // middle face's volume holds the eye though none of its edges owes it a side.
     slab->SetHidden(true);
     AddRoof(*model->GetRoot());
-    CCamera camera;
-    camera.SetEyeTargetUp(CPoint3d(0, 0, 1), CPoint3d(8, 0, 0), CVector3d(0, 0, 1));
-    view.SetCamera(camera, 0.0);
+    LookFrom(CPoint3d(0, 0, 1), CPoint3d(8, 0, 0));
     for (const ShadowCountingMode& mode : {kShadowCountingModes[0], kShadowCountingModes[4]}) {
         SCOPED_TRACE(mode.name);
         Use(mode);
@@ -380,7 +362,7 @@ TEST_F(ShadowFrameTest, TheSinglePassKeepsItsVolumesWhileTheEyeMovesAndRemakesTh
     for (const ShadowCountingMode& mode : {kShadowCountingModes[0], kShadowCountingModes[4]}) {
         SCOPED_TRACE(mode.name);
         Use(mode);
-        LookFrom(view, CPoint3d(0, -30, 8));
+        LookFrom(CPoint3d(0, -30, 8), CPoint3d(0, 0, 0));
         const Look under = Sample(kUnderSlab);
         ASSERT_TRUE(PixelNear(under.shadowed, under.ambient, 4)) << under.shadowed << " vs " << under.ambient;
         auto inShadow = [&](const CPoint3d& p) { return PixelNear(Under(p), under.ambient, 4); };
@@ -390,13 +372,13 @@ TEST_F(ShadowFrameTest, TheSinglePassKeepsItsVolumesWhileTheEyeMovesAndRemakesTh
 
         // The eye goes round: the volumes stay as they were compiled, and so does the shadow.
         for (const CPoint3d& eye : {CPoint3d(3, -28, 9), CPoint3d(-12, -25, 10), CPoint3d(20, -20, 14)}) {
-            LookFrom(view, eye);
+            LookFrom(eye, CPoint3d(0, 0, 0));
             Frame();
             EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds) << eye.x << ", " << eye.y;
             EXPECT_TRUE(inShadow(kUnderSlab)) << eye.x << ", " << eye.y << ": " << Under(kUnderSlab);
             EXPECT_TRUE(inSun(kInFront)) << eye.x << ", " << eye.y << ": " << Under(kInFront);
         }
-        LookFrom(view, CPoint3d(0, -30, 8));
+        LookFrom(CPoint3d(0, -30, 8), CPoint3d(0, 0, 0));
 
         // Hidden, the slab casts nothing; shown again, its shadow is back.
         slab->SetHidden(true);
@@ -502,27 +484,29 @@ TEST_F(ShadowFrameTest, TheKeptVolumesCountWhatTheWalkCountsForEveryEyeAndChange
     };
     const Step steps[] = {
         {"first frame", [] {}, true},
-        {"eye to the right", [&] { LookFrom(view, CPoint3d(14, -24, 9)); }, false},
-        {"eye to the left, higher", [&] { LookFrom(view, CPoint3d(-18, -18, 16)); }, false},
-        {"eye behind, low", [&] { LookFrom(view, CPoint3d(6, 26, 3)); }, false},
+        {"eye to the right", [&] { LookFrom(CPoint3d(14, -24, 9), CPoint3d(0, 0, 0)); }, false},
+        {"eye to the left, higher", [&] { LookFrom(CPoint3d(-18, -18, 16), CPoint3d(0, 0, 0)); }, false},
+        {"eye behind, low", [&] { LookFrom(CPoint3d(6, 26, 3), CPoint3d(0, 0, 0)); }, false},
         {"the slab hidden", [&] { slab->SetHidden(true); }, true},
-        {"the sun later",
-         [&] { shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 16, 45, 0)); }, true},
+        {"the sun later", [&] { shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 16, 45, 0)); },
+         true},
         {"section cuts hidden",
          [&] { model->GetOptions()->SetSectionDisplay(CRenderingOptions::kSectionPlanesShown); }, true},
         {"free edges cast", [&] { shadows->SetFromEdges(true); }, true},
-        {"eye ahead with free edges", [&] { LookFrom(view, CPoint3d(-2, -30, 7)); }, false},
-        {"the box moved", [&] {
-             placed->SetTransform(CTransform3d(CVector3d(1, 0, 0), CVector3d(0, 1, 0), CVector3d(0, 0, 1),
-                                               CPoint3d(5, 1, 0)));
-         }, true},
+        {"eye ahead with free edges", [&] { LookFrom(CPoint3d(-2, -30, 7), CPoint3d(0, 0, 0)); }, false},
+        {"the box moved",
+         [&] {
+             placed->SetTransform(
+                 CTransform3d(CVector3d(1, 0, 0), CVector3d(0, 1, 0), CVector3d(0, 0, 1), CPoint3d(5, 1, 0)));
+         },
+         true},
     };
     const CTransform3d first = placed->GetTransform();
     const int32_t display = model->GetOptions()->GetSectionDisplay();
     for (const ShadowCountingMode& mode : {kShadowCountingModes[0], kShadowCountingModes[4]}) {
         SCOPED_TRACE(mode.name);
         Use(mode);
-        LookFrom(view, CPoint3d(0, -30, 8));
+        LookFrom(CPoint3d(0, -30, 8), CPoint3d(0, 0, 0));
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
             const int builds = ZphViewProbe(view).GetShadowListBuilds();
@@ -582,7 +566,7 @@ TEST_F(ShadowFrameTest, GroundShadowsAreThoseOfTheClippedPolygonsWhenASectionPla
         definition->AddInstance(instance);
         root.AddEntity(instance);
     }
-    LookFrom(view, CPoint3d(0, -24, 20));
+    LookFrom(CPoint3d(0, -24, 20), CPoint3d(0, 0, 0));
     // The kept ground list does not follow the switch: each frame compiles its own.
     auto frame = [&] {
         shadows->DeleteGroundShadowList();
