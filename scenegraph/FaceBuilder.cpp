@@ -323,12 +323,13 @@ bool FaceBuildTakes(const CFace* face)
 }
 
 // Whether the faces of the component may be tessellated on several threads at once. Tessellating
-// a face reads only the face, its loops, uses and vertices and the component's averaged normals,
-// except for what a texture or an opening brings in: texture placements and the components glued
-// to a face, which may fill caches of their own as they are read. Those stay on one thread.
-bool FaceBuildInParallel(CComponent* component, FaceTexturing texturing)
+// a face reads only the face, its loops, uses and vertices, the component's averaged normals and
+// the face's texture sides (which never change once made, and whose table locks its lookups),
+// except for what an opening brings in: the components glued to a face, which may fill caches of
+// their own as they are read. Those stay on one thread.
+bool FaceBuildInParallel(CComponent* component)
 {
-    if (!component || texturing.front || texturing.back)
+    if (!component)
         return false;
     for (const CEntity* ancestor = component; const IComponent* owner = AsComponent(ancestor);
          ancestor = ancestor->GetParent()) {
@@ -857,7 +858,7 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* group, FaceTexturing texturing, b
     const auto count = static_cast<size_t>(faces.getCount());
     // Consecutive runs of faces are tessellated side by side, each into arrays of its own that
     // are then joined in order: the same arrays as one pass makes.
-    const size_t minimum = FaceBuildInParallel(m_component, texturing) ? kFaceBuildChunkFaces : count + 1;
+    const size_t minimum = FaceBuildInParallel(m_component) ? kFaceBuildChunkFaces : count + 1;
     const int chunks = orbisk::utils::ChunkCount(count, minimum);
     std::vector<FaceBuildCounts> chunkCounts(static_cast<size_t>(chunks));
     orbisk::utils::ForEachChunk(count, minimum, [&](int chunk, size_t begin, size_t end) {

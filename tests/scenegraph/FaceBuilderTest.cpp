@@ -604,7 +604,8 @@ TEST_F(FaceBuildTest, TheModelBuilderHangsAFaceNodeOnlyBelowComponentsWithFaces)
 
 // A group large enough to be tessellated in runs side by side, of squares in tilted planes with
 // now and then an L that goes through the full tessellation, draws the triangles of its faces in
-// the faces' order, with the bound of them all.
+// the faces' order, with the bound of them all. Every seventh face places the picture its own way
+// on each side: drawn textured, each corner keeps its own face's coordinates.
 TEST_F(FaceBuildTest, AGroupTessellatedInRunsSideBySideKeepsItsFacesTrianglesInOrder)
 {
     const int squares = 9000;
@@ -618,6 +619,16 @@ TEST_F(FaceBuildTest, AGroupTessellatedInRunsSideBySideKeepsItsFacesTrianglesInO
         if (i % 1000 == 500)
             faces.push_back(AddOutlineFace(
                 Root(), {{x, y, 5}, {x + 2, y, 5}, {x + 2, y + 1, 5}, {x + 1, y + 1, 5}, {x + 1, y + 2, 5}, {x, y + 2, 5}}));
+        if (i % 7 == 3) {
+            orbisk::geometry::CTransform2d shift;
+            shift.m[6] = 0.01 * (i % 53);
+            shift.m[7] = -0.02 * (i % 11);
+            auto* coords = new CFaceTextureCoords;
+            coords->SetFrontMapping(shift);
+            shift.m[6] += 0.5;
+            coords->SetBackMapping(shift);
+            faces.back()->AddAttributeDictionary(coords);
+        }
     }
     FaceBuilder builder(&Root());
     igRef<igNode> node;
@@ -630,29 +641,41 @@ TEST_F(FaceBuildTest, AGroupTessellatedInRunsSideBySideKeepsItsFacesTrianglesInO
     EXPECT_FLOAT_EQ(group->getBound()->getMax()[1], static_cast<float>(bounds.y.max));
     EXPECT_FLOAT_EQ(group->getBound()->getMax()[2], static_cast<float>(bounds.z.max));
 
-    builder.BuildBulkGeometry(group, false);
-    const auto [front, back] = BulkOf(*group);
-    ASSERT_NE(front, nullptr);
-    ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(front->isConsistent());
-    EXPECT_TRUE(back->isConsistent());
-    std::vector<zephyron::graphics::FaceVertex> expected;
-    Gap::Math::igAABox expectedBound;
-    for (CFace* face : faces)
-        builder.TessellateFace(face, expected, false);
-    const std::vector<int> vertices = TriangleVertices(*front);
-    ASSERT_EQ(vertices.size(), expected.size());
-    EXPECT_EQ(vertices.size(), 3u * (2 * squares + 4 * 9));
-    for (size_t k = 0; k < vertices.size(); ++k) {
-        const Gap::Math::igVec3f p(expected[k].position[0], expected[k].position[1], expected[k].position[2]);
-        ASSERT_EQ(front->getPosition(vertices[k]), p) << "triangle vertex " << k;
-        ASSERT_NEAR(front->getNormal(vertices[k])[2], expected[k].normal[2], 0.01f) << "triangle vertex " << k;
-        expectedBound.extend(p);
+    for (const bool textured : {false, true}) {
+        SCOPED_TRACE(textured ? "textured" : "untextured");
+        builder.BuildBulkGeometry(group, textured);
+        const auto [front, back] = BulkOf(*group);
+        ASSERT_NE(front, nullptr);
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(front->isConsistent());
+        EXPECT_TRUE(back->isConsistent());
+        std::vector<zephyron::graphics::FaceVertex> expected;
+        Gap::Math::igAABox expectedBound;
+        for (CFace* face : faces)
+            builder.TessellateFace(face, expected, textured);
+        const std::vector<int> vertices = TriangleVertices(*front);
+        ASSERT_EQ(vertices.size(), expected.size());
+        EXPECT_EQ(vertices.size(), 3u * (2 * squares + 4 * 9));
+        for (size_t k = 0; k < vertices.size(); ++k) {
+            const zephyron::graphics::FaceVertex& e = expected[k];
+            const Gap::Math::igVec3f p(e.position[0], e.position[1], e.position[2]);
+            ASSERT_EQ(front->getPosition(vertices[k]), p) << "triangle vertex " << k;
+            ASSERT_NEAR(front->getNormal(vertices[k])[2], e.normal[2], 0.01f) << "triangle vertex " << k;
+            if (textured) {
+                const Gap::Math::igVec4f st = front->getTextureCoordinate(vertices[k]);
+                ASSERT_EQ(st[0], e.frontTexture[0]) << "triangle vertex " << k;
+                ASSERT_EQ(st[1], e.frontTexture[1]) << "triangle vertex " << k;
+                const Gap::Math::igVec4f backSt = back->getTextureCoordinate(vertices[k]);
+                ASSERT_EQ(backSt[0], e.backTexture[0]) << "triangle vertex " << k;
+                ASSERT_EQ(backSt[1], e.backTexture[1]) << "triangle vertex " << k;
+            }
+            expectedBound.extend(p);
+        }
+        const Gap::Math::igAABox* bound = group->getBulkGeometry(FaceGroup::kFront)->getBound();
+        ASSERT_NE(bound, nullptr);
+        EXPECT_EQ(bound->getMin(), expectedBound.getMin());
+        EXPECT_EQ(bound->getMax(), expectedBound.getMax());
     }
-    const Gap::Math::igAABox* bound = group->getBulkGeometry(FaceGroup::kFront)->getBound();
-    ASSERT_NE(bound, nullptr);
-    EXPECT_EQ(bound->getMin(), expectedBound.getMin());
-    EXPECT_EQ(bound->getMax(), expectedBound.getMax());
 }
 
 // Many faces handed over at once, their keys found side by side, fall into the groups and the
