@@ -147,7 +147,8 @@ void CZphView::DrawGroundShadowGeometry(CShadowVolumeBuilder& builder)
     CComponent* root = m_model ? m_model->GetRoot() : nullptr;
     if (!shadows || !root)
         return;
-    const bool caching = UsesDisplayLists() && !UndoForbidsCache(m_model) && !HasPlacedFaceMeComponent(m_model);
+    const bool caching =
+        UsesDisplayLists() && !UndoForbidsCache(m_model) && !HasPlacedFaceMeComponent(m_model);
     if (!caching) {
         shadows->DeleteGroundShadowList();
         root->DrawShadowVolume(this, &builder);
