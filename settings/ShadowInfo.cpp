@@ -344,11 +344,11 @@ void CShadowInfo::SetUseSunForShading(bool on)
     Announce(CShadowNotification::kUseSunForShading);
 }
 
-// Display lists.
+// The cached ground shadows and volumes.
 
 void CShadowInfo::DeleteGroundShadowList()
 {
-    DeleteList(m_groundShadowList);
+    m_groundShadowList.reset();
 }
 
 void CShadowInfo::DeleteVolumeList()
@@ -376,7 +376,7 @@ void CShadowInfo::CopySettings(const CShadowInfo& other)
     m_lightIntensity = other.m_lightIntensity;
     m_darkIntensity = other.m_darkIntensity;
     m_useSunForShading = other.m_useSunForShading;
-    m_groundShadowList = 0;
+    m_groundShadowList.reset();
     m_volumeList = 0;
     ComputeSunDirection();
     ComputeSunrise();

@@ -7,17 +7,20 @@
 //
 // Setters announce their change by posting "ShadowNotification" with a CShadowNotification
 // record, whether or not the settings have an owner: observers compare the record's settings
-// with the ones they follow. They record nothing for undo. The drawing caches compiled ground
-// shadows and shadow volumes here as GL display lists; whatever changes the sun's direction
-// drops them.
+// with the ones they follow. They record nothing for undo. The drawing caches its ground shadows
+// here as vertex arrays in a GL buffer (the ground-shadow list: Mesa compiles a display list of
+// that many vertices at several times the cost of a buffer's copy) and its shadow volumes as a
+// GL display list; whatever changes the sun's direction drops them.
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "database/Entity.h"
 #include "geometry/Point3d.h"
 #include "geometry/UnitVector3d.h"
+#include "settings/ShadowGeometryArrays.h"
 #include "settings/UtcTime.h"
 #include "support/NotificationNames.h"
 
@@ -67,10 +70,11 @@ public:
     // The defaults: the default place, June 21 13:30 of the current year, derived values
     // computed.
     CShadowInfo();
-    // Every field but the owner, the display lists and the edge segments; nothing recomputed.
+    // Every field but the owner, the cached ground shadows and volumes and the edge segments;
+    // nothing recomputed.
     CShadowInfo(const CShadowInfo& other);
     CShadowInfo& operator=(const CShadowInfo&) = delete;
-    // Deletes the display lists.
+    // Deletes the cached ground shadows and volumes.
     ~CShadowInfo() override;
 
     // After the entity record: the shadow time (64-bit seconds), the daylight flag, city and
@@ -79,11 +83,11 @@ public:
     // raises the archive's genericException. Whether shadows are shown is not part of the
     // record. Storing writes the record of the schema that GetClassVersion answers.
     void Serialize(CArchive& ar) override;
-    // Deletes the display lists, then the entity's erase.
+    // Deletes the cached ground shadows and volumes, then the entity's erase.
     void Erase() override;
     CEntity* CreateCopy() const override;
     // Exchanges the place, the daylight flag, the times, the sun direction, north and every
-    // flag and intensity; drops both display lists; announces kLocation.
+    // flag and intensity; drops the cached ground shadows and volumes; announces kLocation.
     void SwapContents(CEntity& other) override;
     IModelContext* GetModel() const override;
     // Reports the first bad number with result 2; repairs nothing.
@@ -97,8 +101,8 @@ public:
 
     // Every default, then the derived values; no announcement.
     void SetDefaults();
-    // Everything but the place and the owner; the display lists are forgotten (the caller
-    // deletes them first); derived values recomputed; no announcement.
+    // Everything but the place and the owner; the cached ground shadows and volumes are
+    // forgotten (the caller deletes them first); derived values recomputed; no announcement.
     void CopySettings(const CShadowInfo& other);
     // The place too, then CopySettings.
     void Assign(const CShadowInfo& other);
@@ -130,7 +134,7 @@ public:
     void SetNorthShown(bool shown);
     void SetOnFaces(bool on);
     void SetOnGround(bool on);
-    // Drops both display lists after the announcement.
+    // Drops the cached ground shadows and volumes after the announcement.
     void SetFromEdges(bool on);
     // 0 to 100; other values are ignored.
     void SetLightIntensity(int32_t intensity);
@@ -160,12 +164,16 @@ public:
     CUtcTime ToUniversal(CUtcTime local) const;
     CUtcTime ToLocal(CUtcTime universal) const;
 
-    // GL display lists of the drawing (0 none). The setters take ownership.
-    uint32_t GetGroundShadowList() const { return m_groundShadowList; }
-    void SetGroundShadowList(uint32_t list) { m_groundShadowList = list; }
+    // The drawing's ground-shadow arrays (null none) and volume display list (0 none). The
+    // setters take ownership.
+    CShadowGeometryArrays* GetGroundShadowList() const { return m_groundShadowList.get(); }
+    void SetGroundShadowList(std::unique_ptr<CShadowGeometryArrays> arrays)
+    {
+        m_groundShadowList = std::move(arrays);
+    }
     uint32_t GetVolumeList() const { return m_volumeList; }
     void SetVolumeList(uint32_t list) { m_volumeList = list; }
-    // Delete the list (with the drawing's context current) and forget it.
+    // Delete the arrays or the list (with the drawing's context current) and forget them.
     void DeleteGroundShadowList();
     void DeleteVolumeList();
     // "ShadowNotification" code 6: the model took new settings into these as a whole.
@@ -204,7 +212,7 @@ private:
     int32_t m_lightIntensity = 80;
     int32_t m_darkIntensity = 20;
     bool m_useSunForShading = false;
-    uint32_t m_groundShadowList = 0;
+    std::unique_ptr<CShadowGeometryArrays> m_groundShadowList;
     uint32_t m_volumeList = 0;
     std::vector<Segment> m_edgeSegments;
 };

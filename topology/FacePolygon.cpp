@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "database/IModelView.h"
 #include "geometry/Point2d.h"
 #include "geometry/Polygon2d.h"
 #include "geometry/Tolerance.h"
@@ -28,21 +29,6 @@ using orbisk::geometry::CVector3d;
 using orbisk::geometry::kGeomTolerance;
 
 namespace {
-
-void GLAPIENTRY BeginPrimitive(GLenum mode)
-{
-    glBegin(mode);
-}
-
-void GLAPIENTRY EmitVertex(const GLdouble* coords)
-{
-    glVertex3dv(coords);
-}
-
-void GLAPIENTRY EndPrimitive()
-{
-    glEnd();
-}
 
 // Registering an edge-flag routine makes GLU give independent triangles only.
 void GLAPIENTRY IgnoreEdgeFlag(GLboolean, void*) {}
@@ -160,25 +146,55 @@ void CFacePolygon::GetLoopSegment(int loop, int index, CPoint3d& previous, CPoin
     edge = GetPointEdge(loop, index);
 }
 
-void CFacePolygon::Draw(bool reverse)
+void CFacePolygon::Draw(bool reverse, IModelView* view)
 {
     if (loopEnds.empty())
         return;
+    through = view;
     const CVector3d normal = reverse ? -plane.GetNormal() : plane.GetNormal();
     if (!isSimple) {
         Tessellate(normal, reverse);
+        through = nullptr;
         return;
     }
     const size_t n = points.size();
     if (n < 3)
         return;
-    glBegin(n == 3 ? GL_TRIANGLES : n == 4 ? GL_QUADS : GL_POLYGON);
-    glNormal3d(normal.x, normal.y, normal.z);
-    for (size_t k = 0; k < n; ++k) {
-        const CPoint3d& p = points[reverse ? n - 1 - k : k];
-        glVertex3d(p.x, p.y, p.z);
+    BeginTessellated(n == 3 ? GL_TRIANGLES : n == 4 ? GL_QUADS : GL_POLYGON, this);
+    if (!through)
+        glNormal3d(normal.x, normal.y, normal.z);
+    for (size_t k = 0; k < n; ++k)
+        TessellatedVertex(&points[reverse ? n - 1 - k : k].x, this);
+    EndTessellated(this);
+    through = nullptr;
+}
+
+void CFacePolygon::BeginTessellated(GLenum mode, void* polygon)
+{
+    if (IModelView* view = static_cast<CFacePolygon*>(polygon)->through) {
+        // A polygon runs on into no other.
+        view->EndPrimitive();
+        view->BeginPrimitive(static_cast<int>(mode));
+    } else {
+        glBegin(mode);
     }
-    glEnd();
+}
+
+void CFacePolygon::TessellatedVertex(void* coords, void* polygon)
+{
+    const auto* p = static_cast<const double*>(coords);
+    if (IModelView* view = static_cast<CFacePolygon*>(polygon)->through)
+        view->Vertex(p[0], p[1], p[2]);
+    else
+        glVertex3dv(p);
+}
+
+void CFacePolygon::EndTessellated(void* polygon)
+{
+    if (IModelView* view = static_cast<CFacePolygon*>(polygon)->through)
+        view->EndPrimitive();
+    else
+        glEnd();
 }
 
 void CFacePolygon::Combine(const double coords[3], void* [4], const float[4], void** out, void* polygon)
@@ -202,14 +218,15 @@ void CFacePolygon::Tessellate(const CVector3d& normal, bool reverse)
     GLUtesselator* tess = gluNewTess();
     if (!tess)
         return;
-    gluTessCallback(tess, GLU_TESS_BEGIN, AsGluCallback(&BeginPrimitive));
-    gluTessCallback(tess, GLU_TESS_VERTEX, AsGluCallback(&EmitVertex));
-    gluTessCallback(tess, GLU_TESS_END, AsGluCallback(&EndPrimitive));
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, AsGluCallback(&CFacePolygon::BeginTessellated));
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, AsGluCallback(&CFacePolygon::TessellatedVertex));
+    gluTessCallback(tess, GLU_TESS_END_DATA, AsGluCallback(&CFacePolygon::EndTessellated));
     gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, AsGluCallback(&IgnoreEdgeFlag));
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, AsGluCallback(&CFacePolygon::Combine));
     gluTessNormal(tess, normal.x, normal.y, normal.z);
     gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
-    glNormal3d(normal.x, normal.y, normal.z);
+    if (!through)
+        glNormal3d(normal.x, normal.y, normal.z);
     gluTessBeginPolygon(tess, this);
     for (int i = 0; i < GetLoopCount(); ++i) {
         const int first = LoopStart(i);

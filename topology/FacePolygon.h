@@ -7,6 +7,8 @@
 //
 // It lives for one drawing, picking or slicing call; clipping changes it in place.
 
+#include <GL/gl.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,8 +40,10 @@ public:
     ~CFacePolygon();
 
     // A simple polygon goes straight to GL; any other through the GLU tessellator. Reversed,
-    // the normal is negated and every loop fed backwards.
-    void Draw(bool reverse);
+    // the normal is negated and every loop fed backwards. Through a view, the primitives and
+    // vertices go to the view's (without the normal: the caller draws unlit), so that a view
+    // recording them keeps them.
+    void Draw(bool reverse, IModelView* through = nullptr);
     void Tessellate(const CVector3d& normal, bool reverse);
 
     int GetLoopCount() const { return static_cast<int>(loopEnds.size()); }
@@ -65,12 +69,17 @@ private:
     int LoopStart(int loop) const { return loop == 0 ? 0 : loopEnds[static_cast<size_t>(loop) - 1]; }
     static void Combine(const double coords[3], void* neighbours[4], const float weights[4], void** out,
                         void* polygon);
+    static void BeginTessellated(GLenum mode, void* polygon);
+    static void TessellatedVertex(void* coords, void* polygon);
+    static void EndTessellated(void* polygon);
 
     std::vector<CPoint3d> points;
     std::vector<int32_t> loopEnds;
     // Points GLU makes where contours cross; they must outlive the tessellation.
     std::vector<std::unique_ptr<double[]>> combined;
     std::vector<CEdge*> pointEdges;
+    // The view the drawing goes through; null: GL.
+    IModelView* through = nullptr;
     uint8_t isSimple = 0;
     CPlane3d plane;
     CPoint3d origin;

@@ -292,8 +292,8 @@ void CFace::DrawPlanarShadow(IModelView* view, CShadowVolumeBuilder* builder)
         return;
     if (planes && !planes->ClipPolygon(polygon))
         return;
-    view->EndPrimitive();
-    polygon.Draw(false);
+    // Through the view, which may be recording the ground shadows rather than drawing them.
+    polygon.Draw(false, view);
 }
 
 void CFace::DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builder)

@@ -1,8 +1,9 @@
 // The model view's sun shadows: shadows on the ground, drawn as the model flattened onto
-// z = 0 in a darkened ground colour; the shadow volumes of the stencil pass, compiled once into
-// a display list that the shadow settings keep until the sun, the geometry or the settings
-// change; and the immediate stencil frame: the model in ambient light, the volumes counted
-// into the stencil buffer, then the model in full light where the count says "not in shadow".
+// z = 0 in a darkened ground colour, recorded once into vertex arrays; the shadow volumes of the
+// stencil pass, compiled once into a display list; both kept by the shadow settings until the
+// sun, the geometry or the settings change; and the immediate stencil frame: the model in
+// ambient light, the volumes counted into the stencil buffer, then the model in full light where
+// the count says "not in shadow".
 //
 // The volumes' geometry is the builder's and the elements' own; the draw stages reuse the
 // ground pass and the volume drawing from here.
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "components/Component.h"
@@ -21,6 +23,7 @@
 #include "database/UndoOperation.h"
 #include "model/ZephyronModel.h"
 #include "settings/RenderingOptions.h"
+#include "settings/ShadowGeometryArrays.h"
 #include "settings/ShadowInfo.h"
 #include "topology/ShadowVolumeBuilder.h"
 #include "view/ShadowVolumeCache.h"
@@ -72,6 +75,21 @@ bool HasPlacedFaceMeComponent(CZephyronModel* model)
     }
     return false;
 }
+
+// The view records what is drawn through it while the scope lasts.
+class RecordingScope {
+public:
+    RecordingScope(CZphView& view, CShadowGeometryArrays& arrays) : m_view(view)
+    {
+        m_view.SetRecording(&arrays);
+    }
+    ~RecordingScope() { m_view.SetRecording(nullptr); }
+    RecordingScope(const RecordingScope&) = delete;
+    RecordingScope& operator=(const RecordingScope&) = delete;
+
+private:
+    CZphView& m_view;
+};
 
 }  // namespace
 
@@ -129,7 +147,8 @@ void CZphView::DrawGroundShadowGeometry(CShadowVolumeBuilder& builder)
     CComponent* root = m_model ? m_model->GetRoot() : nullptr;
     if (!shadows || !root)
         return;
-    const bool caching = UsesDisplayLists() && !UndoForbidsCache(m_model) && !HasPlacedFaceMeComponent(m_model);
+    const bool caching =
+        UsesDisplayLists() && !UndoForbidsCache(m_model) && !HasPlacedFaceMeComponent(m_model);
     if (!caching) {
         shadows->DeleteGroundShadowList();
         root->DrawShadowVolume(this, &builder);
@@ -137,20 +156,16 @@ void CZphView::DrawGroundShadowGeometry(CShadowVolumeBuilder& builder)
         return;
     }
     if (!shadows->GetGroundShadowList()) {
-        const GLuint list = glGenLists(1);
-        if (!list) {
+        auto arrays = std::make_unique<CShadowGeometryArrays>();
+        {
+            const RecordingScope recording(*this, *arrays);
             root->DrawShadowVolume(this, &builder);
-            EndPrimitive();
-            return;
         }
-        glNewList(list, GL_COMPILE);
-        root->DrawShadowVolume(this, &builder);
-        EndPrimitive();
-        glEndList();
-        shadows->SetGroundShadowList(list);
+        arrays->Finish();
+        shadows->SetGroundShadowList(std::move(arrays));
         ++m_shadowListBuilds;
     }
-    glCallList(shadows->GetGroundShadowList());
+    shadows->GetGroundShadowList()->Draw();
 }
 
 void CZphView::DrawShadowVolumes(CShadowVolumeBuilder& builder)

@@ -25,6 +25,7 @@
 #include "scenegraph/VisualContextHolder.h"
 #include "settings/PageList.h"
 #include "settings/RenderingOptions.h"
+#include "settings/ShadowGeometryArrays.h"
 #include "settings/ShadowInfo.h"
 #include "settings/ViewPage.h"
 #include "settings/ZphCS.h"
@@ -730,13 +731,31 @@ bool CZphView::PopMaterial()
 void CZphView::PushTransform(const CTransform3d& t, bool applyToGL)
 {
     EndPrimitive();
-    CDrawingBase::PushTransform(t, applyToGL);
+    if (!m_recording || !applyToGL) {
+        CDrawingBase::PushTransform(t, applyToGL);
+        return;
+    }
+    CDrawingBase::PushTransform(t, false);
+    double matrix[16];
+    t.GetMatrix(matrix);
+    m_recording->PushMatrix(matrix);
 }
 
 void CZphView::PopTransform(bool applyToGL)
 {
     EndPrimitive();
-    CDrawingBase::PopTransform(applyToGL);
+    if (!m_recording || !applyToGL) {
+        CDrawingBase::PopTransform(applyToGL);
+        return;
+    }
+    CDrawingBase::PopTransform(false);
+    m_recording->PopMatrix();
+}
+
+void CZphView::SetRecording(CShadowGeometryArrays* arrays)
+{
+    EndPrimitive();
+    m_recording = arrays;
 }
 
 void CZphView::BeginPrimitive(int kind)
@@ -744,7 +763,10 @@ void CZphView::BeginPrimitive(int kind)
     if (kind == m_openPrimitive)
         return;
     EndPrimitive();
-    glBegin(static_cast<GLenum>(kind));
+    if (m_recording)
+        m_recording->Begin(static_cast<GLenum>(kind));
+    else
+        glBegin(static_cast<GLenum>(kind));
     m_openPrimitive = kind;
 }
 
@@ -752,18 +774,24 @@ void CZphView::EndPrimitive()
 {
     if (m_openPrimitive < 0)
         return;
-    glEnd();
+    if (m_recording)
+        m_recording->End();
+    else
+        glEnd();
     m_openPrimitive = -1;
 }
 
 void CZphView::Vertex(double x, double y, double z)
 {
-    glVertex3d(x, y, z);
+    if (m_recording)
+        m_recording->Vertex(x, y, z);
+    else
+        glVertex3d(x, y, z);
 }
 
 void CZphView::Vertex(const double point[3])
 {
-    glVertex3dv(point);
+    CZphView::Vertex(point[0], point[1], point[2]);
 }
 
 void CZphView::SetDepthFunc(unsigned int function)

@@ -42,6 +42,7 @@
 #include "view/MeasurementText.h"
 
 class CBackgroundImage;
+class CShadowGeometryArrays;
 class CShadowInfo;
 class CSlideshow;
 class CShadowVolumeBuilder;
@@ -130,9 +131,13 @@ public:
     CZphView(const CZphView&) = delete;
     CZphView& operator=(const CZphView&) = delete;
 
-    // IDrawingBase: both end the open primitive first.
+    // IDrawingBase: both end the open primitive first. While the view records, a transform for
+    // GL is recorded instead.
     void PushTransform(const CTransform3d& t, bool applyToGL) override;
     void PopTransform(bool applyToGL) override;
+    // While arrays are given, the primitives, vertices and GL transforms drawn through the view
+    // go into them instead of to GL; null draws again.
+    void SetRecording(CShadowGeometryArrays* arrays);
 
     // IModelView.
     CZephyronModel* PrepareFrame(int swapBuffers, int extra) override;
@@ -497,8 +502,8 @@ private:
     // One pass over the model's entities; the rendering options' draw pass tells which faces.
     void DrawModel();
     void DrawSelection();
-    // How often the volume and ground-shadow display lists were compiled (each compile walks
-    // the model's shadow geometry).
+    // How often the volume display lists and the ground-shadow arrays were made (each walks the
+    // model's shadow geometry).
     int GetShadowListBuilds() const { return m_shadowListBuilds; }
     void DrawWatermarks(bool background);
     // "Top", "Front", ... for the camera direction (translated); empty for other directions.
@@ -590,6 +595,7 @@ private:
     // The shadow copy of the GL drawing state.
     bool m_lighting = false;
     int m_openPrimitive = -1;
+    CShadowGeometryArrays* m_recording = nullptr;
     double m_lineWidth = 0.0;
     unsigned short m_stipple = 0;
     CColor m_color;

@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include "platform/wgl/GLStaticBuffer.h"
 #include "scenegraph/engine/GeometryAttr.h"
 
 namespace Gap::Attrs {
@@ -40,46 +38,16 @@ void SetArray(GLenum array, bool on)
         glDisableClientState(array);
 }
 
-// Bytes a large array is handed to a buffer in, a piece at a time.
-constexpr size_t kUploadPiece = size_t{1} << 20;
-
-// Gives the whole pages inside the bytes back to the system; the memory stays allocated, and
-// reads as zeros if it is touched again.
-void DiscardPages(const void* bytes, size_t size)
-{
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<uintptr_t>(bytes);
-    const uintptr_t first = (begin + page - 1) & ~(page - 1);
-    const uintptr_t last = (begin + size) & ~(page - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
-
 // Binds the buffer, first made for the replaying context and filled with the bytes when there is
 // none yet; 0 when GL gives no buffer (the array is then drawn as it is). discard: the caller
-// frees the bytes once they are in the buffer. A large array is then copied a piece at a time,
-// each piece's pages given back as soon as the buffer holds it, so that the array and its copy
-// are not both in memory whole.
+// frees the bytes once they are in the buffer.
 GLuint BindStaticBuffer(GLenum target, uint32_t& buffer, const void*& context, const void* bytes, size_t size,
                         bool discard)
 {
     if (buffer == 0 && size > 0) {
-        GLuint made = 0;
-        glGenBuffers(1, &made);
+        const GLuint made = MakeStaticBuffer(target, bytes, size, discard);
         if (made == 0)
             return 0;
-        glBindBuffer(target, made);
-        if (!discard || size <= kUploadPiece) {
-            glBufferData(target, static_cast<GLsizeiptr>(size), bytes, GL_STATIC_DRAW);
-        } else {
-            glBufferData(target, static_cast<GLsizeiptr>(size), nullptr, GL_STATIC_DRAW);
-            const auto* from = static_cast<const uint8_t*>(bytes);
-            for (size_t offset = 0; offset < size; offset += kUploadPiece) {
-                const size_t piece = std::min(kUploadPiece, size - offset);
-                glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(piece), from + offset);
-                DiscardPages(from + offset, piece);
-            }
-        }
         buffer = made;
         context = igGetReplayContext();
         return made;

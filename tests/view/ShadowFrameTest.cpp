@@ -24,6 +24,8 @@
 #include "database/MaterialManager.h"
 #include "database/Relationship.h"
 #include "database/RelationshipMap.h"
+#include "database/UndoManager.h"
+#include "database/UndoOperation.h"
 #include "database/VersionMap.h"
 #include "model/ZephyronModel.h"
 #include "platform/mfc/Archive.h"
@@ -31,7 +33,9 @@
 #include "platform/wgl/GLStateScope.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
+#include "settings/ShadowGeometryArrays.h"
 #include "settings/ShadowInfo.h"
+#include "tests/support/BehaviorRecord.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/ZphViewProbe.h"
 #include "tests/view/ShadowFrameFixture.h"
@@ -533,19 +537,15 @@ TEST_F(ShadowFrameTest, TheKeptVolumesCountWhatTheWalkCountsForEveryEyeAndChange
     }
 }
 
-TEST_F(ShadowFrameTest, GroundShadowsAreThoseOfTheClippedPolygonsWhenASectionPlaneCutsNothing)
+namespace {
+
+// What casts ground shadows in every way the walk draws them: a triangle, a tilted quad, a
+// pentagon, a quad the ground cuts, one with an edge on the ground, one under the ground up to an
+// edge on it, a concave face with a hole, a free edge, a quad in a component placed twice above
+// the ground and once cut by it, and a component holding a placement of that one, itself placed
+// twice, once turned.
+void AddGroundShadowCasters(CComponent& root)
 {
-    // While section planes cut shadows every face's ground shadow is its polygon clipped to the
-    // ground and to the planes; while they do not, a face the ground does not cut is drawn as it
-    // stands. A plane far under the ground cuts nothing, so both must colour the same pixels: a
-    // triangle, a tilted quad, a pentagon, a quad the ground cuts, one with an edge on the ground,
-    // one under the ground up to an edge on it, a concave face with a hole, a free edge, and a
-    // quad placed twice in a component.
-    ShowGroundShadowsOnly();
-    model->GetOptions()->SetSectionDisplay(CRenderingOptions::kSectionCutsShown);
-    shadows->SetFromEdges(true);
-    shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 15, 30, 0));
-    CComponent& root = *model->GetRoot();
     AddOutlineFace(root, {{-7, -6, 1}, {-5, -6, 1.5}, {-6, -4, 2}});
     AddOutlineFace(root, {{-3, -6, 1}, {0, -6, 1}, {0, -4, 2.5}, {-3, -4, 2.5}});
     AddOutlineFace(root, {{2, -6, 1}, {4, -6, 1}, {5, -4.5, 1}, {3, -3, 1}, {1, -4.5, 1}});
@@ -557,17 +557,44 @@ TEST_F(ShadowFrameTest, GroundShadowsAreThoseOfTheClippedPolygonsWhenASectionPla
     ASSERT_TRUE(concave->AddLoop(cutOut->GetOuterLoop()));
     cutOut->SetHidden(true);
     root.AddEntity(new CEdge(new CVertex(CPoint3d(-7, 0, 0.5)), new CVertex(CPoint3d(-3, 1, 3)), false));
+    auto place = [&root](CComponentDefinition& definition, CComponent& in, const CTransform3d& t) {
+        auto* instance = new CComponentInstance;
+        instance->SetTransform(t);
+        definition.AddInstance(instance);
+        in.AddEntity(instance);
+    };
     auto* definition = new CComponentDefinition;
     root.GetDefinitionList()->Add(definition);
     AddOutlineFace(*definition, {{0, 0, 1}, {1.5, 0, 1.2}, {1.5, 1, 1.6}, {0, 1, 1.4}});
-    for (const CPoint3d& at : {CPoint3d(-9, -9, 0), CPoint3d(7, -9, 0.5)}) {
-        auto* instance = new CComponentInstance;
-        instance->SetTransform(CTransform3d(CVector3d(1, 0, 0), CVector3d(0, 1, 0), CVector3d(0, 0, 1), at));
-        definition->AddInstance(instance);
-        root.AddEntity(instance);
-    }
+    for (const CPoint3d& at : {CPoint3d(-9, -9, 0), CPoint3d(7, -9, 0.5), CPoint3d(0, -11, -1.3)})
+        place(*definition, root,
+              CTransform3d(CVector3d(1, 0, 0), CVector3d(0, 1, 0), CVector3d(0, 0, 1), at));
+    auto* holder = new CComponentDefinition;
+    root.GetDefinitionList()->Add(holder);
+    AddOutlineFace(*holder, {{0, 0, 2}, {1, 0, 2}, {0.5, 1, 2.5}});
+    place(*definition, *holder,
+          CTransform3d(CVector3d(1, 0, 0), CVector3d(0, 1, 0), CVector3d(0, 0, 1), {1, 1, 0}));
+    place(*holder, root,
+          CTransform3d(CVector3d(1, 0, 0), CVector3d(0, 1, 0), CVector3d(0, 0, 1), {-9, 8, 0}));
+    place(*holder, root,
+          CTransform3d(CVector3d(0, 1, 0), CVector3d(-1, 0, 0), CVector3d(0, 0, 1), {9, 9, 0.5}));
+}
+
+}  // namespace
+
+TEST_F(ShadowFrameTest, GroundShadowsAreThoseOfTheClippedPolygonsWhenASectionPlaneCutsNothing)
+{
+    // While section planes cut shadows every face's ground shadow is its polygon clipped to the
+    // ground and to the planes; while they do not, a face the ground does not cut is drawn as it
+    // stands. A plane far under the ground cuts nothing, so both must colour the same pixels.
+    ShowGroundShadowsOnly();
+    model->GetOptions()->SetSectionDisplay(CRenderingOptions::kSectionCutsShown);
+    shadows->SetFromEdges(true);
+    shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 15, 30, 0));
+    CComponent& root = *model->GetRoot();
+    AddGroundShadowCasters(root);
     LookFrom(CPoint3d(0, -24, 20), CPoint3d(0, 0, 0));
-    // The kept ground list does not follow the switch: each frame compiles its own.
+    // The kept ground shadows do not follow the switch: each frame records its own.
     auto frame = [&] {
         shadows->DeleteGroundShadowList();
         Frame();
@@ -589,4 +616,158 @@ TEST_F(ShadowFrameTest, GroundShadowsAreThoseOfTheClippedPolygonsWhenASectionPla
     shadows->SetOnGround(false);
     const std::vector<GLubyte> unshadowed = frame();
     EXPECT_GT(CountDifferences(uncut, unshadowed), 4u * 9 * 40);
+}
+
+// ----------------------------------------------------------------------------------------------
+// The ground shadows, kept as arrays.
+
+namespace {
+
+std::vector<GLubyte> ReadColours(int width, int height)
+{
+    std::vector<GLubyte> pixels(static_cast<size_t>(width) * height * 4);
+    ReadTightlyPackedPixels(0, 0, width, height, GL_RGBA, pixels.data());
+    return pixels;
+}
+
+}  // namespace
+
+TEST_F(ShadowFrameTest, GroundShadowsDrawnFromTheKeptArraysAreThePixelsTheWalkDraws)
+{
+    ShowGroundShadowsOnly();
+    shadows->SetFromEdges(true);
+    shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 15, 30, 0));
+    AddGroundShadowCasters(*model->GetRoot());
+    LookFrom(CPoint3d(0, -24, 20), CPoint3d(0, 0, 0));
+    for (const bool sceneGraph : {false, true}) {
+        SCOPED_TRACE(sceneGraph ? "draw stages" : "immediate");
+        SetSceneGraphEnabled(sceneGraph);
+        // The road's first frame makes its scene.
+        Frame();
+        shadows->DeleteGroundShadowList();
+        const int builds = ZphViewProbe(view).GetShadowListBuilds();
+        Frame();
+        const std::vector<GLubyte> recorded = ReadColours(width, height);
+        const CShadowGeometryArrays* arrays = shadows->GetGroundShadowList();
+        ASSERT_NE(arrays, nullptr);
+        EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds + 1);
+        EXPECT_TRUE(arrays->IsBuffered());
+        // Each placement records its corners in its own coordinates, and the ground, under all of
+        // them, cuts none: the quad's second placement in the root, the holders' placements of
+        // it and the turned holder with its own repeat the first ones and keep no vertices.
+        EXPECT_EQ(arrays->GetRepeatedPlacements(), 4);
+        Frame();
+        EXPECT_EQ(shadows->GetGroundShadowList(), arrays);
+        const std::vector<GLubyte> replayed = ReadColours(width, height);
+        // Without display lists nothing is kept and the walk draws straight to GL.
+        view.SetUsesDisplayLists(false);
+        Frame();
+        EXPECT_EQ(shadows->GetGroundShadowList(), nullptr);
+        const std::vector<GLubyte> walked = ReadColours(width, height);
+        view.SetUsesDisplayLists(true);
+        EXPECT_EQ(CountDifferences(recorded, walked), 0u);
+        EXPECT_EQ(CountDifferences(replayed, walked), 0u);
+        shadows->SetOnGround(false);
+        Frame();
+        EXPECT_GT(CountDifferences(ReadColours(width, height), walked), 4u * 9 * 40);
+        shadows->SetOnGround(true);
+    }
+}
+
+TEST_F(ShadowFrameTest, WhatTheKeptGroundShadowsCannotFollowDropsThem)
+{
+    ShowGroundShadowsOnly();
+    shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 15, 30, 0));
+    CComponent& root = *model->GetRoot();
+    AddGroundShadowCasters(root);
+    LookFrom(CPoint3d(0, -24, 20), CPoint3d(0, 0, 0));
+    auto* faceMe = new CComponentDefinition;
+    root.GetDefinitionList()->Add(faceMe);
+    AddOutlineFace(*faceMe, {{0, 0, 1}, {1, 0, 1}, {1, 0, 2}, {0, 0, 2}});
+    auto* turning = new CComponentInstance;
+    turning->SetTransform(
+        CTransform3d(CVector3d(1, 0, 0), CVector3d(0, 1, 0), CVector3d(0, 0, 1), {6, -8, 0}));
+    faceMe->AddInstance(turning);
+    root.AddEntity(turning);
+    CUndoManager& undo = *model->GetUndoManager();
+    CShadowInfo sceneShadows(*shadows);
+    sceneShadows.SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 10, 0, 0));
+
+    // kept: the next frame draws the arrays it had; remade: they were dropped at once and the
+    // next frame records new ones; walked: frames walk the model and keep nothing until the
+    // change is put back.
+    enum class After { kKept, kRemade, kWalked };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::function<void()> putBack;
+        After after;
+    };
+    const Step steps[] = {
+        {"the eye moves", [&] { LookFrom(CPoint3d(4, -22, 18), CPoint3d(0, 0, 0)); },
+         [&] { LookFrom(CPoint3d(0, -24, 20), CPoint3d(0, 0, 0)); }, After::kKept},
+        {"the sun moves", [&] { shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 16, 30, 0)); },
+         [&] { shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 15, 30, 0)); }, After::kRemade},
+        {"free edges cast", [&] { shadows->SetFromEdges(true); }, [&] { shadows->SetFromEdges(false); },
+         After::kRemade},
+        {"the model takes a scene's shadows", [&] { model->SetShadowInfo(sceneShadows); }, [] {},
+         After::kRemade},
+        {"the model lets its GL resources go", [&] { model->ReleaseGLResources(); }, [] {}, After::kRemade},
+        {"an operation is open",
+         [&] {
+             undo.StartOperation(0, L"Open", false, false);
+             slab->SetHidden(true);
+         },
+         [&] { undo.CommitOperation(0, 0, true); }, After::kWalked},
+        {"the last operation is of type 92",
+         [&] {
+             undo.StartOperation(92, L"Untrusted", false, false);
+             slab->SetHidden(false);
+             undo.CommitOperation(0, 0, true);
+             ASSERT_EQ(undo.GetLastOperation()->GetTypeCode(), 92);
+         },
+         [&] {
+             undo.StartOperation(0, L"Trusted", false, false);
+             slab->SetHidden(true);
+             slab->SetHidden(false);
+             undo.CommitOperation(0, 0, true);
+         },
+         After::kWalked},
+        {"a placed definition faces the camera", [&] { ReadBehaviorFlags(*faceMe->GetBehavior(), 1); },
+         [&] { ReadBehaviorFlags(*faceMe->GetBehavior(), 0); }, After::kWalked},
+    };
+    Frame();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_NE(shadows->GetGroundShadowList(), nullptr);
+        const CShadowGeometryArrays* before = shadows->GetGroundShadowList();
+        const int builds = ZphViewProbe(view).GetShadowListBuilds();
+        step.change();
+        if (step.after == After::kRemade)
+            EXPECT_EQ(shadows->GetGroundShadowList(), nullptr);
+        Frame();
+        const std::vector<GLubyte> drawn = ReadColours(width, height);
+        switch (step.after) {
+            case After::kKept:
+                EXPECT_EQ(shadows->GetGroundShadowList(), before);
+                EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds);
+                break;
+            case After::kRemade:
+                EXPECT_NE(shadows->GetGroundShadowList(), nullptr);
+                EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds + 1);
+                break;
+            case After::kWalked:
+                EXPECT_EQ(shadows->GetGroundShadowList(), nullptr);
+                EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds);
+                break;
+        }
+        // Whatever was drawn is what the walk draws now.
+        view.SetUsesDisplayLists(false);
+        Frame();
+        view.SetUsesDisplayLists(true);
+        EXPECT_EQ(CountDifferences(drawn, ReadColours(width, height)), 0u);
+        step.putBack();
+        Frame();
+        EXPECT_NE(shadows->GetGroundShadowList(), nullptr);
+    }
 }
