@@ -7,7 +7,9 @@
 //
 // Lines rebuilt per frame are gathered by style into batches, and each style is one geometry per
 // group and frame. The batches, the geometry nodes and their vertex arrays are kept from frame to
-// frame and refilled: once the first frames have sized them, an orbit allocates nothing.
+// frame and refilled: once the first frames have sized them, an orbit allocates nothing. A large
+// group's edges are gathered in runs on several threads and joined in order, into the lines one
+// pass over them gives; with jitter, whose random numbers follow the edges' order, in one.
 
 #include <compare>
 #include <cstdint>
