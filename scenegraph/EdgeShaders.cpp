@@ -6,6 +6,7 @@
 #include "database/DrawingElement.h"
 #include "database/Layer.h"
 #include "model/ZephyronModel.h"
+#include "platform/mfc/FreshPages.h"
 #include "scenegraph/Conversions.h"
 #include "scenegraph/engine/Traversal.h"
 #include "scenegraph/ext/ExtAttrs.h"
@@ -716,7 +717,7 @@ const std::vector<EdgeShaderFancy::CachedEdge>& EdgeShaderFancy::CacheOf(Ext::Ed
     ListCache& entry = m_lists[edges];
     if (!entry.edges || entry.cached.size() != static_cast<size_t>(edges->getCount())) {
         entry.edges = edges;
-        entry.cached.assign(static_cast<size_t>(edges->getCount()), CachedEdge());
+        AssignOnFreshPages(entry.cached, static_cast<size_t>(edges->getCount()), CachedEdge());
         // The facings only read the edges and their faces: runs of edges are done side by side.
         orbisk::utils::ForEachChunk(entry.cached.size(), kEdgesChunkEdges, [&](int, size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
