@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/mfc/FreshPages.h"
 #include "scenegraph/Conversions.h"
 #include "scenegraph/engine/GeometryAttr.h"
 #include "support/ParallelChunks.h"
@@ -85,12 +86,14 @@ igRef<Gap::Sg::igNode> EdgeBuilder::Build()
         group->setEdgeList(edges.get());
 
         const int n = edges->getCount();
-        igRef<Gap::Attrs::igGeometryAttr> lines = Gap::Attrs::igGeometryAttr::_instantiate();
-        lines->configure(Gap::Gfx::igVertexFormat::positions(), 2 * n);
-        // Runs of edges side by side, each into its own part of the array and a bound of its own.
+        // Made whole here and handed to the geometry: megabytes of fresh memory for a large
+        // group, whose pages are mapped at once rather than a fault each.
         const auto count = static_cast<size_t>(n);
+        std::vector<float> points;
+        AssignOnFreshPages(points, 6 * count, 0.0f);
+        // Runs of edges side by side, each into its own part of the array and a bound of its own.
         std::vector<Gap::Math::igAABox> bounds(static_cast<size_t>(orbisk::utils::ChunkCount(count, kEdgeBuildChunkEdges)));
-        float* const data = lines->getData();
+        float* const data = points.data();
         orbisk::utils::ForEachChunk(count, kEdgeBuildChunkEdges, [&](int chunk, size_t begin, size_t end) {
             Gap::Math::igAABox& part = bounds[static_cast<size_t>(chunk)];
             float* out = data + 6 * begin;
@@ -109,6 +112,8 @@ igRef<Gap::Sg::igNode> EdgeBuilder::Build()
         Gap::Math::igAABox bound;
         for (const Gap::Math::igAABox& part : bounds)
             bound.extend(part);
+        igRef<Gap::Attrs::igGeometryAttr> lines = Gap::Attrs::igGeometryAttr::_instantiate();
+        lines->adopt(Gap::Gfx::igVertexFormat::positions(), std::move(points));
         lines->setPrimitives(Gap::Attrs::kPrimitiveLines, n);
         // Drawn from a GL buffer, by the group and by the edge shaders' batches over it, rather than
         // copied by GL at every draw, and kept only there.

@@ -6,6 +6,7 @@
 #include "database/DrawingElement.h"
 #include "database/Layer.h"
 #include "model/ZephyronModel.h"
+#include "platform/mfc/FreshPages.h"
 #include "scenegraph/Conversions.h"
 #include "scenegraph/engine/Traversal.h"
 #include "scenegraph/ext/ExtAttrs.h"
@@ -143,12 +144,12 @@ void EdgeBatches::Clear(int expectedPoints, Attrs::igGeometryAttr* groupLines)
     m_groupLines = groupLines;
 }
 
-bool EdgeBatches::Reserve(Batch& batch)
+bool EdgeBatches::Reserve(Batch& batch, int points)
 {
     // The most points an array of one node may hold, far beyond any model's edges.
-    constexpr int kMaxPoints = 1 << 28;
-    constexpr int kFirstPoints = 1024;
-    if (batch.node && batch.points + 2 <= batch.capacity)
+    constexpr int64_t kMaxPoints = 1 << 28;
+    constexpr int64_t kFirstPoints = 1024;
+    if (batch.node && batch.points + int64_t{points} <= batch.capacity)
         return true;
     if (!batch.node) {
         if (m_used == m_nodes.size()) {
@@ -166,23 +167,27 @@ bool EdgeBatches::Reserve(Batch& batch)
         batch.data = batch.lines->getData();
         batch.capacity = batch.lines->getVertexCount();
         batch.points = 0;
-        if (batch.capacity >= 2)
+        if (batch.capacity >= points)
             return true;
     }
-    if (batch.capacity > kMaxPoints / 2)
-        return false;
     // A node grows with what its batches hold, never past the group's edges: most edges of a
     // large group fall in one style or in none (soft edges that are no profile), and sizing every
     // node for all of them kept arrays far larger than anything drawn. The nodes keep their room
     // from frame to frame, so the growing stops once the first frames have sized them.
-    const int limit =
-        m_expectedPoints > 0 ? std::max(std::min(m_expectedPoints, kMaxPoints), batch.points + 2) : kMaxPoints;
-    const int capacity = std::min(std::max(2 * batch.capacity, kFirstPoints), limit);
+    const int64_t needed = batch.points + int64_t{points};
+    const int64_t limit =
+        m_expectedPoints > 0 ? std::max(std::min<int64_t>(m_expectedPoints, kMaxPoints), needed) : kMaxPoints;
+    int64_t capacity = batch.capacity;
+    while (capacity < needed)
+        capacity = std::max(2 * capacity, kFirstPoints);
+    capacity = std::min(capacity, limit);
+    if (capacity < needed)
+        return false;
     // Growing the array clears it: the points wait aside meanwhile.
     m_moving.assign(batch.data, batch.data + 3 * static_cast<size_t>(batch.points));
-    batch.lines->configure(Gap::Gfx::igVertexFormat::positions(), capacity);
+    batch.lines->configure(Gap::Gfx::igVertexFormat::positions(), static_cast<int>(capacity));
     batch.data = batch.lines->getData();
-    batch.capacity = capacity;
+    batch.capacity = static_cast<int>(capacity);
     std::copy(m_moving.begin(), m_moving.end(), batch.data);
     return true;
 }
@@ -261,24 +266,52 @@ void EdgeBatches::AddEdge(const EdgeStyleKey& key, int edge, const igVec3f& a, c
         AddSegment(key, a, b);
         return;
     }
-    Batch& batch = BatchOf(key);
-    if (!ReserveEdge(batch))
+    AddEdges(BatchOf(key), edge, 1);
+}
+
+void EdgeBatches::AddEdges(Batch& batch, int first, int count)
+{
+    if (count <= 0 || !ReserveEdge(batch))
         return;
     if (batch.edgeRuns) {
-        batch.edgeLines->addRun(2 * edge, 2);
+        batch.edgeLines->addRun(2 * first, 2);
         batch.edgePoints += 2;
         // Edges of a style that alternate with other styles' make a run each: past a run for
-        // every eight edges, indices take less room and GL fewer calls.
+        // every eight edges, indices take less room and GL fewer calls. The edges after the first
+        // only lengthen its run, which never tips the balance.
         constexpr int kFewRuns = 1024;
         const int runs = batch.edgeLines->getRunCount();
         if (runs > kFewRuns && 8 * runs > batch.edgePoints / 2)
             IndexRuns(batch);
+        if (batch.edgeRuns) {
+            if (count > 1) {
+                batch.edgeLines->addRun(2 * first + 2, 2 * (count - 1));
+                batch.edgePoints += 2 * (count - 1);
+            }
+            return;
+        }
+        ++first;
+        --count;
+    }
+    if (count <= 0)
+        return;
+    if (!GrowEdgeIndices(batch, batch.edgePoints + 2 * count)) {
+        // Past the most a node holds: as many edges as fit, one at a time.
+        for (int k = 0; k < count && GrowEdgeIndices(batch, batch.edgePoints + 2); ++k) {
+            uint32_t* out = batch.edgeIndices->data() + batch.edgePoints;
+            out[0] = 2 * static_cast<uint32_t>(first + k);
+            out[1] = out[0] + 1;
+            batch.edgePoints += 2;
+        }
         return;
     }
     uint32_t* out = batch.edgeIndices->data() + batch.edgePoints;
-    out[0] = 2 * static_cast<uint32_t>(edge);
-    out[1] = out[0] + 1;
-    batch.edgePoints += 2;
+    for (int k = 0; k < count; ++k) {
+        out[0] = 2 * static_cast<uint32_t>(first + k);
+        out[1] = out[0] + 1;
+        out += 2;
+    }
+    batch.edgePoints += 2 * count;
 }
 
 void EdgeBatches::AddSegment(const EdgeStyleKey& key, const igVec3f& a, const igVec3f& b)
@@ -294,6 +327,89 @@ void EdgeBatches::AddSegment(const EdgeStyleKey& key, const igVec3f& a, const ig
     out[4] = b[1];
     out[5] = b[2];
     batch.points += 2;
+}
+
+void EdgeBatches::Join(const Part& part)
+{
+    for (const Part::First& first : part.m_firsts) {
+        const Part::Style& style = part.m_styles[first.style];
+        Batch& batch = BatchOf(style.key);
+        if (first.edges) {
+            if (!m_groupLines)
+                continue;
+            for (size_t k = 0; k + 1 < style.runs.size(); k += 2)
+                AddEdges(batch, style.runs[k], style.runs[k + 1]);
+            continue;
+        }
+        const auto points = static_cast<int>(style.points.size() / 3);
+        if (Reserve(batch, points)) {
+            std::copy(style.points.begin(), style.points.end(),
+                      batch.data + 3 * static_cast<size_t>(batch.points));
+            batch.points += points;
+            continue;
+        }
+        // Past the most a node holds: as many segments as fit, as one pass adds them.
+        for (size_t k = 0; k + 6 <= style.points.size() && Reserve(batch); k += 6) {
+            std::copy_n(style.points.begin() + static_cast<std::ptrdiff_t>(k), 6,
+                        batch.data + 3 * static_cast<size_t>(batch.points));
+            batch.points += 2;
+        }
+    }
+}
+
+void EdgeBatches::Part::Clear(bool byIndex)
+{
+    for (size_t i = 0; i < m_styleCount; ++i) {
+        m_styles[i].points.clear();
+        m_styles[i].runs.clear();
+    }
+    m_styleCount = 0;
+    m_firsts.clear();
+    m_last = nullptr;
+    m_byIndex = byIndex;
+}
+
+EdgeBatches::Part::Style& EdgeBatches::Part::StyleOf(const EdgeStyleKey& key)
+{
+    if (m_last && m_last->key == key)
+        return *m_last;
+    // A group's edges fall in a few styles: looked for one by one.
+    for (size_t i = 0; i < m_styleCount; ++i) {
+        if (m_styles[i].key == key) {
+            m_last = &m_styles[i];
+            return *m_last;
+        }
+    }
+    if (m_styleCount == m_styles.size())
+        m_styles.emplace_back();
+    m_last = &m_styles[m_styleCount++];
+    m_last->key = key;
+    return *m_last;
+}
+
+void EdgeBatches::Part::AddSegment(const EdgeStyleKey& key, const igVec3f& a, const igVec3f& b)
+{
+    Style& style = StyleOf(key);
+    if (style.points.empty())
+        m_firsts.push_back({static_cast<uint32_t>(&style - m_styles.data()), false});
+    style.points.insert(style.points.end(), {a[0], a[1], a[2], b[0], b[1], b[2]});
+}
+
+void EdgeBatches::Part::AddEdge(const EdgeStyleKey& key, int edge, const igVec3f& a, const igVec3f& b)
+{
+    if (!m_byIndex || edge < 0) {
+        AddSegment(key, a, b);
+        return;
+    }
+    Style& style = StyleOf(key);
+    if (style.runs.empty()) {
+        m_firsts.push_back({static_cast<uint32_t>(&style - m_styles.data()), true});
+    } else if (style.runs[style.runs.size() - 2] + style.runs.back() == edge) {
+        ++style.runs.back();
+        return;
+    }
+    style.runs.push_back(edge);
+    style.runs.push_back(1);
 }
 
 int EdgeBatches::GetPointCount(const EdgeStyleKey& key) const
@@ -323,6 +439,7 @@ bool EdgeView::Build(Sg::igTraversal* t, const ShaderContext& context)
     viewportWidth = traversal->getViewportWidth();
     viewportHeight = traversal->getViewportHeight();
     pixelSizeScale = Ext::PixelSizeScale::GetValue(t);
+    pixelToModelScale = traversal->getPixelToModelScale();
     perspective = Gap::Math::igAlmostEqualf(projection(3, 3), 0.0f);
 
     const float w = inverseModelView(3, 3);
@@ -345,7 +462,8 @@ bool EdgeView::Build(Sg::igTraversal* t, const ShaderContext& context)
 
 float EdgeView::Pixels(float n, const igVec3f& point) const
 {
-    return traversal->computeModelSpaceDiameter(point, n * pixelSizeScale);
+    return Sg::igCommonTraversal::computeModelSpaceDiameter(modelView, pixelToModelScale, perspective, point,
+                                                            n * pixelSizeScale);
 }
 
 igVec3f EdgeView::Screen(const igVec3f& point) const
@@ -599,7 +717,7 @@ const std::vector<EdgeShaderFancy::CachedEdge>& EdgeShaderFancy::CacheOf(Ext::Ed
     ListCache& entry = m_lists[edges];
     if (!entry.edges || entry.cached.size() != static_cast<size_t>(edges->getCount())) {
         entry.edges = edges;
-        entry.cached.assign(static_cast<size_t>(edges->getCount()), CachedEdge());
+        AssignOnFreshPages(entry.cached, static_cast<size_t>(edges->getCount()), CachedEdge());
         // The facings only read the edges and their faces: runs of edges are done side by side.
         orbisk::utils::ForEachChunk(entry.cached.size(), kEdgesChunkEdges, [&](int, size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
@@ -633,22 +751,19 @@ int EdgeShaderFancy::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
         FindProfiles(*edges, cached);
     Attrs::igGeometryAttr* lines = EdgesGroupLines(*group);
     m_batches.Clear(2 * count, lines);
-    for (int i = 0; i < count; ++i) {
-        // The edges' flags are read live, one edge object each: asked for ahead, they arrive while
-        // the edges before them are worked on.
-        if (i + kEdgesPrefetch < count)
-            __builtin_prefetch(edges->get(i + kEdgesPrefetch));
-        const CEdge* edge = edges->get(i);
-        const CachedEdge& entry = cached[static_cast<size_t>(i)];
-        if (!entry.drawn)
-            continue;
-        const bool profile = m_effects.profilesShown && m_profiles[static_cast<size_t>(i)] != 0;
-        // Edge i is points 2i and 2i + 1 of the group's lines, which the builder made from its
-        // vertices as these are: the points come from the vertices, as the lines are kept only in
-        // GL's buffer, and the edge is drawn by its index into them.
-        m_edgeIndex = lines ? i : -1;
-        AddEdge(edge, profile, EdgesPoint(edge->GetStart()), EdgesPoint(edge->GetEnd()));
-    }
+    // Runs of edges are gathered side by side, each reading only the edges and the view, and
+    // joined in order. Jitter draws from one sequence of random numbers in the order of the
+    // edges: its groups are gathered in one run.
+    const auto edgeCount = static_cast<size_t>(count);
+    const size_t minimum = m_effects.jitter ? std::max<size_t>(edgeCount, 1) : kEdgesChunkEdges;
+    const auto runs = static_cast<size_t>(orbisk::utils::ChunkCount(edgeCount, minimum));
+    if (m_parts.size() < runs)
+        m_parts.resize(runs);
+    orbisk::utils::ForEachChunk(edgeCount, minimum, [&](int run, size_t begin, size_t end) {
+        AddEdges(*edges, cached, lines != nullptr, begin, end, m_parts[static_cast<size_t>(run)]);
+    });
+    for (size_t run = 0; run < runs && edgeCount > 0; ++run)
+        m_batches.Join(m_parts[run]);
 
     DrawEdgeBatches(
         m_batches, group, traversal,
@@ -693,30 +808,52 @@ void EdgeShaderFancy::FindProfiles(const Ext::EdgeList& edges, const std::vector
     });
 }
 
-void EdgeShaderFancy::AddEdge(const CEdge* edge, bool profile, const igVec3f& start, const igVec3f& end)
+void EdgeShaderFancy::AddEdges(const Ext::EdgeList& edges, const std::vector<CachedEdge>& cached, bool lines,
+                               size_t begin, size_t end, EdgeBatches::Part& out) const
+{
+    out.Clear(lines);
+    for (size_t i = begin; i < end; ++i) {
+        // The edges' flags are read live, one edge object each: asked for ahead, they arrive while
+        // the edges before them are worked on.
+        if (i + kEdgesPrefetch < end)
+            __builtin_prefetch(edges.get(static_cast<int>(i + kEdgesPrefetch)));
+        if (!cached[i].drawn)
+            continue;
+        const CEdge* edge = edges.get(static_cast<int>(i));
+        const bool profile = m_effects.profilesShown && m_profiles[i] != 0;
+        // Edge i is points 2i and 2i + 1 of the group's lines, which the builder made from its
+        // vertices as these are: the points come from the vertices, as the lines are kept only in
+        // GL's buffer, and the edge is drawn by its index into them.
+        AddEdge(edge, lines ? static_cast<int>(i) : -1, profile, EdgesPoint(edge->GetStart()),
+                EdgesPoint(edge->GetEnd()), out);
+    }
+}
+
+void EdgeShaderFancy::AddEdge(const CEdge* edge, int index, bool profile, const igVec3f& start,
+                              const igVec3f& end, EdgeBatches::Part& out) const
 {
     const Effects& effects = m_effects;
     const bool selected = edge->IsSelected();
 
     if (edge->GetFlags() & CDrawingElement::kHidden) {
         if (selected || effects.hiddenShown)
-            m_batches.AddEdge({ColorSlot(edge, start, end), 1, 1}, m_edgeIndex, start, end);
+            out.AddEdge({ColorSlot(edge, start, end), 1, 1}, index, start, end);
         return;
     }
     if (effects.hideSoftEdges && edge->IsSoft()) {
         if (profile) {
             if (!effects.strokes)
-                AddFullEdge(edge, ColorSlot(edge, start, end), start, end, true);
+                AddFullEdge(edge, index, ColorSlot(edge, start, end), start, end, true, out);
         } else if (selected || effects.hiddenShown) {
-            m_batches.AddEdge({ColorSlot(edge, start, end), 0, 1}, m_edgeIndex, start, end);
+            out.AddEdge({ColorSlot(edge, start, end), 0, 1}, index, start, end);
         }
         return;
     }
-    AddFullEdge(edge, ColorSlot(edge, start, end), start, end, profile);
+    AddFullEdge(edge, index, ColorSlot(edge, start, end), start, end, profile, out);
 }
 
-void EdgeShaderFancy::AddFullEdge(const CEdge* edge, int colorSlot, const igVec3f& start, const igVec3f& end,
-                                  bool profile)
+void EdgeShaderFancy::AddFullEdge(const CEdge* edge, int index, int colorSlot, const igVec3f& start,
+                                  const igVec3f& end, bool profile, EdgeBatches::Part& out) const
 {
     const Effects& effects = m_effects;
     FullEdge line;
@@ -741,16 +878,16 @@ void EdgeShaderFancy::AddFullEdge(const CEdge* edge, int colorSlot, const igVec3
         line.key.width = std::max(line.key.width,
                                   CEdge::GetDepthCueWidth(effects.depthCueWidth, m_view.Depth(line.middle)));
     if (effects.jitter)
-        AddJittered(line.key, line.start, line.end);
+        AddJittered(line.key, line.start, line.end, out);
     // Only the plain edges by index: they are most of a group's edges and their indices reach
     // over all its lines, while the profiles and the widths of depth cue are a few edges here and
     // there, whose indices would make GL take in every line between the first and the last.
     else if (!profile && line.key.width == 1 && line.start == start && line.end == end)
-        m_batches.AddEdge(line.key, m_edgeIndex, start, end);
+        out.AddEdge(line.key, index, start, end);
     else
-        m_batches.AddSegment(line.key, line.start, line.end);
+        out.AddSegment(line.key, line.start, line.end);
     if (effects.endpointLength > 1)
-        AddEndpointStrokes(line);
+        AddEndpointStrokes(line, out);
 }
 
 void EdgeShaderFancy::Extend(FullEdge& line) const
@@ -803,7 +940,8 @@ void EdgeShaderFancy::Extend(FullEdge& line) const
     }
 }
 
-void EdgeShaderFancy::AddJittered(const EdgeStyleKey& key, const igVec3f& a, const igVec3f& b)
+void EdgeShaderFancy::AddJittered(const EdgeStyleKey& key, const igVec3f& a, const igVec3f& b,
+                                  EdgeBatches::Part& out) const
 {
     using orbisk::utils::RandomDouble;
     using orbisk::utils::RandomInt;
@@ -814,7 +952,7 @@ void EdgeShaderFancy::AddJittered(const EdgeStyleKey& key, const igVec3f& a, con
         return;
     if (length < 10.0) {
         if (RandomDouble(0.0, length) > 2.0)
-            m_batches.AddSegment(key, a, b);
+            out.AddSegment(key, a, b);
         return;
     }
     // Compared before converting: an edge can span more pixels than an int holds.
@@ -830,11 +968,11 @@ void EdgeShaderFancy::AddJittered(const EdgeStyleKey& key, const igVec3f& a, con
     for (int i = 0; i < copies; ++i) {
         const igVec3f from = shake(a, atA);
         const igVec3f to = shake(b, atB);
-        m_batches.AddSegment(key, from, to);
+        out.AddSegment(key, from, to);
     }
 }
 
-void EdgeShaderFancy::AddEndpointStrokes(FullEdge& line)
+void EdgeShaderFancy::AddEndpointStrokes(FullEdge& line, EdgeBatches::Part& out) const
 {
     const CEdge* edge = line.edge;
     CCurve* curve = edge->GetCurve();
@@ -851,9 +989,9 @@ void EdgeShaderFancy::AddEndpointStrokes(FullEdge& line)
         const float length = std::min(m_view.Pixels(static_cast<float>(m_effects.endpointLength), q), third);
         const igVec3f tip = q + line.direction * (side == 0 ? length : -length);
         if (m_effects.jitter)
-            AddJittered(line.key, q, tip);
+            AddJittered(line.key, q, tip, out);
         else
-            m_batches.AddSegment(line.key, q, tip);
+            out.AddSegment(line.key, q, tip);
     }
 }
 

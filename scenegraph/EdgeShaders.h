@@ -7,7 +7,9 @@
 //
 // Lines rebuilt per frame are gathered by style into batches, and each style is one geometry per
 // group and frame. The batches, the geometry nodes and their vertex arrays are kept from frame to
-// frame and refilled: once the first frames have sized them, an orbit allocates nothing.
+// frame and refilled: once the first frames have sized them, an orbit allocates nothing. A large
+// group's edges are gathered in runs on several threads and joined in order, into the lines one
+// pass over them gives; with jitter, whose random numbers follow the edges' order, in one.
 
 #include <compare>
 #include <cstdint>
@@ -71,6 +73,43 @@ public:
     };
     using Batches = std::map<EdgeStyleKey, Batch>;
 
+    // What a run of a group's edges adds, gathered apart from the batches: runs of a large group
+    // are gathered side by side, each into a part of its own, and joining the parts in order gives
+    // the batches the same lines as adding every edge here one after the other.
+    class Part {
+    public:
+        // Empty, its room kept. byIndex: whether whole edges go by their place in the list (the
+        // batches are given the group's lines), else they are copied.
+        void Clear(bool byIndex);
+        void AddSegment(const EdgeStyleKey& key, const Gap::Math::igVec3f& a, const Gap::Math::igVec3f& b);
+        void AddEdge(const EdgeStyleKey& key, int edge, const Gap::Math::igVec3f& a,
+                     const Gap::Math::igVec3f& b);
+
+    private:
+        friend class EdgeBatches;
+        struct Style {
+            EdgeStyleKey key;
+            // Three floats a point, two points a segment.
+            std::vector<float> points;
+            // Whole edges: the first edge and how many follow it, two numbers a stretch.
+            std::vector<int> runs;
+        };
+        // A style's first segment or first whole edge, in the order they came: the batches take
+        // their nodes in that order, as one pass gives them.
+        struct First {
+            uint32_t style = 0;
+            bool edges = false;
+        };
+        Style& StyleOf(const EdgeStyleKey& key);
+
+        // The first m_styleCount are this run's; the rest wait with their room.
+        std::vector<Style> m_styles;
+        size_t m_styleCount = 0;
+        std::vector<First> m_firsts;
+        Style* m_last = nullptr;
+        bool m_byIndex = false;
+    };
+
     // Every node may be filled again.
     void NextFrame();
     // Before each group: its batches start empty, in nodes not yet recorded this frame. A node
@@ -82,6 +121,9 @@ public:
     // The group's edge of that place in its list, from a to b as its lines hold it: by its index
     // into the lines, or copied when Clear was given none.
     void AddEdge(const EdgeStyleKey& key, int edge, const Gap::Math::igVec3f& a, const Gap::Math::igVec3f& b);
+    // What the part gathered, after what the batches hold. The part is given whole edges by index
+    // only when Clear was given the group's lines.
+    void Join(const Part& part);
     // In key order, empty ones among them.
     const Batches& GetBatches() const { return m_batches; }
     // Points in the key's batch.
@@ -99,9 +141,12 @@ private:
         Gap::Core::igRef<Gap::Attrs::igGeometryAttr> lines;
         Gap::Core::igRef<Gap::Gfx::igIndexArray> indices;
     };
-    // Room for two more points, in a node of the frame's when the batch has none.
-    bool Reserve(Batch& batch);
+    // Room for that many more points, in a node of the frame's when the batch has none; false
+    // past the most a node holds.
+    bool Reserve(Batch& batch, int points = 2);
     bool ReserveEdge(Batch& batch);
+    // The group's edges from first on, count of them, after the batch's whole edges.
+    void AddEdges(Batch& batch, int first, int count);
     // Index room for that many points; false past the most a node holds.
     bool GrowEdgeIndices(Batch& batch, int points);
     // The batch's runs as indices, which take its next edges.
@@ -128,7 +173,8 @@ struct EdgeView {
     // model-view matrix cannot be inverted; the group is then not drawn.
     bool Build(Gap::Sg::igTraversal* traversal, const ShaderContext& context);
 
-    // The model-space length of n pixels (times the pixel-size scale) at a model point.
+    // The model-space length of n pixels (times the pixel-size scale) at a model point. Like the
+    // rest, read from what Build took: safe on any thread while the view stays as it is.
     float Pixels(float n, const Gap::Math::igVec3f& point) const;
     // In window coordinates: x and y in pixels, z from 0 (near) to 1 (far).
     Gap::Math::igVec3f Screen(const Gap::Math::igVec3f& point) const;
@@ -151,6 +197,7 @@ struct EdgeView {
     int viewportWidth = 1;
     int viewportHeight = 1;
     float pixelSizeScale = 1.0f;
+    float pixelToModelScale = 1.0f;
     bool perspective = false;
     // In model space: the eye (perspective) and the view direction (parallel).
     Gap::Math::igVec3f eye;
@@ -260,28 +307,36 @@ private:
     bool IsDrawn(const Gap::zephyron::EdgeProperty& key, Gap::Attrs::igAttrStackManager* stacks) const;
     void ReadEffects();
     const std::vector<CachedEdge>& CacheOf(Gap::zephyron::EdgeList* edges);
-    // start and end: where the edge runs, as the group's lines hold it; profile: whether the edge
-    // is a profile from the eye, when profiles are shown.
-    void AddEdge(const CEdge* edge, bool profile, const Gap::Math::igVec3f& start, const Gap::Math::igVec3f& end);
+    // Edges [begin, end) of the group's list into the part. lines: whether the group has its lines.
+    void AddEdges(const Gap::zephyron::EdgeList& edges, const std::vector<CachedEdge>& cached, bool lines,
+                  size_t begin, size_t end, EdgeBatches::Part& out) const;
+    // index: the edge's place in its group's list, -1 when the group has no lines; start and end:
+    // where the edge runs, as the group's lines hold it; profile: whether the edge is a profile
+    // from the eye, when profiles are shown.
+    void AddEdge(const CEdge* edge, int index, bool profile, const Gap::Math::igVec3f& start,
+                 const Gap::Math::igVec3f& end, EdgeBatches::Part& out) const;
     // For each edge of the list, whether it is a drawn profile from the eye, into m_profiles.
     void FindProfiles(const Gap::zephyron::EdgeList& edges, const std::vector<CachedEdge>& cached);
     // Profile, extension, depth cue, the (jittered) line and its endpoint strokes.
-    void AddFullEdge(const CEdge* edge, int colorSlot, const Gap::Math::igVec3f& start,
-                     const Gap::Math::igVec3f& end, bool profile);
+    void AddFullEdge(const CEdge* edge, int index, int colorSlot, const Gap::Math::igVec3f& start,
+                     const Gap::Math::igVec3f& end, bool profile, EdgeBatches::Part& out) const;
     int ColorSlot(const CEdge* edge, const Gap::Math::igVec3f& start, const Gap::Math::igVec3f& end) const;
     void Extend(FullEdge& line) const;
-    // Jittered copies of the segment, or the segment itself or nothing when it is too short to jitter.
-    void AddJittered(const EdgeStyleKey& key, const Gap::Math::igVec3f& a, const Gap::Math::igVec3f& b);
-    void AddEndpointStrokes(FullEdge& line);
+    // Jittered copies of the segment, or the segment itself or nothing when it is too short to
+    // jitter. It draws from the process's one sequence of random numbers: a group with jitter is
+    // filled on the caller's thread alone.
+    void AddJittered(const EdgeStyleKey& key, const Gap::Math::igVec3f& a, const Gap::Math::igVec3f& b,
+                     EdgeBatches::Part& out) const;
+    void AddEndpointStrokes(FullEdge& line, EdgeBatches::Part& out) const;
 
     Effects m_effects;
-    // The place of the edge being added in its group's list; -1 when the group has no lines.
-    int m_edgeIndex = -1;
     // One flag per edge of the group being drawn; kept from group to group for its room.
     std::vector<uint8_t> m_profiles;
     std::unordered_map<const Gap::zephyron::EdgeList*, ListCache> m_lists;
     EdgeView m_view;
     EdgeBatches m_batches;
+    // One for each run of a group's edges gathered side by side; kept for their room.
+    std::vector<EdgeBatches::Part> m_parts;
 };
 
 }  // namespace zephyron::graphics

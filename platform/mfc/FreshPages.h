@@ -33,3 +33,17 @@ void PrepareAhead(std::vector<T, Allocator>& list, size_t& prepared)
         PrepareFreshPages(list.data() + list.size(), stretch * sizeof(T));
     prepared = list.size() + std::max<size_t>(stretch, 1);
 }
+
+// list.assign(count, value), with the pages of new room mapped at once before they are filled: for
+// large arrays made whole and then written. Room the list already has is reused as it is.
+template <class T, class Allocator>
+void AssignOnFreshPages(std::vector<T, Allocator>& list, size_t count, const T& value)
+{
+    if (count > list.capacity()) {
+        // Nothing to keep: emptied first, so that the new room is not copied into.
+        list.clear();
+        list.reserve(count);
+        PrepareFreshPages(list.data(), count * sizeof(T));
+    }
+    list.assign(count, value);
+}

@@ -370,9 +370,15 @@ float igCommonTraversal::getPixelToModelScale() const
 
 float igCommonTraversal::computeModelSpaceDiameter(const igVec3f& modelPoint, float pixels) const
 {
-    const igMatrix44f& modelView = getModelViewMatrix();
-    float eyeLength = pixels * getPixelToModelScale();
-    if (isPerspective())
+    return computeModelSpaceDiameter(getModelViewMatrix(), getPixelToModelScale(), isPerspective(),
+                                     modelPoint, pixels);
+}
+
+float igCommonTraversal::computeModelSpaceDiameter(const igMatrix44f& modelView, float pixelToModelScale,
+                                                   bool perspective, const igVec3f& modelPoint, float pixels)
+{
+    float eyeLength = pixels * pixelToModelScale;
+    if (perspective)
         eyeLength *= std::fabs(modelPoint.transformPoint(modelView)[2]);
     // Eye lengths to model lengths: the model-view's scale, taken from its x axis.
     const float scale = igVec3f(modelView(0, 0), modelView(0, 1), modelView(0, 2)).length();

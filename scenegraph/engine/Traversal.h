@@ -173,6 +173,9 @@ public:
     bool isPerspective() const;
     // The model-space length of that many pixels at a model point, under the current matrices.
     float computeModelSpaceDiameter(const Math::igVec3f& modelPoint, float pixels) const;
+    // The same under matrices taken from a traversal before: for work that runs apart from it.
+    static float computeModelSpaceDiameter(const Math::igMatrix44f& modelView, float pixelToModelScale,
+                                           bool perspective, const Math::igVec3f& modelPoint, float pixels);
 
 protected:
     igCommonTraversal() = default;

@@ -1,9 +1,12 @@
-// Preparing the pages of a large buffer maps them without touching what they hold.
+// Preparing the pages of a large buffer maps them without touching what they hold; a list sized
+// anew on fresh pages holds what it was given.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,26 @@ TEST(FreshPages, NullAndEmptyRangesAreLeftAlone)
     uint8_t byte = 9;
     PrepareFreshPages(&byte, 0);
     EXPECT_EQ(byte, 9);
+}
+
+// Sized anew, a list holds the value everywhere, whether it had room enough (kept) or grew into
+// fresh pages (what it held before is not copied, only overwritten).
+TEST(FreshPages, AListAssignedOnFreshPagesHoldsTheValueEverywhere)
+{
+    struct Case {
+        size_t before;
+        size_t count;
+    };
+    for (const Case& c : {Case{0, 3}, Case{100, 40}, Case{10, size_t{1} << 20}, Case{size_t{1} << 20, 5}}) {
+        std::vector<float> list(c.before, 2.0f);
+        const size_t room = list.capacity();
+        AssignOnFreshPages(list, c.count, 0.5f);
+        ASSERT_EQ(list.size(), c.count);
+        EXPECT_EQ(std::count(list.begin(), list.end(), 0.5f), static_cast<std::ptrdiff_t>(c.count));
+        if (c.count <= room) {
+            EXPECT_EQ(list.capacity(), room) << "the room it had is kept";
+        }
+    }
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "model/ZephyronModel.h"
@@ -23,6 +25,7 @@
 #include "scenegraph/engine/Traversal.h"
 #include "scenegraph/ext/ExtNodes.h"
 #include "settings/RenderingOptions.h"
+#include "support/ParallelChunks.h"
 #include "tests/scenegraph/ShaderRecordingTest.h"
 #include "tests/support/OffscreenGLTest.h"
 #include "topology/Edge.h"
@@ -628,4 +631,254 @@ TEST_F(EdgeShadersTest, ProfilesOfAGroupTestedInRunsAreThoseTheEdgesCallProfiles
     const int wide = ItemOfWidth(3);
     ASSERT_GE(wide, 0);
     EXPECT_EQ(Points(wide), expected);
+}
+
+namespace {
+
+// One step of filling batches: a whole edge by its place in the list, or a segment of its own.
+struct EdgeBatchStep {
+    zephyron::graphics::EdgeStyleKey key;
+    int edge = -1;  // -1 for a segment
+    igVec3f a;
+    igVec3f b;
+};
+
+// What a batch holds, read back: its copied points, and the group's points its whole edges take,
+// as runs (first point and count) or as indices.
+struct EdgeBatchContents {
+    std::vector<igVec3f> points;
+    bool runs = false;
+    std::vector<int> shared;
+
+    bool operator==(const EdgeBatchContents&) const = default;
+};
+
+std::map<zephyron::graphics::EdgeStyleKey, EdgeBatchContents> EdgeBatchesContents(
+    const zephyron::graphics::EdgeBatches& batches)
+{
+    std::map<zephyron::graphics::EdgeStyleKey, EdgeBatchContents> contents;
+    for (const auto& [key, batch] : batches.GetBatches()) {
+        EdgeBatchContents& held = contents[key];
+        for (int k = 0; k < batch.points; ++k)
+            held.points.emplace_back(batch.data[3 * k], batch.data[3 * k + 1], batch.data[3 * k + 2]);
+        held.runs = batch.edgeRuns;
+        if (!batch.edgeNode)
+            continue;
+        if (batch.edgeRuns) {
+            for (int run = 0; run < batch.edgeLines->getRunCount(); ++run) {
+                held.shared.push_back(batch.edgeLines->getRunFirst(run));
+                held.shared.push_back(batch.edgeLines->getRunLength(run));
+            }
+        } else {
+            held.shared.assign(batch.edgeIndices->data(), batch.edgeIndices->data() + batch.edgePoints);
+        }
+    }
+    return contents;
+}
+
+}  // namespace
+
+// The steps of a large group, cut into runs filled apart and joined in order, give the batches
+// that taking them one after the other gives: the same points, and the same runs or indices of the
+// group's lines, wherever the cuts fall (in a stretch of one style, between styles, just where a
+// batch goes over from runs to indices).
+TEST(EdgeBatchesTest, RunsFilledApartAndJoinedInOrderGiveWhatOnePassGives)
+{
+    using zephyron::graphics::EdgeBatches;
+    using zephyron::graphics::EdgeStyleKey;
+    constexpr int kEdges = 30000;
+    const EdgeStyleKey plain{-1, -1, 1};
+    const EdgeStyleKey byAxis{12, -1, 1};
+    const EdgeStyleKey profile{-1, -1, 3};
+    const EdgeStyleKey soft{-1, 0, 1};
+    std::vector<EdgeBatchStep> steps;
+    for (int i = 0; i < kEdges; ++i) {
+        const igVec3f a(float(i), 0, 0);
+        const igVec3f b(float(i), 1, float(i % 7));
+        if (i < 5000) {
+            // Plain edges, now and then a profile copied.
+            steps.push_back(i % 100 == 0 ? EdgeBatchStep{profile, -1, a, b} : EdgeBatchStep{plain, i, a, b});
+        } else if (i < 15000) {
+            // Two styles in turn: each batch's runs soon go over to indices.
+            steps.push_back({i % 2 ? byAxis : plain, i, a, b});
+        } else if (i < 22000) {
+            // A long stretch of soft edges, some left out.
+            if (i % 7 != 0)
+                steps.push_back({soft, i, a, b});
+        } else {
+            // Plain edges with strokes of their own.
+            steps.push_back({plain, i, a, b});
+            if (i % 3 == 0)
+                steps.push_back({profile, -1, b, a});
+        }
+    }
+    igRef<Attrs::igGeometryAttr> lines = Attrs::igGeometryAttr::_instantiate();
+    ASSERT_TRUE(lines->configure(Gap::Gfx::igVertexFormat::positions(), 2 * kEdges));
+    lines->setPrimitives(Attrs::kPrimitiveLines, kEdges);
+
+    EdgeBatches onePass;
+    onePass.NextFrame();
+    onePass.Clear(2 * kEdges, lines.get());
+    for (const EdgeBatchStep& step : steps) {
+        if (step.edge < 0)
+            onePass.AddSegment(step.key, step.a, step.b);
+        else
+            onePass.AddEdge(step.key, step.edge, step.a, step.b);
+    }
+    const auto expected = EdgeBatchesContents(onePass);
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_FALSE(expected.at(plain).runs) << "gone over to indices";
+    EXPECT_TRUE(expected.at(soft).runs);
+
+    // Where each run of steps starts, after the first.
+    const std::vector<std::vector<size_t>> cuts = {
+        {},
+        {1},
+        {steps.size() / 2},
+        {4950, 4951, 9000},
+        {100, 5000, 5001, 5002, 14999, 20000, 29000},
+        {steps.size() - 1},
+    };
+    for (const std::vector<size_t>& cut : cuts) {
+        SCOPED_TRACE(cut.size());
+        std::vector<size_t> starts = {0};
+        starts.insert(starts.end(), cut.begin(), cut.end());
+        starts.push_back(steps.size());
+        std::vector<EdgeBatches::Part> parts(starts.size() - 1);
+        // Each part on a thread of its own, as the shader fills them.
+        std::vector<std::thread> threads;
+        for (size_t p = 0; p < parts.size(); ++p) {
+            threads.emplace_back([&, p] {
+                parts[p].Clear(true);
+                for (size_t k = starts[p]; k < starts[p + 1]; ++k) {
+                    const EdgeBatchStep& step = steps[k];
+                    if (step.edge < 0)
+                        parts[p].AddSegment(step.key, step.a, step.b);
+                    else
+                        parts[p].AddEdge(step.key, step.edge, step.a, step.b);
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EdgeBatches joined;
+        joined.NextFrame();
+        joined.Clear(2 * kEdges, lines.get());
+        for (const EdgeBatches::Part& part : parts)
+            joined.Join(part);
+        EXPECT_TRUE(EdgeBatchesContents(joined) == expected);
+        EXPECT_EQ(joined.GetNodeCount(), onePass.GetNodeCount());
+    }
+}
+
+namespace {
+
+// What a frame draws of edges, by style (colour, stipple and width as recorded): the segments of
+// copied points, and apart from them the group's lines that whole edges take, each as its two
+// points, in the order drawn.
+struct EdgeFrameStyle {
+    const void* color = nullptr;
+    const void* stipple = nullptr;
+    const void* width = nullptr;
+
+    auto operator<=>(const EdgeFrameStyle&) const = default;
+};
+struct EdgeFrameLines {
+    std::vector<igVec3f> copied;
+    std::vector<igVec3f> whole;
+
+    bool operator==(const EdgeFrameLines&) const = default;
+};
+
+}  // namespace
+
+// A large group is gathered in runs of edges side by side: it draws the lines, in the order, that
+// its edges draw in groups small enough to be gathered in one run each.
+TEST_F(EdgeShadersTest, AGroupGatheredInRunsSideBySideDrawsWhatItsEdgesDrawInSmallGroups)
+{
+    // Hinges over the view.
+    std::vector<CEdge*> edges;
+    const int hinges = 6000;
+    for (int k = 0; k < hinges; ++k) {
+        const std::vector<CEdge*> hinge =
+            Hinge(-20.0 + (k % 40), -20.0 + 0.5 * (k / 150), k % 3 == 0 ? -8 : 8);
+        edges.insert(edges.end(), hinge.begin(), hinge.end());
+    }
+    ASSERT_GT(orbisk::utils::ChunkCount(edges.size(), 8192), 1)
+        << "more than one run, with more than one core";
+    // The small groups: consecutive slices of the list, each with lines of its own.
+    constexpr size_t kSlice = 4000;
+    auto build = [&](size_t begin, size_t end) {
+        zephyron::graphics::EdgeBuilder builder(model->GetRoot());
+        for (size_t i = begin; i < end; ++i)
+            builder.AddEdge(edges[i]);
+        igRef<Sg::igNode> built = builder.Build();
+        auto* holder = Gap::Core::igDynamicCast<Sg::igGroup>(built.get());
+        EXPECT_TRUE(holder && holder->getChildCount() == 1);
+        return built;
+    };
+    const igRef<Sg::igNode> whole = build(0, edges.size());
+    igRef<Sg::igGroup> slices = Sg::igGroup::_instantiate();
+    for (size_t begin = 0; begin < edges.size(); begin += kSlice)
+        slices->appendChild(build(begin, std::min(begin + kSlice, edges.size())).get());
+
+    // Every group's lines by style, in the order of the groups.
+    auto drawn = [&](Sg::igNode* root) {
+        Record(root);
+        std::map<EdgeFrameStyle, EdgeFrameLines> lines;
+        for (int i = 0; i < RecordedCount(); ++i) {
+            auto* geometry =
+                Gap::Core::igDynamicCast<Attrs::igGeometryAttr>(Recorded(i).geometry->getAttr(0));
+            EXPECT_NE(geometry, nullptr);
+            if (!geometry)
+                continue;
+            EdgeFrameLines& style =
+                lines[{StateOf<Attrs::igColorAttr>(i), StateOf<Attrs::igLineStippleAttr>(i),
+                       StateOf<Attrs::igLineWidthAttr>(i)}];
+            if (!geometry->getSharedSource()) {
+                for (int k = 0; k < 2 * geometry->getPrimitiveCount(); ++k)
+                    style.copied.push_back(geometry->getPosition(k));
+                continue;
+            }
+            for (int point : SharedPoints(*geometry))
+                style.whole.push_back(geometry->getPosition(point));
+        }
+        return lines;
+    };
+    struct Case {
+        const char* effects;
+        int colorMode;
+        bool depthCue;
+        bool extension;
+        bool endpoints;
+    };
+    const Case cases[] = {{"profiles and depth cue", 0, true, false, false},
+                          {"profiles and colour by axis", 2, false, false, false},
+                          {"profiles, extensions and endpoints", 0, false, true, true}};
+    settings->SetProfiles(true);
+    settings->SetDepthCueWidth(10);
+    settings->SetExtensionLength(3);
+    settings->SetEndpointLength(4);
+    igVec3f sight(1, 0.3f, -1);
+    sight.normalize();
+    LookAlong(sight);
+    size_t copied = 0;
+    size_t shared = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effects);
+        settings->SetEdgeColorMode(c.colorMode);
+        settings->SetDepthCue(c.depthCue);
+        settings->SetExtension(c.extension);
+        settings->SetEndpoints(c.endpoints);
+        const auto expected = drawn(slices.get());
+        const auto lines = drawn(whole.get());
+        EXPECT_GE(lines.size(), 2u) << "plain edges and profiles";
+        for (const auto& [style, held] : lines) {
+            copied += held.copied.size();
+            shared += held.whole.size();
+        }
+        EXPECT_TRUE(lines == expected);
+    }
+    EXPECT_GT(copied, 0u);
+    EXPECT_GT(shared, 0u);
 }
