@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <sys/mman.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "database/CurrentModel.h"
@@ -184,6 +185,7 @@ public:
     {
         for (char* chunk : m_chunks)
             CChunkSpace::Get().GiveBack(chunk);
+        GiveBackChunkAhead();
     }
     CSlab(const CSlab&) = delete;
     CSlab& operator=(const CSlab&) = delete;
@@ -192,6 +194,14 @@ public:
     size_t GetChunkCount() const { return m_chunks.size(); }
     size_t GetFreeCount() const { return m_freeCount; }
     CEntitySlabs& GetSet() const { return m_set; }
+    bool HasChunkAhead() const { return m_ahead != nullptr; }
+
+    // Only once the thread preparing it is stopped.
+    void GiveBackChunkAhead()
+    {
+        if (m_ahead)
+            CChunkSpace::Get().GiveBack(std::exchange(m_ahead, nullptr));
+    }
 
     void* Allocate()
     {
@@ -220,18 +230,43 @@ public:
 private:
     bool AddChunk()
     {
-        char* chunk = CChunkSpace::Get().TakeChunk();
+        const bool first = m_chunks.empty();
+        // The chunk ahead once the thread is through with it; until then the thread may still be
+        // writing to it, and the slab goes on with a chunk of its own. One the thread refused
+        // (ticket 0) is used as it is.
+        char* chunk = nullptr;
+        bool aheadPrepared = false;
+        if (m_ahead && (m_aheadTicket == 0 || m_set.m_pagesAhead->IsThrough(m_aheadTicket))) {
+            aheadPrepared = m_aheadTicket != 0;
+            chunk = std::exchange(m_ahead, nullptr);
+        } else {
+            chunk = CChunkSpace::Get().TakeChunk();
+        }
         if (!chunk)
             return false;
         // A slab's first chunk has its pages mapped one fault at a time, as they are reached:
         // most models are small, and mapping stretches ahead for each slab would make every
         // small model cost megabytes.
-        m_prepared = m_chunks.empty() ? chunk + kChunkSize : chunk;
+        m_prepared = first || aheadPrepared ? chunk + kChunkSize : chunk;
         m_chunks.push_back(chunk);
         *reinterpret_cast<CSlab**>(chunk) = this;
         m_next = chunk + kChunkHeaderSize;
         m_end = chunk + kChunkSize;
+        if (!first && !m_ahead)
+            TakeChunkAhead();
         return true;
+    }
+
+    // A slab past its first chunk belongs to a large model: while it is read, the chunk after
+    // this one is taken now and its pages prepared by the set's thread.
+    void TakeChunkAhead()
+    {
+        CFreshPagesAhead* const pagesAhead = m_set.m_pagesAhead.get();
+        if (!pagesAhead)
+            return;
+        m_ahead = CChunkSpace::Get().TakeChunk();
+        if (m_ahead)
+            m_aheadTicket = pagesAhead->Prepare(m_ahead, kChunkSize);
     }
 
     // A large model fills chunk after chunk: their pages are mapped a stretch ahead of the
@@ -255,6 +290,9 @@ private:
     // The end of the pages of the current chunk that are mapped already.
     char* m_prepared = nullptr;
     std::vector<char*> m_chunks;
+    // The next chunk, taken ahead while a file is read, and its ticket with the set's thread.
+    char* m_ahead = nullptr;
+    uint64_t m_aheadTicket = 0;
 };
 
 CEntitySlabs* CEntitySlabs::Create()
@@ -264,6 +302,7 @@ CEntitySlabs* CEntitySlabs::Create()
 
 CEntitySlabs::~CEntitySlabs()
 {
+    EndReadingAhead();
     for (CSlab* slab : m_slabs)
         delete slab;
     for (CSlab* slab : m_smallSlabs)
@@ -272,6 +311,7 @@ CEntitySlabs::~CEntitySlabs()
 
 void CEntitySlabs::Release()
 {
+    EndReadingAhead();
     m_released = true;
     if (m_live == 0)
         delete this;
@@ -344,6 +384,38 @@ size_t CEntitySlabs::GetFreeCount(int entityType) const
     if (entityType < 0 || entityType >= kMaxSlabs || !m_slabs[size_t(entityType)])
         return 0;
     return m_slabs[size_t(entityType)]->GetFreeCount();
+}
+
+void CEntitySlabs::BeginReadingAhead()
+{
+    if (!m_pagesAhead)
+        m_pagesAhead = std::make_unique<CFreshPagesAhead>();
+}
+
+void CEntitySlabs::EndReadingAhead()
+{
+    if (!m_pagesAhead)
+        return;
+    m_pagesAhead->Stop();
+    m_pagesAhead.reset();
+    for (CSlab* slab : m_slabs) {
+        if (slab)
+            slab->GiveBackChunkAhead();
+    }
+    for (CSlab* slab : m_smallSlabs) {
+        if (slab)
+            slab->GiveBackChunkAhead();
+    }
+}
+
+size_t CEntitySlabs::GetChunkAheadCount() const
+{
+    size_t count = 0;
+    for (const CSlab* slab : m_slabs)
+        count += slab && slab->HasChunkAhead() ? 1 : 0;
+    for (const CSlab* slab : m_smallSlabs)
+        count += slab && slab->HasChunkAhead() ? 1 : 0;
+    return count;
 }
 
 size_t CEntitySlabs::GetSpareChunkCount()

@@ -16,6 +16,13 @@
 // when the set is released and its last block freed, so an entity that outlives its model (an
 // undo copy kept elsewhere, say) stays valid.
 //
+// While a file is read into the model (CEntitySlabsReadingAhead), a slab that has outgrown its
+// first chunk takes its next chunk before it needs it, and threads of the set's own prepare that
+// chunk's pages (CFreshPagesAhead) while the reader fills the chunk before: the faults of fresh
+// pages are taken on other cores. Each slab holds at most one chunk ahead, so the memory ahead
+// follows the entities actually read, never a count in the file; the chunks ahead that the read
+// did not reach go back to the system when it ends.
+//
 // Under AddressSanitizer entities come from the general heap (the sanitizer then still catches a
 // use after free); the sets themselves keep working for those who call them directly.
 //
@@ -25,6 +32,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+class CFreshPagesAhead;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZPH_ENTITIES_FROM_HEAP 1
@@ -94,6 +104,13 @@ public:
     // The range's size: 32-bit references (CSlabRef) name any 8-byte place of it in 31 bits.
     static constexpr size_t kRangeSize = size_t(16) << 30;
 
+    // While a file is read: see CEntitySlabsReadingAhead.
+    void BeginReadingAhead();
+    // Stops the threads, and gives back the chunks ahead that no slab reached.
+    void EndReadingAhead();
+    // Chunks taken ahead and not reached yet, over all slabs.
+    size_t GetChunkAheadCount() const;
+
 private:
     class CSlab;
     friend class CChunkSpace;
@@ -106,6 +123,8 @@ private:
 
     std::array<CSlab*, kMaxSlabs> m_slabs{};
     std::array<CSlab*, kMaxSmallBlockSize / 8> m_smallSlabs{};
+    // While a file is read: the threads that prepare the chunks ahead.
+    std::unique_ptr<CFreshPagesAhead> m_pagesAhead;
     size_t m_live = 0;
     bool m_released = false;
 };
@@ -119,6 +138,28 @@ public:
     CEntitySlabsHolder& operator=(const CEntitySlabsHolder&) = delete;
 
     CEntitySlabs* Get() const { return m_slabs; }
+
+private:
+    CEntitySlabs* m_slabs;
+};
+
+// The slabs of a model read ahead for as long as its file is read; this ends it whether the read
+// finishes or throws. The set must outlive it (the model that owns the set reads its own file).
+class CEntitySlabsReadingAhead {
+public:
+    // Null for a model without slabs.
+    explicit CEntitySlabsReadingAhead(CEntitySlabs* slabs) : m_slabs(slabs)
+    {
+        if (m_slabs)
+            m_slabs->BeginReadingAhead();
+    }
+    ~CEntitySlabsReadingAhead()
+    {
+        if (m_slabs)
+            m_slabs->EndReadingAhead();
+    }
+    CEntitySlabsReadingAhead(const CEntitySlabsReadingAhead&) = delete;
+    CEntitySlabsReadingAhead& operator=(const CEntitySlabsReadingAhead&) = delete;
 
 private:
     CEntitySlabs* m_slabs;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "database/IModelContext.h"
+
 namespace {
 
 // What a thread keeps of its reads: the innermost session (null outside every read: Current()
@@ -31,6 +33,7 @@ CReadSession::CReadSession(const CString& archivePath, IModelContext* model)
         m_currentModel.emplace(model);
         m_unrecorded.emplace();
         m_quiet.emplace();
+        m_slabsAhead.emplace(model->GetEntitySlabs());
     }
     t_reads.current = this;
     CVersionMap::AdvanceEpoch();

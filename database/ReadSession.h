@@ -14,7 +14,8 @@
 //
 // Not what reading shares with the rest of the program: the current model, the undo recording
 // switch and the notification switch are process-wide and stay so; the read of a model sets
-// them for its duration (the model-file constructor).
+// them for its duration (the model-file constructor), and the model's slabs read ahead while it
+// lasts (CEntitySlabsReadingAhead).
 
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "database/CurrentModel.h"
+#include "database/EntitySlabs.h"
 #include "database/UndoManager.h"
 #include "database/VersionInfo.h"
 #include "database/VersionMap.h"
@@ -112,6 +114,7 @@ private:
     std::optional<CCurrentModelScope> m_currentModel;
     std::optional<CSuspendUndo> m_unrecorded;
     std::optional<orbisk::utils::CNotificationSuspender> m_quiet;
+    std::optional<CEntitySlabsReadingAhead> m_slabsAhead;
 
     struct ProcessSessionTag {};
     explicit CReadSession(ProcessSessionTag) {}

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/mfc/FreshPages.h"
 #include "platform/mfc/TextEncoding.h"
@@ -71,8 +72,11 @@ __attribute__((noinline)) bool StackIsRunningOut()
 
 CArchive::LoadTable::~LoadTable()
 {
+    // The thread may still be preparing the block ahead.
+    m_pagesAhead.reset();
     for (uint32_t* block : m_blocks)
         std::free(block);
+    std::free(m_blockAhead);
 }
 
 uint32_t CArchive::LoadTable::Encode(uintptr_t entry)
@@ -112,16 +116,36 @@ void CArchive::LoadTable::Grow()
         m_capacity = kFirstBlock;
         return;
     }
-    constexpr size_t bytes = kBlock * sizeof(uint32_t);
     m_blocks.reserve(m_blocks.size() + 1);
-    // Aligned to its size, so that a system with huge pages free can back the block with one.
-    auto* block = static_cast<uint32_t*>(std::aligned_alloc(bytes, bytes));
-    if (!block)
-        throw std::bad_alloc();
-    // A block is made when the first of its entries comes: the rest follow as objects are read.
-    PrepareFreshPages(block, bytes);
+    // The block ahead once the thread is through with it (or refused it); until then the thread
+    // may still be writing to it, and the table goes on with a block of its own.
+    uint32_t* block = nullptr;
+    if (m_blockAhead && (m_blockAheadTicket == 0 || m_pagesAhead->IsThrough(m_blockAheadTicket))) {
+        block = std::exchange(m_blockAhead, nullptr);
+        if (m_blockAheadTicket == 0)
+            PrepareFreshPages(block, kBlockBytes);
+    } else {
+        block = NewBlock();
+        // A block is made when the first of its entries comes: the rest follow as objects are read.
+        PrepareFreshPages(block, kBlockBytes);
+    }
     m_blocks.push_back(block);
     m_capacity += kBlock;
+    if (m_blocks.size() < 2 || m_blockAhead)
+        return;
+    if (!m_pagesAhead)
+        m_pagesAhead = std::make_unique<CFreshPagesAhead>();
+    m_blockAhead = NewBlock();
+    m_blockAheadTicket = m_pagesAhead->Prepare(m_blockAhead, kBlockBytes);
+}
+
+uint32_t* CArchive::LoadTable::NewBlock()
+{
+    // Aligned to its size, so that a system with huge pages free can back the block with one.
+    auto* block = static_cast<uint32_t*>(std::aligned_alloc(kBlockBytes, kBlockBytes));
+    if (!block)
+        throw std::bad_alloc();
+    return block;
 }
 
 CArchive::CArchive(CFile* file, uint32_t mode, int bufferSize)

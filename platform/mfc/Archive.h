@@ -43,6 +43,8 @@
 #include "platform/mfc/Object.h"
 #include "platform/mfc/String.h"
 
+class CFreshPagesAhead;
+
 static_assert(std::endian::native == std::endian::little, "archive values are copied as little-endian bytes");
 
 class CArchive {
@@ -219,7 +221,8 @@ private:
     // of the pointers outside them). The table grows in blocks that are never copied: a small
     // first one, so that a small load touches little, then blocks of 2 MB whose pages are
     // mapped at once (in huge pages where the system has them free), since every fresh page
-    // costs a fault.
+    // costs a fault. Past its second large block a table makes each block one ahead of need,
+    // and a thread of its own maps that block's pages while the one before fills.
     class LoadTable {
     public:
         LoadTable() = default;
@@ -250,6 +253,7 @@ private:
         static constexpr size_t kShift = 19;
         static constexpr size_t kBlock = size_t{1} << kShift;
         static constexpr size_t kMask = kBlock - 1;
+        static constexpr size_t kBlockBytes = kBlock * sizeof(uint32_t);
         static constexpr unsigned kRegionShift = 29;
         static constexpr uint32_t kRegionCount = 32;
         static constexpr uint32_t kOutsideRegion = kRegionCount - 1;
@@ -272,6 +276,7 @@ private:
             return m_blocks[i >> kShift][i & kMask];
         }
         void Grow();
+        static uint32_t* NewBlock();
         uint32_t Encode(uintptr_t entry);
         uintptr_t Decode(uint32_t stored) const
         {
@@ -288,6 +293,10 @@ private:
         // for the pages of a whole block.
         std::unique_ptr<uint32_t[]> m_first;
         std::vector<uint32_t*> m_blocks;
+        // The next block, made ahead, and its ticket with the thread preparing it.
+        uint32_t* m_blockAhead = nullptr;
+        uint64_t m_blockAheadTicket = 0;
+        std::unique_ptr<CFreshPagesAhead> m_pagesAhead;
         size_t m_size = 0;
         size_t m_capacity = 0;
         // The first address of each region in use; entry 0 is the region holding address 0,

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -21,8 +25,9 @@
 #include "model/ZephyronModel.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/MemFile.h"
-#include "tests/support/ModelFiles.h"
 #include "tests/support/FaceBuilding.h"
+#include "tests/support/ModelFiles.h"
+#include "tests/support/TexturedTerrain.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
@@ -130,6 +135,73 @@ TEST(EntitySlabsTest, AReleasedSetKeepsItsChunksUntilItsLastBlockIsFreed)
     EXPECT_EQ(static_cast<char*>(block)[55], 7);
     CEntitySlabs::Free(block);
     EXPECT_EQ(CEntitySlabs::GetSpareChunkCount(), spareBefore + 1);
+}
+
+// While a file is read, a slab past its first chunk holds the next one, prepared on another
+// thread; the blocks it hands out are the same whether or not the thread has finished with them.
+TEST(EntitySlabsTest, WhileReadingAheadASlabPastItsFirstChunkHoldsTheNextUntilTheReadEnds)
+{
+    HeldSet set;
+    set->BeginReadingAhead();
+    const size_t perChunk = CEntitySlabs::kChunkSize / 1024 - 1;
+    std::vector<void*> blocks;
+    const auto fill = [&](size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            void* block = set->Allocate(kEntityFace, 1024);
+            ASSERT_NE(block, nullptr);
+            std::memset(block, static_cast<int>(blocks.size() % 251), 1024);
+            blocks.push_back(block);
+        }
+    };
+    struct Step {
+        size_t blocks;
+        size_t chunks;
+        size_t ahead;
+    };
+    // A first chunk is a small model's: nothing is taken ahead of it.
+    for (const Step step :
+         {Step{perChunk, 1, 0}, Step{1, 2, 1}, Step{perChunk, 3, 1}, Step{2 * perChunk, 5, 1}}) {
+        fill(step.blocks);
+        EXPECT_EQ(set->GetChunkCount(), step.chunks) << blocks.size();
+        EXPECT_EQ(set->GetChunkAheadCount(), step.ahead) << blocks.size();
+    }
+    const size_t spareBefore = CEntitySlabs::GetSpareChunkCount();
+    set->EndReadingAhead();
+    EXPECT_EQ(set->GetChunkAheadCount(), 0u);
+    EXPECT_EQ(CEntitySlabs::GetSpareChunkCount(), spareBefore + 1) << "the chunk ahead goes back";
+    // After the read a slab grows as before, without a chunk ahead.
+    fill(perChunk);
+    EXPECT_EQ(set->GetChunkCount(), 6u);
+    EXPECT_EQ(set->GetChunkAheadCount(), 0u);
+
+    std::set<void*> distinct(blocks.begin(), blocks.end());
+    EXPECT_EQ(distinct.size(), blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
+        ASSERT_TRUE(bytes[0] == i % 251 && bytes[1023] == i % 251) << "block " << i;
+    }
+    for (void* block : blocks)
+        CEntitySlabs::Free(block);
+}
+
+// A model that goes in the middle of its read (an exception that unwinds past it) stops the
+// thread and gives back every chunk, the one ahead with the rest.
+TEST(EntitySlabsTest, ASetReleasedWhileReadingAheadGivesBackEveryChunk)
+{
+    for (const size_t chunks : {size_t{1}, size_t{2}, size_t{4}}) {
+        HeldSet set;
+        set->BeginReadingAhead();
+        std::vector<void*> blocks;
+        while (set->GetChunkCount() < chunks)
+            blocks.push_back(set->AllocateSmall(256));
+        const size_t ahead = set->GetChunkAheadCount();
+        EXPECT_EQ(ahead, chunks > 1 ? 1u : 0u);
+        for (void* block : blocks)
+            CEntitySlabs::Free(block);
+        const size_t spareBefore = CEntitySlabs::GetSpareChunkCount();
+        set.Release();
+        EXPECT_EQ(CEntitySlabs::GetSpareChunkCount(), spareBefore + chunks + ahead) << chunks;
+    }
 }
 
 TEST(EntitySlabsTest, SmallBlocksShareASlabPerSizeAndComeBackToIt)
@@ -424,4 +496,62 @@ TEST_F(EntityAllocationTest, AModelFileReadLeavesEveryPartWithItsParentAndOutOfT
     EXPECT_EQ(ids.size(), parts.size());
     for (int i = 1; i < 5; ++i)
         EXPECT_EQ(component->GetAt(i)->GetParent(), component);
+}
+
+// A terrain large enough that its edge uses, loops and faces fill several chunks each reads the
+// same while chunks are prepared ahead, and nothing is held ahead after the read, whether it
+// finished or stopped at a cut.
+TEST_F(EntityAllocationTest, ALargeModelReadsTheSameWhileItsChunksArePreparedAhead)
+{
+    WholeModel file;
+    const TexturedTerrain terrain(file, {.columns = 160, .rows = 160});
+    const Bytes bytes = file.Write();
+
+    for (const size_t cut : {bytes.size() / 3, bytes.size() * 4 / 5}) {
+        CZephyronModel damaged;
+        try {
+            BytesLeftAfter(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)),
+                           [&](CArchive& ar) { damaged.Serialize(ar); });
+        } catch (const CArchiveException&) {}
+        EXPECT_EQ(damaged.GetEntitySlabs()->GetChunkAheadCount(), 0u) << cut;
+    }
+
+    CZephyronModel model;
+    EXPECT_EQ(BytesLeftAfter(bytes, [&](CArchive& ar) { model.Serialize(ar); }), 0u);
+    ASSERT_EQ(model.GetStatus(), 0);
+    EXPECT_EQ(model.GetEntitySlabs()->GetChunkAheadCount(), 0u);
+    if (CEntitySlabs::AreSlabsUsedForEntities())
+        EXPECT_GE(model.GetEntitySlabs()->GetChunkCount(), 10u);
+
+    const TriangleMesh& mesh = terrain.Mesh();
+    const auto sorted = [](std::array<std::array<double, 3>, 3> corners) {
+        std::sort(corners.begin(), corners.end());
+        return corners;
+    };
+    size_t faces = 0;
+    for (int i = 0; i < model.GetRoot()->GetCount(); ++i) {
+        auto* face = dynamic_cast<CFace*>(model.GetRoot()->GetAt(i));
+        if (!face)
+            continue;
+        ASSERT_LT(faces, mesh.triangles.size());
+        EXPECT_EQ(FromSlab(face), CEntitySlabs::AreSlabsUsedForEntities());
+        std::array<std::array<double, 3>, 3> read{};
+        std::array<std::array<double, 3>, 3> meant{};
+        const std::vector<CEdgeUse*> uses = face->GetOuterLoop()->GetEdgeUses();
+        ASSERT_EQ(uses.size(), 3u) << "face " << faces;
+        for (size_t k = 0; k < 3; ++k) {
+            const CPoint3d position = uses[k]->GetStartVertex()->GetPosition();
+            read[k] = {position.x, position.y, position.z};
+            const auto& corner = mesh.vertices[static_cast<size_t>(mesh.triangles[faces][k])];
+            meant[k] = {corner[0], corner[1], corner[2]};
+        }
+        read = sorted(read);
+        meant = sorted(meant);
+        for (size_t k = 0; k < 3; ++k) {
+            for (size_t axis = 0; axis < 3; ++axis)
+                ASSERT_NEAR(read[k][axis], meant[k][axis], 1e-3) << "face " << faces;
+        }
+        ++faces;
+    }
+    EXPECT_EQ(faces, mesh.triangles.size());
 }

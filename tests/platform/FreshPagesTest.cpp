@@ -81,3 +81,37 @@ TEST(FreshPages, AListAssignedOnFreshPagesHoldsTheValueEverywhere)
 }
 
 }  // namespace
+
+// Ranges handed to the thread ahead are prepared without a change to their bytes, in order; a
+// stop drops those not begun and leaves the thread through with every ticket, and a later range
+// starts the thread again.
+TEST(FreshPagesAhead, RangesArePreparedOnTheThreadAndAStopLeavesNoneInHand)
+{
+    constexpr size_t kRange = size_t{1} << 20;
+    constexpr size_t kRanges = 12;
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[kRange * kRanges]);
+    for (size_t i = 0; i < kRange * kRanges; i += 4096)
+        bytes[i] = static_cast<uint8_t>(i / 4096);
+
+    CFreshPagesAhead ahead;
+    EXPECT_FALSE(ahead.IsThrough(0));
+    std::vector<uint64_t> tickets;
+    for (size_t round = 0; round < 2; ++round) {
+        tickets.clear();
+        for (size_t r = 0; r < kRanges; ++r)
+            tickets.push_back(ahead.Prepare(bytes.get() + r * kRange, kRange));
+        // Only a few wait at a time: the rest are refused with ticket 0.
+        EXPECT_NE(tickets.front(), 0u);
+        for (size_t r = 1; r < kRanges; ++r) {
+            if (tickets[r] != 0)
+                EXPECT_GT(tickets[r], tickets[r - 1]);
+        }
+        ahead.Stop();
+        for (const uint64_t ticket : tickets)
+            EXPECT_EQ(ahead.IsThrough(ticket), ticket != 0);
+    }
+    for (size_t i = 0; i < kRange * kRanges; i += 4096)
+        ASSERT_EQ(bytes[i], static_cast<uint8_t>(i / 4096)) << "byte " << i;
+    // Stopping a stopped one, and the destructor after it, do nothing.
+    ahead.Stop();
+}
