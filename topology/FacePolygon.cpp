@@ -148,7 +148,8 @@ void CFacePolygon::GetLoopSegment(int loop, int index, CPoint3d& previous, CPoin
 
 void CFacePolygon::Draw(bool reverse, IModelView* view)
 {
-    if (loopEnds.empty())
+    const size_t n = points.size();
+    if (loopEnds.empty() || (isSimple && n < 3))
         return;
     through = view;
     const CVector3d normal = reverse ? -plane.GetNormal() : plane.GetNormal();
@@ -157,9 +158,6 @@ void CFacePolygon::Draw(bool reverse, IModelView* view)
         through = nullptr;
         return;
     }
-    const size_t n = points.size();
-    if (n < 3)
-        return;
     BeginTessellated(n == 3 ? GL_TRIANGLES : n == 4 ? GL_QUADS : GL_POLYGON, this);
     if (!through)
         glNormal3d(normal.x, normal.y, normal.z);
