@@ -11,15 +11,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -302,6 +305,45 @@ TEST_F(DesktopTest, AFirstStartDrawsTheHouseAtOnceInACentredWindow)
     EXPECT_NEAR(window.y + window.height / 2, screen.Height() / 2, 64);
 }
 
+// The program is started through a small one that asks the C library for huge pages first; a
+// user's own settings of the library are kept, a wish of their own about huge pages included.
+TEST_F(DesktopTest, TheProgramStartsWithHugePagesAskedAndTheUsersLibrarySettingsKept)
+{
+    const struct {
+        std::string set;
+        std::string expected;
+    } cases[] = {
+        {"", "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
+    };
+    for (const auto& test : cases) {
+        Program program({House()}, ZPH_VIEWER_PROGRAM, {{"GLIBC_TUNABLES", test.set}});
+        const std::string proc = "/proc/" + std::to_string(program.Pid());
+        // The launcher becomes the program in the same process.
+        std::string environment;
+        for (const auto start = Clock::now(); Clock::now() - start < 30s && program.Running();
+             std::this_thread::sleep_for(20ms)) {
+            std::error_code error;
+            const auto exe = std::filesystem::read_symlink(proc + "/exe", error);
+            if (!error && exe.filename() == "zephyron-viewer-bin") {
+                std::ifstream in(proc + "/environ");
+                // Each entry ends in a zero; one before the first makes them all alike.
+                environment.assign(1, '\0');
+                environment.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                break;
+            }
+        }
+        ASSERT_GT(environment.size(), 1u) << test.set << "\n" << program.Output();
+        // The C library, reading the settings as the program starts, cuts them apart in place:
+        // the separators read as zeros.
+        std::string entry = "GLIBC_TUNABLES=" + test.expected;
+        std::replace(entry.begin(), entry.end(), ':', '\0');
+        std::replace(environment.begin(), environment.end(), ':', '\0');
+        EXPECT_NE(environment.find('\0' + entry + '\0'), std::string::npos) << test.set;
+    }
+}
+
 // Counts the lines of a start trace that hold the text.
 size_t TraceLines(const std::string& trace, const std::string& text)
 {
@@ -432,7 +474,8 @@ TEST_F(DesktopTest, AWindowManagerSlowToPlaceTheWindowGivesItTheSizeAskedAndTheH
         int width = 0;
         int height = 0;
         const size_t at = line.find("frame: size ");
-        if (at != std::string::npos && std::sscanf(line.c_str() + at, "frame: size %d x %d", &width, &height) == 2) {
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "frame: size %d x %d", &width, &height) == 2) {
             EXPECT_GE(width, screen.Width() / 2) << line << "\n" << trace;
         }
     }
