@@ -331,7 +331,9 @@ TEST_F(DesktopTest, TheProgramStartsWithHugePagesAskedAndTheUsersLibrarySettings
                 // Each entry ends in a zero; one before the first makes them all alike.
                 environment.assign(1, '\0');
                 environment.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                break;
+                // Just after the exec the new program's environment may not be in place yet.
+                if (environment.size() > 1)
+                    break;
             }
         }
         ASSERT_GT(environment.size(), 1u) << test.set << "\n" << program.Output();
