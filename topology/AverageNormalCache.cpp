@@ -20,6 +20,8 @@ namespace {
 
 // Entities a thread is worth starting for.
 constexpr size_t kResetChunkEntities = 8192;
+constexpr size_t kFanChunkEntities = 4096;
+constexpr size_t kFanChunkFaces = 1024;
 
 class CUseVisitor : public CEdgeUseProc {
 public:
@@ -85,10 +87,34 @@ void CAverageNormalCache::Compute(IEntityContainer& entities)
     if (m_valid)
         return;
     m_normals.clear();
-    if (ResetSmoothing(entities)) {
-        const CTransform3d identity;
-        for (int i = 0; i < entities.GetCount(); ++i) {
-            auto* face = As<CFace>(entities.GetAt(i));
+    if (ResetSmoothing(entities))
+        ComputeFans(entities);
+    // The list grew by doubling while the fans were walked, and is kept while the faces are drawn:
+    // a smooth terrain's would hold nearly twice its normals.
+    if (m_normals.capacity() - m_normals.size() > m_normals.size() / 8)
+        m_normals.shrink_to_fit();
+    if (!m_hold)
+        m_valid = true;
+}
+
+void CAverageNormalCache::ComputeFans(IEntityContainer& entities)
+{
+    // The fans are walked and weighed side by side, reading the model only; each is weighed once,
+    // from the use of it at the lowest address, which every walk of a fan finds alike. The
+    // indices are then given in order, the fans walked again from those uses (the walk is cheap
+    // beside the weighing, and keeping every fan's uses would cost more), so that they do not
+    // depend on which thread came first. A walk cut short at its step limit may not see that
+    // use: it is done in order at the end.
+    //
+    // The smooth faces are gathered first: a model may keep its faces together among its edges,
+    // and runs of entities would leave most threads without a fan to weigh.
+    const auto count = static_cast<size_t>(std::max(entities.GetCount(), 0));
+    std::vector<std::vector<CFace*>> smoothFaces(
+        static_cast<size_t>(orbisk::utils::ChunkCount(count, kFanChunkEntities)));
+    orbisk::utils::ForEachChunk(count, kFanChunkEntities, [&](int chunk, size_t begin, size_t end) {
+        std::vector<CFace*>& out = smoothFaces[static_cast<size_t>(chunk)];
+        for (size_t i = begin; i < end; ++i) {
+            auto* face = As<CFace>(entities.GetAt(static_cast<int>(i)));
             if (!face)
                 continue;
             bool smooth = false;
@@ -96,15 +122,73 @@ void CAverageNormalCache::Compute(IEntityContainer& entities)
                 smooth = smooth || (use->GetEdge() && use->GetEdge()->IsSmooth());
             });
             if (smooth)
-                ProcessFace(*face, identity);
+                out.push_back(face);
+        }
+    });
+    // Where each run's faces begin among all of them; the runs are read in place, not joined.
+    std::vector<size_t> firsts{0};
+    for (const std::vector<CFace*>& run : smoothFaces)
+        firsts.push_back(firsts.back() + run.size());
+    const size_t faceCount = firsts.back();
+    auto forEachFace = [&](size_t begin, size_t end, const std::function<void(CFace&)>& visit) {
+        size_t run =
+            static_cast<size_t>(std::upper_bound(firsts.begin(), firsts.end(), begin) - firsts.begin()) - 1;
+        for (size_t i = begin; i < end; ++i) {
+            while (i >= firsts[run + 1])
+                ++run;
+            visit(*smoothFaces[run][i - firsts[run]]);
+        }
+    };
+
+    struct ChunkFans {
+        std::vector<std::pair<CEdgeUse*, FanMean>> fans;
+        std::vector<CEdgeUse*> cutShort;
+    };
+    const CTransform3d identity;
+    std::vector<ChunkFans> chunks(static_cast<size_t>(orbisk::utils::ChunkCount(faceCount, kFanChunkFaces)));
+    orbisk::utils::ForEachChunk(faceCount, kFanChunkFaces, [&](int chunk, size_t begin, size_t end) {
+        ChunkFans& out = chunks[static_cast<size_t>(chunk)];
+        // A smooth mesh's faces own about one fan in two; room no fan uses is never touched.
+        out.fans.reserve(end - begin);
+        Fan fan;
+        forEachFace(begin, end, [&](CFace& face) {
+            ForEachUse(face, [&](CEdgeUse* use) {
+                const int result = CollectFan(use, fan);
+                if (fan.size() + 2 >= kMaxFanSteps) {
+                    out.cutShort.push_back(use);
+                    return;
+                }
+                const auto lowest =
+                    std::min_element(fan.begin(), fan.end(), [](const FanPair& a, const FanPair& b) {
+                        return std::less<const CEdgeUse*>()(a.first, b.first);
+                    });
+                if (lowest->first != use)
+                    return;
+                const FanMean mean = MeanOfFan(fan, result, identity);
+                if (mean.valid)
+                    out.fans.emplace_back(use, mean);
+            });
+        });
+    });
+    size_t fans = 0;
+    for (const ChunkFans& chunk : chunks)
+        fans += chunk.fans.size();
+    m_normals.reserve(fans);
+    Fan fan;
+    for (const ChunkFans& chunk : chunks) {
+        for (const auto& [use, mean] : chunk.fans) {
+            CollectFan(use, fan);
+            ApplyFanMean(fan, mean);
         }
     }
-    // The list grew by doubling while the fans were walked, and is kept while the faces are drawn:
-    // a smooth terrain's would hold nearly twice its normals.
-    if (m_normals.capacity() - m_normals.size() > m_normals.size() / 8)
-        m_normals.shrink_to_fit();
-    if (!m_hold)
-        m_valid = true;
+    for (const ChunkFans& chunk : chunks) {
+        for (CEdgeUse* use : chunk.cutShort) {
+            if (use->GetNormalIndex() != 0)
+                continue;
+            const int result = CollectFan(use, fan);
+            ProcessFan(fan, result, identity);
+        }
+    }
 }
 
 void CAverageNormalCache::Invalidate()
@@ -230,9 +314,18 @@ int CAverageNormalCache::CollectFan(CEdgeUse* first, Fan& fan)
 
 void CAverageNormalCache::ProcessFan(const Fan& fan, int result, const CTransform3d& transform)
 {
+    const FanMean mean = MeanOfFan(fan, result, transform);
+    if (mean.valid)
+        ApplyFanMean(fan, mean);
+}
+
+CAverageNormalCache::FanMean CAverageNormalCache::MeanOfFan(const Fan& fan, int result,
+                                                            const CTransform3d& transform)
+{
+    FanMean outcome;
     const size_t n = fan.size();
     if (n == 0)
-        return;
+        return outcome;
     const bool halfWeights = result == 1;
     bool apexCandidate = result == 0 && n >= 6;
 
@@ -245,7 +338,7 @@ void CAverageNormalCache::ProcessFan(const Fan& fan, int result, const CTransfor
         const auto& [use, oriented] = fan[i];
         const CFace* face = FaceOfUse(use);
         if (!face)
-            return;
+            return outcome;
         CPlane3d plane = face->GetPlane();
         transform.TransformPlane(plane);
         const CVector3d normal = oriented ? plane.GetNormal() : -plane.GetNormal();
@@ -261,11 +354,11 @@ void CAverageNormalCache::ProcessFan(const Fan& fan, int result, const CTransfor
         total += weight;
     }
     if (total <= 0.0)
-        return;
+        return outcome;
     const CUnitVector3d mean(sum / total);
     const CVector3d meanVector(mean.x, mean.y, mean.z);
     if (!meanVector.IsNonZero())
-        return;
+        return outcome;
 
     constexpr double kApexAngle = 0.39269908169872414;
     if (apexCandidate) {
@@ -276,22 +369,29 @@ void CAverageNormalCache::ProcessFan(const Fan& fan, int result, const CTransfor
             }
         }
     }
+    outcome.valid = true;
+    outcome.apex = apexCandidate;
+    outcome.mean = mean;
+    return outcome;
+}
 
+void CAverageNormalCache::ApplyFanMean(const Fan& fan, const FanMean& mean)
+{
     int32_t index = 0;
     for (const auto& [use, oriented] : fan) {
         CFace* face = FaceOfUse(use);
         const CVector3d own = face->GetPlane().GetNormal();
-        if (NearlyEqual(own, mean) || NearlyEqual(-own, mean)) {
+        if (NearlyEqual(own, mean.mean) || NearlyEqual(-own, mean.mean)) {
             use->SetNormalIndex(-1);
             continue;
         }
         face->SetHasAveragedNormals(true);
-        if (apexCandidate) {
+        if (mean.apex) {
             use->SetNormalIndex(-1);
             continue;
         }
         if (index == 0) {
-            m_normals.push_back(mean);
+            m_normals.push_back(mean.mean);
             index = static_cast<int32_t>(m_normals.size());
         }
         use->SetNormalIndex(index);

@@ -292,8 +292,67 @@ TEST_F(NormalsTest, ClearingTheSmoothingOfManyFacesInRunsLeavesNoneOfTheOldMarks
         ASSERT_EQ(faces[i]->HasAveragedNormals(), smooth) << "face " << i;
         CEdgeUse* use = faces[i]->GetOuterLoop()->GetFirstEdgeUse();
         for (int u = 0; u < 4; ++u, use = use->GetNext()) {
-            if (!smooth)
+            if (!smooth) {
                 ASSERT_EQ(use->GetNormalIndex(), 0) << "face " << i << ", use " << u;
+            }
         }
+    }
+}
+
+// A smooth bumpy grid, large enough to be walked on several threads, gets the normals that
+// walking its faces one after another gives: closed fans inside, open ones along the border.
+TEST_F(NormalsTest, ALargeSmoothGridGetsTheNormalsOfAWalkInOrder)
+{
+    const int n = 48;
+    std::vector<CVertex*> grid;
+    for (int j = 0; j <= n; ++j) {
+        for (int i = 0; i <= n; ++i)
+            grid.push_back(new CVertex(CPoint3d(i, j, std::sin(0.3 * i) * std::cos(0.2 * j))));
+    }
+    auto at = [&](int i, int j) { return grid[static_cast<size_t>(j * (n + 1) + i)]; };
+    std::vector<CEdge*> across(static_cast<size_t>(n * (n + 1)));
+    std::vector<CEdge*> along(static_cast<size_t>(n * (n + 1)));
+    for (int j = 0; j <= n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            across[static_cast<size_t>(j * n + i)] = AddEdge(at(i, j), at(i + 1, j), true);
+            along[static_cast<size_t>(j * n + i)] = AddEdge(at(j, i), at(j, i + 1), true);
+        }
+    }
+    std::vector<CFace*> faces;
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            CEdge* diagonal = AddEdge(at(i + 1, j), at(i, j + 1), true);
+            CEdge* bottom = across[static_cast<size_t>(j * n + i)];
+            CEdge* top = across[static_cast<size_t>((j + 1) * n + i)];
+            CEdge* left = along[static_cast<size_t>(i * n + j)];
+            CEdge* right = along[static_cast<size_t>((i + 1) * n + j)];
+            faces.push_back(AddFace({bottom, diagonal, left}, {at(i, j), at(i + 1, j), at(i, j + 1)}));
+            faces.push_back(AddFace({right, top, diagonal}, {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)}));
+        }
+    }
+
+    cache.Compute(Root());
+    std::vector<CVector3d> computed;
+    for (CFace* face : faces) {
+        ASSERT_TRUE(face->HasAveragedNormals());
+        CEdgeUse* use = face->GetOuterLoop()->GetFirstEdgeUse();
+        for (int u = 0; u < 3; ++u, use = use->GetNext()) {
+            ASSERT_NE(use->GetNormalIndex(), 0);
+            computed.push_back(cache.GetUseNormal(*use));
+        }
+    }
+
+    CAverageNormalCache inOrder;
+    CAverageNormalCache::ResetSmoothing(Root());
+    for (CFace* face : faces)
+        inOrder.ProcessFace(*face, orbisk::geometry::CTransform3d());
+    EXPECT_EQ(inOrder.GetCount(), cache.GetCount());
+    // Every vertex but the two corners of a single face, which keeps its own normal there.
+    EXPECT_EQ(cache.GetCount(), (n + 1) * (n + 1) - 2);
+    size_t k = 0;
+    for (CFace* face : faces) {
+        CEdgeUse* use = face->GetOuterLoop()->GetFirstEdgeUse();
+        for (int u = 0; u < 3; ++u, use = use->GetNext())
+            ExpectNear(computed[k++], inOrder.GetUseNormal(*use));
     }
 }
