@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -64,8 +65,7 @@ struct CEntryAllocator {
     CEntryAllocator() = default;
     template <class U>
     CEntryAllocator(const CEntryAllocator<U>&) noexcept
-    {
-    }
+    {}
     T* allocate(size_t n)
     {
         if (n == 1)
@@ -89,47 +89,67 @@ struct CEntryAllocator {
 // The holders of the entities' attribute containers. Entities are used on one thread at a time,
 // but readers on other threads make and free entities of their own models meanwhile: the table
 // itself is shared. A holder stays where it is while other entries come and go.
+//
+// The table is cut into shards by entity, each with its own lock: the threads that build a
+// model's drawing side by side look up a textured face's container each, and behind one lock
+// they spent more time waiting for it than building.
 class CAttributeContainerTable {
 public:
     static CAttributeContainerTable& Get();
 
-    // Two entries a bucket on average: the chains stay short, and the buckets cost half.
-    CAttributeContainerTable() { m_parts.max_load_factor(2.0f); }
-
     COwnedPart<CAttributeContainer>* Find(const CEntity* entity)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto found = m_parts.find(entity);
-        return found == m_parts.end() ? nullptr : &found->second;
+        Shard& shard = ShardOf(entity);
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        const auto found = shard.parts.find(entity);
+        return found == shard.parts.end() ? nullptr : &found->second;
     }
 
     COwnedPart<CAttributeContainer>& Make(const CEntity* entity)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_parts.try_emplace(entity).first->second;
+        Shard& shard = ShardOf(entity);
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        return shard.parts.try_emplace(entity).first->second;
     }
 
     // The same part as the other holder, not owned.
     void Share(const CEntity* entity, const COwnedPart<CAttributeContainer>& other)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_parts.try_emplace(entity, other);
+        Shard& shard = ShardOf(entity);
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        shard.parts.try_emplace(entity, other);
     }
 
     // Out of the table; the caller lets it go after the lock, since freeing the container frees
     // entities that have entries of their own.
     auto Take(const CEntity* entity)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_parts.extract(entity);
+        Shard& shard = ShardOf(entity);
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        return shard.parts.extract(entity);
     }
 
 private:
     using Entry = std::pair<const CEntity* const, COwnedPart<CAttributeContainer>>;
-    std::mutex m_mutex;
-    std::unordered_map<const CEntity*, COwnedPart<CAttributeContainer>, std::hash<const CEntity*>,
-                       std::equal_to<const CEntity*>, CEntryAllocator<Entry>>
-        m_parts;
+    static constexpr int kShardBits = 6;
+    // A cache line each, so that threads on neighbouring shards do not take each other's line.
+    struct alignas(64) Shard {
+        // Two entries a bucket on average: the chains stay short, and the buckets cost half.
+        Shard() { parts.max_load_factor(2.0f); }
+        std::mutex mutex;
+        std::unordered_map<const CEntity*, COwnedPart<CAttributeContainer>, std::hash<const CEntity*>,
+                           std::equal_to<const CEntity*>, CEntryAllocator<Entry>>
+            parts;
+    };
+
+    Shard& ShardOf(const CEntity* entity)
+    {
+        // Entities lie a few dozen bytes apart: the address is mixed before its top bits choose.
+        const uint64_t mixed = (reinterpret_cast<uintptr_t>(entity) >> 4) * 0x9E3779B97F4A7C15ull;
+        return m_shards[static_cast<size_t>(mixed >> (64 - kShardBits))];
+    }
+
+    std::array<Shard, size_t{1} << kShardBits> m_shards;
 };
 
 // The links entities rarely hold, by entity: shared by the threads as the attribute table is.
@@ -155,7 +175,8 @@ public:
             if (found == m_links.end())
                 return false;
             found->second[link] = nullptr;
-            if (std::any_of(found->second.begin(), found->second.end(), [](CEntity* e) { return e != nullptr; }))
+            if (std::any_of(found->second.begin(), found->second.end(),
+                            [](CEntity* e) { return e != nullptr; }))
                 return true;
             m_links.erase(found);
             return false;
