@@ -329,8 +329,13 @@ CAverageNormalCache::FanMean CAverageNormalCache::MeanOfFan(const Fan& fan, int 
     const bool halfWeights = result == 1;
     bool apexCandidate = result == 0 && n >= 6;
 
-    std::vector<CVector3d> normals;
-    normals.reserve(n);
+    // Each face's normal on the fan's side; asked again for the apex test rather than kept, as
+    // fans are weighed by the hundred thousand on several threads at once.
+    auto normalOf = [&](const FanPair& pair) {
+        CPlane3d plane = FaceOfUse(pair.first)->GetPlane();
+        transform.TransformPlane(plane);
+        return pair.second ? plane.GetNormal() : -plane.GetNormal();
+    };
     CVector3d sum(0.0, 0.0, 0.0);
     double total = 0.0;
     double firstWeight = 0.0;
@@ -339,10 +344,7 @@ CAverageNormalCache::FanMean CAverageNormalCache::MeanOfFan(const Fan& fan, int 
         const CFace* face = FaceOfUse(use);
         if (!face)
             return outcome;
-        CPlane3d plane = face->GetPlane();
-        transform.TransformPlane(plane);
-        const CVector3d normal = oriented ? plane.GetNormal() : -plane.GetNormal();
-        normals.push_back(normal);
+        const CVector3d normal = normalOf(fan[i]);
         double weight = GetCornerAngle(*use, oriented, transform);
         if (i == 0)
             firstWeight = weight;
@@ -362,8 +364,8 @@ CAverageNormalCache::FanMean CAverageNormalCache::MeanOfFan(const Fan& fan, int 
 
     constexpr double kApexAngle = 0.39269908169872414;
     if (apexCandidate) {
-        for (const CVector3d& normal : normals) {
-            if (std::acos(std::clamp(meanVector.Dot(normal), -1.0, 1.0)) < kApexAngle) {
+        for (const FanPair& pair : fan) {
+            if (std::acos(std::clamp(meanVector.Dot(normalOf(pair)), -1.0, 1.0)) < kApexAngle) {
                 apexCandidate = false;
                 break;
             }

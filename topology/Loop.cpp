@@ -25,8 +25,8 @@ IMPLEMENT_SERIAL(CLoop, CEntity, VERSIONABLE_SCHEMA | 1)
 
 using orbisk::geometry::CPlane3d;
 using orbisk::geometry::CPoint3d;
-using orbisk::geometry::CVector3d;
 using orbisk::geometry::CPolygon2d;
+using orbisk::geometry::CVector3d;
 using orbisk::geometry::kGeomTolerance;
 using orbisk::geometry::kGeomToleranceSquared;
 
@@ -92,7 +92,9 @@ struct LoopsBeingRead : CReadSession::CPart {
 // are judged in ring order from the second point, so the first turn is the reference.
 class CCornerTurns {
 public:
-    CCornerTurns(const CVector3d& normal, bool allowCollinear) : m_normal(normal), m_allowCollinear(allowCollinear) {}
+    CCornerTurns(const CVector3d& normal, bool allowCollinear)
+        : m_normal(normal), m_allowCollinear(allowCollinear)
+    {}
 
     bool IsConvex() const { return m_convex; }
 
@@ -208,9 +210,7 @@ CLoop::CLoop(const CLoop& other) : CEntity()
 }
 
 CLoop::CLoop(const CLoop& other, ShallowCopy)
-    : CEntity(other),
-      m_face(other.m_face),
-      m_firstUse(other.m_firstUse)
+    : CEntity(other), m_face(other.m_face), m_firstUse(other.m_firstUse)
 {
     StoreOuter(other.IsOuter());
     StoreConvex(other.IsConvex());
@@ -700,9 +700,27 @@ bool CLoop::ForEachVertexPoint(CPointProc& visitor) const
 
 bool CLoop::ForEachEdgeUse(CEdgeUseProc& visitor) const
 {
+    // The uses are listed before the first visit, as a visitor may change the ring; drawing
+    // visits every face's loops from several threads, and the short rings of nearly all of them
+    // are listed without the heap.
+    constexpr size_t kListedInPlace = 16;
+    std::array<CEdgeUse*, kListedInPlace> inPlace;
+    std::vector<CEdgeUse*> more;
+    size_t count = 0;
+    VisitRing([&](CEdgeUse* use) {
+        if (count < kListedInPlace) {
+            inPlace[count] = use;
+        } else {
+            if (more.empty())
+                more.assign(inPlace.begin(), inPlace.end());
+            more.push_back(use);
+        }
+        ++count;
+    });
+    CEdgeUse* const* uses = count <= kListedInPlace ? inPlace.data() : more.data();
     bool answer = false;
-    for (CEdgeUse* use : GetEdgeUses()) {
-        answer = visitor.Visit(use);
+    for (size_t i = 0; i < count; ++i) {
+        answer = visitor.Visit(uses[i]);
         if (!answer)
             break;
     }
