@@ -10,19 +10,32 @@ namespace {
 
 IModelContext* g_currentModel = nullptr;
 ICurrentViewSource* g_currentViewSource = nullptr;
+// Where this thread's current model is kept: the process's, or the thread's own.
+thread_local IModelContext** t_currentModel = &g_currentModel;
 
 }  // namespace
 
 IModelContext* GetCurrentModel()
 {
-    return g_currentModel;
+    return *t_currentModel;
 }
 
 IModelContext* SetCurrentModel(IModelContext* model)
 {
     if (CUndoManager* manager = model ? model->GetUndoManager() : nullptr)
         SetCurrentUndoManager(manager);
-    return std::exchange(g_currentModel, model);
+    return std::exchange(*t_currentModel, model);
+}
+
+CThreadCurrentModel::CThreadCurrentModel(IModelContext* model)
+    : m_model(nullptr), m_previous(std::exchange(t_currentModel, &m_model))
+{
+    SetCurrentModel(model);
+}
+
+CThreadCurrentModel::~CThreadCurrentModel()
+{
+    t_currentModel = m_previous;
 }
 
 ICurrentViewSource* SetCurrentViewSource(ICurrentViewSource* source)

@@ -15,6 +15,22 @@ IModelContext* GetCurrentModel();
 // Returns the model that was current before.
 IModelContext* SetCurrentModel(IModelContext* model);
 
+// For its lifetime this thread keeps a current model of its own, the model given at first: a
+// thread that reads a model beside the one that shows it works on that model, and what its
+// read makes current changes only its own. Its undo manager becomes current as a model's does,
+// so the thread should keep undo switches of its own too (CThreadUndoSwitches).
+class CThreadCurrentModel {
+public:
+    explicit CThreadCurrentModel(IModelContext* model);
+    ~CThreadCurrentModel();
+    CThreadCurrentModel(const CThreadCurrentModel&) = delete;
+    CThreadCurrentModel& operator=(const CThreadCurrentModel&) = delete;
+
+private:
+    IModelContext* m_model;
+    IModelContext** m_previous;
+};
+
 // Makes a model current for its lifetime, then the one that was current before (again with its
 // undo manager).
 class CCurrentModelScope {

@@ -1,6 +1,7 @@
 #include "database/UndoManager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "database/DBListener.h"
 #include "support/NotificationCenter.h"
@@ -10,16 +11,21 @@ namespace {
 
 // The process's undo state, apart from any one model's manager.
 struct UndoState {
-    // Off: nothing is recorded, and erased entities delete themselves.
-    bool recording = true;
-    // The manager of the model being worked on, set with the current model.
-    CUndoManager* currentManager = nullptr;
+    // The recording switch and the current manager of every thread without its own.
+    CThreadUndoSwitches::Switches switches{true, nullptr};
     // The serial of the last operation opened by any manager.
     int32_t operationSerial = 0;
     // A validity check of the model after every committed operation.
     bool checkAfterOperation = false;
 };
 UndoState g_undo;
+// This thread's own switches while it keeps them, else null.
+thread_local CThreadUndoSwitches::Switches* t_threadSwitches = nullptr;
+
+CThreadUndoSwitches::Switches& CurrentSwitches()
+{
+    return t_threadSwitches ? *t_threadSwitches : g_undo.switches;
+}
 
 }  // namespace
 
@@ -27,8 +33,8 @@ CUndoManager::CUndoManager(IModelContext* model, int depthLimit) : m_depthLimit(
 
 CUndoManager::~CUndoManager()
 {
-    if (g_undo.currentManager == this)
-        g_undo.currentManager = nullptr;
+    if (CurrentSwitches().currentManager == this)
+        CurrentSwitches().currentManager = nullptr;
     Clear();
 }
 
@@ -76,7 +82,7 @@ void CUndoManager::BroadcastModelDeleted(IModelContext* model)
 CUndoOperation* CUndoManager::StartOperation(int typeCode, const CString& name, bool joinFlag,
                                              bool joinWithPrevious)
 {
-    if (!g_undo.recording || m_depthLimit == 0)
+    if (!CurrentSwitches().recording || m_depthLimit == 0)
         return nullptr;
     m_joinMarkTaken = false;
     CString line;
@@ -198,55 +204,63 @@ uint32_t CUndoManager::GetLastCommitFlags() const
 
 bool IsUndoRecording()
 {
-    return g_undo.recording;
+    return CurrentSwitches().recording;
 }
 
-CResumeUndo::CResumeUndo() : m_wasRecording(g_undo.recording)
+CResumeUndo::CResumeUndo() : m_wasRecording(CurrentSwitches().recording)
 {
-    g_undo.recording = true;
+    CurrentSwitches().recording = true;
 }
 
 CResumeUndo::~CResumeUndo()
 {
     if (!m_wasRecording)
-        g_undo.recording = false;
+        CurrentSwitches().recording = false;
 }
 
-CSuspendUndo::CSuspendUndo(bool suspend) : m_wasRecording(g_undo.recording)
+CSuspendUndo::CSuspendUndo(bool suspend) : m_wasRecording(CurrentSwitches().recording)
 {
     if (suspend)
-        g_undo.recording = false;
+        CurrentSwitches().recording = false;
 }
 
 CSuspendUndo::~CSuspendUndo()
 {
     if (m_wasRecording)
-        g_undo.recording = true;
+        CurrentSwitches().recording = true;
+}
+
+CThreadUndoSwitches::CThreadUndoSwitches() : m_previous(std::exchange(t_threadSwitches, &m_switches)) {}
+
+CThreadUndoSwitches::~CThreadUndoSwitches()
+{
+    t_threadSwitches = m_previous;
 }
 
 CUndoManager* GetCurrentUndoManager()
 {
-    return g_undo.currentManager;
+    return CurrentSwitches().currentManager;
 }
 
 void SetCurrentUndoManager(CUndoManager* manager)
 {
-    g_undo.currentManager = manager;
+    CurrentSwitches().currentManager = manager;
 }
 
 CUndoOperation* GetCurrentUndoOperation()
 {
-    return g_undo.currentManager ? g_undo.currentManager->GetCurrentOperation() : nullptr;
+    return CurrentSwitches().currentManager ? CurrentSwitches().currentManager->GetCurrentOperation()
+                                            : nullptr;
 }
 
 CUndoOperation* RecordingOperation()
 {
-    return g_undo.recording ? GetCurrentUndoOperation() : nullptr;
+    return CurrentSwitches().recording ? GetCurrentUndoOperation() : nullptr;
 }
 
 bool WasCreatedAndErased(const void* entity)
 {
-    if (!g_undo.recording)
+    if (!CurrentSwitches().recording)
         return false;
     const CUndoOperation* operation = GetCurrentUndoOperation();
     return operation && operation->WasCreatedAndErased(entity);
