@@ -47,9 +47,9 @@ void ResetToNewDocument(CDocument& document, CFrameWnd& frame)
 }
 
 // For its lifetime the user's input (mouse, keys, menu and toolbar commands, context menus) is
-// dropped before any handler sees it, while every other event (paints, sizes, the window
-// manager's, a close) goes on: the window shows while its model is read, and nothing the user
-// does reaches a model half read.
+// dropped before any handler sees it, and so are the questions the menus and bars ask about the
+// state of their commands; every other event (paints, sizes, the window manager's, a close)
+// goes on: the window shows while its model is read, and nothing reaches a model half read.
 class CInputHeldBack : public wxEventFilter {
 public:
     CInputHeldBack() { wxEvtHandler::AddFilter(this); }
@@ -61,7 +61,8 @@ public:
     {
         const wxEventType type = event.GetEventType();
         const bool input = dynamic_cast<wxMouseEvent*>(&event) || dynamic_cast<wxKeyEvent*>(&event) ||
-                           type == wxEVT_MENU || type == wxEVT_CONTEXT_MENU || type == wxEVT_BUTTON;
+                           type == wxEVT_MENU || type == wxEVT_CONTEXT_MENU || type == wxEVT_BUTTON ||
+                           type == wxEVT_UPDATE_UI;
         return input ? Event_Ignore : Event_Skip;
     }
 };
