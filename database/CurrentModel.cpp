@@ -10,21 +10,21 @@ namespace {
 
 IModelContext* g_currentModel = nullptr;
 ICurrentViewSource* g_currentViewSource = nullptr;
-// Where this thread's current model is kept: the process's, or the thread's own.
-thread_local IModelContext** t_currentModel = &g_currentModel;
 
 }  // namespace
 
+constinit thread_local IModelContext** CThreadCurrentModel::t_currentModel = &g_currentModel;
+
 IModelContext* GetCurrentModel()
 {
-    return *t_currentModel;
+    return *CThreadCurrentModel::t_currentModel;
 }
 
 IModelContext* SetCurrentModel(IModelContext* model)
 {
     if (CUndoManager* manager = model ? model->GetUndoManager() : nullptr)
         SetCurrentUndoManager(manager);
-    return std::exchange(*t_currentModel, model);
+    return std::exchange(*CThreadCurrentModel::t_currentModel, model);
 }
 
 CThreadCurrentModel::CThreadCurrentModel(IModelContext* model)

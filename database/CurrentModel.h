@@ -27,8 +27,13 @@ public:
     CThreadCurrentModel& operator=(const CThreadCurrentModel&) = delete;
 
 private:
+    friend IModelContext* GetCurrentModel();
+    friend IModelContext* SetCurrentModel(IModelContext* model);
+
     IModelContext* m_model;
     IModelContext** m_previous;
+    // Where this thread's current model is kept: the process's, or the thread's own.
+    static constinit thread_local IModelContext** t_currentModel;
 };
 
 // Makes a model current for its lifetime, then the one that was current before (again with its

@@ -19,22 +19,22 @@ struct UndoState {
     bool checkAfterOperation = false;
 };
 UndoState g_undo;
-// This thread's own switches while it keeps them, else null.
-thread_local CThreadUndoSwitches::Switches* t_threadSwitches = nullptr;
 
-CThreadUndoSwitches::Switches& CurrentSwitches()
+}  // namespace
+
+constinit thread_local CThreadUndoSwitches::Switches* CThreadUndoSwitches::t_threadSwitches = nullptr;
+
+CThreadUndoSwitches::Switches& CThreadUndoSwitches::Current()
 {
     return t_threadSwitches ? *t_threadSwitches : g_undo.switches;
 }
-
-}  // namespace
 
 CUndoManager::CUndoManager(IModelContext* model, int depthLimit) : m_depthLimit(depthLimit), m_model(model) {}
 
 CUndoManager::~CUndoManager()
 {
-    if (CurrentSwitches().currentManager == this)
-        CurrentSwitches().currentManager = nullptr;
+    if (CThreadUndoSwitches::Current().currentManager == this)
+        CThreadUndoSwitches::Current().currentManager = nullptr;
     Clear();
 }
 
@@ -82,7 +82,7 @@ void CUndoManager::BroadcastModelDeleted(IModelContext* model)
 CUndoOperation* CUndoManager::StartOperation(int typeCode, const CString& name, bool joinFlag,
                                              bool joinWithPrevious)
 {
-    if (!CurrentSwitches().recording || m_depthLimit == 0)
+    if (!CThreadUndoSwitches::Current().recording || m_depthLimit == 0)
         return nullptr;
     m_joinMarkTaken = false;
     CString line;
@@ -204,30 +204,30 @@ uint32_t CUndoManager::GetLastCommitFlags() const
 
 bool IsUndoRecording()
 {
-    return CurrentSwitches().recording;
+    return CThreadUndoSwitches::Current().recording;
 }
 
-CResumeUndo::CResumeUndo() : m_wasRecording(CurrentSwitches().recording)
+CResumeUndo::CResumeUndo() : m_wasRecording(CThreadUndoSwitches::Current().recording)
 {
-    CurrentSwitches().recording = true;
+    CThreadUndoSwitches::Current().recording = true;
 }
 
 CResumeUndo::~CResumeUndo()
 {
     if (!m_wasRecording)
-        CurrentSwitches().recording = false;
+        CThreadUndoSwitches::Current().recording = false;
 }
 
-CSuspendUndo::CSuspendUndo(bool suspend) : m_wasRecording(CurrentSwitches().recording)
+CSuspendUndo::CSuspendUndo(bool suspend) : m_wasRecording(CThreadUndoSwitches::Current().recording)
 {
     if (suspend)
-        CurrentSwitches().recording = false;
+        CThreadUndoSwitches::Current().recording = false;
 }
 
 CSuspendUndo::~CSuspendUndo()
 {
     if (m_wasRecording)
-        CurrentSwitches().recording = true;
+        CThreadUndoSwitches::Current().recording = true;
 }
 
 CThreadUndoSwitches::CThreadUndoSwitches() : m_previous(std::exchange(t_threadSwitches, &m_switches)) {}
@@ -239,28 +239,29 @@ CThreadUndoSwitches::~CThreadUndoSwitches()
 
 CUndoManager* GetCurrentUndoManager()
 {
-    return CurrentSwitches().currentManager;
+    return CThreadUndoSwitches::Current().currentManager;
 }
 
 void SetCurrentUndoManager(CUndoManager* manager)
 {
-    CurrentSwitches().currentManager = manager;
+    CThreadUndoSwitches::Current().currentManager = manager;
 }
 
 CUndoOperation* GetCurrentUndoOperation()
 {
-    return CurrentSwitches().currentManager ? CurrentSwitches().currentManager->GetCurrentOperation()
-                                            : nullptr;
+    return CThreadUndoSwitches::Current().currentManager
+               ? CThreadUndoSwitches::Current().currentManager->GetCurrentOperation()
+               : nullptr;
 }
 
 CUndoOperation* RecordingOperation()
 {
-    return CurrentSwitches().recording ? GetCurrentUndoOperation() : nullptr;
+    return CThreadUndoSwitches::Current().recording ? GetCurrentUndoOperation() : nullptr;
 }
 
 bool WasCreatedAndErased(const void* entity)
 {
-    if (!CurrentSwitches().recording)
+    if (!CThreadUndoSwitches::Current().recording)
         return false;
     const CUndoOperation* operation = GetCurrentUndoOperation();
     return operation && operation->WasCreatedAndErased(entity);

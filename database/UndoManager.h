@@ -146,9 +146,14 @@ public:
     CThreadUndoSwitches(const CThreadUndoSwitches&) = delete;
     CThreadUndoSwitches& operator=(const CThreadUndoSwitches&) = delete;
 
+    // This thread's own switches while it keeps them, else the process's.
+    static Switches& Current();
+
 private:
     Switches m_switches;
     Switches* m_previous;
+    // This thread's own switches while it keeps them, else null.
+    static constinit thread_local Switches* t_threadSwitches;
 };
 
 CUndoManager* GetCurrentUndoManager();

@@ -14,12 +14,6 @@
 
 IMPLEMENT_DYNAMIC(CDocument, CObject)
 
-namespace {
-
-std::function<void()> g_readBesideHook;
-
-}  // namespace
-
 // A read of a file on a thread of its own: what the thread leaves for the one that waits for it.
 class CReadBeside {
 public:
@@ -42,7 +36,8 @@ public:
     explicit CReadBeside(const wchar_t* pathName) : path(pathName) {}
     ~CReadBeside()
     {
-        // Only a document destroyed while its read runs comes here with the thread.
+        // An abandoned read comes here with its thread still running: the thread stops at the
+        // file's next block and is waited for.
         abandoned = true;
         if (thread.joinable())
             thread.join();
@@ -138,28 +133,31 @@ bool CDocument::EndRead(const wchar_t* pathName, CFile& file, const std::functio
     return true;
 }
 
-void CDocument::ReadFileBeside(const wchar_t* pathName, std::function<void()> whenDone)
+void CDocument::ReadFileBeside(const wchar_t* pathName, std::function<void()> beforeOpen,
+                               std::function<void()> whenDone)
 {
     AbandonReadBeside();
     PrepareReadBeside();
     m_readBeside = std::make_unique<CReadBeside>(pathName);
     CReadBeside& read = *m_readBeside;
-    read.thread = std::thread([this, &read, hook = g_readBesideHook, whenDone = std::move(whenDone)] {
-        try {
-            if (hook)
-                hook();
-            read.opened = read.file.Open(read.path, CFile::modeRead | CFile::shareDenyWrite, &read.openError);
-            if (read.opened) {
-                read.archive = std::make_unique<CArchive>(&read.file, CArchive::load);
-                ReadContents(*read.archive);
+    read.thread =
+        std::thread([this, &read, beforeOpen = std::move(beforeOpen), whenDone = std::move(whenDone)] {
+            try {
+                if (beforeOpen)
+                    beforeOpen();
+                read.opened =
+                    read.file.Open(read.path, CFile::modeRead | CFile::shareDenyWrite, &read.openError);
+                if (read.opened) {
+                    read.archive = std::make_unique<CArchive>(&read.file, CArchive::load);
+                    ReadContents(*read.archive);
+                }
+            } catch (...) {
+                read.failure = std::current_exception();
             }
-        } catch (...) {
-            read.failure = std::current_exception();
-        }
-        read.done.store(true, std::memory_order_release);
-        if (whenDone)
-            whenDone();
-    });
+            read.done.store(true, std::memory_order_release);
+            if (whenDone)
+                whenDone();
+        });
 }
 
 bool CDocument::IsReadBesideDone() const
@@ -244,9 +242,4 @@ void CDocument::UpdateAllViews(CView* sender, intptr_t hint, CObject* hintObject
     for (CView* view : std::vector<CView*>(m_viewList))
         if (view != sender)
             view->OnUpdate(sender, hint, hintObject);
-}
-
-std::function<void()> SetReadBesideHook(std::function<void()> hook)
-{
-    return std::exchange(g_readBesideHook, std::move(hook));
 }

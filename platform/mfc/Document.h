@@ -46,7 +46,8 @@ class CDocument : public CObject {
     DECLARE_DYNAMIC(CDocument)
 public:
     CDocument();
-    // Views still attached forget the document.
+    // Views still attached forget the document. A read beside must have been finished or
+    // abandoned by then: its thread calls the document's ReadContents.
     ~CDocument() override;
     CDocument(const CDocument&) = delete;
     CDocument& operator=(const CDocument&) = delete;
@@ -59,10 +60,12 @@ public:
     // success the document is unmodified.
     virtual bool OnOpenDocument(const wchar_t* pathName);
     // The open step with the file read on a thread of its own, so that the calling thread may
-    // show the windows meanwhile: PrepareReadBeside here, then the thread opens the file and
-    // runs ReadContents, then calls whenDone (on that thread: it should only wake the caller).
-    // Until FinishReadBeside or AbandonReadBeside the caller leaves the document alone.
-    void ReadFileBeside(const wchar_t* pathName, std::function<void()> whenDone);
+    // show the windows meanwhile: PrepareReadBeside here, then the thread calls beforeOpen
+    // (when given), opens the file, runs ReadContents and calls whenDone (both on that thread:
+    // whenDone should only wake the caller). Until FinishReadBeside or AbandonReadBeside the
+    // caller leaves the document alone.
+    void ReadFileBeside(const wchar_t* pathName, std::function<void()> beforeOpen,
+                        std::function<void()> whenDone);
     // True once the thread has ended; also when no read beside was started.
     bool IsReadBesideDone() const;
     // Waits for the thread, then ends the read here as OnOpenDocument ends it: CheckContents,
@@ -112,7 +115,3 @@ private:
     std::vector<CView*> m_viewList;
     std::unique_ptr<CReadBeside> m_readBeside;
 };
-
-// Called on the thread of a read beside before it opens the file, when set: tests hold the
-// read there to act while it runs. Returns the hook it replaces.
-std::function<void()> SetReadBesideHook(std::function<void()> hook);

@@ -254,7 +254,8 @@ bool CSingleDocTemplate::ReadBesideFrameStart(CDocument& document, const wchar_t
     };
     {
         const CInputHeldBack heldBack;
-        document.ReadFileBeside(pathName, [] { wxWakeUpIdle(); });
+        CWinApp* app = AfxGetApp();
+        document.ReadFileBeside(pathName, app ? app->GetReadBesideHook() : nullptr, [] { wxWakeUpIdle(); });
         try {
             m_frame->BeforeDocumentRead();
             // No deadline: the read ends, fails or is abandoned. Without a loop to dispatch

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/mfc/CommandLineInfo.h"
@@ -135,6 +136,11 @@ public:
     CString GetProfileString(const wchar_t* section, const wchar_t* entry, const wchar_t* defaultValue = L"");
     bool WriteProfileString(const wchar_t* section, const wchar_t* entry, const wchar_t* value);
 
+    // Called on the thread that reads the command line's file, before it opens it: tests hold
+    // the read there to act while it runs. None by default.
+    void SetReadBesideHook(std::function<void()> hook) { m_readBesideHook = std::move(hook); }
+    const std::function<void()>& GetReadBesideHook() const { return m_readBesideHook; }
+
     CFrameWnd* m_pMainWnd = nullptr;
 
 private:
@@ -142,6 +148,7 @@ private:
 
     // While the command line's file is opened: it is read beside the frame's start.
     bool m_openingFromCommandLine = false;
+    std::function<void()> m_readBesideHook;
 
     CString m_appName;
     CString m_registryKey;

@@ -29,7 +29,6 @@
 #include "components/Component.h"
 #include "database/ArchiveSchema.h"
 #include "database/VersionMap.h"
-#include "platform/mfc/Document.h"
 #include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/wgl/GLCanvas.h"
@@ -135,10 +134,12 @@ protected:
         SetMessageBoxHook(m_previousHook);
     }
 
-    bool Start(std::vector<CString> arguments)
+    // With a hook, the hook runs on the thread that reads the command line's file, first.
+    bool Start(std::vector<CString> arguments, std::function<void()> readBesideHook = nullptr)
     {
         m_app = std::make_unique<CViewerApp>();
         m_app->SetArguments(std::move(arguments));
+        m_app->SetReadBesideHook(std::move(readBesideHook));
         return m_app->InitInstance();
     }
 
@@ -449,11 +450,6 @@ class CHeldRead {
 public:
     explicit CHeldRead(std::function<void(CHeldRead&)> action) : m_action(std::move(action))
     {
-        m_previousHook = SetReadBesideHook([this] {
-            std::unique_lock lock(m_mutex);
-            m_held = true;
-            m_releasedChanged.wait(lock, [this] { return m_released; });
-        });
         m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             {
                 const std::lock_guard lock(m_mutex);
@@ -470,7 +466,6 @@ public:
     {
         m_timer.Stop();
         Release();
-        SetReadBesideHook(m_previousHook);
     }
     CHeldRead(const CHeldRead&) = delete;
     CHeldRead& operator=(const CHeldRead&) = delete;
@@ -484,10 +479,18 @@ public:
         m_releasedChanged.notify_all();
     }
     bool Acted() const { return m_acted; }
+    // The application's read-beside hook that holds the read.
+    std::function<void()> Hook()
+    {
+        return [this] {
+            std::unique_lock lock(m_mutex);
+            m_held = true;
+            m_releasedChanged.wait(lock, [this] { return m_released; });
+        };
+    }
 
 private:
     std::function<void(CHeldRead&)> m_action;
-    std::function<void()> m_previousHook;
     wxTimer m_timer;
     std::mutex m_mutex;
     std::condition_variable m_releasedChanged;
@@ -562,7 +565,7 @@ TEST_F(AppTest, AWindowClosedWhileTheModelIsReadEndsTheStartQuietly)
                 read.Release();
             AfxGetMainWnd()->Close();
         });
-        EXPECT_FALSE(Start({Wide(large)})) << c.what;
+        EXPECT_FALSE(Start({Wide(large)}, held.Hook())) << c.what;
         EXPECT_TRUE(held.Acted()) << c.what;
         EXPECT_TRUE(m_messages.empty()) << c.what;
         EXPECT_EQ(AfxGetMainWnd(), nullptr) << c.what;
@@ -604,7 +607,7 @@ TEST_F(AppTest, InputWhileTheModelIsReadIsNotActedOn)
             wheel(*view);
         }
     });
-    ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}, held.Hook()));
     ASSERT_TRUE(ShownOnScreen());
     EXPECT_TRUE(held.Acted());
     ASSERT_TRUE(viewThere);
