@@ -2,7 +2,9 @@
 // The current model: the one that entity code without a model argument works on (new drawing
 // elements take its current layer, change notices ask its notification switch, references go
 // to its back-reference index, readers keep what they drop in its pool). Whoever opens, reads,
-// builds or tears down a model makes it current for the duration. Null at first.
+// builds or tears down a model makes it current for the duration. Null at first. It is the
+// process's, except on a thread that keeps its own (CThreadCurrentModel); threads that such a
+// thread starts see the process's.
 //
 // Making a model current also makes its undo manager the current one when it has one; making
 // null current leaves the current undo manager as it was.
