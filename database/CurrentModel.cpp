@@ -13,16 +13,29 @@ ICurrentViewSource* g_currentViewSource = nullptr;
 
 }  // namespace
 
+constinit thread_local IModelContext** CThreadCurrentModel::t_currentModel = &g_currentModel;
+
 IModelContext* GetCurrentModel()
 {
-    return g_currentModel;
+    return *CThreadCurrentModel::t_currentModel;
 }
 
 IModelContext* SetCurrentModel(IModelContext* model)
 {
     if (CUndoManager* manager = model ? model->GetUndoManager() : nullptr)
         SetCurrentUndoManager(manager);
-    return std::exchange(g_currentModel, model);
+    return std::exchange(*CThreadCurrentModel::t_currentModel, model);
+}
+
+CThreadCurrentModel::CThreadCurrentModel(IModelContext* model)
+    : m_model(nullptr), m_previous(std::exchange(t_currentModel, &m_model))
+{
+    SetCurrentModel(model);
+}
+
+CThreadCurrentModel::~CThreadCurrentModel()
+{
+    t_currentModel = m_previous;
 }
 
 ICurrentViewSource* SetCurrentViewSource(ICurrentViewSource* source)

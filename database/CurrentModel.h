@@ -2,7 +2,9 @@
 // The current model: the one that entity code without a model argument works on (new drawing
 // elements take its current layer, change notices ask its notification switch, references go
 // to its back-reference index, readers keep what they drop in its pool). Whoever opens, reads,
-// builds or tears down a model makes it current for the duration. Null at first.
+// builds or tears down a model makes it current for the duration. Null at first. It is the
+// process's, except on a thread that keeps its own (CThreadCurrentModel); threads that such a
+// thread starts see the process's.
 //
 // Making a model current also makes its undo manager the current one when it has one; making
 // null current leaves the current undo manager as it was.
@@ -14,6 +16,27 @@ class IZphView;
 IModelContext* GetCurrentModel();
 // Returns the model that was current before.
 IModelContext* SetCurrentModel(IModelContext* model);
+
+// For its lifetime this thread keeps a current model of its own, the model given at first: a
+// thread that reads a model beside the one that shows it works on that model, and what its
+// read makes current changes only its own. Its undo manager becomes current as a model's does,
+// so the thread should keep undo switches of its own too (CThreadUndoSwitches).
+class CThreadCurrentModel {
+public:
+    explicit CThreadCurrentModel(IModelContext* model);
+    ~CThreadCurrentModel();
+    CThreadCurrentModel(const CThreadCurrentModel&) = delete;
+    CThreadCurrentModel& operator=(const CThreadCurrentModel&) = delete;
+
+private:
+    friend IModelContext* GetCurrentModel();
+    friend IModelContext* SetCurrentModel(IModelContext* model);
+
+    IModelContext* m_model;
+    IModelContext** m_previous;
+    // Where this thread's current model is kept: the process's, or the thread's own.
+    static constinit thread_local IModelContext** t_currentModel;
+};
 
 // Makes a model current for its lifetime, then the one that was current before (again with its
 // undo manager).

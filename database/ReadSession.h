@@ -13,9 +13,10 @@
 // every session leaves to the one around it when it ends.
 //
 // Not what reading shares with the rest of the program: the current model, the undo recording
-// switch and the notification switch are process-wide and stay so; the read of a model sets
-// them for its duration (the model-file constructor), and the model's slabs read ahead while it
-// lasts (CEntitySlabsReadingAhead).
+// switch and the notification switch are the process's, unless the reading thread keeps its own
+// (CThreadCurrentModel, CThreadUndoSwitches, CThreadNotificationSwitch: a read beside the
+// windows' thread); the read of a model sets them for its duration (the model-file
+// constructor), and the model's slabs read ahead while it lasts (CEntitySlabsReadingAhead).
 
 #include <memory>
 #include <optional>

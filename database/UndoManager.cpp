@@ -1,6 +1,7 @@
 #include "database/UndoManager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "database/DBListener.h"
 #include "support/NotificationCenter.h"
@@ -10,10 +11,8 @@ namespace {
 
 // The process's undo state, apart from any one model's manager.
 struct UndoState {
-    // Off: nothing is recorded, and erased entities delete themselves.
-    bool recording = true;
-    // The manager of the model being worked on, set with the current model.
-    CUndoManager* currentManager = nullptr;
+    // The recording switch and the current manager of every thread without its own.
+    CThreadUndoSwitches::Switches switches{true, nullptr};
     // The serial of the last operation opened by any manager.
     int32_t operationSerial = 0;
     // A validity check of the model after every committed operation.
@@ -23,12 +22,19 @@ UndoState g_undo;
 
 }  // namespace
 
+constinit thread_local CThreadUndoSwitches::Switches* CThreadUndoSwitches::t_threadSwitches = nullptr;
+
+CThreadUndoSwitches::Switches& CThreadUndoSwitches::Current()
+{
+    return t_threadSwitches ? *t_threadSwitches : g_undo.switches;
+}
+
 CUndoManager::CUndoManager(IModelContext* model, int depthLimit) : m_depthLimit(depthLimit), m_model(model) {}
 
 CUndoManager::~CUndoManager()
 {
-    if (g_undo.currentManager == this)
-        g_undo.currentManager = nullptr;
+    if (CThreadUndoSwitches::Current().currentManager == this)
+        CThreadUndoSwitches::Current().currentManager = nullptr;
     Clear();
 }
 
@@ -76,7 +82,7 @@ void CUndoManager::BroadcastModelDeleted(IModelContext* model)
 CUndoOperation* CUndoManager::StartOperation(int typeCode, const CString& name, bool joinFlag,
                                              bool joinWithPrevious)
 {
-    if (!g_undo.recording || m_depthLimit == 0)
+    if (!CThreadUndoSwitches::Current().recording || m_depthLimit == 0)
         return nullptr;
     m_joinMarkTaken = false;
     CString line;
@@ -198,55 +204,64 @@ uint32_t CUndoManager::GetLastCommitFlags() const
 
 bool IsUndoRecording()
 {
-    return g_undo.recording;
+    return CThreadUndoSwitches::Current().recording;
 }
 
-CResumeUndo::CResumeUndo() : m_wasRecording(g_undo.recording)
+CResumeUndo::CResumeUndo() : m_wasRecording(CThreadUndoSwitches::Current().recording)
 {
-    g_undo.recording = true;
+    CThreadUndoSwitches::Current().recording = true;
 }
 
 CResumeUndo::~CResumeUndo()
 {
     if (!m_wasRecording)
-        g_undo.recording = false;
+        CThreadUndoSwitches::Current().recording = false;
 }
 
-CSuspendUndo::CSuspendUndo(bool suspend) : m_wasRecording(g_undo.recording)
+CSuspendUndo::CSuspendUndo(bool suspend) : m_wasRecording(CThreadUndoSwitches::Current().recording)
 {
     if (suspend)
-        g_undo.recording = false;
+        CThreadUndoSwitches::Current().recording = false;
 }
 
 CSuspendUndo::~CSuspendUndo()
 {
     if (m_wasRecording)
-        g_undo.recording = true;
+        CThreadUndoSwitches::Current().recording = true;
+}
+
+CThreadUndoSwitches::CThreadUndoSwitches() : m_previous(std::exchange(t_threadSwitches, &m_switches)) {}
+
+CThreadUndoSwitches::~CThreadUndoSwitches()
+{
+    t_threadSwitches = m_previous;
 }
 
 CUndoManager* GetCurrentUndoManager()
 {
-    return g_undo.currentManager;
+    return CThreadUndoSwitches::Current().currentManager;
 }
 
 void SetCurrentUndoManager(CUndoManager* manager)
 {
-    g_undo.currentManager = manager;
+    CThreadUndoSwitches::Current().currentManager = manager;
 }
 
 CUndoOperation* GetCurrentUndoOperation()
 {
-    return g_undo.currentManager ? g_undo.currentManager->GetCurrentOperation() : nullptr;
+    return CThreadUndoSwitches::Current().currentManager
+               ? CThreadUndoSwitches::Current().currentManager->GetCurrentOperation()
+               : nullptr;
 }
 
 CUndoOperation* RecordingOperation()
 {
-    return g_undo.recording ? GetCurrentUndoOperation() : nullptr;
+    return CThreadUndoSwitches::Current().recording ? GetCurrentUndoOperation() : nullptr;
 }
 
 bool WasCreatedAndErased(const void* entity)
 {
-    if (!g_undo.recording)
+    if (!CThreadUndoSwitches::Current().recording)
         return false;
     const CUndoOperation* operation = GetCurrentUndoOperation();
     return operation && operation->WasCreatedAndErased(entity);

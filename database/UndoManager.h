@@ -128,6 +128,34 @@ private:
     bool m_wasRecording;
 };
 
+// For its lifetime this thread keeps an undo recording switch and a current manager of its own,
+// recording off and no manager at first: a thread that reads a model beside the one that works
+// on the process's records nothing, and its read's suspensions and current model change only
+// its own switches.
+class CThreadUndoSwitches {
+public:
+    struct Switches {
+        // Off: nothing is recorded, and erased entities delete themselves.
+        bool recording = false;
+        // The manager of the model being worked on, set with the current model.
+        CUndoManager* currentManager = nullptr;
+    };
+
+    CThreadUndoSwitches();
+    ~CThreadUndoSwitches();
+    CThreadUndoSwitches(const CThreadUndoSwitches&) = delete;
+    CThreadUndoSwitches& operator=(const CThreadUndoSwitches&) = delete;
+
+    // This thread's own switches while it keeps them, else the process's.
+    static Switches& Current();
+
+private:
+    Switches m_switches;
+    Switches* m_previous;
+    // This thread's own switches while it keeps them, else null.
+    static constinit thread_local Switches* t_threadSwitches;
+};
+
 CUndoManager* GetCurrentUndoManager();
 void SetCurrentUndoManager(CUndoManager* manager);
 // The current manager's open operation, or null.

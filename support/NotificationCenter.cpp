@@ -58,7 +58,7 @@ bool CNotificationCenter::IsRemovalPending(const char* name, const IObserver* ob
 
 void CNotificationCenter::PostNotification(const char* name, void* payload)
 {
-    if (!m_enabled || !name)
+    if (!IsEnabled() || !name)
         return;
     ++m_depth;
     struct PostScope {
@@ -74,7 +74,7 @@ void CNotificationCenter::PostNotification(const char* name, void* payload)
     const std::vector<IObserver*>& list = found->second;
     for (size_t i = 0; i < list.size(); ++i) {
         IObserver* observer = list[i];
-        if (m_enabled && !IsRemovalPending(name, observer))
+        if (IsEnabled() && !IsRemovalPending(name, observer))
             observer->OnNotification(name, payload);
     }
 }

@@ -6,6 +6,9 @@
 // post; a removal is deferred until the outermost post returns and the removed observer
 // is skipped meanwhile; disabling delivery stops the rest of the walk. The centre owns
 // neither observers nor payloads.
+//
+// Delivery is switched for the process, except on a thread that keeps a switch of its own
+// (CThreadNotificationSwitch): there EnableAll, DisableAll and IsEnabled are that thread's.
 
 #include "support/Observer.h"
 
@@ -42,14 +45,17 @@ public:
     // left consistent (the post still counts as ended).
     void PostNotification(const char* name, void* payload);
 
-    void EnableAll() { m_enabled = true; }
-    void DisableAll() { m_enabled = false; }
-    bool IsEnabled() const { return m_enabled; }
+    void EnableAll() { Switch() = true; }
+    void DisableAll() { Switch() = false; }
+    bool IsEnabled() const { return t_threadSwitch ? *t_threadSwitch : m_enabled; }
 
     bool IsRemovalPending(const char* name, const IObserver* observer) const;
 
 private:
+    friend class CThreadNotificationSwitch;
+
     CNotificationCenter() = default;
+    bool& Switch() { return t_threadSwitch ? *t_threadSwitch : m_enabled; }
 
     void EndPost();
 
@@ -59,6 +65,25 @@ private:
     std::vector<IObserver*> m_pendingRemoveFromAll;
     bool m_enabled = true;
     std::vector<std::pair<std::string, IObserver*>> m_pendingRemovals;
+    // The switch of this thread when it keeps its own, else null. Constant-initialised, so
+    // that asking it costs no first-use check.
+    static inline constinit thread_local bool* t_threadSwitch = nullptr;
+};
+
+// For its lifetime this thread keeps a delivery switch of its own, off at first: a thread that
+// reads a model beside the one that shows the windows posts nothing to their observers, and
+// the suspenders of its read turn its own switch, not the process's.
+class CThreadNotificationSwitch {
+public:
+    CThreadNotificationSwitch() : m_previous(std::exchange(CNotificationCenter::t_threadSwitch, &m_enabled))
+    {}
+    ~CThreadNotificationSwitch() { CNotificationCenter::t_threadSwitch = m_previous; }
+    CThreadNotificationSwitch(const CThreadNotificationSwitch&) = delete;
+    CThreadNotificationSwitch& operator=(const CThreadNotificationSwitch&) = delete;
+
+private:
+    bool m_enabled = false;
+    bool* m_previous;
 };
 
 // Turns delivery off for its lifetime when it was on; nested suspenders restore

@@ -11,6 +11,7 @@
 
 #include "platform/mfc/FrameWnd.h"
 #include "platform/mfc/MessageBox.h"
+#include "platform/mfc/WinApp.h"
 #include "platform/wgl/GLCanvas.h"
 #include "platform/wgl/GLWindowDC.h"
 #include "platform/wgl/StartTrace.h"
@@ -354,7 +355,7 @@ void CBaseGLView::PaintBackgroundWhenPlaced()
     // Once the window has been exposed it is on the screen and placed; the menu bar may then
     // hold the frames for its layout. The background goes at once when that is done, without
     // waiting for the expose of the new layout, which the read would only delay.
-    CGLCanvas::DispatchUntil(
+    DispatchEventsUntil(
         [this] {
             if (m_painted && !m_framesHeld) {
                 m_framePending = false;

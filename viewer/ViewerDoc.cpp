@@ -1,8 +1,9 @@
-#include "support/NotificationNames.h"
 #include "viewer/ViewerDoc.h"
+#include "support/NotificationNames.h"
 
 #include <tuple>
 
+#include "database/CurrentModel.h"
 #include "database/IZphView.h"
 #include "database/UndoManager.h"
 #include "database/VersionInfo.h"
@@ -61,8 +62,34 @@ CViewerDoc::~CViewerDoc() = default;
 
 void CViewerDoc::Serialize(CArchive& ar)
 {
-    CZephyronModel& model = GetModel();
-    model.Serialize(ar);
+    ReadContents(ar);
+    CheckContents(ar);
+}
+
+void CViewerDoc::PrepareReadBeside()
+{
+    StartTrace("document: reads the file on a thread of its own");
+    CSuspendUndo unrecorded;
+    DeleteContents();
+    // Whatever the windows do meanwhile finds this model current, as after a read.
+    MakeCurrent();
+}
+
+void CViewerDoc::ReadContents(CArchive& ar)
+{
+    // The read keeps to switches of its own thread, the one it may run on beside the windows':
+    // it records nothing, tells the windows' observers nothing, and its model is current for it
+    // alone.
+    const CThreadUndoSwitches undo;
+    const orbisk::utils::CThreadNotificationSwitch quiet;
+    const CThreadCurrentModel current(&GetModel());
+    GetModel().Serialize(ar);
+    StartTrace("document: the model is read");
+}
+
+void CViewerDoc::CheckContents(CArchive& ar)
+{
+    const CZephyronModel& model = GetModel();
     switch (model.GetStatus()) {
         case kModelRead: return;
         case kNotAModelFile:
@@ -103,11 +130,26 @@ bool CViewerDoc::OnOpenDocument(const wchar_t* pathName)
     if (!CDocument::OnOpenDocument(pathName))
         return false;
     StartTrace("document: the file is read");
+    ShowModelRead(pathName);
+    return true;
+}
+
+bool CViewerDoc::FinishReadBeside(const wchar_t* pathName)
+{
+    CSuspendUndo unrecorded;
+    if (!CDocument::FinishReadBeside(pathName))
+        return false;
+    StartTrace("document: the file is read");
+    ShowModelRead(pathName);
+    return true;
+}
+
+void CViewerDoc::ShowModelRead(const wchar_t* pathName)
+{
     MakeCurrent();
     GetModel().SetPath(orbisk::utils::GetFileName(pathName, true).c_str());
     ActivateDefaultTool();
     SyncSceneTabs();
-    return true;
 }
 
 void CViewerDoc::OnCloseDocument()

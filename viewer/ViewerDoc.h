@@ -24,6 +24,7 @@ public:
     void Serialize(CArchive& ar) override;
     bool OnNewDocument() override;
     bool OnOpenDocument(const wchar_t* pathName) override;
+    bool FinishReadBeside(const wchar_t* pathName) override;
     void OnCloseDocument() override;
     // The viewer never writes a model: there is nothing to save.
     bool SaveModified() override { return true; }
@@ -46,8 +47,19 @@ public:
     // re-created view.
     void ActivateDefaultTool();
 
+protected:
+    // CDocument: Serialize is ReadContents, then CheckContents.
+    // Empties the document and makes its model current.
+    void PrepareReadBeside() override;
+    // Reads the model, whatever thread it runs on: nothing of the user interface.
+    void ReadContents(CArchive& ar) override;
+    // A file that is no model or needs a newer program is refused here with a message.
+    void CheckContents(CArchive& ar) override;
+
 private:
     void ReleaseViewModelObjects();
+    // After a read: the model current, named after its file, the default tool, the scene tabs.
+    void ShowModelRead(const wchar_t* pathName);
 
     ISceneTabs* m_sceneTabs = nullptr;
 };

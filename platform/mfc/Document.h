@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/mfc/Exception.h"
@@ -16,7 +17,9 @@
 #include "platform/mfc/String.h"
 
 class CArchive;
+class CFile;
 class CDocument;
+class CReadBeside;
 
 class CView : public CObject {
 public:
@@ -42,8 +45,9 @@ public:
 class CDocument : public CObject {
     DECLARE_DYNAMIC(CDocument)
 public:
-    CDocument() = default;
-    // Views still attached forget the document.
+    CDocument();
+    // Views still attached forget the document. A read beside must have been finished or
+    // abandoned by then: its thread calls the document's ReadContents.
     ~CDocument() override;
     CDocument(const CDocument&) = delete;
     CDocument& operator=(const CDocument&) = delete;
@@ -55,6 +59,22 @@ public:
     // why, unless a CUserException says that this was done already. False on failure; on
     // success the document is unmodified.
     virtual bool OnOpenDocument(const wchar_t* pathName);
+    // The open step with the file read on a thread of its own, so that the calling thread may
+    // show the windows meanwhile: PrepareReadBeside here, then the thread calls beforeOpen
+    // (when given), opens the file, runs ReadContents and calls whenDone (both on that thread:
+    // whenDone should only wake the caller). Until FinishReadBeside or AbandonReadBeside the
+    // caller leaves the document alone.
+    void ReadFileBeside(const wchar_t* pathName, std::function<void()> beforeOpen,
+                        std::function<void()> whenDone);
+    // True once the thread has ended; also when no read beside was started.
+    bool IsReadBesideDone() const;
+    // Waits for the thread, then ends the read here as OnOpenDocument ends it: CheckContents,
+    // the same messages for the same failures, and the same result. pathName is the file's,
+    // as ReadFileBeside was given it.
+    virtual bool FinishReadBeside(const wchar_t* pathName);
+    // The read stops at the file's next block and is waited for; the document is emptied and
+    // nothing is reported. For a window closed while its model was read.
+    void AbandonReadBeside();
     // DeleteContents.
     virtual void OnCloseDocument();
     // Empties the document; nothing here.
@@ -74,8 +94,24 @@ public:
     // OnUpdate on every view but the sender.
     void UpdateAllViews(CView* sender, intptr_t hint = 0, CObject* hintObject = nullptr);
 
+protected:
+    // Before a read beside starts, on the calling thread: what the open step does before it
+    // reads; DeleteContents here.
+    virtual void PrepareReadBeside();
+    // The read of Serialize without anything it tells the user: all that a read beside runs on
+    // its thread. Serialize here, for documents that do not split their reading.
+    virtual void ReadContents(CArchive& ar);
+    // The rest of Serialize, on the calling thread once a read beside is through: the messages
+    // about what the read found (a CUserException after one). Nothing here.
+    virtual void CheckContents(CArchive& ar);
+
 private:
+    // The end of an open step: the read's failures, raised by read, reported as the open step
+    // reports them; false after one.
+    bool EndRead(const wchar_t* pathName, CFile& file, const std::function<void()>& read);
+
     CString m_strPathName;
     bool m_bModified = false;
     std::vector<CView*> m_viewList;
+    std::unique_ptr<CReadBeside> m_readBeside;
 };

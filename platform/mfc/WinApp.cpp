@@ -1,10 +1,16 @@
 #include "platform/mfc/WinApp.h"
 
 #include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/eventfilter.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/mfc/Document.h"
 #include "platform/mfc/FrameWnd.h"
@@ -39,6 +45,27 @@ void ResetToNewDocument(CDocument& document, CFrameWnd& frame)
     if (document.OnNewDocument())
         frame.InitialUpdateFrame(&document, true);
 }
+
+// For its lifetime the user's input (mouse, keys, menu and toolbar commands, context menus) is
+// dropped before any handler sees it, and so are the questions the menus and bars ask about the
+// state of their commands; every other event (paints, sizes, the window manager's, a close)
+// goes on: the window shows while its model is read, and nothing reaches a model half read.
+class CInputHeldBack : public wxEventFilter {
+public:
+    CInputHeldBack() { wxEvtHandler::AddFilter(this); }
+    ~CInputHeldBack() override { wxEvtHandler::RemoveFilter(this); }
+    CInputHeldBack(const CInputHeldBack&) = delete;
+    CInputHeldBack& operator=(const CInputHeldBack&) = delete;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        const bool input = dynamic_cast<wxMouseEvent*>(&event) || dynamic_cast<wxKeyEvent*>(&event) ||
+                           type == wxEVT_MENU || type == wxEVT_CONTEXT_MENU || type == wxEVT_BUTTON ||
+                           type == wxEVT_UPDATE_UI;
+        return input ? Event_Ignore : Event_Skip;
+    }
+};
 
 }  // namespace
 
@@ -155,7 +182,7 @@ bool CSingleDocTemplate::CreateFrame()
     return true;
 }
 
-CDocument* CSingleDocTemplate::OpenDocumentFile(const wchar_t* pathName)
+CDocument* CSingleDocTemplate::OpenDocumentFile(const wchar_t* pathName, bool readBeside)
 {
     bool createdDocument = false;
     if (!m_document) {
@@ -182,8 +209,16 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const wchar_t* pathName)
     }
 
     CDocument* document = m_document.get();
-    if (createdFrame && pathName)
+    readBeside = readBeside && createdFrame && pathName;
+    if (readBeside) {
+        if (!ReadBesideFrameStart(*document, pathName)) {
+            // Reported, or the frame was closed.
+            DestroyFrame();
+            return nullptr;
+        }
+    } else if (createdFrame && pathName) {
         m_frame->BeforeDocumentRead();
+    }
     if (!pathName) {
         if (!document->OnNewDocument()) {
             if (createdFrame)
@@ -191,7 +226,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const wchar_t* pathName)
             return nullptr;
         }
         document->SetPathName(CString());
-    } else if (!document->OnOpenDocument(pathName)) {
+    } else if (!readBeside && !document->OnOpenDocument(pathName)) {
         // The user has been told why.
         if (createdFrame) {
             DestroyFrame();
@@ -209,6 +244,35 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const wchar_t* pathName)
     }
     m_frame->InitialUpdateFrame(document, true);
     return document;
+}
+
+bool CSingleDocTemplate::ReadBesideFrameStart(CDocument& document, const wchar_t* pathName)
+{
+    const auto closed = [this] {
+        return !m_frame || m_frame->IsBeingDeleted() ||
+               (wxTheApp && wxTheApp->IsScheduledForDestruction(m_frame));
+    };
+    {
+        const CInputHeldBack heldBack;
+        CWinApp* app = AfxGetApp();
+        document.ReadFileBeside(pathName, app ? app->GetReadBesideHook() : nullptr, [] { wxWakeUpIdle(); });
+        try {
+            m_frame->BeforeDocumentRead();
+            // No deadline: the read ends, fails or is abandoned. Without a loop to dispatch
+            // (no toolkit) the read is simply waited for.
+            DispatchEventsUntil([&] { return document.IsReadBesideDone() || closed(); },
+                                std::chrono::hours(24));
+        } catch (...) {
+            document.AbandonReadBeside();
+            throw;
+        }
+        if (closed()) {
+            document.AbandonReadBeside();
+            return false;
+        }
+    }
+    // Messages about the file need the user's input.
+    return document.FinishReadBeside(pathName);
 }
 
 void CSingleDocTemplate::CloseAllDocuments()
@@ -277,7 +341,12 @@ bool CWinApp::ProcessShellCommand(CCommandLineInfo& info)
         case CCommandLineInfo::FileOpen:
         // Printing from the command line is not offered: the file is opened instead.
         case CCommandLineInfo::FilePrint:
-        case CCommandLineInfo::FilePrintTo: return OpenDocumentFile(info.m_strFileName) != nullptr;
+        case CCommandLineInfo::FilePrintTo: {
+            m_openingFromCommandLine = true;
+            const bool opened = OpenDocumentFile(info.m_strFileName) != nullptr;
+            m_openingFromCommandLine = false;
+            return opened;
+        }
         case CCommandLineInfo::FileDDE:
         case CCommandLineInfo::FileNothing: return true;
         case CCommandLineInfo::AppRegister:
@@ -290,7 +359,9 @@ bool CWinApp::ProcessShellCommand(CCommandLineInfo& info)
 
 CDocument* CWinApp::OpenDocumentFile(const wchar_t* pathName)
 {
-    return m_docTemplate ? m_docTemplate->OpenDocumentFile(pathName) : nullptr;
+    return m_docTemplate
+               ? m_docTemplate->OpenDocumentFile(pathName, std::exchange(m_openingFromCommandLine, false))
+               : nullptr;
 }
 
 void CWinApp::OnFileNew()
@@ -434,6 +505,37 @@ CString GetMessageBoxTitle()
             return title;
     }
     return app ? app->GetAppName() : CString();
+}
+
+bool DispatchEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    if (done())
+        return true;
+    std::unique_ptr<wxEventLoopBase> ownLoop;
+    std::optional<wxEventLoopActivator> activation;
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop && wxTheApp && wxTheApp->GetTraits()) {
+        ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        activation.emplace(ownLoop.get());
+        loop = ownLoop.get();
+    }
+    if (!loop)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        // Waits for the next event (the window manager's answer, the window's realisation and
+        // mapping, a thread's wake-up) rather than polling; the bound only keeps the deadline.
+        loop->DispatchTimeout(static_cast<unsigned long>(std::min<long long>(left.count(), 50)));
+        // What handlers left for later (CallAfter) runs too, as the application's loop would
+        // run it before its idle time.
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
+    }
+    return true;
 }
 
 // ----------------------------------------------------------------------------------------------

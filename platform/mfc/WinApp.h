@@ -8,7 +8,10 @@
 // in HKEY_CURRENT_USER, the recent-file list kept in the profile section "Recent File List",
 // and the single-document template that makes the one document, its frame and its view.
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/mfc/CommandLineInfo.h"
@@ -60,7 +63,12 @@ public:
     // Null path: a new, empty document. The document (and at first its frame and view) is
     // made when missing; null when the document refuses. A refused open leaves an empty
     // document behind, as the open step deleted the contents.
-    CDocument* OpenDocumentFile(const wchar_t* pathName);
+    //
+    // readBeside: when the frame is made for the file, the file is read on a thread of its own
+    // while the frame shows (CDocument::ReadFileBeside); the window's events are handled
+    // meanwhile, but no input (mouse, keys, menu commands) is acted on until the model is in.
+    // A frame closed meanwhile abandons the read: null.
+    CDocument* OpenDocumentFile(const wchar_t* pathName, bool readBeside = false);
     CDocument* GetDocument() const { return m_document.get(); }
     unsigned GetResourceId() const { return m_resourceId; }
     // The field of the resource string: 0 window title, 1 document name, ...
@@ -72,6 +80,10 @@ public:
 private:
     bool CreateFrame();
     void DestroyFrame();
+    // Reads the file beside the new frame's start (BeforeDocumentRead), the frame's events
+    // handled and its input dropped until the read is through; false when the read failed (and
+    // was reported) or the frame was closed meanwhile (and the read abandoned).
+    bool ReadBesideFrameStart(CDocument& document, const wchar_t* pathName);
 
     unsigned m_resourceId;
     CString m_docString;
@@ -103,6 +115,8 @@ public:
     // New or open as the command line says; false when that fails.
     bool ProcessShellCommand(CCommandLineInfo& info);
 
+    // The file given on the command line is read beside the start of its frame (see
+    // CSingleDocTemplate::OpenDocumentFile); every later open reads the file before it returns.
     virtual CDocument* OpenDocumentFile(const wchar_t* pathName);
     virtual void OnFileNew();
     void AddDocTemplate(CSingleDocTemplate* docTemplate);
@@ -122,10 +136,19 @@ public:
     CString GetProfileString(const wchar_t* section, const wchar_t* entry, const wchar_t* defaultValue = L"");
     bool WriteProfileString(const wchar_t* section, const wchar_t* entry, const wchar_t* value);
 
+    // Called on the thread that reads the command line's file, before it opens it: tests hold
+    // the read there to act while it runs. None by default.
+    void SetReadBesideHook(std::function<void()> hook) { m_readBesideHook = std::move(hook); }
+    const std::function<void()>& GetReadBesideHook() const { return m_readBesideHook; }
+
     CFrameWnd* m_pMainWnd = nullptr;
 
 private:
     CString SectionKey(const wchar_t* section) const;
+
+    // While the command line's file is opened: it is read beside the frame's start.
+    bool m_openingFromCommandLine = false;
+    std::function<void()> m_readBesideHook;
 
     CString m_appName;
     CString m_registryKey;
@@ -142,6 +165,9 @@ CFrameWnd* AfxGetMainWnd();
 int GetAppProfileInt(const wchar_t* section, const wchar_t* entry, int defaultValue);
 bool WriteAppProfileInt(const wchar_t* section, const wchar_t* entry, int value);
 bool GetAppProfileBool(const wchar_t* section, const wchar_t* entry, bool defaultValue);
+// Runs the toolkit's events until done says so; false when it did not within the timeout.
+// Before the application's loop runs (during start-up) a loop of its own dispatches.
+bool DispatchEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 // Runs the application object over wxWidgets with the program's arguments; the exit code.
 int AfxWinMain(int argc, char** argv);
 // The title of the application's message boxes: the program's name as its document template

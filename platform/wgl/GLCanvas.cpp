@@ -1,15 +1,8 @@
 #include "platform/wgl/GLCanvas.h"
 
+#include "platform/mfc/WinApp.h"
 #include "platform/wgl/GLCurrentBinding.h"
 #include "platform/wgl/StartTrace.h"
-
-#include <wx/app.h>
-#include <wx/apptrait.h>
-#include <wx/evtloop.h>
-
-#include <algorithm>
-#include <memory>
-#include <optional>
 
 CGLCanvas* CGLCanvas::Create(wxWindow* parent, wxWindowID id, const GLPixelFormat& format)
 {
@@ -44,7 +37,8 @@ CGLCanvas::CGLCanvas(wxWindow* parent, wxWindowID id, const wxGLAttributes& attr
     });
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         event.Skip();
-        StartTrace("canvas %p: shown %d (on screen %d)", static_cast<void*>(this), event.IsShown(), IsOnScreen());
+        StartTrace("canvas %p: shown %d (on screen %d)", static_cast<void*>(this), event.IsShown(),
+                   IsOnScreen());
     });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
@@ -69,43 +63,13 @@ bool CGLCanvas::WaitUntilOnScreen(std::chrono::milliseconds timeout)
         }
     }
     StartTrace("canvas %p: waits to be on screen (X window %d)", static_cast<void*>(this), GetXWindow() != 0);
-    if (!DispatchUntil([this] { return IsOnScreen(); }, timeout)) {
-        StartTrace("canvas %p: not on screen in time (X window %d, shown on screen %d)", static_cast<void*>(this),
-                   GetXWindow() != 0, IsShownOnScreen());
+    if (!DispatchEventsUntil([this] { return IsOnScreen(); }, timeout)) {
+        StartTrace("canvas %p: not on screen in time (X window %d, shown on screen %d)",
+                   static_cast<void*>(this), GetXWindow() != 0, IsShownOnScreen());
         return false;
     }
-    StartTrace("canvas %p: on screen, %d x %d", static_cast<void*>(this), GetClientSize().x, GetClientSize().y);
-    return true;
-}
-
-bool CGLCanvas::DispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    if (done())
-        return true;
-    std::unique_ptr<wxEventLoopBase> ownLoop;
-    std::optional<wxEventLoopActivator> activation;
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (!loop && wxTheApp && wxTheApp->GetTraits()) {
-        ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
-        activation.emplace(ownLoop.get());
-        loop = ownLoop.get();
-    }
-    if (!loop)
-        return false;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        // Waits for the next event (the window manager's answer, the window's realisation and
-        // mapping) rather than polling; the bound only keeps the deadline.
-        loop->DispatchTimeout(static_cast<unsigned long>(std::min<long long>(left.count(), 50)));
-        // What handlers left for later (CallAfter) runs too, as the application's loop would
-        // run it before its idle time.
-        if (wxTheApp)
-            wxTheApp->ProcessPendingEvents();
-    }
+    StartTrace("canvas %p: on screen, %d x %d", static_cast<void*>(this), GetClientSize().x,
+               GetClientSize().y);
     return true;
 }
 

@@ -26,9 +26,6 @@ public:
     // the timeout (a display that never maps it), and at once for a window that it or one of
     // its parents was not asked to show.
     bool WaitUntilOnScreen(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Runs the toolkit's events until done says so; false when it did not within the timeout.
-    // Before the application's loop runs (during start-up) a loop of its own dispatches.
-    static bool DispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     // Releases a current EGL context first (see CGLCurrentBinding). False, and nothing made
     // current, while the canvas is not on screen.

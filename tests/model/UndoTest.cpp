@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
+#include "database/CurrentModel.h"
 #include "database/UndoManager.h"
 #include "support/NotificationCenter.h"
 #include "support/StringUtils.h"
@@ -323,6 +325,48 @@ TEST_F(ModelTest, ADestroyedManagerIsNoLongerCurrent)
     SetCurrentUndoManager(other.get());
     other.reset();
     EXPECT_EQ(GetCurrentUndoManager(), nullptr);
+}
+
+// A thread that reads a model beside the main one keeps its own current model, undo manager and
+// recording switch: it records nothing, and what it switches leaves the process's as they were.
+TEST_F(ModelTest, AThreadWithItsOwnSwitchesLeavesTheProcesssCurrentModelAndRecordingAlone)
+{
+    BareModelContext processModel;
+    const CCurrentModelScope current(&processModel);
+    SetCurrentUndoManager(manager);
+    BareModelContext read;
+    CUndoManager readManager(&read, kUndoDepthLimit);
+    struct Seen {
+        IModelContext* model = nullptr;
+        CUndoManager* manager = nullptr;
+        bool recording = true;
+        bool resumed = false;
+    } first, after;
+    ASSERT_TRUE(IsUndoRecording());
+    std::thread([&] {
+        const CThreadUndoSwitches undo;
+        const CThreadCurrentModel model(&read);
+        first = {GetCurrentModel(), GetCurrentUndoManager(), IsUndoRecording(), false};
+        SetCurrentUndoManager(&readManager);
+        {
+            const CResumeUndo resumed;
+            first.resumed = IsUndoRecording();
+        }
+        const CSuspendUndo suspended;
+        SetCurrentModel(nullptr);
+        after = {GetCurrentModel(), GetCurrentUndoManager(), IsUndoRecording(), false};
+    }).join();
+
+    EXPECT_EQ(first.model, &read);
+    EXPECT_EQ(first.manager, nullptr) << "the read model has no manager: none is current on the thread";
+    EXPECT_FALSE(first.recording) << "recording off on the thread while the process records";
+    EXPECT_TRUE(first.resumed);
+    EXPECT_EQ(after.model, nullptr);
+    EXPECT_EQ(after.manager, &readManager);
+    EXPECT_FALSE(after.recording);
+    EXPECT_EQ(GetCurrentModel(), &processModel);
+    EXPECT_EQ(GetCurrentUndoManager(), manager);
+    EXPECT_TRUE(IsUndoRecording());
 }
 
 TEST(UndoLog, TracesOperationsInTheTemporaryFolder)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orbisk::utils {
@@ -267,6 +268,37 @@ TEST_F(NotificationCenterTest, SuspenderMadeWhileDisabledChangesNothing)
         CNotificationSuspender suspender;
     }
     EXPECT_FALSE(centre.IsEnabled());
+}
+
+// A thread with a switch of its own posts nothing, and its suspenders and switching leave the
+// process's delivery as it is, which other threads keep using.
+TEST_F(NotificationCenterTest, AThreadWithItsOwnSwitchPostsNothingAndLeavesTheProcesssSwitchAlone)
+{
+    centre.AddObserver("N", &a);
+    bool ownAtFirst = true;
+    bool ownAfterEnable = false;
+    bool ownInSuspender = true;
+    bool processAfter = true;
+    std::thread([&] {
+        CThreadNotificationSwitch own;
+        ownAtFirst = centre.IsEnabled();
+        centre.PostNotification("N", nullptr);
+        centre.EnableAll();
+        ownAfterEnable = centre.IsEnabled();
+        {
+            CNotificationSuspender suspender;
+            ownInSuspender = centre.IsEnabled();
+        }
+        centre.DisableAll();
+    }).join();
+    processAfter = centre.IsEnabled();
+
+    EXPECT_FALSE(ownAtFirst) << "off at first";
+    EXPECT_TRUE(ownAfterEnable);
+    EXPECT_FALSE(ownInSuspender);
+    EXPECT_TRUE(processAfter) << "the thread's DisableAll was its own";
+    EXPECT_TRUE(log.empty()) << "nothing was delivered from the thread";
+    EXPECT_EQ(Post("N"), (Log{"A:N"}));
 }
 
 TEST_F(NotificationCenterTest, ThereIsOneCentre)

@@ -1,5 +1,6 @@
 // The viewer application under a real display: start-up from the command line with the model
-// in the title and on the screen, the slideshow switch, a file that is no model, the recent
+// in the title and on the screen, read beside the window's start, the slideshow switch, files
+// that are refused, the window closed and input given while the model is read, the recent
 // files, the profile, the animation timer, the process-wide hooks, the level-of-detail restore
 // and the order of exit.
 #include "viewer/ViewerApp.h"
@@ -9,15 +10,20 @@
 #include <wx/frame.h>
 
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "components/Component.h"
@@ -32,10 +38,12 @@
 #include "settings/GLTextCache.h"
 #include "settings/PageList.h"
 #include "settings/TextLayoutMeasure.h"
+#include "settings/ViewDefinition.h"
 #include "settings/ViewPage.h"
 #include "support/LanguageSettings.h"
 #include "support/NotificationCenter.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TexturedTerrain.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/ZphViewProbe.h"
 #include "tools/CameraOrbitTool.h"
@@ -51,6 +59,7 @@
 #include "view/ZphTimerCallback.h"
 #include "view/ZphView.h"
 #include "viewer/CommandIds.h"
+#include "viewer/GLBaseView.h"
 #include "viewer/ViewerDoc.h"
 #include "viewer/ViewerView.h"
 
@@ -125,10 +134,12 @@ protected:
         SetMessageBoxHook(m_previousHook);
     }
 
-    bool Start(std::vector<CString> arguments)
+    // With a hook, the hook runs on the thread that reads the command line's file, first.
+    bool Start(std::vector<CString> arguments, std::function<void()> readBesideHook = nullptr)
     {
         m_app = std::make_unique<CViewerApp>();
         m_app->SetArguments(std::move(arguments));
+        m_app->SetReadBesideHook(std::move(readBesideHook));
         return m_app->InitInstance();
     }
 
@@ -430,6 +441,183 @@ TEST_F(AppTest, TextFileIsRefusedAndLeavesAnEmptyDocument)
     ASSERT_TRUE(Document());
     EXPECT_EQ(Document()->GetModel().GetRoot()->GetCount(), 0);
     EXPECT_EQ(Title(), L"Untitled - Zephyron Viewer");
+}
+
+// Holds the read of the command line's file on its thread, before it opens the file, until the
+// action has run on the main thread (from a timer, while the start waits for the read): what a
+// user does while a large model is read. The action may let the read go on itself.
+class CHeldRead {
+public:
+    explicit CHeldRead(std::function<void(CHeldRead&)> action) : m_action(std::move(action))
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            {
+                const std::lock_guard lock(m_mutex);
+                if (!m_held || m_acted)
+                    return;
+            }
+            m_acted = true;
+            m_action(*this);
+            Release();
+        });
+        m_timer.Start(10);
+    }
+    ~CHeldRead()
+    {
+        m_timer.Stop();
+        Release();
+    }
+    CHeldRead(const CHeldRead&) = delete;
+    CHeldRead& operator=(const CHeldRead&) = delete;
+
+    void Release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_releasedChanged.notify_all();
+    }
+    bool Acted() const { return m_acted; }
+    // The application's read-beside hook that holds the read.
+    std::function<void()> Hook()
+    {
+        return [this] {
+            std::unique_lock lock(m_mutex);
+            m_held = true;
+            m_releasedChanged.wait(lock, [this] { return m_released; });
+        };
+    }
+
+private:
+    std::function<void(CHeldRead&)> m_action;
+    wxTimer m_timer;
+    std::mutex m_mutex;
+    std::condition_variable m_releasedChanged;
+    bool m_held = false;
+    bool m_released = false;
+    bool m_acted = false;
+};
+
+// The frame's view while the start still waits for the model (it is not the current view yet).
+CBaseGLView* FrameView()
+{
+    CFrameWnd* frame = AfxGetMainWnd();
+    return frame ? dynamic_cast<CBaseGLView*>(frame->GetActiveView()) : nullptr;
+}
+
+// A file the command line names that the viewer refuses ends the start with the message that the
+// same file opened into a running viewer gives, one message and no second one.
+TEST_F(AppTest, ARefusedFileOfTheCommandLineEndsTheStartWithTheMessageOfAnyOpen)
+{
+    const fs::path text = m_folder / "notes.zph";
+    std::ofstream(text) << "These are notes, not a model.\n";
+    WholeModel tooNew;
+    tooNew.versionMap.emplace_back("CText", 10);
+    tooNew.header.build = 4000;
+    const fs::path newer = m_folder / "newer.zph";
+    tooNew.SaveTo(newer.string());
+    const fs::path cut = m_folder / "cut.zph";
+    fs::copy_file(ExampleHousePath(), cut);
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+    struct Case {
+        const char* what;
+        fs::path file;
+    };
+    const Case cases[] = {
+        {"a text file", text},         {"a file of a newer program", newer},
+        {"a file cut short", cut},     {"a file that is not there", m_folder / "missing.zph"},
+        {"a folder", m_folder.Path()},
+    };
+    for (const Case& c : cases) {
+        m_messages.clear();
+        ASSERT_TRUE(Start({}));
+        EXPECT_EQ(m_app->OpenDocumentFile(Wide(c.file)), nullptr) << c.what;
+        ASSERT_EQ(m_messages.size(), 1u) << c.what;
+        const std::wstring opened = m_messages[0];
+        Exit();
+
+        m_messages.clear();
+        EXPECT_FALSE(Start({Wide(c.file)})) << c.what;
+        EXPECT_EQ(AfxGetMainWnd(), nullptr) << c.what << ": the window has gone";
+        ASSERT_EQ(m_messages.size(), 1u) << c.what;
+        EXPECT_EQ(m_messages[0], opened) << c.what;
+        Exit();
+    }
+}
+
+// A window closed while the model is read ends the start without a message, whether the read
+// had begun or not; nothing of the model stays behind.
+TEST_F(AppTest, AWindowClosedWhileTheModelIsReadEndsTheStartQuietly)
+{
+    WholeModel terrainModel;
+    const TexturedTerrain terrain(terrainModel);
+    const fs::path large = m_folder / "terrain.zph";
+    terrainModel.SaveTo(large.string());
+    struct Case {
+        const char* what;
+        bool readBegun;
+    };
+    for (const Case c : {Case{"closed before the read", false}, Case{"closed during the read", true}}) {
+        m_messages.clear();
+        CHeldRead held([&](CHeldRead& read) {
+            if (c.readBegun)
+                read.Release();
+            AfxGetMainWnd()->Close();
+        });
+        EXPECT_FALSE(Start({Wide(large)}, held.Hook())) << c.what;
+        EXPECT_TRUE(held.Acted()) << c.what;
+        EXPECT_TRUE(m_messages.empty()) << c.what;
+        EXPECT_EQ(AfxGetMainWnd(), nullptr) << c.what;
+        auto* document = dynamic_cast<CViewerDoc*>(m_app->GetDocTemplate()->GetDocument());
+        ASSERT_TRUE(document) << c.what;
+        EXPECT_EQ(document->GetModel().GetRoot()->GetCount(), 0) << c.what;
+        Exit();
+    }
+}
+
+// Input given while the model is read (a menu command, the wheel over the view) is not acted
+// on; once the model is in, the same input is.
+TEST_F(AppTest, InputWhileTheModelIsReadIsNotActedOn)
+{
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}));
+    ASSERT_TRUE(ShownOnScreen());
+    const auto eye = View()->GetViewDefinition()->GetCamera().GetEye();
+    Exit();
+
+    const auto menu = [](int command) {
+        wxCommandEvent event(wxEVT_MENU, command);
+        event.SetEventObject(AfxGetMainWnd());
+        AfxGetMainWnd()->ProcessWindowEvent(event);
+    };
+    const auto wheel = [](CBaseGLView& view) {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        const wxSize size = view.GetWindow()->GetClientSize();
+        event.SetPosition(wxPoint(size.x / 2, size.y / 2));
+        event.m_wheelRotation = 240;
+        event.m_wheelDelta = 120;
+        event.SetEventObject(view.GetWindow());
+        view.GetWindow()->HandleWindowEvent(event);
+    };
+    bool viewThere = false;
+    CHeldRead held([&](CHeldRead&) {
+        menu(ViewerCommand::kModelInfo);
+        if (CBaseGLView* view = FrameView(); view && view->GetWindow()) {
+            viewThere = true;
+            wheel(*view);
+        }
+    });
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}, held.Hook()));
+    ASSERT_TRUE(ShownOnScreen());
+    EXPECT_TRUE(held.Acted());
+    ASSERT_TRUE(viewThere);
+    EXPECT_FALSE(m_app->IsModelInfoVisible());
+    EXPECT_LT(View()->GetViewDefinition()->GetCamera().GetEye().DistanceTo(eye), 1e-9);
+
+    menu(ViewerCommand::kModelInfo);
+    EXPECT_TRUE(m_app->IsModelInfoVisible());
+    wheel(*View());
+    EXPECT_GT(View()->GetViewDefinition()->GetCamera().GetEye().DistanceTo(eye), 1e-6);
 }
 
 TEST_F(AppTest, RecentFilesKeepFourAndDropOneThatFailsToOpen)
@@ -829,7 +1017,8 @@ TEST_F(AppTest, TheHouseOnScreenIsTheSameThroughTheSceneGraphAndTheImmediateRout
     CViewerView* view = View();
     // The window may be up and laid out before the program's first frame of the model: that
     // frame makes the scene.
-    ASSERT_TRUE(PumpEventsUntil([view] { return ZphViewProbe(*view).GetScene() && CentreShowsModel(*view); }));
+    ASSERT_TRUE(
+        PumpEventsUntil([view] { return ZphViewProbe(*view).GetScene() && CentreShowsModel(*view); }));
 
     EXPECT_TRUE(ZphViewProbe(*view).GetScene()) << "the program draws through the view's scene";
     int width = 0;

@@ -355,10 +355,10 @@ size_t TraceLines(const std::string& trace, const std::string& text)
     return count;
 }
 
-// The window comes on the screen, laid out and painted, before the file is read, so that the
-// read does not wait for the toolkit and the user sees the window at once; the model is then
-// drawn in one frame, at the window's final size.
-TEST_F(DesktopTest, TheWindowIsPaintedBeforeTheFileIsReadAndTheHouseIsDrawnInOneFrame)
+// The window comes on the screen, laid out and painted, while the file is read on a thread of
+// its own, so that neither waits for the other and the user sees the window at once; the model
+// is then drawn in one frame, at the window's final size.
+TEST_F(DesktopTest, TheWindowIsPaintedWhileTheFileIsReadAndTheHouseIsDrawnInOneFrame)
 {
     Screen screen;
     ASSERT_TRUE(screen.IsOpen());
@@ -367,7 +367,7 @@ TEST_F(DesktopTest, TheWindowIsPaintedBeforeTheFileIsReadAndTheHouseIsDrawnInOne
     ASSERT_TRUE(WaitForTheHouse(program, screen, window)) << program.Output();
     const std::string trace = program.Output();
     const size_t painted = trace.find("view: background painted");
-    const size_t read = trace.find("document: reads the file");
+    const size_t read = trace.find("document: the file is read");
     const size_t drawn = trace.find("view: frame drawn");
     ASSERT_NE(painted, std::string::npos) << trace;
     ASSERT_NE(read, std::string::npos) << trace;
