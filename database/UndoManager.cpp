@@ -33,8 +33,8 @@ CUndoManager::CUndoManager(IModelContext* model, int depthLimit) : m_depthLimit(
 
 CUndoManager::~CUndoManager()
 {
-    if (CThreadUndoSwitches::Current().currentManager == this)
-        CThreadUndoSwitches::Current().currentManager = nullptr;
+    if (CUndoManager*& current = CThreadUndoSwitches::Current().currentManager; current == this)
+        current = nullptr;
     Clear();
 }
 
@@ -249,9 +249,8 @@ void SetCurrentUndoManager(CUndoManager* manager)
 
 CUndoOperation* GetCurrentUndoOperation()
 {
-    return CThreadUndoSwitches::Current().currentManager
-               ? CThreadUndoSwitches::Current().currentManager->GetCurrentOperation()
-               : nullptr;
+    const CUndoManager* manager = CThreadUndoSwitches::Current().currentManager;
+    return manager ? manager->GetCurrentOperation() : nullptr;
 }
 
 CUndoOperation* RecordingOperation()

@@ -55,6 +55,10 @@ public:
     // walks that stopped at a hard edge (0 for a closed fan, 2 for an open one).
     static int CollectFan(CEdgeUse* use, Fan& fan);
     void ProcessFan(const Fan& fan, int result, const CTransform3d& transform);
+    // The face's interior angle at the fan's vertex, in radians.
+    static double GetCornerAngle(const CEdgeUse& use, bool oriented, const CTransform3d& transform);
+
+private:
     // What a fan's faces make of its vertex: the weighted mean of their normals, and whether the
     // vertex is the apex of a cone whose faces keep their own normals. Not valid when the fan
     // has no mean (a use without a face, no corner to weigh, normals that cancel).
@@ -66,10 +70,6 @@ public:
     static FanMean MeanOfFan(const Fan& fan, int result, const CTransform3d& transform);
     // Gives the fan's uses their indices, and their faces the flag, for the mean.
     void ApplyFanMean(const Fan& fan, const FanMean& mean);
-    // The face's interior angle at the fan's vertex, in radians.
-    static double GetCornerAngle(const CEdgeUse& use, bool oriented, const CTransform3d& transform);
-
-private:
     void ComputeFans(IEntityContainer& entities);
 
     std::vector<CUnitVector3d> m_normals;

@@ -127,29 +127,25 @@ bool CViewerDoc::OnOpenDocument(const wchar_t* pathName)
 {
     CSuspendUndo unrecorded;
     StartTrace("document: reads the file");
-    if (!CDocument::OnOpenDocument(pathName))
-        return false;
-    StartTrace("document: the file is read");
-    ShowModelRead(pathName);
-    return true;
+    return ShowModelRead(CDocument::OnOpenDocument(pathName), pathName);
 }
 
 bool CViewerDoc::FinishReadBeside(const wchar_t* pathName)
 {
     CSuspendUndo unrecorded;
-    if (!CDocument::FinishReadBeside(pathName))
-        return false;
-    StartTrace("document: the file is read");
-    ShowModelRead(pathName);
-    return true;
+    return ShowModelRead(CDocument::FinishReadBeside(pathName), pathName);
 }
 
-void CViewerDoc::ShowModelRead(const wchar_t* pathName)
+bool CViewerDoc::ShowModelRead(bool read, const wchar_t* pathName)
 {
+    if (!read)
+        return false;
+    StartTrace("document: the file is read");
     MakeCurrent();
     GetModel().SetPath(orbisk::utils::GetFileName(pathName, true).c_str());
     ActivateDefaultTool();
     SyncSceneTabs();
+    return true;
 }
 
 void CViewerDoc::OnCloseDocument()

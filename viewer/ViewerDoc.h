@@ -58,8 +58,9 @@ protected:
 
 private:
     void ReleaseViewModelObjects();
-    // After a read: the model current, named after its file, the default tool, the scene tabs.
-    void ShowModelRead(const wchar_t* pathName);
+    // After a read that succeeded (read): the model current, named after its file, the default
+    // tool, the scene tabs. Returns read.
+    bool ShowModelRead(bool read, const wchar_t* pathName);
 
     ISceneTabs* m_sceneTabs = nullptr;
 };

@@ -520,8 +520,9 @@ TEST_F(EntityAllocationTest, ALargeModelReadsTheSameWhileItsChunksArePreparedAhe
     EXPECT_EQ(BytesLeftAfter(bytes, [&](CArchive& ar) { model.Serialize(ar); }), 0u);
     ASSERT_EQ(model.GetStatus(), 0);
     EXPECT_EQ(model.GetEntitySlabs()->GetChunkAheadCount(), 0u);
-    if (CEntitySlabs::AreSlabsUsedForEntities())
+    if (CEntitySlabs::AreSlabsUsedForEntities()) {
         EXPECT_GE(model.GetEntitySlabs()->GetChunkCount(), 10u);
+    }
 
     const TriangleMesh& mesh = terrain.Mesh();
     const auto sorted = [](std::array<std::array<double, 3>, 3> corners) {
