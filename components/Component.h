@@ -223,6 +223,8 @@ public:
     // edges count their silhouettes and every other entity draw its volume, or in the ground
     // pass its flattened shadow.
     void DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder) override;
+    // Each face's shadow class for the pass, kept in the face.
+    void StoreShadowClasses(IModelView* view, CShadowVolumeBuilder* builder);
     // Instead of the volumes, how they were made: each silhouette edge by its count with rays
     // along the light from its ends, the light terminators of the marked smooth faces, and
     // every edge and face labelled by its id, count and terminator class.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "components/Component.h"
 #include "components/ComponentDefinition.h"
@@ -23,6 +24,7 @@
 #include "geometry/BoundingBox3d.h"
 #include "geometry/Line3d.h"
 #include "settings/RenderingOptions.h"
+#include "support/ParallelChunks.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
@@ -42,6 +44,10 @@ using orbisk::geometry::CVector3d;
 using orbisk::utils::CColor;
 
 namespace {
+
+// Entities a thread classes or counts silhouettes for, at least: a thread is worth starting for
+// thousands.
+constexpr size_t kShadowChunkEntities = 8192;
 
 bool IsInstancePathSelected(IModelView* view)
 {
@@ -111,18 +117,26 @@ void CComponent::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builde
     if (section)
         view->PushSectionPlane(section, false);
 
-    for (CDrawingElement* entity : m_entities)
-        if (auto* face = As<CFace>(entity))
-            face->StoreShadowClass(face->GetShadowClass(view, builder));
+    StoreShadowClasses(view, builder);
 
     const CShadowSwitches& switches = GetShadowSwitches();
     if (builder->volumeMode) {
         const bool mayBeSolid = !SectionClipActive(view) && !local.countEyeVolumes && !local.depthFail &&
                                 !(local.insideFaceCamera && switches.fixFaceMeShadows);
         local.componentOptimisation = mayBeSolid && ClassifySolid() == kClosedSolid;
-        for (CDrawingElement* entity : m_entities)
-            if (auto* edge = As<CEdge>(entity))
-                edge->DrawShadowVolume(view, &local);
+        // Counting reads only the geometry and the faces' classes, so the edges count side by
+        // side; the few free edges then draw their own volumes in the entities' order.
+        const size_t count = m_entities.size();
+        std::vector<std::vector<CEdge*>> freeEdges(
+            static_cast<size_t>(orbisk::utils::ChunkCount(count, kShadowChunkEntities)));
+        orbisk::utils::ForEachChunk(count, kShadowChunkEntities, [&](int chunk, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                if (auto* edge = As<CEdge>(m_entities[i]); edge && edge->CountSilhouette(local))
+                    freeEdges[static_cast<size_t>(chunk)].push_back(edge);
+        });
+        for (const std::vector<CEdge*>& chunk : freeEdges)
+            for (CEdge* edge : chunk)
+                edge->DrawOwnShadowVolume(view, &local);
         // With the silhouettes counted, the smooth faces at them learn where their shading
         // turns from the light.
         if (switches.fixSmoothEdgePopping && m_normalCache && m_normalCache->GetCount() > 0 &&
@@ -155,6 +169,29 @@ void CComponent::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builde
 
     if (section)
         view->PopSectionPlane(false);
+}
+
+void CComponent::StoreShadowClasses(IModelView* view, CShadowVolumeBuilder* builder)
+{
+    // The faces are classed side by side; the few a thread may not class wait for this one.
+    const size_t count = m_entities.size();
+    std::vector<std::vector<CFace*>> left(
+        static_cast<size_t>(orbisk::utils::ChunkCount(count, kShadowChunkEntities)));
+    orbisk::utils::ForEachChunk(count, kShadowChunkEntities, [&](int chunk, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            auto* face = As<CFace>(m_entities[i]);
+            if (!face)
+                continue;
+            const int shadowClass = face->GetShadowClass(view, builder, true);
+            if (shadowClass == CFace::kShadowClassUnknown)
+                left[static_cast<size_t>(chunk)].push_back(face);
+            else
+                face->StoreShadowClass(shadowClass);
+        }
+    });
+    for (const std::vector<CFace*>& chunk : left)
+        for (CFace* face : chunk)
+            face->StoreShadowClass(face->GetShadowClass(view, builder));
 }
 
 void CComponent::DrawShadowOutlines(IModelView* view, CShadowVolumeBuilder& builder)

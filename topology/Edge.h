@@ -226,9 +226,15 @@ public:
     // shadow faces, draws its own thin volume.
     void DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder) override;
     void DrawShadowLine(IModelView* view, CShadowVolumeBuilder* builder);
-    // Counted against the side plane, for volumes drawn once with per-side stencil operations.
+    // The volume mode's two steps apart, so that a component's edges may count side by side:
+    // the count reads only the geometry and the faces' stored shadow classes, and says whether
+    // the edge, free of shadow faces, goes on to draw its own volume (in the entities' order).
+    bool CountSilhouette(const CShadowVolumeBuilder& builder);
+    void DrawOwnShadowVolume(IModelView* view, CShadowVolumeBuilder* builder);
+    // A free edge's own volume, about the side plane, for volumes drawn once with per-side
+    // stencil operations.
     void AddShadowVolume(IModelView* view, CShadowVolumeBuilder* builder);
-    // Counted against light x edge, for volumes the view draws twice with face culling.
+    // A free edge's own volume, for volumes the view draws twice with face culling.
     void AddShadowVolumeDirect(IModelView* view, CShadowVolumeBuilder* builder);
     bool CastsShadow(IModelView* view, CShadowVolumeBuilder* builder);
     // False when the active section planes leave nothing of the segment.

@@ -65,18 +65,71 @@ CVector3d FaceNormal(const CFace* face)
     return face->GetPlane().GetNormal();
 }
 
+// Whether the edge has both ends and does not run along the light: only then does it cast.
+bool CrossesLight(const CEdge& edge, const CUnitVector3d& light)
+{
+    if (!edge.GetStart() || !edge.GetEnd())
+        return false;
+    const CUnitVector3d direction(edge.GetStart()->GetPosition(), edge.GetEnd()->GetPosition());
+    return direction.IsNonZero() && !direction.IsParallelTo(light);
+}
+
 }  // namespace
 
 void CEdge::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder)
 {
-    if (!view || !builder || !m_start || !m_end)
+    if (!view || !builder)
         return;
-    const CUnitVector3d direction(m_start->GetPosition(), m_end->GetPosition());
-    if (!direction.IsNonZero() || direction.IsParallelTo(builder->lightDirection))
-        return;
-    if (!builder->volumeMode)
+    if (builder->volumeMode) {
+        if (CountSilhouette(*builder))
+            DrawOwnShadowVolume(view, builder);
+    } else if (CrossesLight(*this, builder->lightDirection)) {
         DrawShadowLine(view, builder);
-    else if (GetShadowSwitches().singlePassVolumes)
+    }
+}
+
+bool CEdge::CountSilhouette(const CShadowVolumeBuilder& builder)
+{
+    if (!CrossesLight(*this, builder.lightDirection))
+        return false;
+    SetSilhouetteCount(0);
+    const CPoint3d start = m_start->GetPosition();
+    const CPoint3d end = m_end->GetPosition();
+    const CVector3d e = end - start;
+    bool anyFace = false;
+    int count = 0;
+    if (GetShadowSwitches().singlePassVolumes) {
+        // Against the side plane, for volumes drawn once with per-side stencil operations.
+        CPlane3d plane;
+        CVector3d viewDirection;
+        if (!CShadowVolumeBuilder::ComputeShadowSidePlane(start, end, builder, plane, viewDirection))
+            return false;
+        ForEachShadowUse(*this, [&](const CEdgeUse* use, const CFace* face) {
+            anyFace = true;
+            const CVector3d g = use->IsReversed() ? -e : e;
+            count += FaceNormal(face).Cross(g).Dot(plane.GetNormal()) > 0.0 ? 1 : -1;
+        });
+    } else {
+        // Against light x edge, for volumes the view draws twice with face culling.
+        const CVector3d p = CVector3d(builder.lightDirection).Cross(e);
+        if (p.LengthSquared() == 0.0)
+            return false;
+        ForEachShadowUse(*this, [&](const CEdgeUse* use, const CFace* face) {
+            anyFace = true;
+            const CVector3d g = use->IsReversed() ? -e : e;
+            const double t = FaceNormal(face).Cross(g).Dot(p);
+            count += t > 0.0 ? 1 : t < 0.0 ? -1 : 0;
+        });
+    }
+    SetSilhouetteCount(static_cast<int16_t>(count));
+    return !anyFace;
+}
+
+void CEdge::DrawOwnShadowVolume(IModelView* view, CShadowVolumeBuilder* builder)
+{
+    if (!builder->edgesCast || !(m_flags & kCastsShadows) || !IsVisible(view) || !CastsShadow(view, builder))
+        return;
+    if (GetShadowSwitches().singlePassVolumes)
         AddShadowVolume(view, builder);
     else
         AddShadowVolumeDirect(view, builder);
@@ -128,27 +181,12 @@ bool CEdge::ClipToSectionPlanes(IModelView* view, CPoint3d& start, CPoint3d& end
 
 void CEdge::AddShadowVolume(IModelView* view, CShadowVolumeBuilder* builder)
 {
-    SetSilhouetteCount(0);
     const CPoint3d start = m_start->GetPosition();
     const CPoint3d end = m_end->GetPosition();
-    const CVector3d e = end - start;
     CPlane3d plane;
     CVector3d viewDirection;
     if (!CShadowVolumeBuilder::ComputeShadowSidePlane(start, end, *builder, plane, viewDirection))
         return;
-
-    bool anyFace = false;
-    int count = 0;
-    ForEachShadowUse(*this, [&](const CEdgeUse* use, const CFace* face) {
-        anyFace = true;
-        const CVector3d g = use->IsReversed() ? -e : e;
-        count += FaceNormal(face).Cross(g).Dot(plane.GetNormal()) > 0.0 ? 1 : -1;
-    });
-    SetSilhouetteCount(static_cast<int16_t>(count));
-    if (anyFace || !builder->edgesCast || !(m_flags & kCastsShadows) || !IsVisible(view) ||
-        !CastsShadow(view, builder))
-        return;
-
     CPoint3d a = start;
     CPoint3d b = end;
     if (!ClipToSectionPlanes(view, a, b))
@@ -186,29 +224,8 @@ void CEdge::AddShadowVolume(IModelView* view, CShadowVolumeBuilder* builder)
 
 void CEdge::AddShadowVolumeDirect(IModelView* view, CShadowVolumeBuilder* builder)
 {
-    SetSilhouetteCount(0);
-    const CPoint3d start = m_start->GetPosition();
-    const CPoint3d end = m_end->GetPosition();
-    const CVector3d e = end - start;
-    const CVector3d p = CVector3d(builder->lightDirection).Cross(e);
-    if (p.LengthSquared() == 0.0)
-        return;
-
-    bool anyFace = false;
-    int count = 0;
-    ForEachShadowUse(*this, [&](const CEdgeUse* use, const CFace* face) {
-        anyFace = true;
-        const CVector3d g = use->IsReversed() ? -e : e;
-        const double t = FaceNormal(face).Cross(g).Dot(p);
-        count += t > 0.0 ? 1 : t < 0.0 ? -1 : 0;
-    });
-    SetSilhouetteCount(static_cast<int16_t>(count));
-    if (anyFace || !builder->edgesCast || !(m_flags & kCastsShadows) || !IsVisible(view) ||
-        !CastsShadow(view, builder))
-        return;
-
-    CPoint3d a = start;
-    CPoint3d b = end;
+    CPoint3d a = m_start->GetPosition();
+    CPoint3d b = m_end->GetPosition();
     if (!ClipToSectionPlanes(view, a, b))
         return;
     const bool placed = view->HasElements();

@@ -238,7 +238,11 @@ public:
     bool IsVisible(IModelView* view) override;
     // Sun shadows (FaceShadows.cpp). Shadow classes: 0 casts none, 1 takes part under X-ray
     // without volume geometry, 2 an opaque caster, 3 a caster that also draws its caps.
-    int GetShadowClass(IModelView* view, CShadowVolumeBuilder* builder);
+    // sideBySide: asked on threads side by side, which leave what only one thread may do (clip
+    // to the section planes, read a texture's image) and give kShadowClassUnknown instead, for
+    // the caller to ask again on one thread.
+    static constexpr int kShadowClassUnknown = -1;
+    int GetShadowClass(IModelView* view, CShadowVolumeBuilder* builder, bool sideBySide = false);
     // Flag bits 10 to 12 keep the class for the pass; storing it clears bits 14 and 15.
     void StoreShadowClass(int shadowClass);
     int GetStoredShadowClass() const { return static_cast<int>((m_flags >> 10) & 0x7); }

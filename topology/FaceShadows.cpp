@@ -169,11 +169,13 @@ void CFace::StoreShadowClass(int shadowClass)
     m_flags = (m_flags & ~(kShadowClassBits | CFace::kTerminatorBits)) | ((static_cast<uint32_t>(shadowClass) & 0x7u) << 10);
 }
 
-int CFace::GetShadowClass(IModelView* view, CShadowVolumeBuilder* builder)
+int CFace::GetShadowClass(IModelView* view, CShadowVolumeBuilder* builder, bool sideBySide)
 {
     if (!view || !builder || !IsVisible(view) || !(m_flags & kCastsShadows))
         return kNoShadow;
     if (const CSectionPlaneStack* planes = ShadowClipPlanes(view)) {
+        if (sideBySide)
+            return kShadowClassUnknown;
         if (planes->GetCoplanarMask(m_plane))
             return kNoShadow;
         CFacePolygon outer(this, view, true);
@@ -190,6 +192,9 @@ int CFace::GetShadowClass(IModelView* view, CShadowVolumeBuilder* builder)
     const CMaterial* material = GetSideMaterial(view, litFront, nullptr);
     if (!material)
         return kOpaqueShadow;
+    // A texture's image is decoded when first asked for.
+    if (sideBySide && material->HasTextureImage())
+        return kShadowClassUnknown;
     if (options && options->GetTransparencyEnabled() && material->IsTransparent()) {
         if (!builder->transparentCanCast)
             return kNoShadow;

@@ -10,6 +10,7 @@
 #include "components/Component.h"
 #include "geometry/UnitVector3d.h"
 #include "model/ZephyronModel.h"
+#include "tests/support/FaceBuilding.h"
 #include "topology/AverageNormalCache.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
@@ -304,32 +305,8 @@ TEST_F(NormalsTest, ClearingTheSmoothingOfManyFacesInRunsLeavesNoneOfTheOldMarks
 TEST_F(NormalsTest, ALargeSmoothGridGetsTheNormalsOfAWalkInOrder)
 {
     const int n = 48;
-    std::vector<CVertex*> grid;
-    for (int j = 0; j <= n; ++j) {
-        for (int i = 0; i <= n; ++i)
-            grid.push_back(new CVertex(CPoint3d(i, j, std::sin(0.3 * i) * std::cos(0.2 * j))));
-    }
-    auto at = [&](int i, int j) { return grid[static_cast<size_t>(j * (n + 1) + i)]; };
-    std::vector<CEdge*> across(static_cast<size_t>(n * (n + 1)));
-    std::vector<CEdge*> along(static_cast<size_t>(n * (n + 1)));
-    for (int j = 0; j <= n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            across[static_cast<size_t>(j * n + i)] = AddEdge(at(i, j), at(i + 1, j), true);
-            along[static_cast<size_t>(j * n + i)] = AddEdge(at(j, i), at(j, i + 1), true);
-        }
-    }
-    std::vector<CFace*> faces;
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            CEdge* diagonal = AddEdge(at(i + 1, j), at(i, j + 1), true);
-            CEdge* bottom = across[static_cast<size_t>(j * n + i)];
-            CEdge* top = across[static_cast<size_t>((j + 1) * n + i)];
-            CEdge* left = along[static_cast<size_t>(i * n + j)];
-            CEdge* right = along[static_cast<size_t>((i + 1) * n + j)];
-            faces.push_back(AddFace({bottom, diagonal, left}, {at(i, j), at(i + 1, j), at(i, j + 1)}));
-            faces.push_back(AddFace({right, top, diagonal}, {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)}));
-        }
-    }
+    const std::vector<CFace*> faces = AddTriangleGrid(
+        Root(), n, [](int i, int j) { return std::sin(0.3 * i) * std::cos(0.2 * j); }, true);
 
     cache.Compute(Root());
     std::vector<CVector3d> computed;

@@ -743,8 +743,9 @@ TEST_F(ShadowFrameTest, WhatTheKeptGroundShadowsCannotFollowDropsThem)
         const CShadowGeometryArrays* before = shadows->GetGroundShadowList();
         const int builds = ZphViewProbe(view).GetShadowListBuilds();
         step.change();
-        if (step.after == After::kRemade)
+        if (step.after == After::kRemade) {
             EXPECT_EQ(shadows->GetGroundShadowList(), nullptr);
+        }
         Frame();
         const std::vector<GLubyte> drawn = ReadColours(width, height);
         switch (step.after) {

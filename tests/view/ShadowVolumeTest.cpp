@@ -13,11 +13,13 @@
 #include "components/ComponentInstance.h"
 #include "components/InstancePath.h"
 #include "database/DefinitionList.h"
+#include "database/Dib.h"
 #include "database/Material.h"
 #include "database/MaterialManager.h"
-#include "settings/RenderingOptions.h"
+#include "database/Texture.h"
 #include "model/ZephyronModel.h"
 #include "settings/Camera.h"
+#include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "tests/support/BehaviorRecord.h"
 #include "tests/support/FaceBuilding.h"
@@ -373,6 +375,81 @@ TEST_F(ShadowBeginTest, EdgesOfALitFaceCountOneEachAndAnEdgeAlongTheLightKeepsIt
     post->SetSilhouetteCount(7);
     post->DrawShadowVolume(&view, &builder);
     EXPECT_EQ(post->GetSilhouetteCount(), 7);
+    builder.End();
+}
+
+// A component large enough to be classed and counted on several threads: every face keeps the
+// class and every edge the count that asking one at a time gives, textured faces (whose image is
+// read on one thread) included, and the free edges hand over their segments in the entities'
+// order.
+TEST_F(ShadowBeginTest, ALargeComponentIsClassedAndCountedAsWhenAskedOneAtATime)
+{
+    Look(CPoint3d(-30, -60, 40), CPoint3d(40, 40, 0));
+    CComponent& root = *model->GetRoot();
+    // Free edges before the grid and after it, so that the first and the last thread find some.
+    std::vector<CEdge*> freeEdges;
+    auto addFreeEdges = [&] {
+        for (int k = 0; k < 20; ++k) {
+            const double x = static_cast<double>(freeEdges.size());
+            auto* edge =
+                new CEdge(new CVertex(CPoint3d(x, -3, 1)), new CVertex(CPoint3d(x + 0.5, -4, 2)), false);
+            root.AddEntity(edge);
+            freeEdges.push_back(edge);
+        }
+    };
+    addFreeEdges();
+    const std::vector<CFace*> faces = AddTriangleGrid(
+        root, 90, [](int i, int j) { return 4.0 + std::sin(0.4 * i) * std::cos(0.3 * j); }, false);
+    addFreeEdges();
+    const std::vector<uint8_t> white(4 * 4 * 4, 255);
+    auto* image = new CDib;
+    ASSERT_TRUE(image->CreateFromPixels(4, 4, 32, white.data(), 1.0));
+    auto* texture = new CTexture;
+    texture->SetImage(image);
+    auto* textured = new CMaterial;
+    textured->SetTexture(texture);
+    textured->SetType(CMaterial::kTextured);
+    root.GetMaterialManager()->AddMaterial(textured);
+    for (size_t i = 0; i < faces.size(); i += 7) {
+        faces[i]->SetMaterial(textured);
+        faces[i]->SetBackMaterial(textured);
+    }
+
+    shadows->SetFromEdges(true);
+    GetShadowSwitches().singlePassVolumes = true;
+    // Nothing selected: the faces draw no sides, which would spend the counts.
+    GetShadowSwitches().drawVolumesSelectedFaces = true;
+    CShadowVolumeBuilder builder = Begin();
+    ASSERT_TRUE(builder.volumeMode);
+    std::vector<CShadowVolumeBuilder::Segment> segments;
+    builder.forEveryEye = true;
+    builder.freeEdgeSegments = &segments;
+    root.DrawShadowVolume(&view, &builder);
+
+    size_t faceCount = 0;
+    std::vector<CEdge*> edges;
+    for (CDrawingElement* entity : root.GetEntityList()) {
+        if (auto* face = dynamic_cast<CFace*>(entity)) {
+            ASSERT_EQ(face->GetStoredShadowClass(), face->GetShadowClass(&view, &builder))
+                << "face " << faceCount;
+            ++faceCount;
+        } else if (auto* edge = dynamic_cast<CEdge*>(entity)) {
+            edges.push_back(edge);
+        }
+    }
+    ASSERT_EQ(faceCount, faces.size());
+    EXPECT_EQ(faces[0]->GetStoredShadowClass(), 2) << "an opaque texture casts";
+    int silhouettes = 0;
+    for (size_t k = 0; k < edges.size(); ++k) {
+        const int16_t counted = edges[k]->GetSilhouetteCount();
+        edges[k]->CountSilhouette(builder);
+        ASSERT_EQ(counted, edges[k]->GetSilhouetteCount()) << "edge " << k;
+        silhouettes += counted != 0 ? 1 : 0;
+    }
+    EXPECT_GT(silhouettes, 100) << "the bumps turn from the light along many edges";
+    ASSERT_EQ(segments.size(), freeEdges.size());
+    for (size_t k = 0; k < freeEdges.size(); ++k)
+        EXPECT_EQ(segments[k].first.x, freeEdges[k]->GetStart()->GetPosition().x) << "segment " << k;
     builder.End();
 }
 
