@@ -1,5 +1,7 @@
 #include "platform/mfc/Document.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -175,7 +177,7 @@ bool CDocument::FinishReadBeside(const wchar_t* pathName)
         AfxMessageBox(read->openError.GetErrorMessage(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    return EndRead(pathName, read->file, [&] {
+    const bool ended = EndRead(pathName, read->file, [&] {
         // Gone before the file is let go, as the archive of a read here goes.
         const std::unique_ptr<CArchive> archive = std::move(read->archive);
         if (read->failure)
@@ -184,6 +186,11 @@ bool CDocument::FinishReadBeside(const wchar_t* pathName)
         archive->Close();
         read->file.Close();
     });
+    // What the read held only while reading (its tables, its buffers) lies free in the heap of
+    // the thread that read, where this thread's allocations never reuse it: it goes back to the
+    // system before the model is drawn.
+    malloc_trim(0);
+    return ended;
 }
 
 void CDocument::AbandonReadBeside()
