@@ -225,6 +225,8 @@ public:
     void DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder) override;
     // Each face's shadow class for the pass, kept in the face.
     void StoreShadowClasses(IModelView* view, CShadowVolumeBuilder* builder);
+    // The ground pass over the entities: every one's shadow flattened onto the ground.
+    void DrawGroundShadows(IModelView* view, CShadowVolumeBuilder& builder);
     // Instead of the volumes, how they were made: each silhouette edge by its count with rays
     // along the light from its ends, the light terminators of the marked smooth faces, and
     // every edge and face labelled by its id, count and terminator class.

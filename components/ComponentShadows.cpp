@@ -5,7 +5,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -48,6 +50,9 @@ namespace {
 // Entities a thread classes or counts silhouettes for, at least: a thread is worth starting for
 // thousands.
 constexpr size_t kShadowChunkEntities = 8192;
+// Entities the ground pass takes at a time: the corners found side by side wait for their turn
+// to be drawn in a few megabytes.
+constexpr size_t kGroundWindowEntities = size_t{1} << 18;
 
 bool IsInstancePathSelected(IModelView* view)
 {
@@ -160,11 +165,7 @@ void CComponent::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builde
                 builder->eyeVolumeCount = local.eyeVolumeCount;
         }
     } else {
-        for (CDrawingElement* entity : m_entities)
-            if (entity->GetFlags() & kCastsShadows)
-                entity->DrawShadowVolume(view, &local);
-        // The faces' and edges' shadows leave their primitive open for the next ones.
-        view->EndPrimitive();
+        DrawGroundShadows(view, local);
     }
 
     if (section)
@@ -192,6 +193,80 @@ void CComponent::StoreShadowClasses(IModelView* view, CShadowVolumeBuilder* buil
     for (const std::vector<CFace*>& chunk : left)
         for (CFace* face : chunk)
             face->StoreShadowClass(face->GetShadowClass(view, builder));
+}
+
+void CComponent::DrawGroundShadows(IModelView* view, CShadowVolumeBuilder& builder)
+{
+    // The plain faces' corners are found side by side, a window of entities at a time; then the
+    // window's shadows are drawn in the entities' order, the plain faces' from their corners and
+    // every other entity's by itself. Section planes cut the shadows: then all go one by one.
+    // kCorners + 3 or + 4: a triangle's or a quad's corners.
+    enum Way : uint8_t { kByItself, kNone, kCorners };
+    const bool sideBySide = !GetShadowSwitches().useClipPlanes || !SectionClipActive(view);
+    const size_t count = m_entities.size();
+    std::vector<uint8_t> ways;
+    std::vector<std::vector<float>> corners;
+    for (size_t first = 0; first < count; first += kGroundWindowEntities) {
+        const size_t window = std::min(kGroundWindowEntities, count - first);
+        ways.assign(window, kByItself);
+        corners.assign(static_cast<size_t>(orbisk::utils::ChunkCount(window, kShadowChunkEntities)), {});
+        if (sideBySide) {
+            orbisk::utils::ForEachChunk(
+                window, kShadowChunkEntities, [&](int chunk, size_t begin, size_t end) {
+                    std::vector<float>& out = corners[static_cast<size_t>(chunk)];
+                    for (size_t i = begin; i < end; ++i) {
+                        CDrawingElement* entity = m_entities[first + i];
+                        // An edge draws a line for the ground only where edges cast.
+                        if (!(entity->GetFlags() & kCastsShadows) ||
+                            (!builder.edgesCast && As<CEdge>(entity))) {
+                            ways[i] = kNone;
+                            continue;
+                        }
+                        const CFace* face = As<CFace>(entity);
+                        if (!face)
+                            continue;
+                        CPoint3d at[4];
+                        int n = 0;
+                        switch (face->GetPlainGroundShadow(builder, at, n)) {
+                            case CFace::GroundShadow::kNothing: ways[i] = kNone; break;
+                            case CFace::GroundShadow::kNeedsPolygon: break;
+                            case CFace::GroundShadow::kDrawn:
+                                ways[i] = static_cast<uint8_t>(kCorners + n);
+                                // GL keeps its vertices as floats: nothing is lost here.
+                                for (int k = 0; k < n; ++k)
+                                    out.insert(out.end(),
+                                               {static_cast<float>(at[k].x), static_cast<float>(at[k].y),
+                                                static_cast<float>(at[k].z)});
+                                break;
+                        }
+                    }
+                });
+        }
+        for (size_t chunk = 0; chunk < corners.size(); ++chunk) {
+            size_t begin = 0;
+            size_t end = 0;
+            orbisk::utils::ChunkRange(window, static_cast<int>(corners.size()), static_cast<int>(chunk),
+                                      begin, end);
+            const float* at = corners[chunk].data();
+            for (size_t i = begin; i < end; ++i) {
+                if (ways[i] == kNone)
+                    continue;
+                if (ways[i] == kByItself) {
+                    CDrawingElement* entity = m_entities[first + i];
+                    if (entity->GetFlags() & kCastsShadows)
+                        entity->DrawShadowVolume(view, &builder);
+                    continue;
+                }
+                // Into the primitive the view keeps open, as the face itself draws.
+                const int n = ways[i] - kCorners;
+                view->BeginPrimitive(n == 3 ? GL_TRIANGLES : GL_QUADS);
+                for (int k = 0; k < n; ++k, at += 3)
+                    view->Vertex(at[0], at[1], at[2]);
+            }
+        }
+    }
+    // The faces' and edges' shadows leave their primitive open for the next ones.
+    view->EndPrimitive();
 }
 
 void CComponent::DrawShadowOutlines(IModelView* view, CShadowVolumeBuilder& builder)

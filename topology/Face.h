@@ -256,6 +256,13 @@ public:
     }
     void DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builder) override;
     void DrawPlanarShadow(IModelView* view, CShadowVolumeBuilder* builder);
+    // The ground pass side by side, without section planes: the corners of the face's flattened
+    // shadow when they alone tell it (kDrawn: a triangle or a quad wholly above the ground, no
+    // openings), kNothing when the face casts none there; kNeedsPolygon leaves the face to
+    // DrawShadowVolume on one thread.
+    enum class GroundShadow { kNothing, kDrawn, kNeedsPolygon };
+    GroundShadow GetPlainGroundShadow(const CShadowVolumeBuilder& builder, CPoint3d (&corners)[4],
+                                      int& count) const;
     void DrawShadowVolumeSides(IModelView* view, CShadowVolumeBuilder* builder);
     void DrawShadowVolumeQuads(IModelView* view, CShadowVolumeBuilder* builder);
     // On a smooth surface: the part of the face between its silhouette edge and the light

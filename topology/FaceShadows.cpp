@@ -117,23 +117,29 @@ bool IsUnglued(const CFace& face, const CShadowVolumeBuilder& builder)
     return face.GetRelationshipsAsDriver(drivers) == 0;
 }
 
-enum class GroundShadow { kDrawn, kNothing, kNeedsPolygon };
+// Neither lying in the ground nor edge-on to the light.
+bool CastsOnGround(const CPlane3d& plane, const CShadowVolumeBuilder& builder)
+{
+    return !SamePlaneEitherWay(plane, builder.groundPlane) &&
+           std::abs(builder.lightDirection.Dot(plane.GetNormal())) >= 0.001;
+}
 
 // The ground shadow of a face of three or four corners, told from its own corners when the face
 // polygon would come out of the ground clip as it went in or empty. Empty when no corner lies
-// clearly above the ground. Drawn, into the primitive the view keeps open so that the faces of a
-// surface make one primitive rather than a polygon and a primitive each, when the face is one
-// convex loop without openings, every corner clearly above the ground and no two in a row the
-// same: the corners are those the polygon would draw, in its order and its primitive. Any other
-// face needs its polygon, and nothing is drawn.
-GroundShadow DrawUncutPlanarShadow(const CFace& face, IModelView* view, const CShadowVolumeBuilder& builder)
+// clearly above the ground. Drawn from the corners (those the polygon would draw, in its order
+// and its primitive) when the face is one convex loop without openings, every corner clearly
+// above the ground and no two in a row the same. Any other face needs its polygon. Without a
+// view the openings are not asked for: a face glued to a component, which may cut it open, needs
+// its polygon.
+CFace::GroundShadow UncutPlanarShadow(const CFace& face, IModelView* view,
+                                      const CShadowVolumeBuilder& builder, CPoint3d (&corners)[4], int& count)
 {
+    using GroundShadow = CFace::GroundShadow;
     const CPlane3d& ground = builder.groundPlane;
     const CLoop* loop = face.GetLoopCount() > 0 ? face.GetLoop(0) : nullptr;
-    const int count = loop ? loop->GetEdgeUseCount() : 0;
+    count = loop ? loop->GetEdgeUseCount() : 0;
     if (count != 3 && count != 4)
         return GroundShadow::kNeedsPolygon;
-    CPoint3d corners[4];
     int above = 0;
     const CEdgeUse* use = loop->GetFirstEdgeUse();
     for (int i = 0; i < count; ++i, use = use->GetNext()) {
@@ -151,15 +157,21 @@ GroundShadow DrawUncutPlanarShadow(const CFace& face, IModelView* view, const CS
     for (int i = 0; i < count; ++i)
         if (corners[i].IsEqual(corners[(i + count - 1) % count], orbisk::geometry::kGeomTolerance))
             return GroundShadow::kNeedsPolygon;
-    if (!IsUnglued(face, builder)) {
-        const std::unique_ptr<CEnumOpeningLoop> openings(face.NewOpeningEnumerator(view));
-        if (openings && openings->GetCount() > 0)
-            return GroundShadow::kNeedsPolygon;
-    }
+    if (IsUnglued(face, builder))
+        return GroundShadow::kDrawn;
+    if (!view)
+        return GroundShadow::kNeedsPolygon;
+    const std::unique_ptr<CEnumOpeningLoop> openings(face.NewOpeningEnumerator(view));
+    return openings && openings->GetCount() > 0 ? GroundShadow::kNeedsPolygon : GroundShadow::kDrawn;
+}
+
+// Into the primitive the view keeps open, so that the faces of a surface make one primitive
+// rather than a polygon and a primitive each.
+void DrawCorners(IModelView* view, const CPoint3d (&corners)[4], int count)
+{
     view->BeginPrimitive(count == 3 ? GL_TRIANGLES : GL_QUADS);
     for (int i = 0; i < count; ++i)
         view->Vertex(corners[i].x, corners[i].y, corners[i].z);
-    return GroundShadow::kDrawn;
 }
 
 }  // namespace
@@ -277,19 +289,33 @@ void CFace::DrawTerminatorCorrection(IModelView* view, CShadowVolumeBuilder* bui
     glStencilOp(static_cast<GLenum>(ops[0]), static_cast<GLenum>(ops[1]), static_cast<GLenum>(ops[2]));
 }
 
+CFace::GroundShadow CFace::GetPlainGroundShadow(const CShadowVolumeBuilder& builder, CPoint3d (&corners)[4],
+                                                int& count) const
+{
+    if (GetStoredShadowClass() == kNoShadow || !CastsOnGround(m_plane, builder))
+        return GroundShadow::kNothing;
+    return UncutPlanarShadow(*this, nullptr, builder, corners, count);
+}
+
 void CFace::DrawPlanarShadow(IModelView* view, CShadowVolumeBuilder* builder)
 {
     const CPlane3d& ground = builder->groundPlane;
-    if (SamePlaneEitherWay(m_plane, ground) ||
-        std::abs(builder->lightDirection.Dot(m_plane.GetNormal())) < 0.001)
+    if (!CastsOnGround(m_plane, *builder))
         return;
     const CSectionPlaneStack* planes = ShadowClipPlanes(view);
     if (planes && planes->GetCoplanarMask(m_plane))
         return;
     // A face told from its corners needs no box: what lies wholly under the ground has been
     // found empty, and the one drawn has every corner above it.
-    if (!planes && DrawUncutPlanarShadow(*this, view, *builder) != GroundShadow::kNeedsPolygon)
-        return;
+    if (!planes) {
+        CPoint3d corners[4];
+        int count = 0;
+        const GroundShadow uncut = UncutPlanarShadow(*this, view, *builder, corners, count);
+        if (uncut == GroundShadow::kDrawn)
+            DrawCorners(view, corners, count);
+        if (uncut != GroundShadow::kNeedsPolygon)
+            return;
+    }
     if (ground.TestBoxSide(GetCachedBounds()))
         return;
     CFacePolygon polygon(this, view, false);

@@ -127,6 +127,41 @@ protected:
         shadows->SetOnGround(true);
     }
 
+    // Frames over a section plane far under the ground, which cuts nothing: with shadows the
+    // plane does not cut (a face the ground does not cut is drawn as it stands), with shadows it
+    // cuts (every face's shadow is its polygon clipped to the ground and the plane), and without
+    // ground shadows. The kept ground shadows do not follow the switch: each frame records its own.
+    struct GroundFrames {
+        std::vector<GLubyte> uncut;
+        std::vector<GLubyte> clipped;
+        std::vector<GLubyte> unshadowed;
+    };
+    GroundFrames FramesOverAFarSectionPlane()
+    {
+        CComponent& root = *model->GetRoot();
+        auto* section = new CSectionPlane;
+        section->SetPlane(CPlane3d(0, 0, 1, 50));
+        root.AddEntity(section);
+        root.SetActiveSectionPlane(section);
+        model->GetOptions()->SetSectionDisplay(CRenderingOptions::kSectionCutsShown);
+        auto frame = [&] {
+            shadows->DeleteGroundShadowList();
+            Frame();
+            std::vector<GLubyte> pixels(static_cast<size_t>(width) * height * 4);
+            ReadTightlyPackedPixels(0, 0, width, height, GL_RGBA, pixels.data());
+            return pixels;
+        };
+        GroundFrames frames;
+        GetShadowSwitches().useClipPlanes = false;
+        frames.uncut = frame();
+        GetShadowSwitches().useClipPlanes = true;
+        frames.clipped = frame();
+        shadows->SetOnGround(false);
+        frames.unshadowed = frame();
+        shadows->SetOnGround(true);
+        return frames;
+    }
+
     CFace* groundFace = nullptr;
     CFace* slab = nullptr;
 };
@@ -588,34 +623,43 @@ TEST_F(ShadowFrameTest, GroundShadowsAreThoseOfTheClippedPolygonsWhenASectionPla
     // ground and to the planes; while they do not, a face the ground does not cut is drawn as it
     // stands. A plane far under the ground cuts nothing, so both must colour the same pixels.
     ShowGroundShadowsOnly();
-    model->GetOptions()->SetSectionDisplay(CRenderingOptions::kSectionCutsShown);
     shadows->SetFromEdges(true);
     shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 15, 30, 0));
     CComponent& root = *model->GetRoot();
     AddGroundShadowCasters(root);
     LookFrom(CPoint3d(0, -24, 20), CPoint3d(0, 0, 0));
-    // The kept ground shadows do not follow the switch: each frame records its own.
-    auto frame = [&] {
-        shadows->DeleteGroundShadowList();
-        Frame();
-        std::vector<GLubyte> pixels(static_cast<size_t>(width) * height * 4);
-        ReadTightlyPackedPixels(0, 0, width, height, GL_RGBA, pixels.data());
-        return pixels;
-    };
-
-    auto* section = new CSectionPlane;
-    section->SetPlane(CPlane3d(0, 0, 1, 50));
-    root.AddEntity(section);
-    root.SetActiveSectionPlane(section);
-    GetShadowSwitches().useClipPlanes = false;
-    const std::vector<GLubyte> uncut = frame();
-    GetShadowSwitches().useClipPlanes = true;
-    const std::vector<GLubyte> clipped = frame();
-    EXPECT_EQ(CountDifferences(uncut, clipped), 0u);
+    const GroundFrames frames = FramesOverAFarSectionPlane();
+    EXPECT_EQ(CountDifferences(frames.uncut, frames.clipped), 0u);
     // And there are shadows to compare: every caster darkens a patch of the ground.
-    shadows->SetOnGround(false);
-    const std::vector<GLubyte> unshadowed = frame();
-    EXPECT_GT(CountDifferences(uncut, unshadowed), 4u * 9 * 40);
+    EXPECT_GT(CountDifferences(frames.uncut, frames.unshadowed), 4u * 9 * 40);
+}
+
+TEST_F(ShadowFrameTest, ALargeSurfaceCastsTheGroundShadowItsClippedPolygonsCast)
+{
+    // A surface among enough entities for the ground pass to find its faces' corners on several
+    // threads casts the shadow that a section plane cutting nothing gives when it cuts shadows,
+    // which sends every face through its clipped polygon on one thread.
+    ShowGroundShadowsOnly();
+    slab->SetHidden(true);
+    CComponent& root = *model->GetRoot();
+    // Lines far from the view, before the surface and after it, put a thread's first entity
+    // within the surface.
+    auto addFarLines = [&root] {
+        for (int k = 0; k < 8000; ++k)
+            root.AddEntity(new CEdge(new CVertex(CPoint3d(500 + k, 500, 1)),
+                                     new CVertex(CPoint3d(501 + k, 501, 2)), false));
+    };
+    addFarLines();
+    // High up, so that the afternoon sun throws its shadow clear of it.
+    AddTriangleGrid(
+        root, 24, [](int i, int j) { return 20 + 0.6 * std::sin(0.7 * i) * std::cos(0.5 * j); }, false);
+    addFarLines();
+    SetTropicSunAt(15);
+    LookFrom(CPoint3d(32, 0, 60), CPoint3d(32, 12, 0));
+    const GroundFrames frames = FramesOverAFarSectionPlane();
+    EXPECT_EQ(CountDifferences(frames.uncut, frames.clipped), 0u);
+    EXPECT_GT(CountDifferences(frames.uncut, frames.unshadowed), 4u * 2000)
+        << "the surface shades much of the ground";
 }
 
 // ----------------------------------------------------------------------------------------------
