@@ -199,7 +199,7 @@ void CComponent::DrawGroundShadows(IModelView* view, CShadowVolumeBuilder& build
 {
     // The plain faces' corners are found side by side, a window of entities at a time; then the
     // window's shadows are drawn in the entities' order, the plain faces' from their corners and
-    // every other entity's by itself. Section planes cut the shadows: then all go one by one.
+    // every other entity's by itself. While section planes cut the shadows all go one by one.
     // kCorners + 3 or + 4: a triangle's or a quad's corners.
     enum Way : uint8_t { kByItself, kNone, kCorners };
     const bool sideBySide = !GetShadowSwitches().useClipPlanes || !SectionClipActive(view);
