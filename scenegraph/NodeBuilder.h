@@ -5,6 +5,7 @@
 // Builders are short-lived: one of each kind is made for every component whose node is built and
 // gone when that node is finished, so the base holds nothing.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -55,8 +56,11 @@ size_t AppendByKeys(const std::vector<Element*>& elements, size_t minimum, Takes
     const int runs = orbisk::utils::ChunkCount(count, minimum);
     std::vector<uint32_t> numbers(count, kLeftOut);
     std::vector<std::vector<Key>> runKeys(static_cast<size_t>(runs));
+    // How many elements each run gives each of its keys.
+    std::vector<std::vector<size_t>> runCounts(static_cast<size_t>(runs));
     orbisk::utils::ForEachChunk(count, minimum, [&](int run, size_t begin, size_t end) {
         std::vector<Key>& keys = runKeys[static_cast<size_t>(run)];
+        std::vector<size_t>& counts = runCounts[static_cast<size_t>(run)];
         std::map<Key, uint32_t, Less> numberOf;
         const Less less;
         // Elements in a row mostly share their key: the last one's number is kept at hand.
@@ -68,19 +72,40 @@ size_t AppendByKeys(const std::vector<Element*>& elements, size_t minimum, Takes
             const Key key = keyOf(*elements[i]);
             if (last == kLeftOut || less(key, lastKey) || less(lastKey, key)) {
                 const auto [at, added] = numberOf.try_emplace(key, static_cast<uint32_t>(keys.size()));
-                if (added)
+                if (added) {
                     keys.push_back(key);
+                    counts.push_back(0);
+                }
                 last = at->second;
                 lastKey = key;
             }
             numbers[i] = last;
+            ++counts[last];
         }
     });
+    // Each list takes the room for all its new elements at once: one element at a time, it would
+    // double again and again, copied each time onto fresh pages, and keep up to twice the room.
+    using List = decltype(listOf(std::declval<const Key&>()));
+    std::vector<std::vector<List>> runLists(static_cast<size_t>(runs));
+    std::map<List, size_t> added;
+    for (int run = 0; run < runs; ++run) {
+        const std::vector<Key>& keys = runKeys[static_cast<size_t>(run)];
+        for (size_t k = 0; k < keys.size(); ++k) {
+            List list = listOf(keys[k]);
+            runLists[static_cast<size_t>(run)].push_back(list);
+            added[list] += runCounts[static_cast<size_t>(run)][k];
+        }
+    }
+    for (const auto& [list, more] : added) {
+        const size_t needed = static_cast<size_t>(list->getCount()) + more;
+        const auto capacity = static_cast<size_t>(list->getCapacity());
+        // A list filled over several calls still grows by doubling.
+        if (needed > capacity)
+            list->setCapacity(static_cast<int>(std::max(needed, 2 * capacity)));
+    }
     size_t appended = 0;
     for (int run = 0; run < runs; ++run) {
-        std::vector<decltype(listOf(std::declval<const Key&>()))> lists;
-        for (const Key& key : runKeys[static_cast<size_t>(run)])
-            lists.push_back(listOf(key));
+        const std::vector<List>& lists = runLists[static_cast<size_t>(run)];
         size_t begin = 0;
         size_t end = 0;
         orbisk::utils::ChunkRange(count, runs, run, begin, end);

@@ -221,6 +221,7 @@ public:
     // Grows with value-initialised entries or truncates.
     void setCount(int count) { m_data.resize(count < 0 ? 0 : static_cast<size_t>(count)); }
     void setCapacity(int capacity) { m_data.reserve(capacity < 0 ? 0 : static_cast<size_t>(capacity)); }
+    int getCapacity() const { return static_cast<int>(m_data.capacity()); }
     // Gives back the room that appending left beyond the count.
     void trim() { m_data.shrink_to_fit(); }
     void remove(int index) { m_data.erase(m_data.begin() + index); }
