@@ -200,8 +200,7 @@ void CComponent::DrawGroundShadows(IModelView* view, CShadowVolumeBuilder& build
     // The plain faces' corners are found side by side, a window of entities at a time; then the
     // window's shadows are drawn in the entities' order, the plain faces' from their corners and
     // every other entity's by itself. While section planes cut the shadows all go one by one.
-    // kCorners + 3 or + 4: a triangle's or a quad's corners.
-    enum Way : uint8_t { kByItself, kNone, kCorners };
+    enum Way : uint8_t { kByItself, kNone, kTriangle, kQuad };
     const bool sideBySide = !GetShadowSwitches().useClipPlanes || !SectionClipActive(view);
     const size_t count = m_entities.size();
     std::vector<uint8_t> ways;
@@ -231,7 +230,7 @@ void CComponent::DrawGroundShadows(IModelView* view, CShadowVolumeBuilder& build
                             case CFace::GroundShadow::kNothing: ways[i] = kNone; break;
                             case CFace::GroundShadow::kNeedsPolygon: break;
                             case CFace::GroundShadow::kDrawn:
-                                ways[i] = static_cast<uint8_t>(kCorners + n);
+                                ways[i] = n == 3 ? kTriangle : kQuad;
                                 // GL keeps its vertices as floats: nothing is lost here.
                                 for (int k = 0; k < n; ++k)
                                     out.insert(out.end(),
@@ -258,7 +257,7 @@ void CComponent::DrawGroundShadows(IModelView* view, CShadowVolumeBuilder& build
                     continue;
                 }
                 // Into the primitive the view keeps open, as the face itself draws.
-                const int n = ways[i] - kCorners;
+                const int n = ways[i] == kTriangle ? 3 : 4;
                 view->BeginPrimitive(n == 3 ? GL_TRIANGLES : GL_QUADS);
                 for (int k = 0; k < n; ++k, at += 3)
                     view->Vertex(at[0], at[1], at[2]);

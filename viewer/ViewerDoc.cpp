@@ -1,5 +1,4 @@
 #include "viewer/ViewerDoc.h"
-#include "support/NotificationNames.h"
 
 #include <tuple>
 
@@ -14,6 +13,7 @@
 #include "settings/PageList.h"
 #include "settings/ZephyronPage.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 #include "support/PathUtils.h"
 #include "support/StringTable.h"
 #include "tools/CameraOrbitTool.h"
