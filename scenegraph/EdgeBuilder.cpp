@@ -113,7 +113,7 @@ igRef<Gap::Sg::igNode> EdgeBuilder::Build()
         for (const Gap::Math::igAABox& part : bounds)
             bound.extend(part);
         igRef<Gap::Attrs::igGeometryAttr> lines = Gap::Attrs::igGeometryAttr::_instantiate();
-        lines->adopt(Gap::Gfx::igVertexFormat::positions(), std::move(points));
+        lines->adopt(Gap::Gfx::igVertexFormat::positions(), std::move(points), &bound);
         lines->setPrimitives(Gap::Attrs::kPrimitiveLines, n);
         // Drawn from a GL buffer, by the group and by the edge shaders' batches over it, rather than
         // copied by GL at every draw, and kept only there.

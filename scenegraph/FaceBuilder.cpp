@@ -769,8 +769,10 @@ igRef<Gap::Sg::igGeometry> FaceBuildGeometry(FaceBuildSide&& side, FaceGroup& gr
     const size_t elements = side.indexed ? side.indices.size() : n;
     if (n >= 1 && elements <= static_cast<size_t>(std::numeric_limits<int>::max())) {
         FaceBuildTrim(side.data);
+        bound.set(Gap::Math::igVec3f(side.low[0], side.low[1], side.low[2]),
+                  Gap::Math::igVec3f(side.high[0], side.high[1], side.high[2]));
         auto attr = Gap::Attrs::igGeometryAttr::_instantiate();
-        attr->adopt(side.Format(), std::move(side.data));
+        attr->adopt(side.Format(), std::move(side.data), &bound);
         // Face geometry never changes once made (a change of the faces makes it anew): drawn from
         // a GL buffer that holds it alone. A display list holds it already.
         const bool buffered = !geometry->testFlag(Gap::Sg::igNode::kDisplayListFlag);
@@ -784,8 +786,6 @@ igRef<Gap::Sg::igGeometry> FaceBuildGeometry(FaceBuildSide&& side, FaceGroup& gr
         }
         attr->setPrimitives(Gap::Attrs::kPrimitiveTriangles, static_cast<int>(elements / 3));
         geometry->addAttr(attr.get());
-        bound.set(Gap::Math::igVec3f(side.low[0], side.low[1], side.low[2]),
-                  Gap::Math::igVec3f(side.high[0], side.high[1], side.high[2]));
     }
     // After the attribute, whose arrival clears the bound.
     geometry->setBound(&bound);

@@ -26,6 +26,8 @@
 #include "topology/Polyline3d.h"
 #include "topology/SectionPlane.h"
 
+#include <algorithm>
+
 namespace zephyron::graphics {
 
 namespace {
@@ -212,6 +214,10 @@ igRef<igNode> ModelBuilder::BuildNode(CComponent* component)
     // Handed over all at once, which finds their keys side by side.
     std::vector<CFace*> faceList;
     std::vector<CEdge*> edgeList;
+    // Room for every entity in each: only the pages written are taken, where growing would
+    // copy a large model's lists onto fresh pages again and again.
+    faceList.reserve(static_cast<size_t>(std::max(component->GetCount(), 0)));
+    edgeList.reserve(static_cast<size_t>(std::max(component->GetCount(), 0)));
     for (int i = 0; i < component->GetCount(); ++i) {
         CEntity* entity = component->GetAt(i);
         // Hidden elements are walked too: the hidden bit travels in the display keys.

@@ -101,17 +101,30 @@ void igGeometryAttr::dropBuffer()
     igDeferBufferDelete(m_buffer, m_bufferContext);
     m_buffer = 0;
     m_buffered = false;
+    m_boundKnown = false;
 }
 
 void igGeometryAttr::keepBufferedBound()
 {
+    if (m_boundKnown)
+        return;
     m_bufferedBound.makeEmpty();
-    if (!m_mirror && !m_shared) {
-        for (int i = 0; i < m_vertexCount; ++i) {
-            const float* v = vertex(i);
-            m_bufferedBound.extend(Math::igVec3f(v[0], v[1], v[2]));
+    if (m_mirror || m_shared || m_vertexCount <= 0)
+        return;
+    // Millions of vertices on a large model's first frame: plain minimum and maximum over the
+    // floats, as the box's extend would take them, without a box built for each vertex.
+    const size_t stride = getStrideFloats();
+    const float* v = m_vertices.data();
+    float low[3] = {v[0], v[1], v[2]};
+    float high[3] = {v[0], v[1], v[2]};
+    const float* end = v + static_cast<size_t>(m_vertexCount) * stride;
+    for (v += stride; v < end; v += stride) {
+        for (int i = 0; i < 3; ++i) {
+            low[i] = std::min(low[i], v[i]);
+            high[i] = std::max(high[i], v[i]);
         }
     }
+    m_bufferedBound.set(Math::igVec3f(low[0], low[1], low[2]), Math::igVec3f(high[0], high[1], high[2]));
 }
 
 void igGeometryAttr::releaseVertices()
@@ -144,7 +157,8 @@ bool igGeometryAttr::configure(const Gfx::igVertexFormat& format, int vertexCoun
     return true;
 }
 
-bool igGeometryAttr::adopt(const Gfx::igVertexFormat& format, std::vector<float>&& vertices)
+bool igGeometryAttr::adopt(const Gfx::igVertexFormat& format, std::vector<float>&& vertices,
+                           const Math::igAABox* bound)
 {
     const size_t stride = static_cast<size_t>(format.getFloatsPerVertex());
     const size_t count = vertices.size() / stride;
@@ -156,6 +170,10 @@ bool igGeometryAttr::adopt(const Gfx::igVertexFormat& format, std::vector<float>
     m_format = format;
     m_vertexCount = static_cast<int>(count);
     m_vertices = std::move(vertices);
+    if (bound && count > 0) {
+        m_bufferedBound = *bound;
+        m_boundKnown = true;
+    }
     return true;
 }
 
@@ -198,6 +216,7 @@ void igGeometryAttr::setPosition(int index, const Math::igVec3f& position)
 {
     if (!isVertex(index) || m_mirror || m_shared || m_buffered)
         return;
+    m_boundKnown = false;
     std::copy_n(position._data, 3, vertex(index));
 }
 
@@ -218,6 +237,7 @@ void igGeometryAttr::setPositions(int first, const float* xyz, int count)
 {
     if (!xyz || first < 0 || m_mirror || m_shared || m_buffered)
         return;
+    m_boundKnown = false;
     const int end = std::min(m_vertexCount, first + std::max(count, 0));
     for (int i = first; i < end; ++i, xyz += 3)
         std::copy_n(xyz, 3, vertex(i));

@@ -166,7 +166,11 @@ public:
     // Takes vertices already interleaved in the format, without zeroing or copying them: the
     // way to hand over a large array built elsewhere. False, and unchanged, when the array does
     // not hold a whole number of vertices or holds more than an int counts.
-    bool adopt(const Gfx::igVertexFormat& format, std::vector<float>&& vertices);
+    // bound: the box of the positions, when the maker has it already; it spares a pass over a
+    // large static array when the array goes to its buffer. Writes through the setters or
+    // getData() forget it.
+    bool adopt(const Gfx::igVertexFormat& format, std::vector<float>&& vertices,
+               const Math::igAABox* bound = nullptr);
     // The other side of the source's triangles, sharing its positions and normals: the back side
     // of faces, whose vertices differ from the front's only in the normals' direction and the
     // texture coordinates. The normals read back reversed; this attribute's own array holds only
@@ -209,7 +213,11 @@ public:
     // The interleaved array: getVertexCount() x getStrideFloats() floats. A mirror or a sharing
     // attribute holds no such array, nor a static one once drawn: read their vertices through the
     // getters above.
-    float* getData() { return m_vertices.data(); }
+    float* getData()
+    {
+        m_boundKnown = false;
+        return m_vertices.data();
+    }
     const float* getData() const { return m_vertices.data(); }
     int getStrideFloats() const { return m_format.getFloatsPerVertex(); }
     int getStrideBytes() const { return getStrideFloats() * static_cast<int>(sizeof(float)); }
@@ -314,6 +322,8 @@ private:
     // Set once the vertices are kept only in the buffer; m_vertices is then empty.
     bool m_buffered = false;
     Math::igAABox m_bufferedBound;
+    // m_bufferedBound holds the positions' box already, handed over with them.
+    bool m_boundKnown = false;
 
     // Binds the GL buffer of static vertices, made and filled when missing, and answers where
     // their array starts for the pointer calls: the buffer's start, or the array itself (with no

@@ -734,6 +734,37 @@ TEST_F(AttrGLTest, ALargeStaticArrayIsWhollyInItsBufferAndWhollyDrawn)
     igDeleteDeferredBuffers();
 }
 
+// A maker that hands over the box of its positions spares the pass over them when the array
+// goes to its buffer; a write to the positions after that makes the box be found again.
+TEST_F(AttrGLTest, AStaticArrayKeepsTheBoxItWasHandedUntilItsPositionsAreWritten)
+{
+    const Math::igVec3f handedMin(-1, -1, -1);
+    const Math::igVec3f handedMax(100, 100, 100);
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written);
+        igRef<igGeometryAttr> triangle = igGeometryAttr::_instantiate();
+        Math::igAABox handed;
+        handed.set(handedMin, handedMax);
+        ASSERT_TRUE(
+            triangle->adopt(Gfx::igVertexFormat::positions(), {0, 0, 0, 16, 0, 0, 0, 64, 0}, &handed));
+        if (written)
+            triangle->setPosition(1, Math::igVec3f(32, 0, 0));
+        triangle->setPrimitives(kPrimitiveTriangles, 1);
+        triangle->setStatic(true);
+        applier->begin();
+        triangle->draw();
+        glDisableClientState(GL_VERTEX_ARRAY);
+        applier->end();
+        ASSERT_EQ(triangle->getData(), nullptr) << "kept only in the buffer";
+        Math::igAABox box;
+        triangle->extendBound(box);
+        EXPECT_EQ(box._min, written ? Math::igVec3f(0, 0, 0) : handedMin);
+        EXPECT_EQ(box._max, written ? Math::igVec3f(32, 64, 0) : handedMax);
+        triangle = nullptr;
+        igDeleteDeferredBuffers();
+    }
+}
+
 // Runs draw the stretches of a shared array they name and nothing between them.
 TEST_F(AttrGLTest, RunsDrawOnlyTheVerticesTheyName)
 {
