@@ -1,12 +1,15 @@
 // Work cut into chunks: every item is done once, by the chunk its place in order gives it; the
-// chunks run at once on threads of their own; and a failure in one comes back to the caller.
+// chunks run at once on the threads kept for them; and a failure in one comes back to the caller.
 
 #include "support/ParallelChunks.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -51,21 +54,57 @@ TEST(ParallelChunksTest, SmallCountsMakeOneChunkAndLargeOnesNoMoreThanTheCores)
     EXPECT_GE(ChunkCount(1000000, 1), 1);
 }
 
-TEST(ParallelChunksTest, EveryItemIsDoneOnceAndTheChunksRunOnThreadsOfTheirOwn)
+TEST(ParallelChunksTest, EveryItemIsDoneOnceAndTheChunksRunAtOnce)
 {
     const size_t count = 50000;
-    std::vector<int> done(count, 0);
-    std::vector<std::thread::id> threads(static_cast<size_t>(ChunkCount(count, 1000)));
-    ForEachChunk(count, 1000, [&](int chunk, size_t begin, size_t end) {
-        threads[static_cast<size_t>(chunk)] = std::this_thread::get_id();
-        for (size_t i = begin; i < end; ++i)
-            ++done[i];
-    });
-    for (size_t i = 0; i < count; ++i)
-        ASSERT_EQ(done[i], 1) << i;
-    EXPECT_EQ(threads[0], std::this_thread::get_id()) << "the first chunk on the caller's thread";
-    for (size_t i = 1; i < threads.size(); ++i)
-        EXPECT_NE(threads[i], std::this_thread::get_id());
+    const int chunks = ChunkCount(count, 1000);
+    for (int call = 0; call < 3; ++call) {
+        SCOPED_TRACE(call);
+        std::vector<int> done(count, 0);
+        std::vector<std::thread::id> threads(static_cast<size_t>(chunks));
+        // Each chunk waits for all to have started: chunks done one after another would not
+        // see it (the wait gives up after a while rather than hang the test).
+        std::atomic<int> started = 0;
+        std::atomic<int> sawAll = 0;
+        ForEachChunk(count, 1000, [&](int chunk, size_t begin, size_t end) {
+            threads[static_cast<size_t>(chunk)] = std::this_thread::get_id();
+            ++started;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (started.load() < chunks && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            if (started.load() == chunks)
+                ++sawAll;
+            for (size_t i = begin; i < end; ++i)
+                ++done[i];
+        });
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(done[i], 1) << i;
+        EXPECT_EQ(sawAll.load(), chunks);
+        EXPECT_EQ(threads[0], std::this_thread::get_id()) << "the first chunk on the caller's thread";
+    }
+}
+
+// A chunk may cut its own work into chunks, and a child process made by fork, which has none of
+// its parent's threads, still gets its work done.
+TEST(ParallelChunksTest, ChunksWithinChunksAndAForkedChildFinish)
+{
+    const auto nested = [] {
+        std::atomic<size_t> done = 0;
+        ForEachChunk(16, 2, [&](int, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                ForEachChunk(4000, 500, [&](int, size_t from, size_t to) { done += to - from; });
+        });
+        return done.load();
+    };
+    EXPECT_EQ(nested(), 16u * 4000u);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+        _exit(nested() == 16u * 4000u ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ParallelChunksTest, AFailingChunkIsReportedAfterTheOthersHaveFinished)
