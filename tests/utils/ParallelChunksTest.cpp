@@ -84,23 +84,33 @@ TEST(ParallelChunksTest, EveryItemIsDoneOnceAndTheChunksRunAtOnce)
     }
 }
 
-// A chunk may cut its own work into chunks, and a child process made by fork, which has none of
-// its parent's threads, still gets its work done.
-TEST(ParallelChunksTest, ChunksWithinChunksAndAForkedChildFinish)
+// A chunk may cut its own work into chunks.
+size_t NestedChunksDone()
 {
-    const auto nested = [] {
-        std::atomic<size_t> done = 0;
-        ForEachChunk(16, 2, [&](int, size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i)
-                ForEachChunk(4000, 500, [&](int, size_t from, size_t to) { done += to - from; });
-        });
-        return done.load();
-    };
-    EXPECT_EQ(nested(), 16u * 4000u);
+    std::atomic<size_t> done = 0;
+    ForEachChunk(16, 2, [&](int, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            ForEachChunk(4000, 500, [&](int, size_t from, size_t to) { done += to - from; });
+    });
+    return done.load();
+}
+
+TEST(ParallelChunksTest, ChunksWithinChunksFinish)
+{
+    EXPECT_EQ(NestedChunksDone(), 16u * 4000u);
+}
+
+// A child process made by fork has none of its parent's threads, and still gets its work done.
+TEST(ParallelChunksTest, AForkedChildsChunksFinish)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer does not start threads after a multi-threaded fork";
+#endif
+    EXPECT_EQ(NestedChunksDone(), 16u * 4000u);
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0)
-        _exit(nested() == 16u * 4000u ? 0 : 1);
+        _exit(NestedChunksDone() == 16u * 4000u ? 0 : 1);
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
