@@ -247,20 +247,28 @@ void CComponent::DrawGroundShadows(IModelView* view, CShadowVolumeBuilder& build
             orbisk::utils::ChunkRange(window, static_cast<int>(corners.size()), static_cast<int>(chunk),
                                       begin, end);
             const float* at = corners[chunk].data();
-            for (size_t i = begin; i < end; ++i) {
-                if (ways[i] == kNone)
+            for (size_t i = begin; i < end;) {
+                const uint8_t way = ways[i];
+                if (way == kNone) {
+                    ++i;
                     continue;
-                if (ways[i] == kByItself) {
+                }
+                if (way == kByItself) {
                     CDrawingElement* entity = m_entities[first + i];
                     if (entity->GetFlags() & kCastsShadows)
                         entity->DrawShadowVolume(view, &builder);
+                    ++i;
                     continue;
                 }
-                // Into the primitive the view keeps open, as the face itself draws.
-                const int n = ways[i] == kTriangle ? 3 : 4;
-                view->BeginPrimitive(n == 3 ? GL_TRIANGLES : GL_QUADS);
-                for (int k = 0; k < n; ++k, at += 3)
-                    view->Vertex(at[0], at[1], at[2]);
+                // The plain faces of one way in a row (those that cast nothing between them) go
+                // into the primitive the view keeps open, as each face itself would draw them.
+                size_t faces = 0;
+                for (; i < end && (ways[i] == way || ways[i] == kNone); ++i)
+                    faces += ways[i] == way ? 1 : 0;
+                const size_t points = faces * (way == kTriangle ? 3 : 4);
+                view->BeginPrimitive(way == kTriangle ? GL_TRIANGLES : GL_QUADS);
+                view->Vertices(at, points);
+                at += 3 * points;
             }
         }
     }

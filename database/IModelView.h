@@ -9,6 +9,7 @@
 // in the coordinates of the innermost pushed transformation. GL enums are passed as unsigned
 // int so that this header needs no GL header.
 
+#include <cstddef>
 #include <vector>
 
 #include "database/IDrawingBase.h"
@@ -129,6 +130,13 @@ public:
     virtual void EndPrimitive() = 0;
     virtual void Vertex(double x, double y, double z) = 0;
     virtual void Vertex(const double point[3]) = 0;
+    // count points, x, y and z each, as as many Vertex calls give them: the way to hand over a
+    // large model's many vertices at once.
+    virtual void Vertices(const float* xyz, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i, xyz += 3)
+            Vertex(xyz[0], xyz[1], xyz[2]);
+    }
     // A GL comparison function.
     virtual void SetDepthFunc(unsigned int function) = 0;
     virtual void ResetDrawState() = 0;

@@ -75,6 +75,14 @@ void CShadowGeometryArrays::Vertex(double x, double y, double z)
     ++m_commands.back().count;
 }
 
+void CShadowGeometryArrays::Vertices(const float* xyz, size_t count)
+{
+    if (m_openMode < 0 || count == 0)
+        return;
+    m_positions.insert(m_positions.end(), xyz, xyz + 3 * count);
+    m_commands.back().count += static_cast<uint32_t>(count);
+}
+
 void CShadowGeometryArrays::End()
 {
     if (m_openMode < 0)

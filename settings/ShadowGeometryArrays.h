@@ -39,6 +39,8 @@ public:
     // drops its incomplete last one, as GL does.
     void Begin(GLenum mode);
     void Vertex(double x, double y, double z);
+    // count points, x, y and z each.
+    void Vertices(const float* xyz, size_t count);
     void End();
     // A placement's matrix (column-major), multiplied onto the model-view matrix until the pop.
     void PushMatrix(const double matrix[16]);

@@ -794,6 +794,15 @@ void CZphView::Vertex(const double point[3])
     CZphView::Vertex(point[0], point[1], point[2]);
 }
 
+void CZphView::Vertices(const float* xyz, size_t count)
+{
+    if (m_recording) {
+        m_recording->Vertices(xyz, count);
+        return;
+    }
+    IModelView::Vertices(xyz, count);
+}
+
 void CZphView::SetDepthFunc(unsigned int function)
 {
     glDepthFunc(function);

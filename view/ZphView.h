@@ -193,6 +193,7 @@ public:
     void EndPrimitive() override;
     void Vertex(double x, double y, double z) override;
     void Vertex(const double point[3]) override;
+    void Vertices(const float* xyz, size_t count) override;
     void SetDepthFunc(unsigned int function) override;
     void ResetDrawState() override;
     void SetLineWidth(double pixels) override;

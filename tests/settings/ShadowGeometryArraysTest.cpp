@@ -21,6 +21,8 @@ public:
     virtual ~Drawing() = default;
     virtual void Begin(GLenum mode) = 0;
     virtual void Vertex(double x, double y) = 0;
+    // Points handed over at once: x, y and z each.
+    virtual void Vertices(const std::vector<float>& xyz) = 0;
     virtual void End() = 0;
     virtual void Push(double dx, double dy, double turn) = 0;
     virtual void Pop() = 0;
@@ -40,6 +42,11 @@ class StraightToGL : public Drawing {
 public:
     void Begin(GLenum mode) override { glBegin(mode); }
     void Vertex(double x, double y) override { glVertex3d(x, y, 0.0); }
+    void Vertices(const std::vector<float>& xyz) override
+    {
+        for (size_t i = 0; i + 2 < xyz.size(); i += 3)
+            glVertex3f(xyz[i], xyz[i + 1], xyz[i + 2]);
+    }
     void End() override { glEnd(); }
     void Push(double dx, double dy, double turn) override
     {
@@ -61,6 +68,7 @@ public:
     explicit IntoArrays(CShadowGeometryArrays& arrays) : m_arrays(arrays) {}
     void Begin(GLenum mode) override { m_arrays.Begin(mode); }
     void Vertex(double x, double y) override { m_arrays.Vertex(x, y, 0.0); }
+    void Vertices(const std::vector<float>& xyz) override { m_arrays.Vertices(xyz.data(), xyz.size() / 3); }
     void End() override { m_arrays.End(); }
     void Push(double dx, double dy, double turn) override
     {
@@ -154,6 +162,19 @@ TEST_F(ShadowGeometryArraysTest, RecordedGeometryColoursThePixelsItsPrimitivesCo
              d.End();
          },
          13, 0},
+        {"vertices handed over at once, outside a primitive and running on into one",
+         [](Drawing& d) {
+             d.Vertices({60, 60, 0, 0, 60, 0});
+             d.Begin(GL_TRIANGLES);
+             d.Vertex(2, 30);
+             d.Vertices({14, 30, 0, 8, 44, 0, 40, 30, 0, 52, 30, 0, 46, 44, 0, 50, 50, 0});
+             d.End();
+             d.Begin(GL_QUADS);
+             d.Vertices({});
+             d.Vertices({20, 2, 0, 28, 2, 0, 28, 10, 0, 20, 10, 0});
+             d.End();
+         },
+         10, 0},
         {"placements repeated, turned and nested",
          [](Drawing& d) {
              auto tile = [&d](double dx, double dy, double turn) {
