@@ -200,8 +200,7 @@ void CShadowGeometryArrays::Finish()
     m_vertexCount = m_positions.size() / 3;
     if (m_positions.empty())
         return;
-    m_buffer =
-        MakeStaticBuffer(GL_ARRAY_BUFFER, m_positions.data(), m_positions.size() * sizeof(float), true);
+    m_buffer = MakeStaticBuffer(GL_ARRAY_BUFFER, m_positions.data(), m_positions.size() * sizeof(float));
     if (m_buffer == 0) {
         m_positions.shrink_to_fit();
         return;

@@ -39,13 +39,11 @@ void SetArray(GLenum array, bool on)
 }
 
 // Binds the buffer, first made for the replaying context and filled with the bytes when there is
-// none yet; 0 when GL gives no buffer (the array is then drawn as it is). discard: the caller
-// frees the bytes once they are in the buffer.
-GLuint BindStaticBuffer(GLenum target, uint32_t& buffer, const void*& context, const void* bytes, size_t size,
-                        bool discard)
+// none yet; 0 when GL gives no buffer (the array is then drawn as it is).
+GLuint BindStaticBuffer(GLenum target, uint32_t& buffer, const void*& context, const void* bytes, size_t size)
 {
     if (buffer == 0 && size > 0) {
-        const GLuint made = MakeStaticBuffer(target, bytes, size, discard);
+        const GLuint made = MakeStaticBuffer(target, bytes, size);
         if (made == 0)
             return 0;
         buffer = made;
@@ -76,7 +74,7 @@ const float* igGeometryAttr::bindVertices() const
         if (release)
             const_cast<igGeometryAttr*>(this)->keepBufferedBound();
         if (BindStaticBuffer(GL_ARRAY_BUFFER, m_buffer, m_bufferContext, m_vertices.data(),
-                             m_vertices.size() * sizeof(float), release) != 0) {
+                             m_vertices.size() * sizeof(float)) != 0) {
             if (release)
                 const_cast<igGeometryAttr*>(this)->releaseVertices();
             return nullptr;
@@ -209,11 +207,11 @@ uint32_t igIndexArray::bindBuffer() const
         return 0;
     const bool made = m_buffer == 0;
     // Drawn from the buffer from now on: the copy here is freed, its count and largest index kept
-    // (the largest found before the copy gives its pages back).
+    // (the largest found before the copy goes).
     if (made)
         getMaxIndex();
-    const uint32_t buffer = Attrs::BindStaticBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffer, m_bufferContext, m_indices.data(),
-                                                    m_indices.size() * sizeof(uint32_t), made);
+    const uint32_t buffer = Attrs::BindStaticBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffer, m_bufferContext,
+                                                    m_indices.data(), m_indices.size() * sizeof(uint32_t));
     if (buffer != 0 && made) {
         m_bufferedCount = static_cast<int>(m_indices.size());
         std::vector<uint32_t>().swap(const_cast<igIndexArray*>(this)->m_indices);

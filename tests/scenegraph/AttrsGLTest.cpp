@@ -696,9 +696,9 @@ TEST_F(AttrGLTest, StaticArraysAreDrawnFromTheirBuffersAndReadBackFromThem)
     igDeleteDeferredBuffers();
 }
 
-// Past a megabyte a static array goes into its buffer a piece at a time, and past a draw piece
-// its primitives are drawn in several calls: the last triangle, far into the array, shows as the
-// first does, and every vertex reads back from the buffer.
+// A static array of megabytes goes wholly into its buffer, and past a draw piece its primitives
+// are drawn in several calls: the last triangle, far into the array, shows as the first does,
+// and every vertex reads back from the buffer.
 TEST_F(AttrGLTest, ALargeStaticArrayIsWhollyInItsBufferAndWhollyDrawn)
 {
     constexpr int kTriangles = 60000;  // 180,000 vertices, 2 MB of positions
