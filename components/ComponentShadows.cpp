@@ -54,6 +54,24 @@ constexpr size_t kShadowChunkEntities = 8192;
 // to be drawn in a few megabytes.
 constexpr size_t kGroundWindowEntities = size_t{1} << 18;
 
+// Asks find of every entity side by side; the entities it hands back (rather than null) then go
+// to after on this thread, in the entities' order.
+template <class T, class Find, class After>
+void SideBySideThenInOrder(const CSlabRefList<CDrawingElement>& entities, Find find, After after)
+{
+    const size_t count = entities.size();
+    std::vector<std::vector<T*>> left(
+        static_cast<size_t>(orbisk::utils::ChunkCount(count, kShadowChunkEntities)));
+    orbisk::utils::ForEachChunk(count, kShadowChunkEntities, [&](int chunk, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            if (T* kept = find(entities[i]))
+                left[static_cast<size_t>(chunk)].push_back(kept);
+    });
+    for (const std::vector<T*>& chunk : left)
+        for (T* entity : chunk)
+            after(entity);
+}
+
 bool IsInstancePathSelected(IModelView* view)
 {
     const IInstancePath* path = view->GetInstancePath();
@@ -131,17 +149,13 @@ void CComponent::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builde
         local.componentOptimisation = mayBeSolid && ClassifySolid() == kClosedSolid;
         // Counting reads only the geometry and the faces' classes, so the edges count side by
         // side; the few free edges then draw their own volumes in the entities' order.
-        const size_t count = m_entities.size();
-        std::vector<std::vector<CEdge*>> freeEdges(
-            static_cast<size_t>(orbisk::utils::ChunkCount(count, kShadowChunkEntities)));
-        orbisk::utils::ForEachChunk(count, kShadowChunkEntities, [&](int chunk, size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i)
-                if (auto* edge = As<CEdge>(m_entities[i]); edge && edge->CountSilhouette(local))
-                    freeEdges[static_cast<size_t>(chunk)].push_back(edge);
-        });
-        for (const std::vector<CEdge*>& chunk : freeEdges)
-            for (CEdge* edge : chunk)
-                edge->DrawOwnShadowVolume(view, &local);
+        SideBySideThenInOrder<CEdge>(
+            m_entities,
+            [&](CDrawingElement* entity) -> CEdge* {
+                auto* edge = As<CEdge>(entity);
+                return edge && edge->CountSilhouette(local) ? edge : nullptr;
+            },
+            [&](CEdge* edge) { edge->DrawOwnShadowVolume(view, &local); });
         // With the silhouettes counted, the smooth faces at them learn where their shading
         // turns from the light.
         if (switches.fixSmoothEdgePopping && m_normalCache && m_normalCache->GetCount() > 0 &&
@@ -175,24 +189,19 @@ void CComponent::DrawShadowVolume(IModelView* view, CShadowVolumeBuilder* builde
 void CComponent::StoreShadowClasses(IModelView* view, CShadowVolumeBuilder* builder)
 {
     // The faces are classed side by side; the few a thread may not class wait for this one.
-    const size_t count = m_entities.size();
-    std::vector<std::vector<CFace*>> left(
-        static_cast<size_t>(orbisk::utils::ChunkCount(count, kShadowChunkEntities)));
-    orbisk::utils::ForEachChunk(count, kShadowChunkEntities, [&](int chunk, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            auto* face = As<CFace>(m_entities[i]);
+    SideBySideThenInOrder<CFace>(
+        m_entities,
+        [&](CDrawingElement* entity) -> CFace* {
+            auto* face = As<CFace>(entity);
             if (!face)
-                continue;
+                return nullptr;
             const int shadowClass = face->GetShadowClass(view, builder, true);
             if (shadowClass == CFace::kShadowClassUnknown)
-                left[static_cast<size_t>(chunk)].push_back(face);
-            else
-                face->StoreShadowClass(shadowClass);
-        }
-    });
-    for (const std::vector<CFace*>& chunk : left)
-        for (CFace* face : chunk)
-            face->StoreShadowClass(face->GetShadowClass(view, builder));
+                return face;
+            face->StoreShadowClass(shadowClass);
+            return nullptr;
+        },
+        [&](CFace* face) { face->StoreShadowClass(face->GetShadowClass(view, builder)); });
 }
 
 void CComponent::DrawGroundShadows(IModelView* view, CShadowVolumeBuilder& builder)
