@@ -33,6 +33,20 @@ double MillisecondsSinceStart()
     return nowMs - static_cast<double>(startTicks) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The process's resident memory now, in megabytes; 0 when the kernel does not say.
+unsigned long ResidentMegabytes()
+{
+    unsigned long pages = 0;
+    unsigned long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu %lu", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<unsigned long>((static_cast<unsigned long long>(resident) * sysconf(_SC_PAGESIZE)) >>
+                                      20);
+}
+
 }  // namespace
 
 bool StartTraceOn()
@@ -51,5 +65,6 @@ void StartTrace(const char* format, ...)
     std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
     // One write per line, so that lines of other threads do not cut into it.
-    std::fprintf(stderr, "[start %8.1f ms] %s\n", MillisecondsSinceStart(), line);
+    std::fprintf(stderr, "[start %8.1f ms %5lu MB] %s\n", MillisecondsSinceStart(), ResidentMegabytes(),
+                 line);
 }

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -375,6 +376,10 @@ TEST_F(DesktopTest, TheWindowIsPaintedWhileTheFileIsReadAndTheHouseIsDrawnInOneF
     EXPECT_LT(painted, read) << trace;
     EXPECT_LT(read, drawn) << trace;
     EXPECT_EQ(TraceLines(trace, "view: frame drawn"), 1u) << trace;
+    // Each line tells the memory the program holds then.
+    EXPECT_TRUE(
+        std::regex_search(trace, std::regex(R"(\[start +[0-9.]+ ms +[1-9][0-9]* MB\] view: frame drawn)")))
+        << trace;
 }
 
 // A window manager that starts while the program runs takes its window over (reparents it,
