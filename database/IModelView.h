@@ -130,8 +130,8 @@ public:
     virtual void EndPrimitive() = 0;
     virtual void Vertex(double x, double y, double z) = 0;
     virtual void Vertex(const double point[3]) = 0;
-    // count points, x, y and z each, as as many Vertex calls give them: the way to hand over a
-    // large model's many vertices at once.
+    // count points, x, y and z each, as that many Vertex calls would give them: the way to hand
+    // over a large model's many vertices at once.
     virtual void Vertices(const float* xyz, size_t count)
     {
         for (size_t i = 0; i < count; ++i, xyz += 3)

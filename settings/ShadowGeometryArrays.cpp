@@ -67,16 +67,13 @@ void CShadowGeometryArrays::Begin(GLenum mode)
 
 void CShadowGeometryArrays::Vertex(double x, double y, double z)
 {
-    // GL keeps no vertex outside a primitive.
-    if (m_openMode < 0)
-        return;
-    m_positions.insert(m_positions.end(),
-                       {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
-    ++m_commands.back().count;
+    const float xyz[3] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    Vertices(xyz, 1);
 }
 
 void CShadowGeometryArrays::Vertices(const float* xyz, size_t count)
 {
+    // GL keeps no vertex outside a primitive.
     if (m_openMode < 0 || count == 0)
         return;
     m_positions.insert(m_positions.end(), xyz, xyz + 3 * count);

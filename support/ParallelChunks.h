@@ -1,10 +1,10 @@
 #pragma once
 // Work on many items spread over the processor's cores: the items are cut into consecutive
 // chunks, done at once on threads the process keeps for them (the first on the caller's, and
-// any no kept thread is free for), and all are finished when the call returns. For work that only reads what
-// the chunks share and writes to its own chunk's output; joining the outputs in chunk order gives what one
-// pass in order gives. Small counts stay on the caller's thread: a thread is worth starting for thousands of
-// items.
+// any no kept thread is free for), and all are finished when the call returns. For work that
+// only reads what the chunks share and writes to its own chunk's output; joining the outputs in
+// chunk order gives what one pass in order gives. Small counts stay on the caller's thread: a
+// thread is worth handing work to for thousands of items.
 
 #include <cstddef>
 #include <functional>

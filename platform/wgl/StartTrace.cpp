@@ -36,10 +36,10 @@ double MillisecondsSinceStart()
 // The process's resident memory now, in megabytes; 0 when the kernel does not say.
 unsigned long ResidentMegabytes()
 {
-    unsigned long pages = 0;
+    // The second number: the pages resident.
     unsigned long resident = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lu %lu", &pages, &resident) != 2)
+        if (std::fscanf(statm, "%*u %lu", &resident) != 1)
             resident = 0;
         std::fclose(statm);
     }
