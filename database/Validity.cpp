@@ -42,7 +42,9 @@ void EndOpenLine(CString& report)
 }
 
 // Every message starts a line of its own: one that waited for its " - fixed" (or had no fix
-// to wait for) is ended first.
+// to wait for) is ended first. Below fix level a message without its own line end could simply
+// be followed on the same line by the next one; this system chooses a line per message instead,
+// as the report is read by a person and no file or program depends on its layout.
 void AppendMessageV(const wchar_t* format, va_list arguments)
 {
     try {

@@ -306,7 +306,7 @@ bool FaceShader::DrawSidesTogether(Ext::FaceGroup* group, Sg::igFrustCullTravers
         AppendAttr(list, frontMaterial);
     for (int i = count; i < end; ++i)
         list->remove(count);
-    AppendAttr(list, m_attributes.GetStateAttr(Factory::kTwoSidedLightingState, true));
+    AppendAttr(list, m_attributes.GetTwoSidedLighting());
     AppendAttr(list, m_attributes.GetNoCulling());
     PushAttrs(stacks, list, count);
     DrawFaceGeometry(m_context, group, traversal, Ext::FaceGroup::kFront, FaceTexturing{false, false});

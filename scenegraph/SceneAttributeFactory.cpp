@@ -63,7 +63,6 @@ constexpr SwitchMaker kSwitchMakers[SceneAttributeFactory::kStateKindCount] = {
     MakeSwitch<Attrs::igStencilStateAttr>,
     MakeSwitch<Attrs::igTextureStateAttr>,
     MakeSwitch<Attrs::igTextureMatrixStateAttr>,
-    MakeSwitch<Attrs::igTwoSidedLightingStateAttr>,
 };
 
 constexpr uint16_t kLineStipplePatterns[SceneAttributeFactory::kLineStippleCount] = {0x0F0F, 0x3333};
@@ -236,6 +235,15 @@ Attrs::igCullFaceAttr* SceneAttributeFactory::GetNoCulling()
     if (!m_noCulling)
         m_noCulling = Attrs::igCullFaceAttr::_instantiate();
     return m_noCulling.get();
+}
+
+Attrs::igTwoSidedLightingStateAttr* SceneAttributeFactory::GetTwoSidedLighting()
+{
+    if (!m_twoSidedLighting) {
+        m_twoSidedLighting = Attrs::igTwoSidedLightingStateAttr::_instantiate();
+        m_twoSidedLighting->setEnabled(true);
+    }
+    return m_twoSidedLighting.get();
 }
 
 Attrs::igFrontFaceWindingOrderAttr* SceneAttributeFactory::GetFrontFaceWinding(int index)

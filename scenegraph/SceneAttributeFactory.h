@@ -56,8 +56,7 @@ public:
         kStencilState = 10,
         kTextureState = 11,
         kTextureMatrixState = 12,
-        kTwoSidedLightingState = 13,
-        kStateKindCount = 14
+        kStateKindCount = 13
     };
 
     // Slots of GetColor.
@@ -124,6 +123,8 @@ public:
     Gap::Attrs::igCullFaceAttr* GetCullFace(int index);
     // Culls nothing.
     Gap::Attrs::igCullFaceAttr* GetNoCulling();
+    // Switched on: faces drawn with both sides in one pass light their backs too.
+    Gap::Attrs::igTwoSidedLightingStateAttr* GetTwoSidedLighting();
     // The winding order equals the index.
     Gap::Attrs::igFrontFaceWindingOrderAttr* GetFrontFaceWinding(int index);
     Gap::zephyron::GeometryStateAttr* GetGeometryState(int index);
@@ -224,6 +225,7 @@ private:
     Gap::Core::igRef<Gap::Attrs::igDepthFunctionAttr> m_depthFunction;
     std::array<Gap::Core::igRef<Gap::Attrs::igCullFaceAttr>, 2> m_cullFaces;
     Gap::Core::igRef<Gap::Attrs::igCullFaceAttr> m_noCulling;
+    Gap::Core::igRef<Gap::Attrs::igTwoSidedLightingStateAttr> m_twoSidedLighting;
     std::array<Gap::Core::igRef<Gap::Attrs::igFrontFaceWindingOrderAttr>, 2> m_windings;
     std::array<Gap::Core::igRef<Gap::zephyron::GeometryStateAttr>, kGeometryStateCount> m_geometryStates;
     Gap::Core::igRef<Gap::Attrs::igTextureFunctionAttr> m_textureFunction;

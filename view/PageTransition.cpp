@@ -48,13 +48,14 @@ CPageTransition::CPageTransition(IModelView* view, CViewPage* from, CViewPage* t
     m_shadowsFlag = (flags & CViewPage::kStoresShadows) && modelShadows && sceneShadows;
     if (m_shadowsFlag) {
         // A scene's shadows always use the model's place; only their date and time change. The
-        // place goes into the transition's copy: the scene keeps the place it was stored with.
+        // scene's stored settings take that place too, so that what the scene holds is what it
+        // shows.
+        sceneShadows->SetLocation(modelShadows->GetCountry(), modelShadows->GetCity(),
+                                  modelShadows->GetLongitude(), modelShadows->GetLatitude());
+        sceneShadows->SetTimeZone(modelShadows->GetTimeZone());
+        sceneShadows->SetNorthAngle(modelShadows->GetNorthAngle());
         m_fromShadows = std::make_unique<CShadowInfo>(*modelShadows);
         m_toShadows = std::make_unique<CShadowInfo>(*sceneShadows);
-        m_toShadows->SetLocation(modelShadows->GetCountry(), modelShadows->GetCity(),
-                                 modelShadows->GetLongitude(), modelShadows->GetLatitude());
-        m_toShadows->SetTimeZone(modelShadows->GetTimeZone());
-        m_toShadows->SetNorthAngle(modelShadows->GetNorthAngle());
     }
 
     if ((flags & CViewPage::kStoresSectionPlanes) && model) {

@@ -199,8 +199,10 @@ TEST_F(AttrFactoryTest, FixedAttributesCarryTheirTestsAndModes)
     EXPECT_FALSE(factory->GetCullFace(0)->getMode()) << "culls back faces";
     EXPECT_TRUE(factory->GetCullFace(1)->getMode()) << "culls front faces";
     EXPECT_FALSE(factory->GetNoCulling()->getEnabled());
-    auto* twoSided = factory->GetStateAttr(SceneAttributeFactory::kTwoSidedLightingState, true);
+    auto* twoSided = factory->GetTwoSidedLighting();
     EXPECT_TRUE(twoSided->isOfType(&Attrs::igTwoSidedLightingStateAttr::_Meta));
+    EXPECT_TRUE(twoSided->getEnabled());
+    EXPECT_EQ(factory->GetTwoSidedLighting(), twoSided) << "shared";
     EXPECT_EQ(factory->GetFrontFaceWinding(0)->getOrder(), 0);
     EXPECT_EQ(factory->GetFrontFaceWinding(1)->getOrder(), 1);
 
@@ -221,7 +223,8 @@ TEST_F(AttrFactoryTest, AccessorsOutOfRangeGiveNull)
 {
     const std::vector<std::pair<const char*, std::function<void*()>>> cases = {
         {"state -1", [&] { return factory->GetStateAttr(-1, true); }},
-        {"state 14", [&] { return factory->GetStateAttr(14, false); }},
+        {"state 13", [&] { return factory->GetStateAttr(13, true); }},
+        {"state 13 off", [&] { return factory->GetStateAttr(13, false); }},
         {"clip plane 6", [&] { return factory->GetClipPlaneState(6, true); }},
         {"colour -1", [&] { return factory->GetColor(-1); }},
         {"colour 14", [&] { return factory->GetColor(14); }},

@@ -172,7 +172,7 @@ TEST_F(ShadersTest, BothSidesOfAGroupAreDrawnInOnePassUnlessTheyBlend)
         if (c.passes == 1) {
             EXPECT_EQ(Recorded(0).geometry, group->getBulkGeometry(Ext::FaceGroup::kFront));
             EXPECT_EQ(StateOf<Attrs::igCullFaceAttr>(0), attributes.GetNoCulling());
-            ASSERT_NE(twoSided, nullptr);
+            EXPECT_EQ(twoSided, attributes.GetTwoSidedLighting()) << "shared";
             EXPECT_TRUE(twoSided->getEnabled());
             const Attrs::igMaterialAttr* material = StateOf<Attrs::igMaterialAttr>(0);
             ASSERT_NE(material, nullptr);

@@ -179,9 +179,9 @@ TEST_F(PanelsApp, TheShadowPanelShowsTheTimeOfDayAndTakesATypedTime)
 }
 
 // A scene's shadows use the model's place and time zone; only their date and time come from
-// the scene. Shown at once or gliding there, the time-zone box keeps the model's zone, and the
-// scene keeps the zone it was stored with.
-TEST_F(PanelsApp, TheTimeZoneBoxKeepsTheModelsZoneWhileAStoredSceneKeepsItsOwn)
+// the scene. Shown at once or gliding there, the time-zone box keeps the model's zone; gliding
+// there gives the scene's stored settings the model's zone too.
+TEST_F(PanelsApp, TheTimeZoneBoxKeepsTheModelsZoneWhichAGlidingSceneTakes)
 {
     CZephyronModel& model = Document()->GetModel();
     CShadowInfo& shadows = *model.GetShadowInfo();
@@ -200,14 +200,15 @@ TEST_F(PanelsApp, TheTimeZoneBoxKeepsTheModelsZoneWhileAStoredSceneKeepsItsOwn)
         scene->GetShadowInfo()->SetTimeZone(sceneZone);
         scene->GetShadowInfo()->SetShadowTime(CUtcTime::FromFields(2010, 5, 4, 12, 0, 0));
         scene->SetTransitionTime(c.transitionSeconds);
-        EXPECT_EQ(scene->HasTransition(), c.transitionSeconds > 0) << c.name;
+        const bool glides = c.transitionSeconds > 0;
+        EXPECT_EQ(scene->HasTransition(), glides) << c.name;
 
         View()->GoToScene(scene);
         EXPECT_TRUE(PumpEventsUntil([this] { return View()->GetAnimation() == nullptr; })) << c.name;
         EXPECT_EQ(shadows.GetShadowTime(), CUtcTime::FromFields(2010, 5, 4, 12, 0, 0)) << c.name;
         EXPECT_EQ(shadows.GetTimeZone(), modelZone) << c.name;
         EXPECT_EQ(panel->GetTimeZoneList()->GetSelection(), shadows.GetTimeZoneIndex()) << c.name;
-        EXPECT_EQ(scene->GetShadowInfo()->GetTimeZone(), sceneZone) << c.name;
+        EXPECT_EQ(scene->GetShadowInfo()->GetTimeZone(), glides ? modelZone : sceneZone) << c.name;
     }
 }
 

@@ -384,13 +384,10 @@ TEST_F(ScenePlaybackTest, AShadowTransitionEndsOnTheScenesTimeAtTheModelsPlace)
     shadows.SetShadowTime(CUtcTime::FromFields(2009, 6, 10, 23, 0, 0));
     CViewPage* scene = AddScene(L"Night", Camera(), CViewPage::kStoresShadows);
     scene->GetShadowInfo()->SetLocation(L"Chile", L"Santiago", -70.6, -33.4);
-    scene->GetShadowInfo()->SetTimeZone(-4.0);
     scene->GetShadowInfo()->SetShadowTime(CUtcTime::FromFields(2012, 6, 11, 1, 0, 0));
-    const double modelZone = shadows.GetTimeZone();
 
     auto* transition = new CPageTransition(&view, nullptr, scene, 1.0, clock);
-    EXPECT_EQ(scene->GetShadowInfo()->GetCity(), L"Santiago") << "the scene keeps the place it was stored with";
-    EXPECT_EQ(scene->GetShadowInfo()->GetTimeZone(), -4.0);
+    EXPECT_EQ(scene->GetShadowInfo()->GetCity(), L"Bergen") << "the scene takes the model's place";
     view.SetAnimation(transition);
     ASSERT_TRUE(transition->Step(&view));
     EXPECT_EQ(transition->GetDayDelta(), 0);
@@ -406,8 +403,62 @@ TEST_F(ScenePlaybackTest, AShadowTransitionEndsOnTheScenesTimeAtTheModelsPlace)
     ASSERT_TRUE(ending->Step(&view)) << "shorter than a frame: the first step ends it";
     EXPECT_EQ(Model().GetShadowInfo()->GetShadowTime(), CUtcTime::FromFields(2012, 6, 11, 1, 0, 0));
     EXPECT_EQ(Model().GetShadowInfo()->GetCity(), L"Bergen");
-    EXPECT_EQ(Model().GetShadowInfo()->GetTimeZone(), modelZone);
-    EXPECT_EQ(scene->GetShadowInfo()->GetCity(), L"Santiago");
+}
+
+// Gliding into a scene, its stored shadow settings take the model's place, time zone and north
+// for good, and the model keeps them. Shown at once, the model's shadow settings take the
+// scene's but for the place and time zone, and the scene keeps what it was stored with.
+TEST_F(ScenePlaybackTest, AScenesShadowsTakeTheModelsPlaceWhenItsTransitionRuns)
+{
+    struct Case {
+        const char* what;
+        bool showTransitions;
+        double transitionSeconds;
+        bool glides;
+    };
+    const Case cases[] = {
+        {"gliding", true, 0.02, true},
+        {"\"ShowTransition\" off", false, 0.02, false},
+        {"no transition time", true, 0.0, false},
+    };
+    const CUtcTime modelTime = CUtcTime::FromFields(2009, 6, 10, 10, 0, 0);
+    const CUtcTime sceneTime = CUtcTime::FromFields(2012, 6, 11, 14, 0, 0);
+    CShadowInfo& shadows = *Model().GetShadowInfo();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        options.ShowTransitions(c.showTransitions);
+        shadows.SetLocation(L"Norway", L"Bergen", 5.3, 60.4);
+        shadows.SetTimeZone(2.0);
+        shadows.SetNorthAngle(20.0);
+        shadows.SetShadowTime(modelTime);
+        CViewPage* scene = AddScene(L"Elsewhere", Camera(), CViewPage::kStoresShadows);
+        scene->SetTransitionTime(c.transitionSeconds);
+        CShadowInfo& stored = *scene->GetShadowInfo();
+        stored.SetLocation(L"Chile", L"Santiago", -70.6, -33.4);
+        stored.SetTimeZone(-3.0);
+        stored.SetNorthAngle(45.0);
+        stored.SetShadowTime(sceneTime);
+
+        view.GoToScene(scene);
+        EXPECT_EQ(view.GetAnimation() != nullptr, c.glides);
+        view.SetAnimation(nullptr);
+
+        EXPECT_EQ(shadows.GetShadowTime(), sceneTime);
+        EXPECT_EQ(shadows.GetCountry(), L"Norway");
+        EXPECT_EQ(shadows.GetCity(), L"Bergen");
+        EXPECT_EQ(shadows.GetLongitude(), 5.3);
+        EXPECT_EQ(shadows.GetLatitude(), 60.4);
+        EXPECT_EQ(shadows.GetTimeZone(), 2.0);
+        EXPECT_NEAR(shadows.GetNorthAngle(), c.glides ? 20.0 : 45.0, 1e-9);
+
+        EXPECT_EQ(stored.GetShadowTime(), sceneTime);
+        EXPECT_EQ(stored.GetCountry(), c.glides ? L"Norway" : L"Chile");
+        EXPECT_EQ(stored.GetCity(), c.glides ? L"Bergen" : L"Santiago");
+        EXPECT_EQ(stored.GetLongitude(), c.glides ? 5.3 : -70.6);
+        EXPECT_EQ(stored.GetLatitude(), c.glides ? 60.4 : -33.4);
+        EXPECT_EQ(stored.GetTimeZone(), c.glides ? 2.0 : -3.0);
+        EXPECT_NEAR(stored.GetNorthAngle(), c.glides ? 20.0 : 45.0, 1e-9);
+    }
 }
 
 TEST_F(ScenePlaybackTest, ASceneWithAnotherSectionPlaneGlidesTheCutOntoIt)
