@@ -52,9 +52,9 @@ namespace plmetafile {
 // Code 6, "Windows Metafile functions failed to load this image.", for any metafile that fails.
 [[noreturn]] void RaiseFailed();
 
-// A metafile drawn in colours is stored in its palette: the palette (1 to 255 entries)
-// given to an 8-bit bitmap, then black; rows of 32-bit pixels (blue, green, red, any)
-// become the indices of their nearest entries.
+// How a metafile with a palette of its own (1 to 255 entries) is stored in 8 bits: the
+// bitmap's palette is the metafile's, then black, and each drawn 32-bit pixel (blue, green,
+// red, any) becomes the index of its nearest entry.
 class PaletteIndexer {
 public:
     explicit PaletteIndexer(std::vector<PLPixel32> palette) : m_palette(std::move(palette)) {}
