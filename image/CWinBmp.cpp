@@ -6,7 +6,6 @@
 #include "image/PLWinBmp.h"
 #include "platform/win32/SystemInfo.h"
 #include "support/PathUtils.h"
-#include "support/ResourceLoader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,13 +180,8 @@ bool CWinBmp::LoadFile(const std::wstring& path)
 
 bool CWinBmp::LoadResource(uint32_t id, uint32_t resourceType)
 {
-    m_pBitmap.reset();
-    const void* data = nullptr;
-    size_t size = 0;
-    if (!utils::FindResourceData(resourceType, id, data, size))
-        return false;
     return Load([&](PLAnyPicDecoder& decoder, PLWinBmp& bitmap) {
-        decoder.DecodeMemory(static_cast<const uint8_t*>(data), size, bitmap);
+        decoder.DecodeResource(nullptr, int(id), bitmap, {}, resourceType);
     });
 }
 

@@ -17,7 +17,6 @@
 #include "image/PLTIFFEncoder.h"
 #include "image/PLTextException.h"
 #include "image/PLWinBmp.h"
-#include "support/ResourceLoader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -256,13 +255,11 @@ bool ImageRep::LoadFile(const std::wstring& path, int width, int height)
 bool ImageRep::LoadResource(uint32_t id, uint32_t resourceType)
 {
     Free();
-    const void* data = nullptr;
-    size_t size = 0;
-    if (!utils::FindResourceData(resourceType, id, data, size))
-        return false;
     try {
-        int type = 0;
-        m_pBitmap = DecodeBytes(static_cast<const uint8_t*>(data), size, type);
+        PLAnyPicDecoder decoder;
+        auto bitmap = std::make_unique<PLAnyBmp>();
+        decoder.DecodeResource(nullptr, int(id), *bitmap, {}, resourceType);
+        m_pBitmap = std::move(bitmap);
     } catch (...) {
         Free();
         return false;

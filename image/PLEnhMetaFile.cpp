@@ -95,6 +95,40 @@ void RaiseFailed()
     RaiseDecoderError(PLErr::NotSupported, "Windows Metafile functions failed to load this image.");
 }
 
+void PaletteIndexer::SetPalette(PLBmp& bmp) const
+{
+    PLPixel32 entries[256];
+    for (PLPixel32& entry : entries)
+        entry.a = 255;
+    std::copy_n(m_palette.begin(), std::min<size_t>(m_palette.size(), 256), entries);
+    bmp.CopyPalette(entries);
+}
+
+void PaletteIndexer::IndexRow(const uint8_t* pixels, int width, uint8_t* indices)
+{
+    for (int x = 0; x < width; ++x) {
+        const uint8_t* p = pixels + 4 * x;
+        const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        auto found = m_nearest.find(colour);
+        if (found == m_nearest.end()) {
+            int best = 0;
+            int bestDistance = std::numeric_limits<int>::max();
+            for (size_t i = 0; i < m_palette.size() && i < 256; ++i) {
+                const int db = int(m_palette[i].b) - p[0];
+                const int dg = int(m_palette[i].g) - p[1];
+                const int dr = int(m_palette[i].r) - p[2];
+                const int distance = db * db + dg * dg + dr * dr;
+                if (distance < bestDistance) {
+                    bestDistance = distance;
+                    best = int(i);
+                }
+            }
+            found = m_nearest.emplace(colour, uint8_t(best)).first;
+        }
+        indices[x] = found->second;
+    }
+}
+
 }  // namespace plmetafile
 
 bool PLEnhMetaFile::HasHeader(const uint8_t* data, size_t size)
@@ -341,37 +375,17 @@ void PLEnhMetaFile::Draw(PLBmp& bmp) const
 
     // Cairo's pixels are 32-bit words alpha, red, green, blue: blue first in memory here.
     // The background is opaque, so nothing is premultiplied.
-    std::unordered_map<uint32_t, uint8_t> nearest;
+    plmetafile::PaletteIndexer indexer(m_palette);
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = pixels + size_t(y) * stride;
         uint8_t* out = bmp.GetLine(y);
-        if (bits == 32) {
-            std::memcpy(out, in, size_t(width) * 4);
-            for (int x = 0; x < width; ++x)
-                out[4 * x + 3] = 255;
+        if (bits == 8) {
+            indexer.IndexRow(in, width, out);
             continue;
         }
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = in + 4 * x;
-            const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-            auto found = nearest.find(colour);
-            if (found == nearest.end()) {
-                int best = 0;
-                int bestDistance = std::numeric_limits<int>::max();
-                for (size_t i = 0; i < m_palette.size(); ++i) {
-                    const int db = int(m_palette[i].b) - p[0];
-                    const int dg = int(m_palette[i].g) - p[1];
-                    const int dr = int(m_palette[i].r) - p[2];
-                    const int distance = db * db + dg * dg + dr * dr;
-                    if (distance < bestDistance) {
-                        bestDistance = distance;
-                        best = int(i);
-                    }
-                }
-                found = nearest.emplace(colour, uint8_t(best)).first;
-            }
-            out[x] = found->second;
-        }
+        std::memcpy(out, in, size_t(width) * 4);
+        for (int x = 0; x < width; ++x)
+            out[4 * x + 3] = 255;
     }
 }
 

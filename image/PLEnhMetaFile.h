@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class PLBmp;
@@ -49,4 +51,19 @@ private:
 namespace plmetafile {
 // Code 6, "Windows Metafile functions failed to load this image.", for any metafile that fails.
 [[noreturn]] void RaiseFailed();
+
+// How a metafile with a palette of its own (1 to 255 entries) is stored in 8 bits: the
+// bitmap's palette is the metafile's, then black, and each drawn 32-bit pixel (blue, green,
+// red, any) becomes the index of its nearest entry.
+class PaletteIndexer {
+public:
+    explicit PaletteIndexer(std::vector<PLPixel32> palette) : m_palette(std::move(palette)) {}
+
+    void SetPalette(PLBmp& bmp) const;
+    void IndexRow(const uint8_t* pixels, int width, uint8_t* indices);
+
+private:
+    std::vector<PLPixel32> m_palette;
+    std::unordered_map<uint32_t, uint8_t> m_nearest;  // the index found for each colour met
+};
 }  // namespace plmetafile

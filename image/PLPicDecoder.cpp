@@ -4,6 +4,7 @@
 #include "image/PLFileSource.h"
 #include "image/PLMemSource.h"
 #include "image/PLPath.h"
+#include "image/PLResourceSource.h"
 #include "image/PLTextException.h"
 
 #include <algorithm>
@@ -67,6 +68,19 @@ void PLPicDecoder::DecodeFile(const wchar_t* path, PLBmp& bmp, const PLPixelForm
 void PLPicDecoder::DecodeURL(const char*, PLBmp&, const PLPixelFormat&)
 {
     throw PLTextException(PLErr::NotCompiled, "URL support not compiled into library.");
+}
+
+void PLPicDecoder::DecodeResource(HMODULE module, int id, PLBmp& bmp, const PLPixelFormat& format,
+                                  uint32_t type)
+{
+    // A missing resource must not leave an earlier source attached.
+    Close();
+    CodecTraceF(1, "--- Decoding resource ID %i. ---\n", id);
+    auto source = std::make_unique<PLResourceSource>();
+    if (const int result = source->OpenResource(module, id, type))
+        RaiseDecoderError(result, "Opening resource %i failed", id);
+    Open(std::move(source));
+    DecodeOpened(bmp, format);
 }
 
 void PLPicDecoder::DecodeMemory(const uint8_t* data, size_t size, PLBmp& bmp, const PLPixelFormat& format)

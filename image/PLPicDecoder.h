@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/PLBmpInfo.h"
+#include "platform/win32/WinTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,9 @@ public:
                             IProgressNotification* progress = nullptr);
     // No decoder fetches from the network: always code 12.
     virtual void DecodeURL(const char* url, PLBmp& bmp, const PLPixelFormat& format = {});
+    // One of the program's resources (PLResourceSource::OpenResource: type 0 is raw data).
+    virtual void DecodeResource(HMODULE module, int id, PLBmp& bmp, const PLPixelFormat& format = {},
+                                uint32_t type = 0);
     virtual void DecodeMemory(const uint8_t* data, size_t size, PLBmp& bmp, const PLPixelFormat& format = {});
     // After OpenFile: fills bmp. A requested format must have more bits than the image's.
     virtual void GetImage(PLBmp& bmp, const PLPixelFormat& format = {});

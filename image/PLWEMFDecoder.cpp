@@ -26,6 +26,8 @@ constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr size_t kPlaceableBytes = 22;
 constexpr size_t kHeaderBytes = 18;
 constexpr size_t kRecordHeaderBytes = 6;
+constexpr uint16_t kCreatePalette = 0x00F7;
+constexpr size_t kMaxPaletteEntries = 255;
 // The size of a picture without one.
 constexpr int64_t kEmptyWidth = 320;
 constexpr int64_t kEmptyHeight = 200;
@@ -61,10 +63,28 @@ bool IsEnhanced(const PLDataSource& source, const uint8_t* data, size_t size)
     return source.NameIsWide() ? NameHasEmf(source.GetWideName()) : NameHasEmf(source.GetName());
 }
 
+// The entries of a palette record (the palette's version and entry count, then entries of
+// red, green, blue and flags), up to one more than a palette of its own may have. A record
+// too short for the count it gives adds none.
+void CollectPaletteEntries(const uint8_t* record, size_t bytes, std::vector<PLPixel32>& palette)
+{
+    constexpr size_t kFirstEntry = kRecordHeaderBytes + 4;
+    if (bytes < kFirstEntry)
+        return;
+    const size_t count = Le16(record + kRecordHeaderBytes + 2);
+    if (count > (bytes - kFirstEntry) / 4)
+        return;
+    const uint8_t* entry = record + kFirstEntry;
+    for (size_t i = 0; i < count && palette.size() <= kMaxPaletteEntries; ++i, entry += 4)
+        palette.push_back({entry[2], entry[1], entry[0], 255});
+}
+
 // The metafile as libwmf gets it: its structure checked (header, then records that each
 // lie within the data) and the header's record size and total size replaced by the true
-// ones, so that no figure of the file sizes what libwmf allocates.
-std::vector<uint8_t> CheckedCopy(const uint8_t* data, size_t size)
+// ones, so that no figure of the file sizes what libwmf allocates. libwmf does not tell
+// the palette, so its records' entries are collected here: 1 to 255 of them are the
+// picture's palette, more are none.
+std::vector<uint8_t> CheckedCopy(const uint8_t* data, size_t size, std::vector<PLPixel32>& palette)
 {
     size_t at = 0;
     if (size >= 4 && Le32(data) == kPlaceableKey) {
@@ -87,12 +107,17 @@ std::vector<uint8_t> CheckedCopy(const uint8_t* data, size_t size)
         const uint32_t words = Le32(data + end);
         if (words < 3 || words > (size - end) / 2)
             RaiseFailed();
-        ended = Le16(data + end + 4) == 0;
+        const uint16_t function = Le16(data + end + 4);
+        ended = function == 0;
+        if (function == kCreatePalette)
+            CollectPaletteEntries(data + end, size_t(words) * 2, palette);
         largest = std::max(largest, words);
         end += size_t(words) * 2;
     }
     if (!ended)
         RaiseFailed();
+    if (palette.size() > kMaxPaletteEntries)
+        palette.clear();
     std::vector<uint8_t> copy(data, data + end);
     PutLe32(copy.data() + at + 6, uint32_t((end - at) / 2));
     PutLe32(copy.data() + at + 12, largest);
@@ -105,6 +130,7 @@ struct PLWEMFDecoder::Impl {
     wmfAPI* api = nullptr;
     std::vector<uint8_t> data;
     wmfD_Rect bbox{};
+    std::vector<PLPixel32> palette;
     PLEnhMetaFile enhanced;
 
     ~Impl() { Destroy(); }
@@ -115,6 +141,7 @@ struct PLWEMFDecoder::Impl {
             wmf_api_destroy(api);
         api = nullptr;
         data.clear();
+        palette.clear();
         enhanced.Clear();
     }
 
@@ -147,7 +174,7 @@ void PLWEMFDecoder::ReadHeader(PLDataSource* source)
         ReadEnhancedHeader(*source, dpiX, dpiY);
         return;
     }
-    impl.data = CheckedCopy(bytes, size);
+    impl.data = CheckedCopy(bytes, size, impl.palette);
 
     wmfAPI_Options options{};
     options.function = wmf_gd_function;
@@ -210,7 +237,8 @@ void PLWEMFDecoder::ReadHeader(PLDataSource* source)
                                ((double(drawn.BR.y) - drawn.TL.y) * double(height) / boxHeight);
     if (!(drawnPixels <= 64.0 * double(std::max<int64_t>(width * height, 1 << 16))))
         RaiseFailed();
-    SetHeader({int32_t(width), int32_t(height)}, {}, PLPixelFormat::FindByName("B8G8R8A8"));
+    const char* format = impl.palette.empty() ? "B8G8R8A8" : "L8";
+    SetHeader({int32_t(width), int32_t(height)}, {}, PLPixelFormat::FindByName(format));
 }
 
 void PLWEMFDecoder::ReadEnhancedHeader(PLDataSource& source, int dpiX, int dpiY)
@@ -268,20 +296,16 @@ void PLWEMFDecoder::ReadPixels(PLBmp& bmp)
 {
     Impl& impl = *m_impl;
     if (impl.enhanced.IsLoaded()) {
-        if (bmp.GetBitsPerPixel() == 8) {
-            // The palette's own entries, then black.
-            PLPixel32 entries[256];
-            for (PLPixel32& entry : entries)
-                entry.a = 255;
-            const std::vector<PLPixel32>& palette = impl.enhanced.GetPalette();
-            std::copy(palette.begin(), palette.end(), entries);
-            bmp.CopyPalette(entries);
-        }
+        if (bmp.GetBitsPerPixel() == 8)
+            plmetafile::PaletteIndexer(impl.enhanced.GetPalette()).SetPalette(bmp);
         impl.enhanced.Draw(bmp);
         return;
     }
     if (!impl.api)
         throw PLTextException(PLErr::Internal, "No metafile header was read.");
+    const bool indexed = bmp.GetBitsPerPixel() == 8;
+    if (bmp.GetBitsPerPixel() != 32 && !(indexed && !impl.palette.empty()))
+        throw PLTextException(PLErr::Internal, "A metafile is drawn into 32 bits, or 8 with its palette.");
     // libwmf's renderer keeps the picture it draws for the caller but offers no way to
     // free it, so the picture is taken as the PNG file that libwmf writes (and frees).
     MemoryFile png;
@@ -308,6 +332,13 @@ void PLWEMFDecoder::ReadPixels(PLBmp& bmp)
     }
     if (picture.GetSize() != bmp.GetSize())
         RaiseFailed();
+    if (indexed) {
+        plmetafile::PaletteIndexer indexer(impl.palette);
+        indexer.SetPalette(bmp);
+        for (int32_t y = 0; y < bmp.GetHeight(); ++y)
+            indexer.IndexRow(picture.GetLine(y), bmp.GetWidth(), bmp.GetLine(y));
+        return;
+    }
     const size_t rowBytes = size_t(bmp.GetWidth()) * 4;
     for (int32_t y = 0; y < bmp.GetHeight(); ++y) {
         uint8_t* out = bmp.GetLine(y);

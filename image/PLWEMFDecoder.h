@@ -7,9 +7,11 @@
 // Windows metafiles, rendered by libwmf on a white background into "B8G8R8A8" (opaque).
 // A placeable metafile's bounding box sets the size at the screen's resolution; another
 // one's drawn extent does. Enhanced metafiles (a name containing ".EMF", or the EMF header
-// record) are drawn through SVG (PLEnhMetaFile), their frame at the screen's resolution;
-// one with a palette of 1 to 255 entries comes as "L8" indices into that palette.
-// Either kind without a size of its own is 320 x 200.
+// record) are drawn through SVG (PLEnhMetaFile), their frame at the screen's resolution.
+// A metafile of either kind with a palette of 1 to 255 entries (an enhanced one's in its
+// end record, a Windows one's in its palette records taken together) comes as "L8"
+// indices into that palette, each pixel its nearest entry. Either kind without a size of
+// its own is 320 x 200.
 class PLWEMFDecoder : public PLPicDecoder {
 public:
     PLWEMFDecoder();

@@ -156,9 +156,20 @@ private:
     std::vector<uint8_t> m_data;
 };
 
+// A Windows metafile's palette record of the entries (0xRRGGBB) that tells the count given.
+inline Bytes WmfPalette(const std::vector<uint32_t>& entries, int count = -1)
+{
+    Bytes b;
+    b.Le32(uint32_t(5 + 2 * entries.size())).Le16(0x00F7).Le16(0x300);
+    b.Le16(count < 0 ? int(entries.size()) : count);
+    for (uint32_t entry : entries)
+        b.U8(int(entry >> 16)).U8(int(entry >> 8)).U8(int(entry)).U8(0);
+    return b;
+}
+
 // A placeable Windows metafile of bbox x 720 units at 1440 per inch, with a red rectangle
-// over its left half.
-inline std::vector<uint8_t> PlaceableMetafile(int width = 1440)
+// over its left half, and then the records given.
+inline std::vector<uint8_t> PlaceableMetafile(int width = 1440, const std::vector<Bytes>& more = {})
 {
     Bytes records;
     records.Le32(5).Le16(0x020B).Le16(0).Le16(0);                            // SetWindowOrg 0, 0
@@ -168,11 +179,14 @@ inline std::vector<uint8_t> PlaceableMetafile(int width = 1440)
     records.Le32(8).Le16(0x02FA).Le16(5).Le16(0).Le16(0).Le32(0);            // null pen
     records.Le32(4).Le16(0x012D).Le16(1);                                    // select it
     records.Le32(7).Le16(0x041B).Le16(720).Le16(width / 2).Le16(0).Le16(0);  // rectangle
+    for (const Bytes& record : more)
+        records.Append(record.Data());
     records.Le32(3).Le16(0);
     Bytes b;
     b.Le32(0x9AC6CDD7).Le16(0).Le16(0).Le16(0).Le16(width).Le16(720).Le16(1440).Le32(0);
     b.Le16(0);  // checksum, not checked
-    b.Le16(1).Le16(9).Le16(0x300).Le32(uint32_t(9 + records.Size() / 2)).Le16(2).Le32(8).Le16(0);
+    const int objects = 2 + int(more.size());
+    b.Le16(1).Le16(9).Le16(0x300).Le32(uint32_t(9 + records.Size() / 2)).Le16(objects).Le32(8).Le16(0);
     return b.Append(records.Data()).Data();
 }
 

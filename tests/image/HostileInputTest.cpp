@@ -134,6 +134,7 @@ void CutsAndFlipsDecodeOrFail(const std::vector<uint8_t>& data, size_t lengthSte
 TEST(HostileInput, MetafilesAreCheckedBeforeLibwmfSeesThem)
 {
     CutsAndFlipsDecodeOrFail(PlaceableMetafile(), 1, 5);
+    CutsAndFlipsDecodeOrFail(PlaceableMetafile(1440, {WmfPalette({0x0000FF, 0xFF0000, 0xFFFFFF})}), 1, 5);
 }
 
 // A placeable metafile whose box (in units of 1/inch inch) and one rectangle are given.

@@ -328,6 +328,56 @@ TEST(LaterDecoder, PlaceableMetafileIsDrawnAtScreenResolutionOnWhite)
     EXPECT_EQ(PixelAt(bmp, 80, 24), (PLPixel32{255, 255, 255, 255}));
 }
 
+TEST(LaterDecoder, WindowsMetafileWithAPaletteIsIndexedInIt)
+{
+    struct Case {
+        const char* what;
+        std::vector<Bytes> palettes;
+    };
+    const Case cases[] = {
+        {"one record", {WmfPalette({0x0000FF, 0xFF0000, 0xFFFFFF})}},
+        {"two records", {WmfPalette({0x0000FF}), WmfPalette({0xFF0000, 0xFFFFFF})}},
+    };
+    PLAnyPicDecoder decoder;
+    for (const Case& c : cases) {
+        const PLAnyBmp bmp = DecodeAs("drawing.wmf", PlaceableMetafile(1440, c.palettes), decoder);
+        ASSERT_EQ(bmp.GetSize(), (PLPoint{96, 48})) << c.what;
+        EXPECT_EQ(bmp.GetPixelFormat().GetName(), "L8") << c.what;
+        EXPECT_EQ(bmp.GetPalette()[0], (PLPixel32{255, 0, 0, 255})) << c.what;
+        EXPECT_EQ(bmp.GetPalette()[1], (PLPixel32{0, 0, 255, 255})) << c.what;
+        EXPECT_EQ(bmp.GetPalette()[2], (PLPixel32{255, 255, 255, 255})) << c.what;
+        EXPECT_EQ(bmp.GetPalette()[3], (PLPixel32{0, 0, 0, 255})) << c.what;
+        EXPECT_EQ(bmp.GetLine(24)[10], 1) << c.what;
+        EXPECT_EQ(bmp.GetLine(24)[80], 2) << c.what;
+    }
+}
+
+TEST(LaterDecoder, WindowsMetafilePaletteRecordsOfNoneOrTooManyEntriesAreNoPalette)
+{
+    std::vector<uint32_t> many(256);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = uint32_t(i * 0x010101);
+    struct Case {
+        const char* what;
+        std::vector<Bytes> palettes;
+    };
+    const Case cases[] = {
+        {"no entries", {WmfPalette({})}},
+        {"more entries told than held", {WmfPalette({0x0000FF, 0xFF0000, 0xFFFFFF}, 4)}},
+        {"the most entries told", {WmfPalette({0xFF0000}, 0xFFFF)}},
+        {"no room for the count", {Bytes().Le32(4).Le16(0x00F7).Le16(0x300)}},
+        {"256 entries", {WmfPalette(many)}},
+        {"256 entries in two records",
+         {WmfPalette({many.begin(), many.begin() + 200}), WmfPalette({many.begin() + 200, many.end()})}},
+    };
+    PLAnyPicDecoder decoder;
+    for (const Case& c : cases) {
+        const PLAnyBmp bmp = DecodeAs("drawing.wmf", PlaceableMetafile(1440, c.palettes), decoder);
+        EXPECT_EQ(bmp.GetPixelFormat().GetName(), "B8G8R8A8") << c.what;
+        EXPECT_EQ(PixelAt(bmp, 10, 24), (PLPixel32{0, 0, 255, 255})) << c.what;
+    }
+}
+
 TEST(LaterDecoder, EnhancedMetafileIsItsFrameAtScreenResolutionOnWhite)
 {
     // A frame of 1 x 0.5 inches, 100 x 50 pixels of the recording device, red on the left.
