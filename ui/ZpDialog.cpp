@@ -677,9 +677,9 @@ void CZpDialog::OnShowWindow(bool show)
 
 void CZpDialog::PlaceOverView()
 {
-    // Over the view, as a dialog's own layout places it from its owner's corner: the main
-    // window's menus and bars above the view stay clear. The view's place is the one the
-    // screen has, its window manager's frame and the bars included.
+    // Over the view, as a dialog's own layout places it from its owner's corner, so that the
+    // main window's menus and bars above the view stay clear. The view's corner is asked of the
+    // screen: under a window manager the main window's own position leaves out its frame.
     IPanelHost* host = GetPanelHost();
     wxWindow* view = host ? host->GetViewWindow() : nullptr;
     if (!view || !view->IsShownOnScreen())
