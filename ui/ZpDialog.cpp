@@ -12,6 +12,7 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WxColour.h"
 #include "platform/mfc/WxText.h"
+#include "platform/wgl/GLCanvas.h"
 #include "platform/win32/SystemInfo.h"
 #include "support/SystemQueries.h"
 #include "ui/PanelHost.h"
@@ -227,6 +228,8 @@ bool CZpDialog::Create(wxWindow* parent, const CString& title, const wxSize& cli
     const wxSize size(clientSize.x + 2, clientSize.y + m_nCaptionHeight + 1);
     if (!wxFrame::Create(parent, id, ToWxString(title.GetString()), position, size, style))
         return false;
+    if (position != wxDefaultPosition)
+        m_fromView = position;
     SetBackgroundColour(ToWxColour(kFrameBorder));
     m_caption = new CCaption(*this);
     m_clientArea = new wxPanel(this, wxID_ANY);
@@ -652,6 +655,7 @@ void CZpDialog::OnShowWindow(bool show)
         }
         Raise();
     } else {
+        PlaceOverView();
         Raise();
     }
     // A panel collapsed when it was last seen comes back collapsed, wherever it is placed.
@@ -669,6 +673,19 @@ void CZpDialog::OnShowWindow(bool show)
     UpdateTooltips(m_clientArea);
     if (!m_bMinimized)
         Activate();
+}
+
+void CZpDialog::PlaceOverView()
+{
+    // Over the view, as a dialog's own layout places it from its owner's corner, so that the
+    // main window's menus and bars above the view stay clear. The view's corner is asked of the
+    // screen: under a window manager the main window's own position leaves out its frame.
+    IPanelHost* host = GetPanelHost();
+    wxWindow* view = host ? host->GetViewWindow() : nullptr;
+    if (!view || !view->IsShownOnScreen())
+        return;
+    const wxPoint corner = view->GetScreenPosition() + m_fromView;
+    MovePanel(corner.x, corner.y);
 }
 
 void CZpDialog::OnMove()

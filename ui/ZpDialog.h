@@ -68,8 +68,9 @@ public:
 
     // Makes the window, hidden, floating on parent: the caption shows the title, and the
     // client area below it has the given size. Until a position is saved in the profile, the
-    // panel first shows at the given position. OnInitDialog follows; false when the window
-    // could not be made.
+    // panel first shows at the given position, counted from the top-left corner of the main
+    // window's view when the application has one (from the screen's otherwise); no position
+    // is that corner. OnInitDialog follows; false when the window could not be made.
     bool Create(wxWindow* parent, const CString& title, const wxSize& clientSize, wxWindowID id = wxID_ANY,
                 const wxPoint& position = wxDefaultPosition);
     // True from a successful Create until the window is destroyed.
@@ -209,9 +210,12 @@ private:
     void ReleaseCaptionCapture();
     void OnCaptureLost();
     bool OfferKeyToMainView(const wxKeyEvent& event);
+    void PlaceOverView();
 
     CCaption* m_caption = nullptr;
     CSizeGrip* m_grip = nullptr;
     wxWindow* m_clientArea = nullptr;
     bool m_bInitialised = false;
+    // The position given to Create, from the view's corner.
+    wxPoint m_fromView{0, 0};
 };

@@ -115,6 +115,7 @@ bool CMainFrame::PreCreateWindow(wxPoint& position, wxSize& size)
             const RECT r = placement.GetVisibleNormalRect();
             position = wxPoint(r.left, r.top);
             size = wxSize(r.right - r.left, r.bottom - r.top);
+            m_askedPosition = position;
         }
         m_askedSize = size;
         return CFrameWnd::PreCreateWindow(position, size);
@@ -135,7 +136,7 @@ bool CMainFrame::PreCreateWindow(wxPoint& position, wxSize& size)
     y = std::max(work.GetY(), std::min(y, work.GetBottom() + 1 - height));
     position = wxPoint(x, y);
     size = wxSize(width, height);
-    m_firstStartPosition = position;
+    m_askedPosition = position;
     m_askedSize = size;
     return CFrameWnd::PreCreateWindow(position, size);
 }
@@ -331,7 +332,7 @@ void CMainFrame::InitialUpdateFrame(CDocument* document, bool makeVisible)
             document->AddView(view);
         view->OnInitialUpdate();
     }
-    PlaceFirstStart();
+    PlaceAsAsked();
     CFrameWnd::InitialUpdateFrame(document, makeVisible);
     // Every open comes here, after the file joined the recent files.
     UpdateRecentFileMenu();
@@ -346,21 +347,21 @@ void CMainFrame::BeforeDocumentRead()
     Show();
     if (!view->StartOpenGLEarly())
         return;
-    PlaceFirstStart();
+    PlaceAsAsked();
     view->PaintBackgroundWhenPlaced();
 }
 
-void CMainFrame::PlaceFirstStart()
+void CMainFrame::PlaceAsAsked()
 {
     // A window manager may place a new window where it likes (top left, on an empty screen);
-    // once the window is up, a first start asks again for the centre it chose.
-    if (!m_firstStartPosition || !IsShownOnScreen())
+    // once the window is up, it asks again for the place it was made for.
+    if (!m_askedPosition || !IsShownOnScreen())
         return;
     // The toolkit takes the window for where it asked to be and would ask nothing: asked for a
     // point beside it first, it sends the request.
-    Move(*m_firstStartPosition + wxPoint(1, 1));
-    Move(*m_firstStartPosition);
-    m_firstStartPosition.reset();
+    Move(*m_askedPosition + wxPoint(1, 1));
+    Move(*m_askedPosition);
+    m_askedPosition.reset();
 }
 
 void CMainFrame::OnFirstShow(wxShowEvent& event)

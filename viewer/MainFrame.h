@@ -101,8 +101,9 @@ private:
     void OnFirstShow(wxShowEvent& event);
     void OnSizeUntilPlaced(wxSizeEvent& event);
     void ShowMenuBar();
-    // A first start's window, shown, asks again for the centre chosen for it.
-    void PlaceFirstStart();
+    // The window, shown, asks again for the place chosen for it: the stored one, or a first
+    // start's centre.
+    void PlaceAsAsked();
 
     wxAuiManager m_barManager;
     CViewerStatusBar* m_wndStatusBar = nullptr;
@@ -114,8 +115,9 @@ private:
     CShadowToolBar* m_wndShadowBar = nullptr;
     wxWindow* m_viewHolder = nullptr;
     bool m_bSmallButtons = false;
-    // Where a first start (no stored placement) put the window, until it is on screen.
-    std::optional<wxPoint> m_firstStartPosition;
+    // Where the window was made to go (its stored place, or a first start's centre), until it
+    // is on screen.
+    std::optional<wxPoint> m_askedPosition;
     // The size the window was made at, and the size it was first shown at, until the window
     // manager places it.
     wxSize m_askedSize;

@@ -1,6 +1,7 @@
 #include "viewer/PlayAnimation.h"
 
 #include <wx/frame.h>
+#include <wx/toplevel.h>
 #include <wx/sizer.h>
 
 #include "database/IZphView.h"
@@ -60,21 +61,25 @@ CPlayAnimation::~CPlayAnimation()
         g_open = nullptr;
 }
 
-CPlayAnimation* CPlayAnimation::Open(wxWindow* parent, IZphView* view, CSlideshow* slideshow)
+CPlayAnimation* CPlayAnimation::Open(wxWindow* viewWindow, IZphView* view, CSlideshow* slideshow)
 {
     if (!view || !slideshow)
         return nullptr;
     if (g_open)
         g_open->Stop();
-    auto* control = new CPlayAnimation(parent, view, slideshow);
+    auto* control = new CPlayAnimation(viewWindow ? wxGetTopLevelParent(viewWindow) : nullptr, view, slideshow);
     g_open = control;
-    // At the main window's top-left corner; a window manager may place a new window itself on
-    // showing it, so the place is given again once shown.
-    if (parent)
-        control->Move(parent->GetScreenPosition());
+    // At the view's top-left corner, where the screen has it: over the picture, never over the
+    // menus or bars above it, where a click meant for a menu would pause the show. A window
+    // manager may place a new window itself on showing it, so the place is given again once
+    // shown.
+    const auto place = [control, viewWindow] {
+        if (viewWindow)
+            control->Move(viewWindow->GetScreenPosition());
+    };
+    place();
     control->Show();
-    if (parent)
-        control->Move(parent->GetScreenPosition());
+    place();
     control->StartOnView();
     return control;
 }

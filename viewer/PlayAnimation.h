@@ -1,6 +1,6 @@
 #pragma once
 // CPlayAnimation: the small play control that is open while the scenes play as a slideshow.
-// Shown, it moves to the top-left corner of its parent and starts the slideshow on the view;
+// Shown, it moves to the top-left corner of the view and starts the slideshow on the view;
 // its play/pause button pauses and resumes it, and the stop button (or Escape, or closing it)
 // stops it and closes the control. It stays open beside the window rather than holding the
 // program in a modal loop, so the view keeps drawing the scenes and its own Play command can
@@ -24,9 +24,9 @@ public:
     CPlayAnimation(wxWindow* parent, IZphView* view, CSlideshow* slideshow);
     ~CPlayAnimation() override;
 
-    // Opens the control over the parent and starts the slideshow; null without a view or a
-    // slideshow.
-    static CPlayAnimation* Open(wxWindow* parent, IZphView* view, CSlideshow* slideshow);
+    // Opens the control at the top-left corner of the view's window, floating on the main
+    // window, and starts the slideshow; null without a view or a slideshow.
+    static CPlayAnimation* Open(wxWindow* viewWindow, IZphView* view, CSlideshow* slideshow);
     // The open control, null when none is.
     static CPlayAnimation* GetOpen();
 

@@ -255,7 +255,7 @@ void CViewerView::OnPlay()
             control->Stop();
         return;
     }
-    CPlayAnimation::Open(GetWindow() ? wxGetTopLevelParent(GetWindow()) : nullptr, this, slideshow);
+    CPlayAnimation::Open(GetWindow(), this, slideshow);
 }
 void CViewerView::OnUpdateSceneCommand(CCmdUI& ui)
 {

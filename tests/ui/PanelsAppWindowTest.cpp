@@ -328,7 +328,7 @@ TEST_F(PanelsApp, TheToolbarsShowTheCurrentToolAndFaceStylePressed)
     EXPECT_TRUE(shows(styles, ViewerCommand::kShadedButton, ViewerCommand::kWireframeButton));
 }
 
-TEST_F(PanelsApp, ThePlayControlIsABareToolWindowAtTheMainWindowsCorner)
+TEST_F(PanelsApp, ThePlayControlIsABareToolWindowAtTheViewsCorner)
 {
     SendCommand(ViewerCommand::kPlay);
     CPlayAnimation* control = CPlayAnimation::GetOpen();
@@ -336,7 +336,7 @@ TEST_F(PanelsApp, ThePlayControlIsABareToolWindowAtTheMainWindowsCorner)
     ASSERT_TRUE(PumpEventsUntil([control] { return control->IsShownOnScreen(); }));
     EXPECT_EQ(control->GetWindowStyleFlag() & (wxCAPTION | wxMAXIMIZE_BOX | wxRESIZE_BORDER | wxSYSTEM_MENU),
               0);
-    EXPECT_EQ(control->GetScreenPosition(), Frame()->GetScreenPosition());
+    EXPECT_EQ(control->GetScreenPosition(), View()->GetWindow()->GetScreenPosition());
     SendCommand(ViewerCommand::kPlay);
 }
 

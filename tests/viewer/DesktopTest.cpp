@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -47,7 +48,14 @@ struct ScreenRect {
     int y = 0;
     int width = 0;
     int height = 0;
+
+    bool operator==(const ScreenRect&) const = default;
 };
+
+void PrintTo(const ScreenRect& rect, std::ostream* out)
+{
+    *out << rect.width << " x " << rect.height << " at (" << rect.x << ", " << rect.y << ")";
+}
 
 // The middle of the window, where the view is, whatever bars are docked around it.
 ScreenRect ViewArea(const ScreenRect& window)
@@ -105,6 +113,49 @@ public:
         rect.width = attributes.width;
         rect.height = attributes.height;
         return rect;
+    }
+
+    // The same window with the frame a window manager drew round it: the manager's window that
+    // holds it (the window itself without a manager).
+    std::optional<ScreenRect> FindFramedWindow(const std::string& titlePart)
+    {
+        Window window = Search(DefaultRootWindow(m_display), titlePart);
+        for (;;) {
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!window || !XQueryTree(m_display, window, &root, &parent, &children, &count))
+                return std::nullopt;
+            if (children)
+                XFree(children);
+            if (parent == root)
+                break;
+            window = parent;
+        }
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, window, &attributes) || attributes.map_state != IsViewable)
+            return std::nullopt;
+        const int border = attributes.border_width;
+        return ScreenRect{attributes.x, attributes.y, attributes.width + 2 * border, attributes.height + 2 * border};
+    }
+
+    // Asks the window to close, as a click on its close box does.
+    bool Close(const std::string& titlePart)
+    {
+        const Window window = Search(DefaultRootWindow(m_display), titlePart);
+        if (!window)
+            return false;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        const bool sent = XSendEvent(m_display, window, False, NoEventMask, &event) != 0;
+        XFlush(m_display);
+        return sent;
     }
 
     Picture Read(const ScreenRect& area)
@@ -230,6 +281,13 @@ public:
     Program& operator=(const Program&) = delete;
 
     pid_t Pid() const { return m_pid; }
+    bool WaitForExit(Clock::duration timeout)
+    {
+        for (const auto start = Clock::now(); Clock::now() - start < timeout; std::this_thread::sleep_for(50ms))
+            if (!Running())
+                return true;
+        return false;
+    }
     bool Running()
     {
         if (m_exited)
@@ -304,6 +362,41 @@ TEST_F(DesktopTest, AFirstStartDrawsTheHouseAtOnceInACentredWindow)
     EXPECT_GE(window.height, screen.Height() / 2);
     EXPECT_NEAR(window.x + window.width / 2, screen.Width() / 2, 64);
     EXPECT_NEAR(window.y + window.height / 2, screen.Height() / 2, 64);
+}
+
+// The main window comes back where it was when the program last closed, start after start,
+// with the frame a window manager draws round it: neither put elsewhere by the manager nor grown
+// by its frame. The settings hold the place as the program writes it.
+TEST_F(DesktopTest, TheWindowComesBackWhereItClosedStartAfterStart)
+{
+    Screen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    const ScreenRect placed{380, 220, 900, 600};
+    TempFolder settings;
+    std::filesystem::create_directories(settings / "zephyron");
+    std::ofstream(settings / "zephyron" / "HKEY_CURRENT_USER.ini")
+        << "[Software/Quenta/Viewer/MainFrame]\n"
+        << "wp.showCmd=dword:1\nwp.flags=dword:0\n"
+        << "wp.ptMinPosition.x=dword:0\nwp.ptMinPosition.y=dword:0\n"
+        << "wp.ptMaxPosition.x=dword:0\nwp.ptMaxPosition.y=dword:0\n"
+        << "wp.left=dword:" << placed.x << "\nwp.right=dword:" << placed.x + placed.width << "\n"
+        << "wp.top=dword:" << placed.y << "\nwp.bottom=dword:" << placed.y + placed.height << "\n";
+    for (int start = 1; start <= 3; ++start) {
+        Program program({House()}, ZPH_VIEWER_PROGRAM, {{"XDG_CONFIG_HOME", settings.Path().string()}});
+        ScreenRect window;
+        ASSERT_TRUE(WaitForTheHouse(program, screen, window)) << program.Output();
+        // A manager that places the window late moves it once more.
+        std::optional<ScreenRect> framed;
+        for (const auto shown = Clock::now(); Clock::now() - shown < 5s; std::this_thread::sleep_for(50ms))
+            if ((framed = screen.FindFramedWindow("house.zph")) && *framed == placed)
+                break;
+        std::this_thread::sleep_for(kSettleTime);
+        framed = screen.FindFramedWindow("house.zph");
+        ASSERT_TRUE(framed);
+        EXPECT_EQ(*framed, placed) << "start " << start;
+        ASSERT_TRUE(screen.Close("house.zph"));
+        ASSERT_TRUE(program.WaitForExit(60s)) << program.Output();
+    }
 }
 
 // The program is started through a small one that asks the C library for huge pages first; a
