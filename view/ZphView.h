@@ -315,20 +315,46 @@ public:
     void SetToolOverlayState(int state) override { m_toolOverlayState = state; }
     int GetToolOverlayState() override { return m_toolOverlayState; }
 
-    // The model view's own operations, for the windows, panels and programs that hold one.
+    // The model view's own operations, for the windows, panels, commands and programs that hold
+    // one.
+
+    // The GL context.
     // Takes ownership; the old context is released first.
     void SetGLContext(IGLContext* context);
     IGLContext* GetGLContext() const { return m_glContext.get(); }
+    void ReleaseGLContext();
+    // Brings the GL context's back buffer to the front.
+    void SwapBuffers();
+    // The fixed GL state of a context: light 0, normalised normals, depth test (less), smooth.
+    void InitGLState();
+    int GetStencilBits();
+    bool HasStencil();
+    float GetContextScale();
+    // Reads the back buffer into a 32-bit image of any size; false, with the image untouched,
+    // for an image of another depth, without a context, or when the read fails.
+    bool ReadPixels(ImageRep& image);
+
+    // The scene graph's objects of a window or memory context.
+    // Offscreen views decide for themselves: the offscreen switch, or always immediately.
+    virtual bool UseSceneGraph() { return IsSceneGraphEnabled(); }
+    // The scene-graph mirror of the model, made by the frame preparation while the scene-graph
+    // switch is on; takes ownership, deleting the previous scene (null only deletes it).
+    void SetScene(zephyron::graphics::Scene* scene);
+    // The scene-graph visual context bound to the view's GL context; takes ownership, deleting
+    // the previous holder (null only deletes it).
+    void SetVisualContext(zephyron::graphics::CVisualContextHolder* holder);
+    zephyron::graphics::CVisualContextHolder* GetVisualContext() const { return m_visualContext.get(); }
+    // Deletes the scene, the visual-context holder, then the GL context: engine objects go
+    // while the context they were made for still exists.
+    void ReleaseGraphics();
+
+    // The viewport and the whole image.
     // The viewport of the view definition; ignored unless both sizes are above 0.
     void SetViewportRect(int x, int y, int width, int height);
-    // Scene playback over the model's scene list: shows a scene, through its transition when it
-    // has one, and selects it.
-    void GoToScene(CZephyronPage* scene);
-
-protected:
-    // What the window views and the offscreen views build on: they override these, or call them
-    // on themselves from their commands and window events.
-
+    // The viewport of the view definition and of the visual context; ignored unless both sizes
+    // are above 0. The visual context takes it only while the view's GL context is current (it
+    // issues GL calls); otherwise the next frame's projection set-up gives it.
+    void SetViewportSize(int x, int y, int width, int height);
     // The size and frustum window of the whole image being drawn: a window view is drawn
     // whole, so it ignores the setters and answers with its viewport and frustum; offscreen
     // views that draw in tiles record the whole image's (RenderBitmapView.h).
@@ -339,51 +365,102 @@ protected:
     {
         GetFrustumWindow(left, right, bottom, top);
     }
-    // Offscreen views decide for themselves: the offscreen switch, or always immediately.
-    virtual bool UseSceneGraph() { return IsSceneGraphEnabled(); }
-    // The animation timer: one shot after the delay the animation last asked for (at least
-    // 1 ms), whose firing stops it and steps the animation (AnimationStep). A plain model view
-    // runs it on the installed timer service; window views run their own window timer.
-    virtual void StartAnimationTimer();
-    virtual void StopAnimationTimer();
-    // The tools of a window view's document; a plain model view has none.
-    virtual CToolManager* GetToolManager() { return nullptr; }
-    // The tools working in the view, whose active tool's wanted features and overlay the frame
-    // takes: the document's in window views; a plain model view has none.
-    virtual IFrameTools* GetFrameTools() { return nullptr; }
-    // Window views bring up their document's pan tool; a plain model view has no tools.
-    virtual void BringUpPanTool() {}
-    // The scene-graph mirror of the model, made by the frame preparation while the scene-graph
-    // switch is on; takes ownership, deleting the previous scene (null only deletes it).
-    void SetScene(zephyron::graphics::Scene* scene);
-    virtual void SetClearColor(CRenderingOptions* options);
-    // A new item buffer serving this view; the view owns the one it keeps.
-    virtual CItemBuffer* CreateItemBuffer();
-
-    // The GL objects of a window or memory context.
-    // The scene-graph visual context bound to the view's GL context; takes ownership, deleting
-    // the previous holder (null only deletes it).
-    void SetVisualContext(zephyron::graphics::CVisualContextHolder* holder);
-    zephyron::graphics::CVisualContextHolder* GetVisualContext() const { return m_visualContext.get(); }
-    // Deletes the scene, the visual-context holder, then the GL context: engine objects go
-    // while the context they were made for still exists.
-    void ReleaseGraphics();
-    // The viewport of the view definition and of the visual context; ignored unless both sizes
-    // are above 0. The visual context takes it only while the view's GL context is current (it
-    // issues GL calls); otherwise the next frame's projection set-up gives it.
-    void SetViewportSize(int x, int y, int width, int height);
-    // The fixed GL state of a context: light 0, normalised normals, depth test (less), smooth.
-    void InitGLState();
-    void CreateTextFont();
-    void ReleaseTextFont();
 
     // The frame (ZphViewFrame.cpp). DrawFrame draws one frame: camera, lights, clearing, then
     // the chain of draw stages (the scene graph's among them when its switch is on and the
     // drawing mode is not 1); then the view name and the foreground watermarks.
     void DrawFrame(int swapBuffers, int extra);
-    void SetDrawingMode(DrawingMode mode) { m_drawingMode = mode; }
+    // One pass over the model's entities; the rendering options' draw pass tells which faces.
+    void DrawModel();
+    void DrawSelection();
+    void DrawWatermarks(bool background);
+    void DrawViewName();
+    // "Top", "Front", ... for the camera direction (translated); empty for other directions.
+    CString GetViewName();
+    // The lights of a frame, from the eye or from the sun, and its projection.
+    void SetupLights(bool shadowsOn);
+    virtual void SetClearColor(CRenderingOptions* options);
+    void ApplyBackgroundAndFog();
+    void PushFrustumFilter();
+    void PushExpandedFrustumFilter();
+    void CreateTextFont();
+    void ReleaseTextFont();
+    // A new item buffer serving this view; the view owns the one it keeps.
+    virtual CItemBuffer* CreateItemBuffer();
+    bool GetStrokeQualityFlag() const { return m_strokeQuality; }
+    void SetStrokeQualityFlag(bool on) { m_strokeQuality = on; }
+    // One stroke along the stretch, inside the stroke bracket: pulled back from breaks by the
+    // halo, extended at real ends, faded when short, textured by its length and the item id.
+    void DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLength, double fadeLength,
+                           bool startsAtBreak, bool endsAtBreak, bool widthFloor, uint32_t id);
 
-    // Window events.
+    // What the frame's steps ask of the display settings.
+    bool DrawsGround();
+    bool ShowsViewName();
+    bool ShowsWatermarks(bool background);
+    bool SceneAllowsWatermark(CWatermark* watermark);
+    void GetClearColorValue(int& out);
+    bool IsNorthShown();
+    bool IsViewFromAbove();
+    void EmptyHookD() {}
+    bool FalseQueryB() { return false; }
+    void EmptyHookE() {}
+
+    // Sun shadows (ShadowDrawing.cpp): the shadows flattened onto the ground, the volumes of the
+    // stencil pass kept in the shadow settings' display lists, and the immediate three-pass
+    // stencil frame (ambient, volumes, lit) drawn instead of the plain model draw.
+    CShadowInfo* GetShadowInfo();
+    bool AreShadowsShown();
+    bool ShadowsEnabled(bool force);
+    int GetShadowFaceValue();
+    void ExtendBoundsForShadows(CBoundingBox3d& box);
+    void DrawGroundShadows(bool xRay);
+    void DrawGroundShadowGeometry(CShadowVolumeBuilder& builder);
+    void DrawShadowVolumes(CShadowVolumeBuilder& builder);
+    void DrawStencilShadowFrame(bool xRay);
+
+    // Camera operations (ZphViewCamera.cpp).
+    void ViewTop();
+    void ViewBottom();
+    void ViewFront();
+    void ViewBack();
+    void ViewLeft();
+    void ViewRight();
+    void ViewIso();
+    // ShowStandardView answers true when the camera already looked that way. GetPickPoint: the
+    // model point under the pixel, else the centre of the model's bounds moved onto the pick ray.
+    bool ShowStandardView(const CVector3d& direction, const CVector3d& up);
+    CPoint3d& GetPickPoint(CPoint3d& out, const int pixel[2]);
+    void ZoomAboutPixel(const int pixel[2], double factor);
+    void CenterOnPixel(const int pixel[2]);
+    void MouseWheelZoom(int flags, float amount, const int pixel[2]);
+    // Zoom extents over the model's selection, including selected geometry that component
+    // editing hides; nothing for an empty selection.
+    void ZoomToSelection();
+    void ToggleProjection(bool towardsPerspective);
+    bool IsPerspective() const { return m_viewDefinition.GetCamera().IsPerspective(); }
+    void SetTwoPointPerspective();
+    // Leaves two-point perspective for plain perspective, or enters it and brings up the pan
+    // tool, with which a two-point view is moved.
+    void ToggleTwoPointPerspective();
+    bool CanSetTwoPointPerspective();
+    bool IsTwoPointPerspective();
+    // Reset: the whole frame of the photo (scale 1, no offsets); else the photo fills the view.
+    void MatchPhotoCamera(bool reset);
+    // Whether the 2D pan and zoom has moved away from what MatchPhotoCamera(reset) sets (by 0.001
+    // or more); false without a photo or without the 2D pan and zoom.
+    bool IsPhotoViewChanged(bool reset);
+    bool CanGoPrevious();
+    bool CanGoNext();
+    void PreviousView();
+    void NextView();
+
+    // Animation and scene playback.
+    // The animation timer: one shot after the delay the animation last asked for (at least
+    // 1 ms), whose firing stops it and steps the animation (AnimationStep). A plain model view
+    // runs it on the installed timer service; window views run their own window timer.
+    virtual void StartAnimationTimer();
+    virtual void StopAnimationTimer();
     // One step of the running animation unless there is none or it is paused: "Animation
     // Notification" code 1, then its Step; an animation whose step answers false is ended.
     // 1 while the animation goes on, else 0.
@@ -394,35 +471,9 @@ protected:
     // border starts the automatic panning toward that border, unless autopan is disabled or it
     // runs already; elsewhere it stops it. True while it pans.
     bool UpdateAutopan(int x, int y);
-    void CenterOnPixel(const int pixel[2]);
-    void MouseWheelZoom(int flags, float amount, const int pixel[2]);
-    CMeasurementText& GetMeasurementText() { return m_measurement; }
-
-    // The view commands.
-    // Camera operations (ZphViewCamera.cpp).
-    void ViewTop();
-    void ViewBottom();
-    void ViewFront();
-    void ViewBack();
-    void ViewLeft();
-    void ViewRight();
-    void ViewIso();
-    void ToggleProjection(bool towardsPerspective);
-    // Leaves two-point perspective for plain perspective, or enters it and brings up the pan
-    // tool, with which a two-point view is moved.
-    void ToggleTwoPointPerspective();
-    // Reset: the whole frame of the photo (scale 1, no offsets); else the photo fills the view.
-    void MatchPhotoCamera(bool reset);
-    // Whether the 2D pan and zoom has moved away from what MatchPhotoCamera(reset) sets (by 0.001
-    // or more); false without a photo or without the 2D pan and zoom.
-    bool IsPhotoViewChanged(bool reset);
-    bool IsPerspective() const { return m_viewDefinition.GetCamera().IsPerspective(); }
-    bool CanSetTwoPointPerspective();
-    bool IsTwoPointPerspective();
-    bool CanGoPrevious();
-    bool CanGoNext();
-    void PreviousView();
-    void NextView();
+    // Scene playback over the model's scene list: shows a scene, through its transition when it
+    // has one, and selects it.
+    void GoToScene(CZephyronPage* scene);
     // Next and Previous wrap round the model's scene list.
     void NextScene();
     void PreviousScene();
@@ -432,11 +483,28 @@ protected:
     // with start it runs as the view's animation, else the caller owns it. Without a scene
     // included in the animation the user is told so and nothing changes.
     CSlideshow* PlayScenes(bool start);
+
+    // Display commands and preferences.
+    // The tools of a window view's document; a plain model view has none.
+    virtual CToolManager* GetToolManager() { return nullptr; }
     void SetRenderMode(int mode);
     // Shows or hides hidden geometry: the section slices are cut again, and hidden elements leave
     // the selection when they go out of sight.
     void ToggleHiddenGeometry(bool show);
-    CShadowInfo* GetShadowInfo();
+    void SaveFastFeedbackPreference();
+    void SaveMaxTextureSizePreference(int size);
+
+protected:
+    // What the window views build on: they override these, or call them on themselves from
+    // their window events.
+
+    // The tools working in the view, whose active tool's wanted features and overlay the frame
+    // takes: the document's in window views; a plain model view has none.
+    virtual IFrameTools* GetFrameTools() { return nullptr; }
+    // Window views bring up their document's pan tool; a plain model view has no tools.
+    virtual void BringUpPanTool() {}
+    void SetDrawingMode(DrawingMode mode) { m_drawingMode = mode; }
+    CMeasurementText& GetMeasurementText() { return m_measurement; }
 
 private:
     // The frame's steps, the pipeline that orders them, the stages that draw the model block and
@@ -451,41 +519,22 @@ private:
     friend class zephyron::graphics::RenderOpaqueFullShadows;
     friend class ZphViewProbe;
 
-    // Brings the GL context's back buffer to the front.
-    void SwapBuffers();
-
     // The depth-cue factor of a point at that distance from the eye: 1 at the near distance, 0 at
     // the far one.
     static double StrokeDepthFactor(double distance, double nearDistance, double farDistance);
     // What the stroke width is multiplied by at a point of that depth-cue factor.
     static double StrokeWidthFactor(double depthFactor, bool depthCue, bool widthFloor);
+    // Grey values of the light-model ambient and of light 0's ambient and diffuse.
+    static void ApplyLightValues(float modelAmbient, float ambient, float diffuse);
 
-    void ReleaseGLContext();
-    // The lights of a frame, from the eye or from the sun, and its projection.
-    void SetupLights(bool shadowsOn);
     zephyron::graphics::Scene* GetScene() const { return m_scene.get(); }
-    void SetStrokeQualityFlag(bool on) { m_strokeQuality = on; }
-    bool AreShadowsShown();
-    // Reads the back buffer into a 32-bit image of any size; false, with the image untouched,
-    // for an image of another depth, without a context, or when the read fails.
-    bool ReadPixels(ImageRep& image);
+    zephyron::graphics::RenderPipeline& GetRenderPipeline();
     // The id the timer service gave the running animation timer; 0 when none runs.
     uint32_t GetAnimationTimerId() const;
-    int GetStencilBits();
     bool IsAutopanRunning() const;
+    // The delay the running animation last asked for, seconds.
+    double GetFrameDelay() const { return m_frameDelay; }
     unsigned GetRedrawFeatures() const { return m_redrawFeatures; }
-    void ExtendBoundsForShadows(CBoundingBox3d& box);
-
-    // ShowStandardView answers true when the camera already looked that way. GetPickPoint: the
-    // model point under the pixel, else the centre of the model's bounds moved onto the pick ray.
-    bool ShowStandardView(const CVector3d& direction, const CVector3d& up);
-    CPoint3d& GetPickPoint(CPoint3d& out, const int pixel[2]);
-    void ZoomAboutPixel(const int pixel[2], double factor);
-    void SetTwoPointPerspective();
-    // Zoom extents over the model's selection, including selected geometry that component
-    // editing hides; nothing for an empty selection.
-    void ZoomToSelection();
-
     // Forced drawing (IsForcedDrawing); returns the previous value.
     int SetForcedDrawing(int forced)
     {
@@ -500,57 +549,13 @@ private:
     // frame statistics and the restore timer.
     void BeginDetailFrame();
     void EndDetailFrame();
-    // One pass over the model's entities; the rendering options' draw pass tells which faces.
-    void DrawModel();
-    void DrawSelection();
     // How often the volume display lists and the ground-shadow arrays were made (each walks the
     // model's shadow geometry).
     int GetShadowListBuilds() const { return m_shadowListBuilds; }
-    void DrawWatermarks(bool background);
-    // "Top", "Front", ... for the camera direction (translated); empty for other directions.
-    CString GetViewName();
-    zephyron::graphics::RenderPipeline& GetRenderPipeline();
     // Set by construction and Bake2DPanZoom: the model block is drawn only while it is set.
     bool GetModelFlag() const { return m_modelFlag; }
     void SetItemCounter(int value) { m_itemColorCounter = value; }
-
-    bool GetStrokeQualityFlag() const { return m_strokeQuality; }
-    void PushFrustumFilter();
-    void PushExpandedFrustumFilter();
-    bool DrawsGround();
-    // The delay the running animation last asked for, seconds.
-    double GetFrameDelay() const { return m_frameDelay; }
-    void EmptyHookD() {}
-    bool HasStencil();
-    bool FalseQueryB() { return false; }
-    bool ShadowsEnabled(bool force);
-    bool ShowsViewName();
-    // Grey values of the light-model ambient and of light 0's ambient and diffuse.
-    static void ApplyLightValues(float modelAmbient, float ambient, float diffuse);
-    void EmptyHookE() {}
-    void GetClearColorValue(int& out);
-    bool IsNorthShown();
-    int GetShadowFaceValue();
-    bool SceneAllowsWatermark(CWatermark* watermark);
-    void ApplyBackgroundAndFog();
-    bool IsViewFromAbove();
-    bool ShowsWatermarks(bool background);
-    float GetContextScale();
-    void SaveFastFeedbackPreference();
-    void SaveMaxTextureSizePreference(int size);
     CGLTextImageCache& GetTextImageCache() { return m_textCache; }
-    // Sun shadows (ShadowDrawing.cpp): the shadows flattened onto the ground, the volumes of the
-    // stencil pass kept in the shadow settings' display lists, and the immediate three-pass
-    // stencil frame (ambient, volumes, lit) drawn instead of the plain model draw.
-    void DrawGroundShadows(bool xRay);
-    void DrawGroundShadowGeometry(CShadowVolumeBuilder& builder);
-    void DrawShadowVolumes(CShadowVolumeBuilder& builder);
-    void DrawStencilShadowFrame(bool xRay);
-    void DrawViewName();
-    // One stroke along the stretch, inside the stroke bracket: pulled back from breaks by the
-    // halo, extended at real ends, faded when short, textured by its length and the item id.
-    void DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLength, double fadeLength,
-                           bool startsAtBreak, bool endsAtBreak, bool widthFloor, uint32_t id);
     bool IsHorizonBlended() const { return m_blendHorizon; }
     double GetHorizonBlend() const { return m_horizonBlend; }
 

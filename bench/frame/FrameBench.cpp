@@ -60,7 +60,6 @@
 #include "settings/ShadowInfo.h"
 #include "tests/support/ModelFiles.h"
 #include "tests/support/TexturedTerrain.h"
-#include "tests/support/ZphViewProbe.h"
 #include "topology/ShadowVolumeBuilder.h"
 #include "view/MemoryGLContext.h"
 #include "view/ZphView.h"
@@ -409,7 +408,7 @@ CCamera Orbit(const CCamera& start, const CPoint3d& target, double degrees)
 double RawFrame(CZphView& view, GLuint list)
 {
     const auto start = std::chrono::steady_clock::now();
-    ZphViewProbe(view).SetupLights(false);
+    view.SetupLights(false);
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -452,8 +451,7 @@ void ApplyShadowLight(float ambient, float diffuse)
 ShadowLists CompileShadowLists(CZphView& view, bool fromAbove)
 {
     ShadowLists lists;
-    ZphViewProbe probe(view);
-    CShadowInfo* shadows = probe.GetShadowInfo();
+    CShadowInfo* shadows = view.GetShadowInfo();
     CComponent* root = view.GetModel() ? view.GetModel()->GetRoot() : nullptr;
     if (!shadows || !root || shadows->GetSunDirection().z < 0.001)
         return lists;
@@ -474,7 +472,7 @@ ShadowLists CompileShadowLists(CZphView& view, bool fromAbove)
     ground.End();
 
     CShadowVolumeBuilder builder;
-    builder.Begin(&view, shadows, probe.GetStencilBits() > 0, false, fromAbove);
+    builder.Begin(&view, shadows, view.GetStencilBits() > 0, false, fromAbove);
     if (builder.depthFail)
         builder.countEyeVolumes = false;
     lists.volumes = glGenLists(1);
@@ -500,10 +498,10 @@ void DeleteShadowLists(const ShadowLists& lists)
 double RawShadowFrame(CZphView& view, GLuint list, const ShadowLists& lists)
 {
     const auto start = std::chrono::steady_clock::now();
-    const int bits = std::max(ZphViewProbe(view).GetStencilBits(), 1);
+    const int bits = std::max(view.GetStencilBits(), 1);
     const int mid = CShadowVolumeBuilder::GetStencilMidValue(bits);
     const int mask = CShadowVolumeBuilder::GetStencilMask(bits);
-    ZphViewProbe(view).SetupLights(true);
+    view.SetupLights(true);
     glClearColor(1, 1, 1, 1);
     glClearStencil(mid);
     glStencilMask(static_cast<GLuint>(mask));
@@ -567,7 +565,7 @@ double RawShadowFrame(CZphView& view, GLuint list, const ShadowLists& lists)
 // counts what the view's frame counts.
 size_t ShadowedPixels(CZphView& view, int eyeVolumeCount)
 {
-    const int bits = std::max(ZphViewProbe(view).GetStencilBits(), 1);
+    const int bits = std::max(view.GetStencilBits(), 1);
     const int reference = CShadowVolumeBuilder::GetStencilMidValue(bits) - eyeVolumeCount;
     std::vector<GLubyte> stencil(static_cast<size_t>(kWidth) * kHeight);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

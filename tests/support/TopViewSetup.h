@@ -12,7 +12,6 @@
 #include "model/ZephyronModel.h"
 #include "settings/Camera.h"
 #include "tests/support/GLPixelCheck.h"
-#include "tests/support/ZphViewProbe.h"
 #include "view/MemoryGLContext.h"
 #include "view/ZphView.h"
 
@@ -34,7 +33,7 @@ inline bool SetUpTopView(CZphView& view, int size, const orbisk::geometry::CPoin
     camera.SetPerspective(false);
     camera.SetParallelHeight(height);
     view.SetCamera(camera, 0.0);
-    ZphViewProbe(view).SetupLights(false);
+    view.SetupLights(false);
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);

@@ -10,7 +10,6 @@
 #include "settings/ViewDefinition.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TopViewSetup.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "tools/CameraDollyTool.h"
 #include "tools/CameraOrbitTool.h"
@@ -19,6 +18,7 @@
 #include "tools/StatusBarHook.h"
 #include "tools/ToolManager.h"
 #include "view/ViewProfile.h"
+#include "view/ZphView.h"
 
 using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CVector3d;
@@ -151,7 +151,7 @@ TEST_F(CameraToolTest, ZoomByDragAndByWheel)
     auto depthAt = [&](int x, int y) {
         const int pixel[2] = {x, y};
         CPoint3d point;
-        ZphViewProbe(view).GetPickPoint(point, pixel);
+        view.GetPickPoint(point, pixel);
         return (point - Camera().GetEye()).Dot(CVector3d(Camera().GetDirection()));
     };
     manager.SetTool(new CCameraZoomTool(), CCameraZoomTool::kToolId, true);
@@ -168,7 +168,7 @@ TEST_F(CameraToolTest, ZoomByDragAndByWheel)
     // One wheel step away from the user zooms in by a tenth of the depth under the pointer.
     const int centre[2] = {32, 32};
     const double expected = Camera().GetEye().y + 0.1 * depthAt(32, 32);
-    ZphViewProbe(view).MouseWheelZoom(0, 1.0f, centre);
+    view.MouseWheelZoom(0, 1.0f, centre);
     EXPECT_NEAR(Camera().GetEye().y, expected, 1e-6);
 
     // Parallel projection: the view height grows with a downward drag.

@@ -157,7 +157,7 @@ TEST_F(CameraOperationsTest, ZoomAboutAPixelKeepsThePointUnderThePixel)
         SetCamera(CPoint3d(0, 0, 20), CPoint3d(0, 0, 0), CVector3d(0, 1, 0), perspective);
         const int pixel[2] = {30, 70};
         const CPoint3d point = view.GetViewDefinition()->PickPointOnPlaneThrough(30, 70, CPoint3d(0, 0, 0));
-        probe.ZoomAboutPixel(pixel, -0.5);
+        view.ZoomAboutPixel(pixel, -0.5);
         ExpectUnderPixel(point, 30, 70);
         EXPECT_LT(Camera().GetEye().z, 20 + 1e-9);
     }
@@ -176,7 +176,7 @@ TEST_F(CameraOperationsTest, TheWheelZoomsAboutThePointerAndRecordsOneCameraChan
         SetWheelDirectionPreference(c.preference);
         SetCamera(CPoint3d(0, 0, 20), CPoint3d(0, 0, 0), CVector3d(0, 1, 0), true);
         const int before = HistoryCount();
-        probe.MouseWheelZoom(0, 1.0f, kCentre);
+        view.MouseWheelZoom(0, 1.0f, kCentre);
         ExpectPoint(Camera().GetEye(), CPoint3d(0, 0, c.eyeHeight));
         EXPECT_EQ(HistoryCount(), before + 1);
         EXPECT_TRUE(model->GetCamera() == Camera());
@@ -314,7 +314,7 @@ TEST_F(CameraOperationsTest, ZoomToSelectionFitsTheSelectionEvenWhereComponentEd
     // With nothing selected the camera stays.
     const CCamera before(Camera());
     int history = HistoryCount();
-    probe.ZoomToSelection();
+    view.ZoomToSelection();
     EXPECT_TRUE(Camera() == before);
     EXPECT_EQ(HistoryCount(), history);
 
@@ -322,7 +322,7 @@ TEST_F(CameraOperationsTest, ZoomToSelectionFitsTheSelectionEvenWhereComponentEd
     RenderingOptionsListener listener;
     auto& centre = orbisk::utils::CNotificationCenter::GetInstance();
     centre.AddObserver(kRenderingOptionsChangeNotification, &listener);
-    probe.ZoomToSelection();
+    view.ZoomToSelection();
     centre.RemoveObserver(kRenderingOptionsChangeNotification, &listener);
     ExpectPoint(Camera().GetTarget(), CPoint3d(30, 40, 0));
     EXPECT_NEAR(Camera().GetParallelHeight(), 4 / 0.95, 1e-9);
@@ -347,7 +347,7 @@ TEST_F(CameraOperationsTest, LeavingPerspectiveKeepsThePictureSizeAtTheGeometryI
     // Already parallel: nothing happens.
     view.SetPerspective(false);
     EXPECT_EQ(HistoryCount(), before + 1);
-    probe.ToggleProjection(true);
+    view.ToggleProjection(true);
     EXPECT_TRUE(Camera().IsPerspective());
     EXPECT_TRUE(model->GetCamera() == Camera());
 }
@@ -357,23 +357,23 @@ TEST_F(CameraOperationsTest, StandardViewsLookAtTheViewCentreFromTheirDirection)
     AddSquare(CPoint3d(0, 0, 0), 3);
     struct Case {
         std::string name;
-        void (ZphViewProbe::*show)();
+        void (CZphView::*show)();
         CVector3d direction;
         CVector3d up;
     };
     const Case cases[] = {
-        {"top", &ZphViewProbe::ViewTop, {0, 0, -1}, {0, 1, 0}},
-        {"bottom", &ZphViewProbe::ViewBottom, {0, 0, 1}, {0, 1, 0}},
-        {"front", &ZphViewProbe::ViewFront, {0, 1, 0}, {0, 0, 1}},
-        {"back", &ZphViewProbe::ViewBack, {0, -1, 0}, {0, 0, 1}},
-        {"left", &ZphViewProbe::ViewLeft, {1, 0, 0}, {0, 0, 1}},
-        {"right", &ZphViewProbe::ViewRight, {-1, 0, 0}, {0, 0, 1}},
+        {"top", &CZphView::ViewTop, {0, 0, -1}, {0, 1, 0}},
+        {"bottom", &CZphView::ViewBottom, {0, 0, 1}, {0, 1, 0}},
+        {"front", &CZphView::ViewFront, {0, 1, 0}, {0, 0, 1}},
+        {"back", &CZphView::ViewBack, {0, -1, 0}, {0, 0, 1}},
+        {"left", &CZphView::ViewLeft, {1, 0, 0}, {0, 0, 1}},
+        {"right", &CZphView::ViewRight, {-1, 0, 0}, {0, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetCamera(CPoint3d(6, -8, 20), CPoint3d(0, 0, 0), CVector3d(0, 0, 1), true);
         const double distance = Camera().GetEye().DistanceTo(CPoint3d());
-        (probe.*c.show)();
+        (view.*c.show)();
         ExpectVector(CVector3d(Camera().GetDirection()), c.direction);
         ExpectVector(CVector3d(Camera().GetUp()), c.up);
         ExpectPoint(Camera().GetTarget(), CPoint3d(0, 0, 0));
@@ -385,11 +385,11 @@ TEST_F(CameraOperationsTest, StandardViewsLookAtTheViewCentreFromTheirDirection)
 TEST_F(CameraOperationsTest, AStandardViewAlreadyShownChangesNothing)
 {
     SetCamera(CPoint3d(0, 0, 20), CPoint3d(0, 0, 0), CVector3d(0, 1, 0), true);
-    probe.ViewTop();
+    view.ViewTop();
     const int before = HistoryCount();
     const CCamera shown(Camera());
-    EXPECT_TRUE(probe.ShowStandardView(CVector3d(0, 0, -1), CVector3d(0, 1, 0)));
-    probe.ViewTop();
+    EXPECT_TRUE(view.ShowStandardView(CVector3d(0, 0, -1), CVector3d(0, 1, 0)));
+    view.ViewTop();
     EXPECT_EQ(HistoryCount(), before);
     EXPECT_TRUE(Camera() == shown);
 }
@@ -411,7 +411,7 @@ TEST_F(CameraOperationsTest, IsoTakesTheNearestDiagonalFlatterInPerspective)
         SCOPED_TRACE(c.perspective ? "perspective" : "parallel");
         SetCamera(CPoint3d(0, 0, 0) - 20 * c.from / c.from.Length(), CPoint3d(0, 0, 0), CVector3d(0, 0, 1),
                   c.perspective);
-        probe.ViewIso();
+        view.ViewIso();
         ExpectVector(CVector3d(Camera().GetDirection()), c.direction);
         EXPECT_GT(Camera().GetUp().z, 0.0);
     }
@@ -420,13 +420,13 @@ TEST_F(CameraOperationsTest, IsoTakesTheNearestDiagonalFlatterInPerspective)
 TEST_F(CameraOperationsTest, TwoPointPerspectiveLevelsTheViewAndTheToggleLeavesIt)
 {
     SetCamera(CPoint3d(0, -20, 10), CPoint3d(0, 0, 0), CVector3d(0, 0, 1), false);
-    probe.SetTwoPointPerspective();
-    EXPECT_TRUE(probe.IsTwoPointPerspective());
+    view.SetTwoPointPerspective();
+    EXPECT_TRUE(view.IsTwoPointPerspective());
     ExpectVector(CVector3d(Camera().GetDirection()), CVector3d(0, 1, 0));
     EXPECT_TRUE(Camera().Is2DPanZoomIdentity());
 
-    probe.ToggleProjection(true);
-    EXPECT_FALSE(probe.IsTwoPointPerspective());
+    view.ToggleProjection(true);
+    EXPECT_FALSE(view.IsTwoPointPerspective());
     EXPECT_TRUE(Camera().IsPerspective());
     EXPECT_FALSE(Camera().Is2DPanZoomEnabled());
     ExpectVector(CVector3d(Camera().GetDirection()), CVector3d(0, 1, 0));
@@ -436,13 +436,13 @@ TEST_F(CameraOperationsTest, TwoPointPerspectiveLevelsTheViewAndTheToggleLeavesI
 TEST_F(CameraOperationsTest, TheTwoPointToggleEntersWithThePanToolAndLeavesForPerspective)
 {
     SetCamera(CPoint3d(0, -20, 10), CPoint3d(0, 0, 0), CVector3d(0, 0, 1), false);
-    probe.ToggleTwoPointPerspective();
-    EXPECT_TRUE(probe.IsTwoPointPerspective());
+    view.ToggleTwoPointPerspective();
+    EXPECT_TRUE(view.IsTwoPointPerspective());
     EXPECT_EQ(view.panToolCalls, 1);
     EXPECT_TRUE(model->GetCamera() == Camera());
 
-    probe.ToggleTwoPointPerspective();
-    EXPECT_FALSE(probe.IsTwoPointPerspective());
+    view.ToggleTwoPointPerspective();
+    EXPECT_FALSE(view.IsTwoPointPerspective());
     EXPECT_TRUE(Camera().IsPerspective());
     EXPECT_FALSE(Camera().Is2DPanZoomEnabled());
     EXPECT_TRUE(model->GetCamera() == Camera()) << "the model keeps the camera left in";
@@ -451,7 +451,7 @@ TEST_F(CameraOperationsTest, TheTwoPointToggleEntersWithThePanToolAndLeavesForPe
     // Looking straight down there is nothing to level: no change and no pan tool.
     SetCamera(CPoint3d(0, 0, 20), CPoint3d(0, 0, 0), CVector3d(0, 1, 0), false);
     const CCamera down(Camera());
-    probe.ToggleTwoPointPerspective();
+    view.ToggleTwoPointPerspective();
     EXPECT_TRUE(Camera() == down);
     EXPECT_EQ(view.panToolCalls, 1);
 }
@@ -487,15 +487,15 @@ TEST_F(CameraOperationsTest, ThePhotoViewIsChangedOnceThe2DPanAndZoomLeavesWhatZ
         }
         model->SetBackgroundImage(photo);
         view.GetViewDefinition()->Set2DPanZoom(c.panZoom, c.scale, c.offsetX, c.offsetY);
-        EXPECT_EQ(probe.IsPhotoViewChanged(false), c.changedFromPhoto);
-        EXPECT_EQ(probe.IsPhotoViewChanged(true), c.changedFromFrame);
+        EXPECT_EQ(view.IsPhotoViewChanged(false), c.changedFromPhoto);
+        EXPECT_EQ(view.IsPhotoViewChanged(true), c.changedFromFrame);
     }
     // Zooming to the photo, or to its frame, is what the question compares with.
     for (const bool reset : {false, true}) {
         view.GetViewDefinition()->Set2DPanZoom(true, 0.3, 0.1, 0.1);
-        probe.MatchPhotoCamera(reset);
-        EXPECT_FALSE(probe.IsPhotoViewChanged(reset));
-        EXPECT_TRUE(probe.IsPhotoViewChanged(!reset));
+        view.MatchPhotoCamera(reset);
+        EXPECT_FALSE(view.IsPhotoViewChanged(reset));
+        EXPECT_TRUE(view.IsPhotoViewChanged(!reset));
     }
     model->SetBackgroundImage(nullptr);
 }
@@ -555,7 +555,7 @@ TEST_F(CameraOperationsTest, CentringOnAPixelBringsWhatLiesThereToTheMiddle)
         SetCamera(CPoint3d(0, 0, 20), CPoint3d(0, 0, 0), CVector3d(0, 1, 0), perspective);
         const CPoint3d point = view.GetViewDefinition()->PickPointOnPlaneThrough(20, 35, CPoint3d());
         const int pixel[2] = {20, 35};
-        probe.CenterOnPixel(pixel);
+        view.CenterOnPixel(pixel);
         ExpectUnderPixel(point, 50, 50);
         ExpectVector(CVector3d(Camera().GetDirection()), CVector3d(0, 0, -1));
     }

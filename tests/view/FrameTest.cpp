@@ -216,7 +216,7 @@ TEST_F(FrameTest, WithTheSceneGraphSwitchOnAFrameMakesTheViewsSceneWhichGoesWith
     EXPECT_EQ(ZphViewProbe(view).GetScene(), nullptr) << "a scene mirrors one model";
     Frame();
     EXPECT_NE(ZphViewProbe(view).GetScene(), nullptr);
-    ZphViewProbe(view).ReleaseGraphics();
+    view.ReleaseGraphics();
     EXPECT_EQ(ZphViewProbe(view).GetScene(), nullptr);
 }
 
@@ -803,7 +803,7 @@ TEST(ViewName, TheViewNameFollowsTheCameraDirection)
         const CVector3d up = std::abs(c.direction.z) > 0.5 ? CVector3d(0, 1, 0) : CVector3d(0, 0, 1);
         camera.SetEyeTargetUp(target - c.direction * 50.0, target, up);
         view.SetCamera(camera, 0.0);
-        EXPECT_EQ(std::wstring(ZphViewProbe(view).GetViewName()), std::wstring(c.name));
+        EXPECT_EQ(std::wstring(view.GetViewName()), std::wstring(c.name));
     }
 }
 

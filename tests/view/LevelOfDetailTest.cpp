@@ -67,11 +67,11 @@ TEST_F(DetailFixture, DropsSkipIrrelevantFeaturesOnTheWay)
 {
     CRenderingOptions* options = view.GetRenderingOptions();
     ASSERT_NE(options, nullptr);
-    ASSERT_NE(probe.GetShadowInfo(), nullptr);
+    ASSERT_NE(view.GetShadowInfo(), nullptr);
     options->SetTransparencySort(0);
-    probe.GetShadowInfo()->SetShadowsShown(true);
-    probe.GetShadowInfo()->SetOnFaces(true);
-    probe.GetShadowInfo()->SetOnGround(true);
+    view.GetShadowInfo()->SetShadowsShown(true);
+    view.GetShadowInfo()->SetOnFaces(true);
+    view.GetShadowInfo()->SetOnGround(true);
 
     RunFrames({0.3, 0.3, 0.3});
     const uint32_t enabled = probe.GetLevelOfDetail().GetEnabledFeatures();

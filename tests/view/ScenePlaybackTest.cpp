@@ -566,11 +566,11 @@ TEST_F(ScenePlaybackTest, WithoutTransitionsEachSceneIsShownAtOnceAndStaysForThe
     const std::vector<CViewPage*> scenes = AddThreeScenes();
     PageFrameRecorder recorder;
 
-    CSlideshow* slideshow = probe.PlayScenes(true);
+    CSlideshow* slideshow = view.PlayScenes(true);
     ASSERT_TRUE(slideshow);
     for (int shown = 0; shown < 4; ++shown) {
         if (shown > 0) {
-            ASSERT_EQ(probe.AnimationStep(), 1);
+            ASSERT_EQ(view.AnimationStep(), 1);
         }
         CViewPage* expected = scenes[shown % 3];
         ASSERT_EQ(recorder.frames.size(), static_cast<size_t>(shown + 1));
@@ -596,7 +596,7 @@ TEST_F(ScenePlaybackTest, WithOnlyTheSecondSceneIncludedItIsShownAgainAndAgain)
         Scenes().SetSelectedPage(scenes[0]);
         PageFrameRecorder recorder;
 
-        ASSERT_TRUE(probe.PlayScenes(true));
+        ASSERT_TRUE(view.PlayScenes(true));
         const auto ends = [&recorder] {
             int count = 0;
             for (const auto& frame : recorder.frames)
@@ -605,7 +605,7 @@ TEST_F(ScenePlaybackTest, WithOnlyTheSecondSceneIncludedItIsShownAgainAndAgain)
         };
         for (int i = 0; i < 500 && ends() < 3; ++i) {
             clock.Advance(0.04);
-            ASSERT_EQ(probe.AnimationStep(), 1);
+            ASSERT_EQ(view.AnimationStep(), 1);
         }
         EXPECT_EQ(ends(), 3) << "the scene was reached again and again";
         for (const auto& frame : recorder.frames)
@@ -625,11 +625,11 @@ TEST_F(ScenePlaybackTest, WithoutLoopingTheSlideshowEndsAfterTheLastScenesDelay)
         Scenes().Clear();
         options.Loop(c.loop);
         const std::vector<CViewPage*> scenes = AddThreeScenes();
-        ASSERT_TRUE(probe.PlayScenes(true));
-        EXPECT_EQ(probe.AnimationStep(), 1);
-        EXPECT_EQ(probe.AnimationStep(), 1);
+        ASSERT_TRUE(view.PlayScenes(true));
+        EXPECT_EQ(view.AnimationStep(), 1);
+        EXPECT_EQ(view.AnimationStep(), 1);
         EXPECT_EQ(Scenes().GetSelectedPage(), scenes[2]);
-        EXPECT_EQ(probe.AnimationStep(), c.runsOn ? 1 : 0) << (c.loop ? "looping" : "not looping");
+        EXPECT_EQ(view.AnimationStep(), c.runsOn ? 1 : 0) << (c.loop ? "looping" : "not looping");
         EXPECT_EQ(view.GetAnimation() != nullptr, c.runsOn);
         if (c.runsOn) {
             EXPECT_EQ(Scenes().GetSelectedPage(), scenes[0]) << "after the last comes the first";
@@ -642,18 +642,18 @@ TEST_F(ScenePlaybackTest, PlayWithoutAnIncludedSceneTellsTheUserAndPlayingAgainS
     const std::vector<CViewPage*> scenes = AddThreeScenes();
     for (CViewPage* scene : scenes)
         scene->SetIncludedInAnimation(false);
-    EXPECT_EQ(probe.PlayScenes(true), nullptr);
+    EXPECT_EQ(view.PlayScenes(true), nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
               L"To play an animation, you must have at least one scene that is included in the animation.");
     EXPECT_EQ(view.GetAnimation(), nullptr);
 
     scenes[1]->SetIncludedInAnimation(true);
-    CSlideshow* slideshow = probe.PlayScenes(true);
+    CSlideshow* slideshow = view.PlayScenes(true);
     ASSERT_TRUE(slideshow);
     EXPECT_EQ(view.GetAnimation(), slideshow);
     EXPECT_EQ(Scenes().GetSelectedPage(), scenes[1]) << "the first included scene from the first";
-    EXPECT_EQ(probe.PlayScenes(true), nullptr) << "a toggle";
+    EXPECT_EQ(view.PlayScenes(true), nullptr) << "a toggle";
     EXPECT_EQ(view.GetAnimation(), nullptr);
 }
 
@@ -670,10 +670,10 @@ TEST_F(ScenePlaybackTest, TheViewAnnouncesItsAnimationsAndEndsTheOneReplaced)
     EXPECT_EQ(recorder.codes, std::vector<int>({CAnimationNotification::kStarted}))
         << "the same animation twice is announced once";
 
-    EXPECT_EQ(probe.AnimationStep(), 1);
+    EXPECT_EQ(view.AnimationStep(), 1);
     EXPECT_EQ(recorder.codes.back(), CAnimationNotification::kStepping);
     view.PauseAnimation(true);
-    EXPECT_EQ(probe.AnimationStep(), 0) << "paused";
+    EXPECT_EQ(view.AnimationStep(), 0) << "paused";
     EXPECT_EQ(first->steps, 1);
     view.PauseAnimation(false);
 
@@ -684,8 +684,8 @@ TEST_F(ScenePlaybackTest, TheViewAnnouncesItsAnimationsAndEndsTheOneReplaced)
     EXPECT_EQ(recorder.codes, std::vector<int>({0, 1, 2, 0}));
     EXPECT_EQ(recorder.animations[2], first);
 
-    EXPECT_EQ(probe.AnimationStep(), 1);
-    EXPECT_EQ(probe.AnimationStep(), 0) << "its second step ends it";
+    EXPECT_EQ(view.AnimationStep(), 1);
+    EXPECT_EQ(view.AnimationStep(), 0) << "its second step ends it";
     EXPECT_TRUE(secondDeleted);
     EXPECT_EQ(view.GetAnimation(), nullptr);
     EXPECT_EQ(recorder.codes.back(), CAnimationNotification::kStopped);
@@ -756,14 +756,14 @@ TEST_F(ScenePlaybackTest, NextAndPreviousSceneWrapRoundTheList)
     for (const Case& c : cases) {
         Scenes().SetSelectedPage(c.selected < 0 ? nullptr : scenes[c.selected]);
         if (c.next)
-            probe.NextScene();
+            view.NextScene();
         else
-            probe.PreviousScene();
+            view.PreviousScene();
         EXPECT_EQ(Scenes().GetSelectedPage(), scenes[c.shown])
             << c.selected << (c.next ? " next" : " previous");
         ExpectSameEye(Camera(), scenes[c.shown]->GetCamera());
     }
-    EXPECT_TRUE(probe.HasSeveralScenes());
+    EXPECT_TRUE(view.HasSeveralScenes());
 }
 
 TEST_F(ScenePlaybackTest, GoingToASceneWithATransitionRunsItAsTheViewsAnimation)
@@ -778,7 +778,7 @@ TEST_F(ScenePlaybackTest, GoingToASceneWithATransitionRunsItAsTheViewsAnimation)
     EXPECT_EQ(Scenes().GetSelectedPage(), scene);
     for (int i = 0; i < 100 && view.GetAnimation(); ++i) {
         clock.Advance(0.04);
-        probe.AnimationStep();
+        view.AnimationStep();
     }
     EXPECT_EQ(view.GetAnimation(), nullptr);
     ExpectSameEye(Camera(), target);

@@ -23,7 +23,6 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/GLPixelCheck.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/MemoryGLContext.h"
 #include "view/ZphView.h"
@@ -73,7 +72,7 @@ protected:
         view.PrepareFrame(false, 0);
         glClearColor(1, 1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        ZphViewProbe(view).DrawSelection();
+        view.DrawSelection();
         glFinish();
         CPoint3d window;
         EXPECT_TRUE(view.ModelToScreen(point, window));
@@ -114,13 +113,13 @@ TEST_F(SelectionDrawingTest, HidingHiddenGeometryTakesHiddenElementsOutOfTheSele
 {
     CRenderingOptions& options = *model->GetOptions();
     face->SetHidden(true);
-    ZphViewProbe(view).ToggleHiddenGeometry(true);
+    view.ToggleHiddenGeometry(true);
     EXPECT_TRUE(options.IsHiddenGeometryShown());
     model->GetSelection().Insert(face);
     model->GetSelection().MarkSelected(true);
     ASSERT_TRUE(face->IsSelected());
 
-    ZphViewProbe(view).ToggleHiddenGeometry(false);
+    view.ToggleHiddenGeometry(false);
     EXPECT_FALSE(options.IsHiddenGeometryShown());
     EXPECT_TRUE(model->GetSelection().IsEmpty());
     EXPECT_FALSE(face->IsSelected());
@@ -196,7 +195,7 @@ TEST_F(EditedSelectionTest, WhatHangsOnThePlacementsOfTheEditedComponentIsRedraw
     ASSERT_NE(cache, nullptr);
     ASSERT_GT(cache->GetWidth(), 0);
 
-    ZphViewProbe(view).DrawSelection();
+    view.DrawSelection();
     // Dropped, so that the next drawing lays the label out again.
     EXPECT_EQ(cache->GetWidth(), 0);
     EXPECT_TRUE(cache->GetText().IsEmpty());

@@ -128,7 +128,7 @@ protected:
         camera.SetEyeTargetUp(CPoint3d(0, 0, 20), CPoint3d(0, 0, 0), CVector3d(0, 1, 0));
         view.SetCamera(camera, 0.0);
         // Every pixel of an edge is tested against the item buffer, so breaks are exact.
-        ZphViewProbe(view).SetStrokeQualityFlag(false);
+        view.SetStrokeQualityFlag(false);
     }
     ~StrokeEdgesTest() override { SetSceneGraphEnabled(m_sceneGraphBefore); }
 

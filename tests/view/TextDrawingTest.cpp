@@ -25,7 +25,6 @@
 #include "support/SystemQueries.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/Vertex.h"
 #include "view/ZphView.h"
@@ -362,7 +361,7 @@ TEST_F(TextDrawingTest, HiddenTextsDrawOnlyTheirBox)
 
 TEST_F(TextDrawingTest, ScreenLabelsHangFromTheirTopLeftCornerAndKeepTheDepthTestOff)
 {
-    ZphViewProbe(view).CreateTextFont();
+    view.CreateTextFont();
     view.DrawScreenText(10, 20, L"L");
     const Ink ink = Ink::Read();
     EXPECT_TRUE(IsUprightL(ink));

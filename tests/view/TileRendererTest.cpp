@@ -306,7 +306,7 @@ TEST_F(TileRendererTest, ViewWithoutMemoryContextFailsAndLeavesTheBufferAlone)
 {
     ASSERT_TRUE(OpenHouse(64, 48));
     CRenderBitmapView view(&source, 24, 8);
-    ZphViewProbe(view).ReleaseGLContext();
+    view.ReleaseGLContext();
     std::vector<uint8_t> pixels(64 * 48 * 4, 7);
     EXPECT_EQ(view.RenderWithTileRetry(64, 48, 4, 0, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, false, 72.0f, 1.0f,
                                        pixels.data(), 0),

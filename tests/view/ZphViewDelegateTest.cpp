@@ -84,9 +84,9 @@ TEST_F(DelegateFixture, BackAndForthReturnsToTheStartingCamera)
     Move(1, 0);
     Move(2, 0);
     Move(3, 0);
-    probe.PreviousView();
+    view.PreviousView();
     EXPECT_DOUBLE_EQ(EyeX(), 2.0);
-    probe.NextView();
+    view.NextView();
     EXPECT_DOUBLE_EQ(EyeX(), 3.0);
 }
 
@@ -95,7 +95,7 @@ TEST_F(DelegateFixture, PreviousAtTheFirstEntryWrapsToTheLast)
     Move(1, 0);
     Move(2, 0);
     History().SetIndex(0);
-    probe.PreviousView();
+    view.PreviousView();
     EXPECT_EQ(History().GetIndex(), History().GetCount() - 1);
 }
 
@@ -156,7 +156,7 @@ TEST_F(DelegateFixture, HistoryEntriesKeepTheirPhotoAlive)
     // The model lets go of the photo; the entry that names it still holds it.
     model->SetBackgroundImage(nullptr);
     EXPECT_EQ(photo->GetUseCount(), 1);
-    probe.PreviousView();
+    view.PreviousView();
     EXPECT_EQ(model->GetBackgroundImage(), photo);
     view.ResetCameraHistory();
     model->SetBackgroundImage(nullptr);

@@ -78,7 +78,7 @@ TEST_F(ViewGLTest, ProjectionAndLightsComeFromTheCameraAndOptions)
 
     // Hidden line: the light gives a flat full ambient.
     view.GetRenderingOptions()->SetRenderingMode(1);
-    probe.SetupLights(false);
+    view.SetupLights(false);
     GLfloat ambient[4];
     glGetLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
     EXPECT_FLOAT_EQ(ambient[0], 1.0f);
@@ -252,10 +252,10 @@ TEST_F(ViewGLTest, ReadPixelsFillsOnly32BitImages)
     glClear(GL_COLOR_BUFFER_BIT);
     ImageRep rgb;
     rgb.Create(8, 8, orbisk::imageutils::kFormatRGB, 0, nullptr);
-    EXPECT_FALSE(probe.ReadPixels(rgb));
+    EXPECT_FALSE(view.ReadPixels(rgb));
     ImageRep rgba;
     rgba.Create(8, 8, orbisk::imageutils::kFormatRGBA, 0, nullptr);
-    ASSERT_TRUE(probe.ReadPixels(rgba));
+    ASSERT_TRUE(view.ReadPixels(rgba));
     const uint8_t* pixel = rgba.GetPixels();
     EXPECT_EQ(pixel[0], 255) << "blue first";
     EXPECT_EQ(pixel[2], 0);
@@ -265,6 +265,6 @@ TEST_F(ViewGLTest, ShadowsReachTheGroundBelowTheBox)
 {
     CBoundingBox3d box = Box(CPoint3d(0, 0, 0), CPoint3d(1, 1, 1));
     CBoundingBox3d unchanged = box;
-    probe.ExtendBoundsForShadows(unchanged);
+    view.ExtendBoundsForShadows(unchanged);
     EXPECT_EQ(unchanged.GetMin(), box.GetMin()) << "shadows off";
 }

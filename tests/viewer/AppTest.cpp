@@ -80,7 +80,7 @@ bool CentreShowsModel(CViewerView& view)
     int height = 0;
     view.GetViewportSize(width, height);
     view.MakeCurrent();
-    ZphViewProbe(view).DrawFrame(false, 0);
+    view.DrawFrame(false, 0);
     glReadBuffer(GL_BACK);
     unsigned char centre[4] = {};
     glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
@@ -219,7 +219,7 @@ TEST_F(AppTest, OpensTheModelOfTheCommandLineShowsItsNameAndDrawsIt)
     EXPECT_TRUE(PumpEventsUntil([view] { return CentreShowsModel(*view); }));
 
     EXPECT_TRUE(zephyron::graphics::IsSceneGraphEngineStarted());
-    const zephyron::graphics::CVisualContextHolder* visual = ZphViewProbe(*view).GetVisualContext();
+    const zephyron::graphics::CVisualContextHolder* visual = view->GetVisualContext();
     ASSERT_TRUE(visual) << "the window's GL context has its visual context";
     float visualWidth = 0.0f;
     float visualHeight = 0.0f;
@@ -407,7 +407,7 @@ TEST_F(AppTest, SlideshowSwitchPlaysTheScenesOfTheHouseEachSeenThroughItsCamera)
         << "the two scenes show the house from different sides";
 
     // Each picture is the one its camera gives once the slideshow is stopped.
-    EXPECT_EQ(ZphViewProbe(*view).PlayScenes(true), nullptr);
+    EXPECT_EQ(view->PlayScenes(true), nullptr);
     for (const Shot& shot : shots) {
         view->SetCamera(shot.camera, 0.0);
         int w = 0;

@@ -22,7 +22,6 @@
 #include "settings/ShadowInfo.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/viewer/RunningViewerTest.h"
 #include "tests/viewer/ScriptedPixelFormats.h"
 #include "ui/DisplaySettingsDlg.h"
@@ -122,7 +121,7 @@ TEST_F(PrefsAppTest, TheFrameCarriesTheShadowBarAndItsCommandShowsAndHidesIt)
     EXPECT_EQ(Ticked(ViewerCommand::kShadowToolbar), shown ? 0 : 1);
     EXPECT_NE(Frame()->GetBarManager().GetPane(bar).IsShown(), shown);
     // The bar shows the model's shadow day.
-    CShadowInfo* info = ZphViewProbe(*View()).GetShadowInfo();
+    CShadowInfo* info = View()->GetShadowInfo();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(bar->GetTime(), info->GetShadowTime());
     // The large-buttons command switches its layout with the other bars'.
@@ -201,7 +200,7 @@ TEST_F(PrefsAppTest, AFaceStyleChosenInTheDisplayPanelChangesThePicture)
 
 TEST_F(PrefsAppTest, ShadowsTurnedOnInTheShadowPanelDarkenTheGround)
 {
-    CShadowInfo* shadows = ZphViewProbe(*View()).GetShadowInfo();
+    CShadowInfo* shadows = View()->GetShadowInfo();
     ASSERT_NE(shadows, nullptr);
     shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 19, 0, 0));
     CShadowPS* panel = m_app->GetShadowPanel();

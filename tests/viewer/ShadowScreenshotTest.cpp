@@ -16,7 +16,6 @@
 #include "platform/wgl/GLCanvas.h"
 #include "settings/ShadowInfo.h"
 #include "tests/support/WindowTest.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/viewer/RunningViewerTest.h"
 #include "view/ZphView.h"
 #include "viewer/CommandIds.h"
@@ -63,7 +62,7 @@ protected:
 
 TEST_F(ShadowScreenshotTest, ViewShadowsPutsTheHousesShadowOnTheGround)
 {
-    CShadowInfo* shadows = ZphViewProbe(*View()).GetShadowInfo();
+    CShadowInfo* shadows = View()->GetShadowInfo();
     ASSERT_TRUE(shadows);
     ASSERT_FALSE(shadows->GetShadowsShown());
     // The house's file leaves its shadow clock at the start of 1970 (a winter midnight, the sun

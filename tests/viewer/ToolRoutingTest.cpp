@@ -108,7 +108,7 @@ protected:
     void DrawFrame()
     {
         View()->MakeCurrent();
-        ZphViewProbe(*View()).DrawFrame(false, 0);
+        View()->DrawFrame(false, 0);
         glFinish();
         glReadBuffer(GL_BACK);
     }

@@ -23,13 +23,13 @@
 #include "settings/ViewPage.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/viewer/RunningViewerTest.h"
 #include "tools/CameraDollyTool.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/MenuHook.h"
 #include "tools/ToolManager.h"
 #include "view/Slideshow.h"
+#include "view/ZphView.h"
 #include "viewer/Command.h"
 #include "viewer/CommandIds.h"
 #include "viewer/MainFrame.h"
@@ -101,7 +101,7 @@ TEST_F(ViewCommandsTest, FaceStyleChosenFromTheViewMenuChangesTheModeAndMovesThe
     EXPECT_EQ(faceStyle->FindItem(ViewerCommand::kWireframe)->GetItemLabelText(), "Wireframe");
 
     Options().SetTexturesShown(false);
-    ZphViewProbe(*View()).SetRenderMode(2);
+    View()->SetRenderMode(2);
     EXPECT_EQ(CheckedItems(*faceStyle), std::vector<int>{ViewerCommand::kShaded});
 
     struct Step {
@@ -128,7 +128,7 @@ TEST_F(ViewCommandsTest, FaceStyleChosenFromTheViewMenuChangesTheModeAndMovesThe
 
     // Mode 3 with textures shows the check of Shaded With Textures.
     Options().SetTexturesShown(true);
-    ZphViewProbe(*View()).SetRenderMode(3);
+    View()->SetRenderMode(3);
     EXPECT_EQ(CheckedItems(*faceStyle), std::vector<int>{ViewerCommand::kTextured});
 }
 
@@ -174,7 +174,7 @@ TEST_F(ViewCommandsTest, XRayAndBackEdgesExcludeEachOtherAndXRayNeedsFaces)
     wxMenuBar* bar = Frame()->GetMenuBar();
     wxMenu* faceStyle = SubMenu(*bar->GetMenu(static_cast<size_t>(bar->FindMenu("View"))), "Face Style");
     ASSERT_TRUE(faceStyle);
-    ZphViewProbe(*View()).SetRenderMode(2);
+    View()->SetRenderMode(2);
     Options().SetXRay(false);
 
     faceStyle->SendEvent(ViewerCommand::kXRay);
@@ -189,7 +189,7 @@ TEST_F(ViewCommandsTest, XRayAndBackEdgesExcludeEachOtherAndXRayNeedsFaces)
     EXPECT_TRUE(Options().GetXRay());
     EXPECT_FALSE(Options().GetBackEdges()) << "X-ray switches back edges off";
 
-    ZphViewProbe(*View()).SetRenderMode(0);
+    View()->SetRenderMode(0);
     Frame()->UpdateWindowUI();
     EXPECT_FALSE(bar->IsEnabled(ViewerCommand::kXRay)) << "no faces to see through in wireframe";
     EXPECT_FALSE(faceStyle->IsChecked(ViewerCommand::kXRay));
@@ -231,11 +231,11 @@ TEST_F(ViewCommandsTest, StandardViewsAndZoomExtentsMoveTheCamera)
               1e-3 * (1 + fitted.DistanceTo({})));
 
     // Both projection commands toggle; the update handlers show which one is on.
-    const bool perspective = ZphViewProbe(view).IsPerspective();
+    const bool perspective = view.IsPerspective();
     SendCommand(ViewerCommand::kParallelProjection);
-    EXPECT_NE(ZphViewProbe(view).IsPerspective(), perspective);
+    EXPECT_NE(view.IsPerspective(), perspective);
     SendCommand(ViewerCommand::kPerspective);
-    EXPECT_EQ(ZphViewProbe(view).IsPerspective(), perspective);
+    EXPECT_EQ(view.IsPerspective(), perspective);
     CCmdUI parallel(ViewerCommand::kParallelProjection);
     ASSERT_TRUE(Frame()->RouteUpdate(parallel));
     EXPECT_EQ(parallel.GetCheck(), perspective ? 0 : 1);
@@ -371,7 +371,7 @@ TEST_F(ViewCommandsTest, The2DViewBringsUpThePanToolWhereverItIs)
         EXPECT_EQ(Update(ViewerCommand::k2DView).GetCheck(), 0);
 
         SendCommand(ViewerCommand::k2DView);
-        EXPECT_TRUE(ZphViewProbe(view).IsTwoPointPerspective());
+        EXPECT_TRUE(view.IsTwoPointPerspective());
         EXPECT_NEAR(view.GetViewDefinition()->GetCamera().GetDirection().z, 0.0, 1e-9) << "levelled";
         EXPECT_TRUE(CToolManager::IsToolActive(tools, pan));
         EXPECT_EQ(tools->GetStackSize(), 1) << "the only tool";
@@ -380,11 +380,11 @@ TEST_F(ViewCommandsTest, The2DViewBringsUpThePanToolWhereverItIs)
         EXPECT_EQ(Update(ViewerCommand::kPerspective).GetCheck(), 0) << "the 2D view is checked instead";
 
         SendCommand(ViewerCommand::k2DView);
-        EXPECT_FALSE(ZphViewProbe(view).IsTwoPointPerspective());
-        EXPECT_TRUE(ZphViewProbe(view).IsPerspective());
+        EXPECT_FALSE(view.IsTwoPointPerspective());
+        EXPECT_TRUE(view.IsPerspective());
     }
     // Looking straight down there is nothing to level.
-    ZphViewProbe(view).ViewTop();
+    view.ViewTop();
     EXPECT_FALSE(Update(ViewerCommand::k2DView).IsEnabled());
 }
 
@@ -407,11 +407,11 @@ TEST_F(ViewCommandsTest, ProjectionCommandsLeaveThe2DViewForTheirOwnProjectionAn
     for (const Case& c : cases) {
         LookDownAtAnAngle();
         SendCommand(ViewerCommand::k2DView);
-        ASSERT_TRUE(ZphViewProbe(view).IsTwoPointPerspective()) << c.command;
+        ASSERT_TRUE(view.IsTwoPointPerspective()) << c.command;
         document->SetModifiedFlag(false);
         SendCommand(c.command);
-        EXPECT_FALSE(ZphViewProbe(view).IsTwoPointPerspective()) << c.command;
-        EXPECT_EQ(ZphViewProbe(view).IsPerspective(), c.perspective) << c.command;
+        EXPECT_FALSE(view.IsTwoPointPerspective()) << c.command;
+        EXPECT_EQ(view.IsPerspective(), c.perspective) << c.command;
         EXPECT_TRUE(view.GetModel()->GetCamera() == view.GetViewDefinition()->GetCamera()) << c.command;
         EXPECT_EQ(document->IsModified(), c.modifies) << c.command;
         EXPECT_EQ(Update(ViewerCommand::kPerspective).GetCheck(), c.perspective ? 1 : 0) << c.command;
