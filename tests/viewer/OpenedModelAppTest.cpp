@@ -1,5 +1,7 @@
-// A model opened in the running viewer after another shows what it shows opened first.
+// A model opened in the running viewer after another: it shows what it shows opened first, and
+// every way of opening it ends a slideshow that plays.
 #include <gtest/gtest.h>
+#include <wx/event.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +15,10 @@
 #include "tests/support/ModelFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/viewer/RunningViewerTest.h"
+#include "view/Slideshow.h"
+#include "viewer/CommandIds.h"
+#include "viewer/OpenFileChooser.h"
+#include "viewer/PlayAnimation.h"
 
 namespace {
 
@@ -27,6 +33,12 @@ class OpenedModelTest : public RunningViewerTest {
 protected:
     // Each test starts the application itself.
     void SetUp() override { InstallMessageHook(); }
+
+    void TearDown() override
+    {
+        RunningViewerTest::TearDown();
+        SetOpenFileChooser({});
+    }
 
     // The texts the dimensions of the model show, as the frame drew them.
     std::vector<std::wstring> DrawnDimensionTexts()
@@ -61,6 +73,53 @@ TEST_F(OpenedModelTest, AModelThatStoresNoUnitsShowsItsDimensionsInTheDefaultUni
         ASSERT_NE(m_app->OpenDocumentFile(ExampleAnnotationsPath().wstring().c_str()), nullptr);
         EXPECT_EQ(DrawnDimensionTexts(), alone) << "after " << before;
         Exit();
+    }
+}
+
+enum class OpenWay { kOpenDialog, kDrop, kRecentFile };
+
+TEST_F(OpenedModelTest, EveryWayOfOpeningAModelEndsTheSlideshowAndItsPlayControl)
+{
+    for (const bool paused : {false, true}) {
+        for (const OpenWay way : {OpenWay::kOpenDialog, OpenWay::kDrop, OpenWay::kRecentFile}) {
+            SCOPED_TRACE(testing::Message() << "way " << static_cast<int>(way) << (paused ? ", paused" : ""));
+            ASSERT_TRUE(StartWithHouse());
+            const CString house(ExampleHousePath().wstring().c_str());
+            SendCommand(ViewerCommand::kPlay);
+            CPlayAnimation* control = CPlayAnimation::GetOpen();
+            ASSERT_NE(control, nullptr);
+            ASSERT_TRUE(PumpEventsUntil([control] { return control->IsShown(); }));
+            if (paused)
+                control->OnPlayPause();
+
+            switch (way) {
+                case OpenWay::kOpenDialog:
+                    SetOpenFileChooser([&] { return house; });
+                    SendCommand(ViewerCommand::kFileOpen);
+                    break;
+                case OpenWay::kDrop: {
+                    // The event owns the list of names.
+                    auto* files = new wxString[1]{wxString(house.GetString())};
+                    wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
+                    Frame()->GetEventHandler()->ProcessEvent(drop);
+                    break;
+                }
+                case OpenWay::kRecentFile: SendCommand(ViewerCommand::kFirstRecentFile); break;
+            }
+            EXPECT_EQ(Frame()->GetTitle(), "house.zph - Zephyron Viewer");
+            EXPECT_EQ(CPlayAnimation::GetOpen(), nullptr);
+            EXPECT_FALSE(control->IsShown()) << "the play control is gone from the screen";
+            EXPECT_EQ(View()->GetAnimation(), nullptr);
+            EXPECT_FALSE(View()->IsAnimationPaused());
+
+            // The next Play plays the scenes of the model opened.
+            SendCommand(ViewerCommand::kPlay);
+            ASSERT_NE(CPlayAnimation::GetOpen(), nullptr);
+            EXPECT_TRUE(dynamic_cast<CSlideshow*>(View()->GetAnimation()));
+            EXPECT_TRUE(View()->IsAnimationRunning());
+            CPlayAnimation::GetOpen()->Stop();
+            Exit();
+        }
     }
 }
 
