@@ -333,6 +333,7 @@ void CZephyronModel::FreeDroppedObjects()
 
 void CZephyronModel::Clear()
 {
+    const bool wasCurrent = GetCurrentModel() == this;
     CCurrentModelScope current(this);
     CSuspendUndo unrecorded;
     if (m_undoManager) {
@@ -360,6 +361,11 @@ void CZephyronModel::Clear()
         m_drawingAxes->Reset();
     if (m_behavior)
         m_behavior->ResetBehavior();
+    // A file may store no options, or only some: what it leaves out is the defaults', as in a
+    // new model, never the options of the file read before.
+    m_optionsManager = CreateOptionsManager();
+    if (wasCurrent)
+        m_optionsManager->MakeAllCurrent();
     if (m_styleManager)
         m_styleManager->RebuildStyles();
     if (m_root) {

@@ -18,6 +18,7 @@
 #include "support/StringTable.h"
 #include "tools/CameraOrbitTool.h"
 #include "viewer/ISceneTabs.h"
+#include "viewer/PlayAnimation.h"
 
 IMPLEMENT_DYNCREATE(CViewerDoc, CDocument)
 
@@ -204,5 +205,9 @@ void CViewerDoc::ActivateDefaultTool()
 
 void CViewerDoc::ReleaseViewModelObjects()
 {
+    // The play control shows the slideshow of the model going: it stops the show as its Stop
+    // button does and goes with it, rather than stay over a view that no longer plays.
+    if (CPlayAnimation* control = CPlayAnimation::GetOpen())
+        control->Stop();
     ForEachZphView([](IZphView& view) { view.ReleaseAnimationAndScene(); });
 }

@@ -10,17 +10,20 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/Component.h"
 #include "database/ArchiveSchema.h"
 #include "database/CurrentModel.h"
 #include "database/Material.h"
+#include "database/OptionsManager.h"
 #include "database/MaterialManager.h"
 #include "database/ReadSession.h"
 #include "database/Texture.h"
 #include "database/UndoManager.h"
 #include "database/UndoOperation.h"
+#include "database/UnitsOptions.h"
 #include "database/VersionInfo.h"
 #include "model/ZephyronModel.h"
 #include "platform/mfc/Archive.h"
@@ -513,4 +516,68 @@ TEST_F(ModelFileReadTest, TheFuzzCorpusReadsToAStatusOrTheArchiveException)
         ++files;
     }
     EXPECT_GT(files, 0);
+}
+
+namespace {
+
+std::pair<int32_t, std::wstring> Shown(const orbisk::utils::CTypedValue& value)
+{
+    CString text;
+    value.TryGetString(text);
+    return {value.GetType(), text.GetString()};
+}
+
+}  // namespace
+
+TEST_F(ModelFileReadTest, AFileThatStoresNoOptionsGetsTheDefaultsNotTheOptionsOfTheFileBefore)
+{
+    WholeModel before;
+    before.optionProviders = {L"UnitsOptions", L"NamedOptions", L"SlideshowOptions"};
+    before.intOptions[L"UnitsOptions"] = {{L"LengthFormat", 0}, {L"LengthUnit", 2}, {L"LengthPrecision", 1}};
+    before.intOptions[L"NamedOptions"] = {{L"Sheets", 3}};
+    before.intOptions[L"SlideshowOptions"] = {{L"SlideTime", 9}};
+    const Bytes beforeBytes = before.Write();
+
+    // Schema 4 has no options record; 22 one of no providers.
+    for (const int32_t f : {4, 22}) {
+        SCOPED_TRACE(f);
+        const Bytes after = WholeModel(f).Write();
+        CZephyronModel alone;
+        Read(alone, after);
+        model.Clear();
+        Read(model, beforeBytes);
+        ASSERT_EQ(model.GetOptionsManager()->FindProvider(L"UnitsOptions")->GetOption(L"LengthUnit").GetInt(), 2);
+
+        model.Clear();
+        Read(model, after);
+        const COptionsManager& expected = *alone.GetOptionsManager();
+        const COptionsManager& read = *model.GetOptionsManager();
+        ASSERT_EQ(read.GetCount(), expected.GetCount());
+        for (int i = 0; i < read.GetCount(); ++i) {
+            const COptionsProvider& provider = *read.GetAt(i);
+            const std::wstring providerName = provider.GetName().GetString();
+            ASSERT_EQ(provider.GetOptionCount(), expected.GetAt(i)->GetOptionCount()) << providerName;
+            for (int option = 0; option < provider.GetOptionCount(); ++option) {
+                const CString name = provider.GetOptionName(option);
+                EXPECT_EQ(Shown(provider.GetOption(name)), Shown(expected.GetAt(i)->GetOption(name)))
+                    << providerName << L" " << std::wstring(name.GetString());
+            }
+        }
+    }
+}
+
+TEST_F(ModelFileReadTest, TheCurrentModelClearedFormatsWithItsNewDefaultUnits)
+{
+    WholeModel millimetres;
+    millimetres.optionProviders = {L"UnitsOptions"};
+    millimetres.intOptions[L"UnitsOptions"] = {{L"LengthFormat", 0}, {L"LengthUnit", 2}};
+    Read(model, millimetres.Write());
+    CCurrentModelScope current(&model);
+    model.GetOptionsManager()->MakeAllCurrent();
+    ASSERT_EQ(CUnitsOptions::GetEffectiveLengthUnit(), kUnitMillimeters);
+
+    model.Clear();
+    EXPECT_EQ(CUnitsOptions::GetEffectiveLengthUnit(), kUnitInches);
+    EXPECT_EQ(CUnitsOptions::GetCurrent(), model.GetOptionsManager()->FindProvider(L"UnitsOptions"))
+        << "the cleared model's own units stay the ones formatting reads";
 }

@@ -504,9 +504,16 @@ void WholeModel::WriteBehavior(CArchive& ar) const
 void WholeModel::WriteOptions(CArchive& ar) const
 {
     ar << int32_t{2} << static_cast<int32_t>(optionProviders.size());
+    constexpr uint8_t kIntType = 4;
     for (const std::wstring& provider : optionProviders) {
         WriteText(ar, provider);
-        WriteText(ar, L"");  // no options
+        if (const auto options = intOptions.find(provider); options != intOptions.end()) {
+            for (const auto& [name, value] : options->second) {
+                WriteText(ar, name);
+                ar << kIntType << value;
+            }
+        }
+        WriteText(ar, L"");  // the end of the provider's options
     }
 }
 

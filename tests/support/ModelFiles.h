@@ -23,10 +23,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/mfc/Archive.h"
@@ -176,8 +178,10 @@ public:
     bool thumbnailFlag = true;
     BehaviorFields behavior;
     std::wstring description;
-    // Option providers, each written with no options of its own.
+    // Option providers, each written with the whole-number options given for it here (by
+    // provider, then option name; none by default).
     std::vector<std::wstring> optionProviders;
+    std::map<std::wstring, std::vector<std::pair<std::wstring, int32_t>>> intOptions;
     const CObject* attributes = nullptr;
     const CObject* secondImage = nullptr;
     // Written in place up to model schema 10, as an object from 11 on.
