@@ -164,6 +164,17 @@ void CDisplaySettingsDlg::CreateControls()
     y += m_transparencyBox->GetSize().y + 6;
     addList({&m_qualityList, kQualityId, "Quality:", {"Faster", "Medium", "Nicer"}});
     FitContentsToControls(4);
+    LayoutContents(area->GetSize());
+}
+
+void CDisplaySettingsDlg::LayoutContents(const wxSize& area)
+{
+    // The details button keeps to the right edge and the line spans the panel, at whatever
+    // width a stack of panels gives it.
+    if (m_detailsButton)
+        m_detailsButton->Move(area.x - kButtonSize - 2, m_detailsButton->GetPosition().y);
+    if (m_line)
+        m_line->SetSize(area.x - 8, m_line->GetSize().y);
 }
 
 bool CDisplaySettingsDlg::OnInitDialog()

@@ -108,6 +108,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    void LayoutContents(const wxSize& area) override;
 
 private:
     struct BoxInfo {

@@ -34,6 +34,14 @@ constexpr char kFastFeedbackWarning[] =
     "properly.\n\nIf you turn on Fast Feedback anyway, you may see rendering problems\nwhen using tools like "
     "the "
     "Circle Tool. If you do, turn Fast Feedback\noff again.";
+
+// The page's layout in pixels: the list below the headings and check boxes, the details button
+// below the list, both a margin away from the page's right and bottom edges.
+constexpr int kCardListLeft = 4;
+constexpr int kCardListTop = 100;
+constexpr int kCardListMinHeight = 140;
+constexpr int kCardMargin = 6;
+
 constexpr char kRestartMessage[] = "The OpenGL changes will not take effect until Zephyron is restarted.";
 
 CGraphicsCardPP::DeviceContextSource& DeviceContextSourceHook()
@@ -92,7 +100,8 @@ bool CGraphicsCardPP::OnInitDialog()
     m_capabilitiesHeading = new CLabel;
     m_capabilitiesHeading->Create(this, kCapabilitiesHeadingId, Translated("Capabilities"), wxPoint(4, 78));
     m_list = new CGraphicsCardListCtrl;
-    m_list->Create(this, kFormatListId, wxPoint(4, 100), wxSize(276, 140));
+    m_list->Create(this, kFormatListId, wxPoint(kCardListLeft, kCardListTop),
+                   wxSize(276, kCardListMinHeight));
     m_detailsButton =
         new wxButton(this, kDetailsId, Translated("&Details"), wxPoint(196, 246), wxSize(84, -1));
     SetSize(wxSize(286, 280));
@@ -115,6 +124,18 @@ bool CGraphicsCardPP::OnInitDialog()
     m_settingsHeading->SetBold(true);
     m_capabilitiesHeading->SetBold(true);
 
+    // The list's columns fit their texts: the page is at least as wide as they need.
+    int width =
+        std::max(m_list->GetMinimumWidth(), m_detailsButton->GetSize().x) + kCardListLeft + kCardMargin;
+    for (const wxWindow* control : GetChildren())
+        if (control != m_list)
+            width = std::max(width, control->GetRect().GetRight() + 1 + kCardMargin);
+    const int height =
+        kCardListTop + kCardListMinHeight + kCardMargin + m_detailsButton->GetSize().y + kCardMargin;
+    SetMinSize(wxSize(width, height));
+    SetSize(GetMinSize());
+    LayoutControls();
+
     Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
         switch (event.GetId()) {
             case kAcceleratedId: OnAcceleratedClicked(); break;
@@ -130,6 +151,19 @@ bool CGraphicsCardPP::OnInitDialog()
             OnListClicked(static_cast<int>(event.GetIndex()));
     });
     return true;
+}
+
+void CGraphicsCardPP::LayoutControls()
+{
+    if (!m_list || !m_detailsButton)
+        return;
+    const wxSize size = GetClientSize();
+    const wxSize button = m_detailsButton->GetSize();
+    const int buttonTop = size.y - kCardMargin - button.y;
+    m_detailsButton->Move(size.x - kCardMargin - button.x, buttonTop);
+    m_list->SetSize(kCardListLeft, kCardListTop, size.x - kCardListLeft - kCardMargin,
+                    buttonTop - kCardMargin - kCardListTop);
+    m_list->FitColumns();
 }
 
 int CGraphicsCardPP::FastFeedbackRequest() const

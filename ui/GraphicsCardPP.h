@@ -70,6 +70,10 @@ public:
     wxCheckBox* GetMaxTextureSizeBox() const { return m_maxTextureSizeBox; }
     wxCheckBox* GetFastFeedbackBox() const { return m_fastFeedbackBox; }
 
+    // Places the controls for the page's size: the list takes the room the check boxes and the
+    // details button leave. The page's minimum size (GetMinSize) shows every control whole.
+    void LayoutControls();
+
 protected:
     bool OnInitDialog() override;
     // Enter does not close the page.

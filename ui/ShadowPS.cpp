@@ -166,6 +166,7 @@ void CShadowPS::CreateControls()
         y += std::max(left->GetSize().y, right->GetSize().y) + 2;
     }
     SetContentsSize(wxSize(contentsWidth, std::max(kShadowContentsHeight, y + kMargin)));
+    LayoutContents(area->GetSize());
 
     area->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
         if (event.GetId() == kShowButtonId)
@@ -211,6 +212,18 @@ void CShadowPS::CreateControls()
         else if (event.GetId() == kTimePickerId)
             OnTimePickerChanged();
     });
+}
+
+void CShadowPS::LayoutContents(const wxSize& area)
+{
+    // The time-zone list fills the row between the two buttons, the "More" button keeps to the
+    // right edge and the line spans the panel, at whatever width a stack of panels gives it.
+    if (!m_timeZone || !m_moreButton || !m_line)
+        return;
+    const wxRect zone = m_timeZone->GetRect();
+    m_timeZone->SetSize(zone.x, zone.y, area.x - 2 * (kMargin + kShadowButtonSize + kRowGap), zone.height);
+    m_moreButton->Move(area.x - kMargin - kShadowButtonSize, m_moreButton->GetPosition().y);
+    m_line->SetSize(area.x - 2 * kMargin, m_line->GetSize().y);
 }
 
 bool CShadowPS::OnInitDialog()

@@ -121,6 +121,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    void LayoutContents(const wxSize& area) override;
 
 private:
     void CreateControls();

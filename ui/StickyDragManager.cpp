@@ -202,20 +202,30 @@ void CStickyDragManager::EqualizeWidths()
         allFixed = allFixed && member->IsFixedWidth();
         differ = differ || member->GetPanelWidth() != first;
     }
-    const int minimum = m_stack.front()->GetMinWidth();
+    const int minimum = StackMinWidth();
     if (allFixed && widest != minimum) {
         for (IStickyPanel* member : m_stack)
             ResizeMember(member, minimum);
-    } else if (differ) {
+    } else if (differ || widest < minimum) {
         for (IStickyPanel* member : m_stack)
-            ResizeMember(member, widest);
+            ResizeMember(member, std::max(widest, minimum));
     }
 }
 
 void CStickyDragManager::SetStackWidth(int width)
 {
+    width = std::max(width, StackMinWidth());
     for (IStickyPanel* member : m_stack)
         ResizeMember(member, width);
+}
+
+int CStickyDragManager::StackMinWidth() const
+{
+    // Panels lay their controls out for their own minimum width: narrower, controls are cut.
+    int minimum = 0;
+    for (const IStickyPanel* member : m_stack)
+        minimum = std::max(minimum, member->GetMinWidth());
+    return minimum;
 }
 
 void CStickyDragManager::ResizeMember(IStickyPanel* panel, int width)

@@ -85,9 +85,12 @@ public:
     // stacked when the program last ended; fewer than two make no stack.
     void RestoreStack(const std::vector<IStickyPanel*>& topFirst);
     // The members take the widest member's width, or, when none can change its width, the
-    // top member's minimum width.
+    // widest of their minimum widths; never less than any member's minimum width.
     void EqualizeWidths();
+    // Every member takes that width, or the widest of their minimum widths when it is wider.
     void SetStackWidth(int width);
+    // The widest of the members' minimum widths; 0 without a stack.
+    int StackMinWidth() const;
 
 private:
     RECT GetDragTarget() const;

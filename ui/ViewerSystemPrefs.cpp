@@ -1,5 +1,7 @@
 #include "ui/ViewerSystemPrefs.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/utils.h>
@@ -14,9 +16,15 @@
 
 namespace {
 
-// 197 x 188 dialog units; the page sits in the placeholder's place (5, 7, 190 x 157).
+// 197 x 188 dialog units at the least; the page sits in the placeholder's place (5, 7), and
+// the buttons below it keep clear of the sizing grip in the corner.
 constexpr int kPrefsContentsWidth = 296;
 constexpr int kPrefsContentsHeight = 330;
+constexpr int kPrefsPageLeft = 5;
+constexpr int kPrefsPageTop = 7;
+constexpr int kPrefsButtonWidth = 80;
+constexpr int kPrefsButtonGap = 8;
+constexpr int kPrefsGripRoom = 16;
 
 }  // namespace
 
@@ -37,13 +45,13 @@ bool CViewerSystemPrefs::OnInitDialog()
 {
     CStackedDialog::OnInitDialog();
     wxWindow* area = GetClientArea();
-    auto* placeholder = new wxWindow(area, kPlaceholderId, wxPoint(5, 7), wxSize(286, 280));
+    auto* placeholder =
+        new wxWindow(area, kPlaceholderId, wxPoint(kPrefsPageLeft, kPrefsPageTop), wxSize(286, 280));
     placeholder->Hide();
-    m_okButton = new wxButton(area, wxID_OK, Translated("OK"),
-                              wxPoint(kPrefsContentsWidth - 176, kPrefsContentsHeight - 34), wxSize(80, -1));
-    m_cancelButton =
-        new wxButton(area, wxID_CANCEL, Translated("Cancel"),
-                     wxPoint(kPrefsContentsWidth - 88, kPrefsContentsHeight - 34), wxSize(80, -1));
+    m_okButton =
+        new wxButton(area, wxID_OK, Translated("OK"), wxDefaultPosition, wxSize(kPrefsButtonWidth, -1));
+    m_cancelButton = new wxButton(area, wxID_CANCEL, Translated("Cancel"), wxDefaultPosition,
+                                  wxSize(kPrefsButtonWidth, -1));
     m_okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
     m_cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); });
     // Escape ends the dialog as Cancel does: the panel base's Escape hides it, and the hide
@@ -51,7 +59,40 @@ bool CViewerSystemPrefs::OnInitDialog()
     m_page = new CGraphicsCardPP;
     AddPage(m_page);
     SelectPage(m_page);
+    // The dialog first shows at the size that shows every control of the page whole, and
+    // keeps it as its minimum.
+    const wxSize page = m_page->GetMinSize();
+    const int buttons = ButtonsRowHeight();
+    const wxSize contents(
+        std::max({kPrefsContentsWidth, kPrefsPageLeft + page.x + kPrefsPageLeft, ButtonsRowWidth()}),
+        std::max(kPrefsContentsHeight, kPrefsPageTop + page.y + buttons));
+    SetContentsSize(contents);
+    m_minHeight = GetFullHeight();
+    LayoutContents(area->GetSize());
     return true;
+}
+
+int CViewerSystemPrefs::ButtonsRowHeight() const
+{
+    return m_okButton->GetSize().y + 2 * kPrefsButtonGap;
+}
+
+int CViewerSystemPrefs::ButtonsRowWidth() const
+{
+    return kPrefsPageLeft + 2 * kPrefsButtonWidth + kPrefsButtonGap + kPrefsGripRoom;
+}
+
+void CViewerSystemPrefs::LayoutContents(const wxSize& area)
+{
+    if (!m_page || !m_okButton || !m_cancelButton)
+        return;
+    const int buttonTop = area.y - kPrefsButtonGap - m_okButton->GetSize().y;
+    m_cancelButton->Move(area.x - kPrefsGripRoom - kPrefsButtonWidth, buttonTop);
+    m_okButton->Move(area.x - kPrefsGripRoom - 2 * kPrefsButtonWidth - kPrefsButtonGap, buttonTop);
+    m_page->SetSize(area.x - 2 * kPrefsPageLeft, buttonTop - kPrefsButtonGap - kPrefsPageTop);
+    m_page->LayoutControls();
+    if (wxWindow* placeholder = GetClientArea()->FindWindow(kPlaceholderId))
+        placeholder->SetSize(m_page->GetSize());
 }
 
 void CViewerSystemPrefs::OnOK()
@@ -74,10 +115,28 @@ void CViewerSystemPrefs::EndModal(int result)
         m_modalLoop->Exit(result);
 }
 
+void CViewerSystemPrefs::TakeFocus()
+{
+    // Opened from the keyboard, the dialog must have the keys, or Escape and the buttons'
+    // mnemonics go to the main window, which the run disables. The window system hands the
+    // keyboard to a window only once it is on the screen.
+    if (!IsShownOnScreen()) {
+        CallAfter([this] {
+            if (IsShown())
+                TakeFocus();
+        });
+        return;
+    }
+    Raise();
+    if (m_page)
+        m_page->SetFocus();
+}
+
 int CViewerSystemPrefs::DoModal()
 {
     m_result = IDCANCEL;
     Show();
+    TakeFocus();
     {
         wxWindowDisabler others(this);
         wxGUIEventLoop loop;

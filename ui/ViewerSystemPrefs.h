@@ -28,6 +28,13 @@ public:
 
     CString GetProfileSection() const override { return L"ViewerSystemPrefs"; }
     bool IsSticky() const override { return false; }
+    // The user may make the dialog larger than it first shows, not smaller.
+    bool IsFixedHeight() const override { return false; }
+    bool IsFixedWidth() const override { return false; }
+    int GetMinHeight() const override
+    {
+        return m_minHeight > 0 ? m_minHeight : CStackedDialog::GetMinHeight();
+    }
 
     // The buttons: OK applies the page, then both end the dialog.
     void OnOK();
@@ -38,14 +45,21 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnPageShown(CStackedPage*, bool) override {}
+    // The page takes the room the buttons leave; the buttons keep to the bottom-right corner.
+    void LayoutContents(const wxSize& area) override;
 
 private:
     void EndModal(int result);
+    // Raises the dialog and gives the keyboard to its first control, once it is on the screen.
+    void TakeFocus();
+    int ButtonsRowHeight() const;
+    int ButtonsRowWidth() const;
 
     // A window of the dialog's, destroyed with it.
     CGraphicsCardPP* m_page = nullptr;
     wxButton* m_okButton = nullptr;
     wxButton* m_cancelButton = nullptr;
     wxEventLoopBase* m_modalLoop = nullptr;
+    int m_minHeight = 0;
     int m_result = 2;
 };

@@ -544,8 +544,11 @@ void CZpDialog::SaveSize(const CString& section)
 
 void CZpDialog::LoadSize(const CString& section)
 {
-    if (!IsFixedWidth())
-        m_nSavedCx = ReadInt(section, L"cx", -1);
+    if (!IsFixedWidth()) {
+        // A width kept from a run whose panel was narrower would cut the controls.
+        const int cx = ReadInt(section, L"cx", -1);
+        m_nSavedCx = cx < GetMinWidth() ? -1 : cx;
+    }
     if (!IsFixedHeight()) {
         const int cy = ReadInt(section, L"cy", -1);
         m_nSavedCy = cy < GetMinHeight() ? -1 : cy;
@@ -594,6 +597,7 @@ void CZpDialog::SetPanelWidth(int width)
 {
     const wxPoint position = GetPosition();
     SetSize(position.x, position.y, width, GetSize().y, wxSIZE_ALLOW_MINUS_ONE);
+    LayoutChildren();
 }
 
 bool CZpDialog::Show(bool show)
@@ -869,6 +873,8 @@ void CZpDialog::LayoutChildren()
         const int height = size.y - m_nCaptionHeight - 1;
         const wxSize contents = m_clientArea->GetSize();
         m_clientArea->SetSize(1, m_nCaptionHeight, std::max(1, size.x - 2), height > 0 ? height : contents.y);
+        if (m_bInitialised)
+            LayoutContents(m_clientArea->GetSize());
     }
     if (m_grip) {
         m_grip->SetSize(size.x - kGripSize - 1, size.y - kGripSize - 1, kGripSize, kGripSize);

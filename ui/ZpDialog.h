@@ -178,6 +178,9 @@ protected:
     virtual void OnClose();
     // The tooltips of the controls of this window (from GetTooltipText of their ids).
     void UpdateTooltips(wxWindow* window);
+    // The client area took that size after the panel's creation (a stack's width, a user
+    // resize): controls that follow the panel's edges are placed again.
+    virtual void LayoutContents(const wxSize& /*area*/) {}
 
     bool m_bCreated = false;
     bool m_bTrackMove = false;

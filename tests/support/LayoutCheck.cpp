@@ -8,6 +8,7 @@
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/spinbutt.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
@@ -104,5 +105,19 @@ std::vector<std::string> FindClippedControls(wxWindow& top)
 {
     std::vector<std::string> faults;
     Check(top, faults);
+    return faults;
+}
+
+std::vector<std::string> FindOverlappingControls(wxWindow& parent)
+{
+    std::vector<wxWindow*> shown;
+    for (wxWindow* child : parent.GetChildren())
+        if (child->IsShown() && !child->IsTopLevel() && !dynamic_cast<wxStaticBox*>(child))
+            shown.push_back(child);
+    std::vector<std::string> faults;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->GetRect().Intersects(shown[j]->GetRect()))
+                faults.push_back(Describe(*shown[i]) + " and " + Describe(*shown[j]) + " overlap");
     return faults;
 }

@@ -12,3 +12,8 @@ class wxWindow;
 // Returns one line per fault, naming the control by its class, id and text; empty when all
 // shows whole.
 std::vector<std::string> FindClippedControls(wxWindow& top);
+
+// Shown controls of one parent that cover part of each other, so that one cuts the other off
+// (group boxes, drawn around their neighbours, are left out); one line per pair, empty when
+// none does.
+std::vector<std::string> FindOverlappingControls(wxWindow& parent);

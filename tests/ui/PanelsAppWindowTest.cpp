@@ -82,6 +82,37 @@ protected:
         return panel;
     }
 
+    // The user drags the lower panel by its caption to just below the top one, where it docks,
+    // and lets go.
+    static void DockBelow(CZpDialog* top, CZpDialog* lower)
+    {
+        const wxPoint below(top->GetPosition().x, top->GetPosition().y + top->GetSize().y);
+        const POINT grab{30, 8};
+        g_stickyDragManager.SetDragWindow(lower);
+        g_stickyDragManager.BeginDrag(POINT{lower->GetPosition().x + grab.x, lower->GetPosition().y + grab.y},
+                                      grab);
+        RECT target = lower->GetPanelRect();
+        // Two steps of the drag: to the place, then a little further on, where it snaps.
+        for (int step : {5, 3}) {
+            g_stickyDragManager.OnMoving(below.x + step + grab.x, below.y + step + grab.y, target);
+            lower->Move(target.left, target.top);
+            PumpEventsUntil([&] { return lower->GetPosition() == wxPoint(target.left, target.top); });
+        }
+        ASSERT_TRUE(
+            PumpEventsUntil([&] { return lower->GetPosition() == wxPoint(target.left, target.top); }));
+        EXPECT_EQ(lower->GetPosition(), below) << "snapped below";
+        ASSERT_TRUE(g_stickyDragManager.IsInStack(lower));
+        lower->OnLButtonUp(POINT{below.x + grab.x, below.y + grab.y});
+    }
+
+    // Every control of the panel inside its client area, as wide as its text needs and clear of
+    // its neighbours.
+    static void ExpectWhole(CZpDialog& panel, const std::string& what)
+    {
+        EXPECT_EQ(Joined(FindClippedControls(panel)), "") << what;
+        EXPECT_EQ(Joined(FindOverlappingControls(*panel.GetClientArea())), "") << what;
+    }
+
     static std::string Joined(const std::vector<std::string>& faults)
     {
         std::string text;
@@ -247,20 +278,7 @@ TEST_F(PanelsApp, PanelsShownAtExitComeBackWhereTheyWereAndStackedAsTheyWere)
     CShadowPS* shadows = Shown(m_app->GetShadowPanel());
     ASSERT_TRUE(shadows);
     const wxPoint below(420, 130 + display->GetSize().y);
-    const POINT grab{30, 8};
-    g_stickyDragManager.SetDragWindow(shadows);
-    g_stickyDragManager.BeginDrag(POINT{shadows->GetPosition().x + grab.x, shadows->GetPosition().y + grab.y},
-                                  grab);
-    RECT target = shadows->GetPanelRect();
-    // Two steps of the drag: to the place, then a little further on, where it snaps.
-    for (int step : {5, 3}) {
-        g_stickyDragManager.OnMoving(below.x + step + grab.x, below.y + step + grab.y, target);
-        shadows->Move(target.left, target.top);
-        PumpEventsUntil([&] { return shadows->GetPosition() == wxPoint(target.left, target.top); });
-    }
-    ASSERT_TRUE(PumpEventsUntil([&] { return shadows->GetPosition() == wxPoint(target.left, target.top); }));
-    EXPECT_EQ(shadows->GetPosition(), below) << "snapped below";
-    ASSERT_TRUE(g_stickyDragManager.IsInStack(shadows));
+    ASSERT_NO_FATAL_FAILURE(DockBelow(display, shadows));
     EXPECT_FALSE(m_app->IsModelInfoVisible());
     Exit();
 
@@ -283,6 +301,40 @@ TEST_F(PanelsApp, PanelsShownAtExitComeBackWhereTheyWereAndStackedAsTheyWere)
     ASSERT_TRUE(StartWithHouse());
     EXPECT_FALSE(m_app->IsDisplaySettingsPanelVisible());
     EXPECT_FALSE(m_app->IsShadowPanelVisible());
+}
+
+// The stack gives its panels one width, whichever panel is on top and after a restart, when
+// the stack is made again from the profile: every control of each panel still shows whole.
+TEST_F(PanelsApp, StackedSettingsPanelsShowEveryControlWholeInEitherOrderAndAfterARestart)
+{
+    for (const bool displayOnTop : {true, false}) {
+        const std::string order = displayOnTop ? "Display Settings on top" : "Shadow Settings on top";
+        CZpDialog* display = Shown(m_app->GetDisplaySettingsPanel());
+        CZpDialog* shadows = Shown(m_app->GetShadowPanel());
+        ASSERT_TRUE(display && shadows);
+        CZpDialog* top = displayOnTop ? display : shadows;
+        CZpDialog* lower = displayOnTop ? shadows : display;
+        top->Move(420, 130);
+        ASSERT_TRUE(PumpEventsUntil([top] { return top->GetPosition() == wxPoint(420, 130); }));
+        ASSERT_NO_FATAL_FAILURE(DockBelow(top, lower));
+        for (const std::string when : {" after the drag", " after a restart"}) {
+            if (when == " after a restart") {
+                Exit();
+                ASSERT_TRUE(StartWithHouse());
+                display = m_app->GetDisplaySettingsPanel();
+                shadows = m_app->GetShadowPanel();
+                ASSERT_TRUE(PumpEventsUntil(
+                    [&] { return display->IsShownOnScreen() && shadows->IsShownOnScreen(); }));
+                ASSERT_TRUE(g_stickyDragManager.IsInStack(display) && g_stickyDragManager.IsInStack(shadows));
+            }
+            ASSERT_TRUE(PumpEventsUntil([&] { return display->GetSize().x == shadows->GetSize().x; }))
+                << order << when << ": one width";
+            ExpectWhole(*display, "Display Settings, " + order + when);
+            ExpectWhole(*shadows, "Shadow Settings, " + order + when);
+        }
+        display->ShowPanel(false);
+        shadows->ShowPanel(false);
+    }
 }
 
 TEST_F(PanelsApp, FileOpenStartsInTheFolderOfTheModelShown)

@@ -277,20 +277,24 @@ TEST_F(StickyDrag, ReSnappingKeepsTheTopOfALowStackOnTheScreen)
     EXPECT_EQ(stack[2]->Top(), stack[1]->Bottom());
 }
 
-TEST_F(StickyDrag, StackMembersTakeOneWidth)
+TEST_F(StickyDrag, StackMembersTakeOneWidthNeverBelowAMembersMinimum)
 {
     struct Case {
         const char* what;
         bool fixed;
+        int belowWidth;
         int expected;
     };
+    // The top panel's minimum width is 200, the lower one's 260.
     const Case cases[] = {
-        {"the widest, when widths may change", false, 260},
-        {"the top member's minimum, when every width is fixed", true, 200},
+        {"the widest, when widths may change", false, 300, 300},
+        {"the widest minimum, when every width is fixed", true, 300, 260},
+        {"the lower panel's minimum, wider than the top one's", true, 260, 260},
     };
     for (const Case& c : cases) {
         PanelRect& top = AddPanel(300, 100, 200);
         PanelRect& below = AddPanel(700, 500, 260);
+        below.SetPanelWidth(c.belowWidth);
         top.fixedWidth = below.fixedWidth = c.fixed;
         Drag(below, 300, 250);
         ASSERT_EQ(m_manager.GetStack().size(), 2u) << c.what;
@@ -300,6 +304,21 @@ TEST_F(StickyDrag, StackMembersTakeOneWidth)
         m_manager.Unregister(&top);
         m_manager.Unregister(&below);
     }
+}
+
+TEST_F(StickyDrag, AStackResizedBelowAMembersMinimumTakesThatMinimum)
+{
+    PanelRect& top = AddPanel(300, 100, 200);
+    PanelRect& below = AddPanel(700, 500, 260);
+    top.fixedWidth = below.fixedWidth = false;
+    Drag(below, 300, 250);
+    ASSERT_EQ(m_manager.GetStack().size(), 2u);
+    m_manager.SetStackWidth(220);
+    EXPECT_EQ(top.Width(), 260);
+    EXPECT_EQ(below.Width(), 260);
+    m_manager.SetStackWidth(320);
+    EXPECT_EQ(top.Width(), 320);
+    EXPECT_EQ(below.Width(), 320);
 }
 
 TEST_F(StickyDrag, APanelShownBelowTheStackJoinsIt)

@@ -301,6 +301,19 @@ TEST_F(Panels, ASavedHeightBelowTheMinimumIsIgnored)
     EXPECT_EQ(panel->GetSize(), wxSize(260, height));
 }
 
+TEST_F(Panels, ASavedWidthBelowTheMinimumIsIgnored)
+{
+    SetProfile(L"Narrow", L"x", 200);
+    SetProfile(L"Narrow", L"y", 200);
+    SetProfile(L"Narrow", L"cx", 120);
+    SetProfile(L"Narrow", L"cy", 180);
+    TestPanel* panel = MakePanel(L"Narrow", wxPoint(100, 100), true);
+    const int width = panel->GetSize().x;
+    ASSERT_GT(width, 120);
+    ShowPanel(panel);
+    EXPECT_EQ(panel->GetSize(), wxSize(width, 180));
+}
+
 TEST_F(Panels, TooltipsComeFromThePanel)
 {
     TestPanel* panel = MakePanel(L"Tips");

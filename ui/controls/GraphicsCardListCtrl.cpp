@@ -1,8 +1,11 @@
 #include "ui/controls/GraphicsCardListCtrl.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include <string>
+
+#include <wx/settings.h>
 
 #include "platform/mfc/WxText.h"
 #include "support/StringTable.h"
@@ -20,6 +23,23 @@ CString FormatCount(const char* english, int value)
     if (at != std::wstring::npos)
         text.replace(at, placeholder.size(), std::to_wstring(value));
     return CString(text.c_str());
+}
+
+// The list draws a heading inside a button narrower than its column, with a margin on either
+// side, and an entry in its column less a margin; a text that does not fit is cut short.
+constexpr int kHeadingPadding = 16;
+constexpr int kEntryPadding = 12;
+
+wxString ColumnTitle(int column)
+{
+    static const char* const kTitles[] = {"#", "Colors", "Precision", "Shadows", "Anti-Alias"};
+    return column == 0 ? wxString(L"#") : ToWxString(TranslateString(kTitles[column]).GetString());
+}
+
+// The vertical scroll bar takes its width from the columns once the rows overflow.
+int ScrollBarRoom()
+{
+    return std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X)) + 2;
 }
 
 CString Number(const wchar_t* format, int value)
@@ -50,26 +70,70 @@ CGraphicsCardListCtrl::~CGraphicsCardListCtrl() = default;
 bool CGraphicsCardListCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& position,
                                    const wxSize& size)
 {
-    return wxListCtrl::Create(parent, id, position, size, wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN);
+    if (!wxListCtrl::Create(parent, id, position, size, wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN))
+        return false;
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        FitColumns();
+    });
+    return true;
 }
 
 void CGraphicsCardListCtrl::SetupColumns()
 {
     DeleteAllColumns();
-    const int numberWidth = GetTextExtent(L"###").GetWidth();
-    const int w = (GetClientSize().GetWidth() - numberWidth - 16) / 4;
-    InsertColumn(0, L"#", wxLIST_FORMAT_LEFT, numberWidth);
-    const struct {
-        const char* title;
-        int width;
-    } columns[] = {{"Colors", w}, {"Precision", w + 6}, {"Shadows", w + 6}, {"Anti-Alias", w + 6}};
-    int index = 1;
-    for (const auto& column : columns) {
-        const wxString title = ToWxString(TranslateString(column.title).GetString());
-        // A heading shows whole, with the room the header draws around it.
-        InsertColumn(index++, title, wxLIST_FORMAT_LEFT,
-                     std::max(column.width, GetTextExtent(title).GetWidth() + 16));
+    for (int column = 0; column < kColumnCount; ++column)
+        InsertColumn(column, ColumnTitle(column), wxLIST_FORMAT_LEFT);
+    FitColumns();
+}
+
+std::vector<int> CGraphicsCardListCtrl::GetNeededColumnWidths() const
+{
+    // Texts a column can show whatever the formats listed now: a later filling must fit too.
+    static const int kDepths[] = {-1, 4, 8, 16, 24, 32};
+    std::vector<std::vector<wxString>> texts(kColumnCount);
+    texts[0] = {L"###"};
+    for (int bits : kDepths)
+        texts[1].push_back(ToWxString(GetColorDepthName(bits).GetString()));
+    for (const char* precision : {"High", "Medium", "Low"})
+        texts[2].push_back(ToWxString(TranslateString(precision).GetString()));
+    for (const char* answer : {"Yes", "No"})
+        texts[3].push_back(ToWxString(TranslateString(answer).GetString()));
+    texts[4] = {L"16x"};
+    for (long row = 0; row < GetItemCount(); ++row)
+        for (int column = 0; column < kColumnCount && column < GetColumnCount(); ++column)
+            texts[static_cast<size_t>(column)].push_back(GetItemText(row, column));
+    std::vector<int> widths;
+    for (int column = 0; column < kColumnCount; ++column) {
+        int width = GetTextExtent(ColumnTitle(column)).GetWidth() + kHeadingPadding;
+        for (const wxString& text : texts[static_cast<size_t>(column)])
+            width = std::max(width, GetTextExtent(text).GetWidth() + kEntryPadding);
+        widths.push_back(width);
     }
+    return widths;
+}
+
+int CGraphicsCardListCtrl::GetMinimumWidth() const
+{
+    const std::vector<int> needed = GetNeededColumnWidths();
+    const int border = GetSize().x - GetClientSize().x;
+    return std::accumulate(needed.begin(), needed.end(), 0) + ScrollBarRoom() + border;
+}
+
+void CGraphicsCardListCtrl::FitColumns()
+{
+    if (GetColumnCount() != kColumnCount)
+        return;
+    std::vector<int> widths = GetNeededColumnWidths();
+    const int room = GetClientSize().x - ScrollBarRoom() - std::accumulate(widths.begin(), widths.end(), 0);
+    if (room > 0) {
+        const int shared = kColumnCount - 1;
+        for (int column = 1; column < kColumnCount; ++column)
+            widths[static_cast<size_t>(column)] += room / shared + (column <= room % shared ? 1 : 0);
+    }
+    for (int column = 0; column < kColumnCount; ++column)
+        if (GetColumnWidth(column) != widths[static_cast<size_t>(column)])
+            SetColumnWidth(column, widths[static_cast<size_t>(column)]);
 }
 
 std::vector<CString> CGraphicsCardListCtrl::GetRowTexts(const PixelFormatCandidate& format)
@@ -105,6 +169,7 @@ int CGraphicsCardListCtrl::ShowFormats(const PixelFormatCandidateList& formats, 
     }
     if (selectedRow >= 0)
         SelectRow(selectedRow);
+    FitColumns();
     return selectedRow;
 }
 

@@ -27,8 +27,16 @@ public:
                 const wxSize& size = wxDefaultSize);
 
     // The columns "#", "Colors", "Precision", "Shadows" and "Anti-Alias", sized to the list's
-    // client width.
+    // client width (FitColumns).
     void SetupColumns();
+    // Each column as wide as its heading and every text it can show need, and the room left
+    // in the list's width shared among the columns after "#". The list keeps to this whenever
+    // it is resized.
+    void FitColumns();
+    // The width each column needs for its heading and every text it can show.
+    std::vector<int> GetNeededColumnWidths() const;
+    // The narrowest list that shows every column whole, with room for a vertical scroll bar.
+    int GetMinimumWidth() const;
     // The texts of a format's row, column by column.
     static std::vector<CString> GetRowTexts(const PixelFormatCandidate& format);
     // The rows of the formats, in the list's order; the row of the selected format is
