@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -189,12 +190,12 @@ const MenuEntry kExpectedMenuBar[] = {
     {"&Camera", "", 0},
     {"&Camera", "&Walk", 10520},
     {"&Camera", "&Look Around", 10525},
-    {"Window", "Model Info", 10579},
-    {"Window", "", 0},
-    {"Window", "Display Settings", 10580},
-    {"Window", "S&hadow Settings", 10533},
-    {"Window", "", 0},
-    {"Window", "P&references...", 10521},
+    {"&Window", "Model Info", 10579},
+    {"&Window", "", 0},
+    {"&Window", "Display Settings", 10580},
+    {"&Window", "S&hadow Settings", 10533},
+    {"&Window", "", 0},
+    {"&Window", "P&references...", 10521},
     {"&Help", "&About Viewer...", 57664},
 };
 
@@ -240,6 +241,21 @@ TEST_F(MainFrameTest, MenuBarHasEveryItemInOrderAndItsShortcutsAreKeysTheToolkit
     EXPECT_EQ(key->GetKeyCode(), WXK_PAGEDOWN);
     EXPECT_EQ(GetCommandPrompt(kNextScene), "Display the next scene");
     EXPECT_EQ(next->GetHelp(), "Display the next scene") << "the status-bar prompt";
+}
+
+TEST_F(MainFrameTest, EveryMenuOfTheBarHasAnAltLetterOfItsOwn)
+{
+    ASSERT_TRUE(Start({}));
+    wxMenuBar* bar = Frame()->GetMenuBar();
+    std::set<wxUniChar> letters;
+    for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
+        const wxString label = bar->GetMenuLabel(m);
+        const size_t amp = label.find('&');
+        ASSERT_NE(amp, wxString::npos) << label;
+        ASSERT_LT(amp + 1, label.size()) << label;
+        const wxUniChar letter = wxString(label[amp + 1]).Lower()[0];
+        EXPECT_TRUE(letters.insert(letter).second) << label << " shares its letter";
+    }
 }
 
 TEST_F(MainFrameTest, CommandStringsSplitIntoPromptAndTooltip)
