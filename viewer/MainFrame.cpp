@@ -463,8 +463,14 @@ void CMainFrame::UpdateRecentFileMenu()
 
 void CMainFrame::DoGiveHelp(const wxString& text, bool show)
 {
-    if (m_wndStatusBar)
-        m_wndStatusBar->SetPromptText(show ? text : GetCommandPrompt(ViewerCommand::kIdleMessage));
+    if (!m_wndStatusBar)
+        return;
+    if (show)
+        m_wndStatusBar->ShowHelpText(text);
+    else if (!m_wndStatusBar->GetPromptText().empty())
+        m_wndStatusBar->ShowHelpText(m_wndStatusBar->GetPromptText());
+    else
+        m_wndStatusBar->ShowHelpText(GetCommandPrompt(ViewerCommand::kIdleMessage));
 }
 
 bool CMainFrame::RouteCommand(int id)

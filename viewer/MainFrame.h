@@ -70,7 +70,8 @@ public:
     // The recent files of the application shown in the File menu again.
     void UpdateRecentFileMenu();
 
-    // The prompt of a highlighted menu item or button in the status bar; "Ready" once none is.
+    // The prompt of a highlighted menu item or button in the status bar; once none is, the
+    // active tool's prompt again, or "Ready" without one.
     void DoGiveHelp(const wxString& text, bool show) override;
 
 protected:

@@ -38,10 +38,17 @@ bool CViewerStatusBar::CreateBar(wxWindow* frame)
 
 void CViewerStatusBar::ClearTexts()
 {
+    m_prompt.clear();
     ClearPaneTexts();
 }
 
 void CViewerStatusBar::SetPromptText(const wxString& text)
+{
+    m_prompt = text;
+    ShowHelpText(text);
+}
+
+void CViewerStatusBar::ShowHelpText(const wxString& text)
 {
     SetPaneText(0, text);
     Update();

@@ -424,6 +424,8 @@ TEST_F(MainFrameTest, StatusBarSaysReadyWhileNoItemIsHighlighted)
 {
     ASSERT_TRUE(Start({}));
     CViewerStatusBar* bar = Frame()->GetViewerStatusBar();
+    // No tool's prompt to come back to.
+    StatusBar::Refresh();
     wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, static_cast<int>(WxIdFromCommandId(kTop)));
     Frame()->GetEventHandler()->ProcessEvent(highlight);
     EXPECT_EQ(bar->GetPaneText(0), "Move the camera to the top view of the model.");
@@ -436,6 +438,51 @@ TEST_F(MainFrameTest, StatusBarSaysReadyWhileNoItemIsHighlighted)
     EXPECT_EQ(bar->GetPaneText(0), "Orbit the camera view about the model.");
     Frame()->DoGiveHelp(wxString(), false);
     EXPECT_EQ(bar->GetPaneText(0), "Ready");
+
+    // With a tool's prompt, the prompt comes back instead.
+    StatusBar::SetPromptText(CString(L"Drag in direction to pan"));
+    Frame()->DoGiveHelp("Orbit the camera view about the model.", true);
+    EXPECT_EQ(bar->GetPaneText(0), "Orbit the camera view about the model.");
+    Frame()->DoGiveHelp(wxString(), false);
+    EXPECT_EQ(bar->GetPaneText(0), "Drag in direction to pan");
+}
+
+TEST_F(MainFrameTest, TheToolsPromptComesBackWhenThePointerLeavesAToolbar)
+{
+    ASSERT_TRUE(StartWithHouse());
+    Settle();
+    CViewerStatusBar* status = Frame()->GetViewerStatusBar();
+    SendCommand(static_cast<int>(WxIdFromCommandId(kPan)));
+    const wxString panPrompt = status->GetPaneText(0);
+    ASSERT_FALSE(panPrompt.empty());
+    ASSERT_NE(panPrompt, "Ready");
+
+    CToolBarCustom* camera = Frame()->GetToolBar(CMainFrame::kCameraBarId);
+    const int orbitButton = static_cast<int>(WxIdFromCommandId(kOrbit));
+    const wxRect button = camera->GetToolRect(orbitButton);
+    ASSERT_FALSE(button.IsEmpty());
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(wxPoint(button.x + button.width / 2, button.y + button.height / 2));
+    move.SetEventObject(camera);
+    camera->GetEventHandler()->ProcessEvent(move);
+    EXPECT_EQ(status->GetPaneText(0), GetCommandPrompt(kOrbit)) << "the button's prompt while over it";
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.SetEventObject(camera);
+    camera->GetEventHandler()->ProcessEvent(leave);
+    EXPECT_EQ(status->GetPaneText(0), panPrompt);
+}
+
+TEST_F(MainFrameTest, TheCameraMenuTicksTheActiveToolFromTheStart)
+{
+    ASSERT_TRUE(StartWithHouse());
+    Settle();
+    wxMenuBar* bar = Frame()->GetMenuBar();
+    wxMenu* camera = bar->GetMenu(static_cast<size_t>(bar->FindMenu("Camera")));
+    wxMenuEvent opened(wxEVT_MENU_OPEN, 0, camera);
+    opened.SetEventObject(Frame());
+    Frame()->GetEventHandler()->ProcessEvent(opened);
+    EXPECT_TRUE(bar->IsChecked(static_cast<int>(WxIdFromCommandId(kOrbit))));
+    EXPECT_FALSE(bar->IsChecked(static_cast<int>(WxIdFromCommandId(kPan))));
 }
 
 TEST_F(MainFrameTest, OnlyTheValuePaneTakesTheMeasurementBoxColour)
