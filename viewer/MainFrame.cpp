@@ -337,8 +337,15 @@ void CMainFrame::InitialUpdateFrame(CDocument* document, bool makeVisible)
     UpdateRecentFileMenu();
 }
 
-void CMainFrame::BeforeDocumentRead()
+void CMainFrame::BeforeDocumentRead(const wchar_t* pathName)
 {
+    CFrameWnd::BeforeDocumentRead(pathName);
+    if (m_wndStatusBar) {
+        const CString name = DocumentTitleOf(CString(pathName ? pathName : L""));
+        wxString message = GetCommandPrompt(ViewerCommand::kOpeningMessage);
+        message.Replace("%s", ToWxString(name.GetString()));
+        m_wndStatusBar->HoldMessage(message);
+    }
     auto* view = dynamic_cast<CBaseGLView*>(m_pActiveView);
     if (!view)
         return;
@@ -459,6 +466,12 @@ void CMainFrame::UpdateRecentFileMenu()
     CWinApp* app = AfxGetApp();
     if (wxMenuBar* bar = GetMenuBar())
         ::UpdateRecentFileMenu(*bar, app ? app->GetRecentFileList() : nullptr);
+}
+
+void CMainFrame::OnFirstModelFrame()
+{
+    if (m_wndStatusBar && m_wndStatusBar->ReleaseMessage())
+        DoGiveHelp(wxString(), false);
 }
 
 void CMainFrame::DoGiveHelp(const wxString& text, bool show)
