@@ -6,8 +6,10 @@
 #include <wx/filectrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -38,6 +40,12 @@ bool IsFile(const std::wstring& path)
 {
     std::error_code error;
     return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), error);
+}
+
+bool IsFolder(const std::wstring& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), error);
 }
 
 // The "Preview" box: a titled frame whose inside the dialog paints.
@@ -74,6 +82,7 @@ CFilePreviewDialog::CFilePreviewDialog(const CString& defaultName, const CString
     const CFileDialogEx names(true, nullptr, defaultName.GetString(),
                               CFileDialogEx::kFlagFileMustExist | CFileDialogEx::kFlagHideReadOnly,
                               filter.GetString(), parent);
+    m_strFolder = names.GetDialogFolder();
     m_pFileList = new wxFileCtrl(this, wxID_ANY, ToWxString(names.GetDialogFolder().GetString()),
                                  ToWxString(names.GetFileName().GetString()),
                                  ToWxString(names.GetWildcard().GetString()), wxFC_OPEN, wxDefaultPosition,
@@ -98,14 +107,29 @@ CFilePreviewDialog::CFilePreviewDialog(const CString& defaultName, const CString
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
     columns->Add(m_pFileList, 1, wxEXPAND | wxALL, 7);
     columns->Add(previewColumn, 0, wxTOP | wxRIGHT | wxBOTTOM, 7);
+    m_pFileName = new wxTextCtrl(this, wxID_ANY, ToWxString(names.GetFileName().GetString()));
+    auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
+    nameRow->Add(new wxStaticText(this, wxID_ANY, Translated("File &name:")), 0,
+                 wxALIGN_CENTER_VERTICAL | wxRIGHT, 7);
+    nameRow->Add(m_pFileName, 1, wxALIGN_CENTER_VERTICAL);
     auto* rows = new wxBoxSizer(wxVERTICAL);
     rows->Add(columns, 1, wxEXPAND);
+    rows->Add(nameRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 7);
     rows->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 7);
     SetSizerAndFit(rows);
 
     m_pFileList->Bind(wxEVT_FILECTRL_SELECTIONCHANGED, &CFilePreviewDialog::OnSelectionChanged, this);
     m_pFileList->Bind(wxEVT_FILECTRL_FILEACTIVATED, &CFilePreviewDialog::OnFileActivated, this);
     Bind(wxEVT_BUTTON, &CFilePreviewDialog::OnOK, this, wxID_OK);
+    Bind(wxEVT_INIT_DIALOG, &CFilePreviewDialog::OnInitDialog, this);
+}
+
+void CFilePreviewDialog::OnInitDialog(wxInitDialogEvent& event)
+{
+    event.Skip();
+    // A user who types a path at once must find it in the field, not on a button.
+    m_pFileName->SetFocus();
+    m_pFileName->SelectAll();
 }
 
 CFilePreviewDialog::~CFilePreviewDialog() = default;
@@ -125,6 +149,7 @@ void CFilePreviewDialog::SelectPath(const CString& path)
 {
     m_pFileList->SetPath(ToWxString(path.GetString()));
     m_strSelected = path;
+    m_pFileName->ChangeValue(ToWxString(std::filesystem::path(path.GetString()).filename().wstring()));
     OnFileNameChange();
 }
 
@@ -202,6 +227,12 @@ void CFilePreviewDialog::OnSelectionChanged(wxFileCtrlEvent& event)
     const CString selected(FromWxString(path).c_str());
     // A folder is no file to preview.
     m_strSelected = IsFile(selected.GetString()) ? selected : CString();
+    if (!m_strSelected.IsEmpty()) {
+        m_pFileName->ChangeValue(
+            ToWxString(std::filesystem::path(m_strSelected.GetString()).filename().wstring()));
+        // What the user types next replaces the name.
+        m_pFileName->SelectAll();
+    }
     OnFileNameChange();
     event.Skip();
 }
@@ -215,6 +246,12 @@ void CFilePreviewDialog::OnFileActivated(wxFileCtrlEvent& event)
 
 void CFilePreviewDialog::OnOK(wxCommandEvent&)
 {
+    const std::wstring typed = TypedPath();
+    if (IsFolder(typed)) {
+        m_pFileList->SetDirectory(ToWxString(typed));
+        m_pFileName->Clear();
+        return;
+    }
     m_strChosen = ChosenFile();
     // The file must exist: the dialog stays until one is chosen or it is cancelled.
     if (m_strChosen.IsEmpty())
@@ -222,17 +259,38 @@ void CFilePreviewDialog::OnOK(wxCommandEvent&)
     EndModal(wxID_OK);
 }
 
+std::wstring CFilePreviewDialog::TypedPath() const
+{
+    std::wstring typed = FromWxString(m_pFileName->GetValue().Strip(wxString::both));
+    if (typed.empty())
+        return typed;
+    if (typed == L"~" || typed.starts_with(L"~/")) {
+        const char* home = std::getenv("HOME");
+        if (home)
+            typed = std::filesystem::path(home).wstring() + typed.substr(1);
+    }
+    std::filesystem::path path(typed);
+    // The toolkit's list may not have opened its first folder yet.
+    std::wstring folder = FromWxString(m_pFileList->GetDirectory());
+    if (folder.empty())
+        folder = m_strFolder.GetString();
+    if (path.is_relative())
+        path = std::filesystem::path(folder) / path;
+    return path.lexically_normal().wstring();
+}
+
 CString CFilePreviewDialog::ChosenFile() const
 {
-    std::wstring path = FromWxString(m_pFileList->GetPath());
-    if (path.empty())
-        path = m_strSelected.GetString();
-    if (IsFile(path))
-        return CString(path.c_str());
-    const std::wstring withExtension = path + L"." + m_strDefaultExtension.GetString();
-    if (!m_strDefaultExtension.IsEmpty() && std::filesystem::path(path).extension().empty() &&
-        IsFile(withExtension))
-        return CString(withExtension.c_str());
+    // What the field says first; a name left there from another folder gives way to the list.
+    for (const std::wstring& path :
+         {TypedPath(), FromWxString(m_pFileList->GetPath()), std::wstring(m_strSelected.GetString())}) {
+        if (IsFile(path))
+            return CString(path.c_str());
+        const std::wstring withExtension = path + L"." + m_strDefaultExtension.GetString();
+        if (!path.empty() && !m_strDefaultExtension.IsEmpty() &&
+            std::filesystem::path(path).extension().empty() && IsFile(withExtension))
+            return CString(withExtension.c_str());
+    }
     return CString();
 }
 

@@ -6,19 +6,23 @@
 // the model, and shows them.
 //
 // It is a dialog of our own around the toolkit's file list, so the box sits beside the list as a
-// real window of ours. OK takes an existing file only; a name typed without extension also finds
-// the file with the default extension.
+// real window of ours. Under the list the "File name" field, which has the keyboard when the
+// dialog opens, shows the selected file's name and takes a typed name or path (relative to the
+// list's folder); a folder typed there opens in the list. OK takes an existing file only; a
+// name typed without extension also finds the file with the default extension.
 
 #include <wx/dialog.h>
 #include <wx/filectrl.h>
 
 #include <memory>
+#include <string>
 
 #include <wx/stattext.h>
 
 #include "platform/mfc/String.h"
 
 class wxStaticText;
+class wxTextCtrl;
 
 namespace orbisk::bmputils {
 class CWinBmp;
@@ -49,6 +53,7 @@ public:
     wxWindow* GetPreviewBox() const { return m_pPreviewBox; }
     wxFileCtrl* GetFileList() const { return m_pFileList; }
     wxWindow* GetDescriptionBox() const { return m_pDescription; }
+    wxTextCtrl* GetFileNameField() const { return m_pFileName; }
 
 protected:
     // The selection changed: GetPathName gives the new one.
@@ -63,17 +68,24 @@ private:
     void OnSelectionChanged(wxFileCtrlEvent& event);
     void OnFileActivated(wxFileCtrlEvent& event);
     void OnOK(wxCommandEvent& event);
+    void OnInitDialog(wxInitDialogEvent& event);
     // The file OK would open now, empty when there is none.
     CString ChosenFile() const;
+    // The field's name or path as a full path (a relative one in the list's folder, "~" the
+    // home folder); empty when the field is.
+    std::wstring TypedPath() const;
     void ShowDescription(const wxString& text);
 
     wxFileCtrl* m_pFileList = nullptr;
+    wxTextCtrl* m_pFileName = nullptr;
     wxWindow* m_pPreviewBox = nullptr;
     wxStaticText* m_pNotAvailable = nullptr;
     wxStaticText* m_pDescription = nullptr;
     std::unique_ptr<orbisk::bmputils::CWinBmp> m_pPreview;
     CString m_strDescription;
     CString m_strSelected;
+    // The folder the list opens in.
+    CString m_strFolder;
     CString m_strChosen;
 };
 

@@ -315,11 +315,13 @@ void RenderPipeline::Wire()
     m_model.AddStage(&m_north);
     m_model.AddStage(&m_groundShadows);
     m_model.AddStage(&m_opaque);
-    m_model.AddStage(&m_annotations);
     m_model.AddStage(&m_groundPlane);
     m_model.AddStage(&m_activePath);
     m_model.AddStage(&m_transparent);
     m_model.AddStage(&m_strokeEdges);
+    // Labels lie over every edge, as the model's own drawing puts its annotations after its
+    // stroked edges: strokes are drawn without the depth test and would cover them.
+    m_model.AddStage(&m_annotations);
     m_model.AddStage(&m_endDrawing);
     m_model.AddStage(&m_componentCoordSystem);
     m_model.AddStage(&m_selection);

@@ -78,6 +78,9 @@ constexpr int kModelInfo = 10579;
 constexpr int kDisplaySettings = 10580;
 constexpr int kShadowSettings = 10533;
 constexpr int kPreferences = 10521;
+// Not a command: the status bar's message while a model is read beside the window, "%s" for
+// the file's name.
+constexpr int kOpeningMessage = 1304;
 // The framework's file, edit, pane and application commands.
 // Not a command: the status bar's prompt while nothing is highlighted.
 constexpr int kIdleMessage = 57345;

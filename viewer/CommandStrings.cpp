@@ -20,6 +20,7 @@ const CommandString kCommandStrings[] = {
     {1098, "Adjust the shadow time.\nTime"},
     {1212, "Activate the Shadows panel.\nShadow Settings"},
     {1213, "Toggle shadows on/off in the model.\nShow/Hide Shadows"},
+    {1304, "Opening %s..."},
     {10501, "Move the camera to the top view of the model.\nTop"},
     {10502, "Move the camera to the front view of the model.\nFront"},
     {10503, "Move the camera to the right view of the model.\nRight"},

@@ -413,6 +413,8 @@ void CBaseGLView::OnDraw()
     }
     PrepareFrame(true, 0);
     StartTrace("view: frame drawn");
+    if (!std::exchange(m_modelFrameDrawn, true))
+        OnFirstModelFrame();
 }
 
 void CBaseGLView::OnSize(int width, int height)

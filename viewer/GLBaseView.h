@@ -69,6 +69,8 @@ public:
 protected:
     // Connects the window's messages to the view; run again when the window is replaced.
     virtual void BindWindowEvents();
+    // The first frame of the model has been drawn. Nothing by default.
+    virtual void OnFirstModelFrame() {}
     // Asks the window for a paint. Before the window's first paint it asks nothing: showing
     // the window paints it, and a paint asked for before that is a frame of a large model
     // drawn for nobody to see.
@@ -96,6 +98,7 @@ private:
     bool m_framePending = false;
     // The first update has come: frames draw the model.
     bool m_updated = false;
+    bool m_modelFrameDrawn = false;
     // OpenGL was started, or failed to start, by StartOpenGLEarly, and the first update has
     // not come yet.
     bool m_openGLStartedEarly = false;

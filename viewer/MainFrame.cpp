@@ -338,8 +338,15 @@ void CMainFrame::InitialUpdateFrame(CDocument* document, bool makeVisible)
     UpdateRecentFileMenu();
 }
 
-void CMainFrame::BeforeDocumentRead()
+void CMainFrame::BeforeDocumentRead(const wchar_t* pathName)
 {
+    CFrameWnd::BeforeDocumentRead(pathName);
+    if (m_wndStatusBar) {
+        const CString name = DocumentTitleOf(CString(pathName ? pathName : L""));
+        wxString message = GetCommandPrompt(ViewerCommand::kOpeningMessage);
+        message.Replace("%s", ToWxString(name.GetString()));
+        m_wndStatusBar->HoldMessage(message);
+    }
     auto* view = dynamic_cast<CBaseGLView*>(m_pActiveView);
     if (!view)
         return;
@@ -462,10 +469,22 @@ void CMainFrame::UpdateRecentFileMenu()
         ::UpdateRecentFileMenu(*bar, app ? app->GetRecentFileList() : nullptr);
 }
 
+void CMainFrame::OnFirstModelFrame()
+{
+    if (m_wndStatusBar && m_wndStatusBar->ReleaseMessage())
+        DoGiveHelp(wxString(), false);
+}
+
 void CMainFrame::DoGiveHelp(const wxString& text, bool show)
 {
-    if (m_wndStatusBar)
-        m_wndStatusBar->SetPromptText(show ? text : GetCommandPrompt(ViewerCommand::kIdleMessage));
+    if (!m_wndStatusBar)
+        return;
+    if (show)
+        m_wndStatusBar->ShowHelpText(text);
+    else if (!m_wndStatusBar->GetPromptText().empty())
+        m_wndStatusBar->ShowHelpText(m_wndStatusBar->GetPromptText());
+    else
+        m_wndStatusBar->ShowHelpText(GetCommandPrompt(ViewerCommand::kIdleMessage));
 }
 
 bool CMainFrame::RouteCommand(int id)

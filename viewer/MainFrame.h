@@ -70,16 +70,20 @@ public:
     // The recent files of the application shown in the File menu again.
     void UpdateRecentFileMenu();
 
-    // The prompt of a highlighted menu item or button in the status bar; "Ready" once none is.
+    // The prompt of a highlighted menu item or button in the status bar; once none is, the
+    // active tool's prompt again, or "Ready" without one.
     void DoGiveHelp(const wxString& text, bool show) override;
+    // The view has drawn the model for the first time: the status bar's message of the read
+    // gives way to the prompt.
+    void OnFirstModelFrame();
 
 protected:
     bool PreCreateWindow(wxPoint& position, wxSize& size) override;
     int OnCreate(CCreateContext* context) override;
     bool OnCreateClient(CCreateContext* context) override;
     // The window comes on the screen with OpenGL started and the view's background painted,
-    // while the file is read.
-    void BeforeDocumentRead() override;
+    // while the file is read; the title names the file and the status bar says it is read.
+    void BeforeDocumentRead(const wchar_t* pathName) override;
     void InitialUpdateFrame(CDocument* document, bool makeVisible) override;
     // Keeps the bars, the button size and the placement, then closes.
     void OnClose() override;

@@ -84,12 +84,12 @@ const MenuRow kMenuBar[] = {
     {"&Camera", "", nullptr, 0, false},
     {"&Camera", "", "&Walk", kWalk, true},
     {"&Camera", "", "&Look Around", kLookAround, true},
-    {"Window", "", "Model Info", kModelInfo, true},
-    {"Window", "", nullptr, 0, false},
-    {"Window", "", "Display Settings", kDisplaySettings, true},
-    {"Window", "", "S&hadow Settings", kShadowSettings, true},
-    {"Window", "", nullptr, 0, false},
-    {"Window", "", "P&references...", kPreferences, false},
+    {"&Window", "", "Model Info", kModelInfo, true},
+    {"&Window", "", nullptr, 0, false},
+    {"&Window", "", "Display Settings", kDisplaySettings, true},
+    {"&Window", "", "S&hadow Settings", kShadowSettings, true},
+    {"&Window", "", nullptr, 0, false},
+    {"&Window", "", "P&references...", kPreferences, false},
     {"&Help", "", "&About Viewer...", kAppAbout, false},
 };
 

@@ -1,6 +1,7 @@
 #include "viewer/ViewerStatusBar.h"
 
 #include <iterator>
+#include <utility>
 
 #include "platform/win32/SystemInfo.h"
 
@@ -38,10 +39,32 @@ bool CViewerStatusBar::CreateBar(wxWindow* frame)
 
 void CViewerStatusBar::ClearTexts()
 {
+    m_prompt.clear();
+    const wxString held = m_bMessageHeld ? GetPaneText(0) : wxString();
     ClearPaneTexts();
+    if (m_bMessageHeld)
+        SetPaneText(0, held);
 }
 
 void CViewerStatusBar::SetPromptText(const wxString& text)
+{
+    m_prompt = text;
+    if (!m_bMessageHeld)
+        ShowHelpText(text);
+}
+
+void CViewerStatusBar::HoldMessage(const wxString& text)
+{
+    m_bMessageHeld = true;
+    ShowHelpText(text);
+}
+
+bool CViewerStatusBar::ReleaseMessage()
+{
+    return std::exchange(m_bMessageHeld, false);
+}
+
+void CViewerStatusBar::ShowHelpText(const wxString& text)
 {
     SetPaneText(0, text);
     Update();

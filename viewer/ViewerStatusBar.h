@@ -21,10 +21,19 @@ public:
     // The bar at the bottom of the frame with its three panes; false when it cannot be made.
     bool CreateBar(wxWindow* frame);
 
-    // Empties every pane, the message pane last.
+    // Empties every pane, the message pane last (but for a held message), and forgets the
+    // prompt.
     void ClearTexts();
-    // Drawn at once.
+    // The active tool's prompt, kept, and drawn at once unless a message is held: a menu
+    // item's or button's help shown over it gives way to it again.
     void SetPromptText(const wxString& text);
+    const wxString& GetPromptText() const { return m_prompt; }
+    // A highlighted item's help, drawn at once over the prompt without replacing it.
+    void ShowHelpText(const wxString& text);
+    // A message that prompts do not replace until it is released (a file being read).
+    void HoldMessage(const wxString& text);
+    // False when no message was held.
+    bool ReleaseMessage();
     bool IsValueBoxVisible() const { return m_bValueBoxShown; }
     void ShowValueBox(bool show);
     void SetValueLabel(const wxString& text);
@@ -38,4 +47,6 @@ private:
     COLORREF m_shownColour;
     COLORREF m_hiddenColour;
     bool m_bValueBoxShown = false;
+    wxString m_prompt;
+    bool m_bMessageHeld = false;
 };

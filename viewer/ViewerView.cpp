@@ -542,6 +542,12 @@ void CViewerView::OnInitialUpdate()
     CreateTextFont();
 }
 
+void CViewerView::OnFirstModelFrame()
+{
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); frame && frame->GetActiveView() == this)
+        frame->OnFirstModelFrame();
+}
+
 void CViewerView::OnDestroy()
 {
     // The document's tools outlive the window; the views they keep must not.

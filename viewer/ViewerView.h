@@ -39,6 +39,7 @@ public:
     int OnCreate() override;
     void OnInitialUpdate() override;
     void OnDestroy() override;
+    void OnFirstModelFrame() override;
 
     // The model view takes the document's model.
     virtual void AttachModelView();

@@ -48,18 +48,32 @@ void CFrameWnd::InitialUpdateFrame(CDocument*, bool makeVisible)
     OnUpdateFrameTitle();
 }
 
+void CFrameWnd::BeforeDocumentRead(const wchar_t* pathName)
+{
+    ShowTitleFor(CString(pathName ? pathName : L""));
+}
+
 void CFrameWnd::OnUpdateFrameTitle()
 {
-    CString documentTitle = L"Untitled";
-    if (CDocument* document = GetActiveDocument(); document && !document->GetPathName().IsEmpty()) {
-        const std::wstring path = document->GetPathName().GetString();
-        const size_t slash = path.find_last_of(L"/\\");
-        documentTitle = path.substr(slash == std::wstring::npos ? 0 : slash + 1).c_str();
-    }
-    CString title = documentTitle;
+    CDocument* document = GetActiveDocument();
+    ShowTitleFor(document ? document->GetPathName() : CString());
+}
+
+void CFrameWnd::ShowTitleFor(const CString& pathName)
+{
+    CString title = DocumentTitleOf(pathName);
     if (!m_appTitle.IsEmpty())
         title += CString(L" - ") + m_appTitle;
     SetTitle(ToWxString(title.GetString()));
+}
+
+CString CFrameWnd::DocumentTitleOf(const CString& pathName)
+{
+    if (pathName.IsEmpty())
+        return CString(L"Untitled");
+    const std::wstring path = pathName.GetString();
+    const size_t slash = path.find_last_of(L"/\\");
+    return CString(path.substr(slash == std::wstring::npos ? 0 : slash + 1).c_str());
 }
 
 bool CFrameWnd::PreCreateWindow(wxPoint&, wxSize&)

@@ -29,15 +29,18 @@ public:
     // The active view's document.
     CDocument* GetActiveDocument() const;
 
-    // The document is about to read its file into this frame, made for it: a frame may show
-    // now, so that its window is up while the file is read. Nothing by default.
-    virtual void BeforeDocumentRead() {}
+    // The document is about to read the file of the path into this frame, made for it: a frame
+    // may show now, so that its window is up while the file is read. The title names the file
+    // from now on.
+    virtual void BeforeDocumentRead(const wchar_t* pathName);
     // Shows the frame, then gives the views their first update.
     virtual void InitialUpdateFrame(CDocument* document, bool makeVisible);
     // "<document title> - <application title>"; the document title is the file name of its
     // path, "Untitled" without one.
     virtual void OnUpdateFrameTitle();
     const CString& GetAppTitle() const { return m_appTitle; }
+    // The file name of the path ("Untitled" for an empty one), as the title shows it.
+    static CString DocumentTitleOf(const CString& pathName);
 
 protected:
     // Position and size before the window exists; false cancels creation.
@@ -53,6 +56,7 @@ protected:
 
 private:
     void OnDropFiles(wxDropFilesEvent& event);
+    void ShowTitleFor(const CString& pathName);
 
     CString m_appTitle;
 };

@@ -217,7 +217,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const wchar_t* pathName, bool re
             return nullptr;
         }
     } else if (createdFrame && pathName) {
-        m_frame->BeforeDocumentRead();
+        m_frame->BeforeDocumentRead(pathName);
     }
     if (!pathName) {
         if (!document->OnNewDocument()) {
@@ -257,7 +257,7 @@ bool CSingleDocTemplate::ReadBesideFrameStart(CDocument& document, const wchar_t
         CWinApp* app = AfxGetApp();
         document.ReadFileBeside(pathName, app ? app->GetReadBesideHook() : nullptr, [] { wxWakeUpIdle(); });
         try {
-            m_frame->BeforeDocumentRead();
+            m_frame->BeforeDocumentRead(pathName);
             // No deadline: the read ends, fails or is abandoned. Without a loop to dispatch
             // (no toolkit) the read is simply waited for.
             DispatchEventsUntil([&] { return document.IsReadBesideDone() || closed(); },

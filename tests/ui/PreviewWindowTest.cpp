@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include <wx/textctrl.h>
+
 #include "image/CWinBmp.h"
 #include "platform/mfc/WxText.h"
 #include "platform/win32/SystemInfo.h"
@@ -195,5 +197,61 @@ TEST_F(OpenPreviewWindowTest, ALongDescriptionIsWrappedAndCutInsideItsBox)
     const int lines = static_cast<int>(wxSplit(shown, '\n', 0).size());
     EXPECT_LE(lines * dialog.GetDescriptionBox()->GetCharHeight(), box.height);
     EXPECT_TRUE(shown.EndsWith(wxString::FromUTF8("\u2026")));
+    dialog.Hide();
+}
+
+// The dialog opens with the keyboard in the file name field: a path typed at once, with or
+// without the folder and the extension, is what OK opens; a folder typed there opens in the list.
+TEST_F(OpenPreviewWindowTest, AFileNameTypedAtOnceIsWhatOKOpens)
+{
+    const CString house = SaveModel("house.zph", std::make_pair(300, 200), L"Two rooms");
+    const CString barn = SaveModel("barn.zph", std::nullopt, L"");
+    std::filesystem::create_directory(folder / "rooms");
+    const CString kitchen = SaveModel("rooms/kitchen.zph", std::nullopt, L"");
+    struct Case {
+        std::wstring typed;
+        CString opened;
+    };
+    const Case cases[] = {
+        {L"barn", barn},
+        {L"house.zph", house},
+        {(folder / "barn.zph").wstring(), barn},
+        {L"rooms/kitchen.zph", kitchen},
+    };
+    for (const Case& c : cases) {
+        CModelPreviewDialog dialog(CString((folder.Wide() + L"/").c_str()), CString(),
+                                   L"Zephyron Models (*.zph)|*.zph||", frame.Get());
+        wxWindow* focusAtStart = nullptr;
+        dialog.CallAfter([&] {
+            PumpEventsUntil([&] { return wxWindow::FindFocus() == dialog.GetFileNameField(); },
+                            std::chrono::seconds(5));
+            focusAtStart = wxWindow::FindFocus();
+            // As typed into whatever has the keyboard, over what it holds, then Enter, which
+            // presses OK.
+            if (auto* field = dynamic_cast<wxTextCtrl*>(focusAtStart)) {
+                field->SelectAll();
+                field->WriteText(ToWxString(c.typed));
+            }
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            dialog.GetEventHandler()->ProcessEvent(ok);
+            if (dialog.IsModal())
+                dialog.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), wxID_OK) << c.typed;
+        EXPECT_EQ(focusAtStart, dialog.GetFileNameField()) << c.typed;
+        EXPECT_EQ(std::wstring(dialog.GetPathName().GetString()), std::wstring(c.opened.GetString()));
+    }
+
+    CModelPreviewDialog dialog(CString((folder.Wide() + L"/").c_str()), CString(),
+                               L"Zephyron Models (*.zph)|*.zph||", frame.Get());
+    dialog.Show();
+    dialog.GetFileNameField()->ChangeValue("rooms");
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog.GetEventHandler()->ProcessEvent(ok);
+    EXPECT_TRUE(dialog.IsShown()) << "a folder is no file to open";
+    EXPECT_TRUE(dialog.GetFileNameField()->IsEmpty());
+    EXPECT_TRUE(PumpEventsUntil([&] {
+        return std::filesystem::path(FromWxString(dialog.GetFileList()->GetDirectory())) == folder / "rooms";
+    })) << dialog.GetFileList()->GetDirectory();
     dialog.Hide();
 }

@@ -776,12 +776,15 @@ TEST(RenderStages, ThePipelineDrawsTheBackdropThenTheModelThenThePhotosText)
     ASSERT_EQ(pipeline.GetRoot().GetStages().size(), 7u);
     auto* model = dynamic_cast<const zephyron::graphics::RenderModel*>(pipeline.GetRoot().GetStages()[5]);
     ASSERT_NE(model, nullptr);
-    // North, ground shadows, opaque, annotations, ground plane, active path, transparent, strokes,
-    // end of drawing, edited axes, selection, camera bars.
+    // North, ground shadows, opaque, ground plane, active path, transparent, strokes, annotations
+    // (over every edge), end of drawing, edited axes, selection, camera bars.
     EXPECT_EQ(model->GetStages().size(), 12u);
     EXPECT_NE(dynamic_cast<const zephyron::graphics::LegacyDrawGroundShadows*>(model->GetStages()[1]), nullptr);
     EXPECT_NE(dynamic_cast<const zephyron::graphics::RenderOpaqueStage*>(model->GetStages()[2]), nullptr);
-    EXPECT_NE(dynamic_cast<const zephyron::graphics::RenderTransparent*>(model->GetStages()[6]), nullptr);
+    EXPECT_NE(dynamic_cast<const zephyron::graphics::RenderTransparent*>(model->GetStages()[5]), nullptr);
+    EXPECT_NE(dynamic_cast<const zephyron::graphics::LegacyDrawNPREdges*>(model->GetStages()[6]), nullptr);
+    EXPECT_NE(dynamic_cast<const zephyron::graphics::LegacyDrawAnnotations*>(model->GetStages()[7]),
+              nullptr);
     EXPECT_NE(dynamic_cast<const zephyron::graphics::LegacyDrawCameraBounds*>(model->GetStages()[11]),
               nullptr);
 }

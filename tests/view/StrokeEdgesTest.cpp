@@ -15,7 +15,12 @@
 #include <vector>
 
 #include "components/Component.h"
+#include "components/Text.h"
+#include "components/ZpFont.h"
 #include "database/Dib.h"
+#include "database/FontManager.h"
+#include "database/Material.h"
+#include "database/MaterialManager.h"
 #include "model/ZephyronModel.h"
 #include "platform/mfc/MemFile.h"
 #include "settings/Camera.h"
@@ -28,6 +33,7 @@
 #include "tests/support/ModelFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ZphViewProbe.h"
+#include "tests/view/ViewTestSupport.h"
 #include "topology/NPREdgeSettings.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderBitmapView.h"
@@ -235,6 +241,45 @@ TEST_F(StrokeEdgesTest, AnEdgeHalfHiddenByAQuadGivesTwoStrokesWithHaloGapsOnBoth
         }
     }
     EXPECT_TRUE(GLStateIsClean());
+}
+
+// A label across a stroked edge is drawn over the stroke by the draw stages: the annotations come
+// after the edges, stroked ones too.
+TEST_F(StrokeEdgesTest, ATextLabelAcrossAStrokedEdgeShowsItsColourWhereTheyCross)
+{
+    TextImagesInstalled textImages;
+    Open(200);
+    CComponent& root = *view.GetModel()->GetRoot();
+    auto* blue = new CMaterial();
+    blue->SetColor(CColor(0, 0, 255, 255));
+    root.GetMaterialManager()->AddMaterial(blue);
+    auto* text = new CText();
+    root.AddEntity(text);
+    text->SetFont(dynamic_cast<CZpFont*>(
+                      view.GetModel()->GetFontManager()->GetFont(L"Arial", 0, 0, 28, nullptr, 0, 1.0)),
+                  false);
+    text->SetText(L"HHHHHH");
+    text->SetMaterial(blue);
+    // A screen text whose first line's middle is the window's middle, on the edge, reaching right.
+    text->SetOffsets(0.5, 0.5);
+    const CPoint3d left = Window(CPoint3d(-4, 0, 0));
+    const CPoint3d right = Window(CPoint3d(4, 0, 0));
+    const int row = static_cast<int>(left.y);
+    ASSERT_GT(right.x, m_size / 2 + 30);
+
+    Frame(true);
+    ASSERT_TRUE(IsDark(At(static_cast<int>(left.x) + 10, row))) << "the stroke is drawn";
+    const auto blueIn = [&](int fromY, int toY) {
+        int count = 0;
+        for (int y = fromY; y <= toY; ++y)
+            for (int x = m_size / 2 + 4; x < static_cast<int>(right.x) - 4; ++x) {
+                const GLPixel p = At(x, y);
+                count += p.b > p.r + 100 && p.b > p.g + 100 ? 1 : 0;
+            }
+        return count;
+    };
+    ASSERT_GT(blueIn(row - 30, row + 30), 20) << "the text is drawn";
+    EXPECT_GT(blueIn(row - 2, row + 2), 3) << "the text's strokes cross the edge in the text's colour";
 }
 
 TEST_F(StrokeEdgesTest, WithExtensionsAStrokeRunsPastTheRealEndsOfItsEdge)

@@ -60,7 +60,9 @@
 #include "view/ZphView.h"
 #include "viewer/CommandIds.h"
 #include "viewer/GLBaseView.h"
+#include "viewer/MainFrame.h"
 #include "viewer/ViewerDoc.h"
+#include "viewer/ViewerStatusBar.h"
 #include "viewer/ViewerView.h"
 
 namespace {
@@ -574,6 +576,31 @@ TEST_F(AppTest, AWindowClosedWhileTheModelIsReadEndsTheStartQuietly)
         EXPECT_EQ(document->GetModel().GetRoot()->GetCount(), 0) << c.what;
         Exit();
     }
+}
+
+// While the command line's model is read, the title names the file and the status bar says that
+// it is being opened, until the model's first frame is drawn.
+TEST_F(AppTest, WhileTheModelIsReadTheTitleAndTheStatusBarNameTheFile)
+{
+    const auto statusText = [] {
+        auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+        return frame && frame->GetViewerStatusBar() ? frame->GetViewerStatusBar()->GetPaneText(0)
+                                                    : wxString();
+    };
+    std::wstring titleWhileRead;
+    wxString statusWhileRead;
+    CHeldRead held([&](CHeldRead&) {
+        titleWhileRead = Title();
+        statusWhileRead = statusText();
+    });
+    ASSERT_TRUE(Start({Wide(ExampleHousePath())}, held.Hook()));
+    ASSERT_TRUE(ShownOnScreen());
+    ASSERT_TRUE(held.Acted());
+    EXPECT_EQ(titleWhileRead, L"house.zph - Zephyron Viewer");
+    EXPECT_EQ(statusWhileRead, "Opening house.zph...");
+    EXPECT_TRUE(PumpEventsUntil([&] { return statusText() != statusWhileRead; }))
+        << "the message goes with the first frame";
+    EXPECT_EQ(statusText(), "Drag to orbit.  Shift = Pan") << "the active tool's prompt";
 }
 
 // Input given while the model is read (a menu command, the wheel over the view) is not acted

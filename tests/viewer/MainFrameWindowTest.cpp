@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -189,12 +190,12 @@ const MenuEntry kExpectedMenuBar[] = {
     {"&Camera", "", 0},
     {"&Camera", "&Walk", 10520},
     {"&Camera", "&Look Around", 10525},
-    {"Window", "Model Info", 10579},
-    {"Window", "", 0},
-    {"Window", "Display Settings", 10580},
-    {"Window", "S&hadow Settings", 10533},
-    {"Window", "", 0},
-    {"Window", "P&references...", 10521},
+    {"&Window", "Model Info", 10579},
+    {"&Window", "", 0},
+    {"&Window", "Display Settings", 10580},
+    {"&Window", "S&hadow Settings", 10533},
+    {"&Window", "", 0},
+    {"&Window", "P&references...", 10521},
     {"&Help", "&About Viewer...", 57664},
 };
 
@@ -240,6 +241,21 @@ TEST_F(MainFrameTest, MenuBarHasEveryItemInOrderAndItsShortcutsAreKeysTheToolkit
     EXPECT_EQ(key->GetKeyCode(), WXK_PAGEDOWN);
     EXPECT_EQ(GetCommandPrompt(kNextScene), "Display the next scene");
     EXPECT_EQ(next->GetHelp(), "Display the next scene") << "the status-bar prompt";
+}
+
+TEST_F(MainFrameTest, EveryMenuOfTheBarHasAnAltLetterOfItsOwn)
+{
+    ASSERT_TRUE(Start({}));
+    wxMenuBar* bar = Frame()->GetMenuBar();
+    std::set<wxUniChar> letters;
+    for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
+        const wxString label = bar->GetMenuLabel(m);
+        const size_t amp = label.find('&');
+        ASSERT_NE(amp, wxString::npos) << label;
+        ASSERT_LT(amp + 1, label.size()) << label;
+        const wxUniChar letter = wxString(label[amp + 1]).Lower()[0];
+        EXPECT_TRUE(letters.insert(letter).second) << label << " shares its letter";
+    }
 }
 
 TEST_F(MainFrameTest, CommandStringsSplitIntoPromptAndTooltip)
@@ -408,6 +424,8 @@ TEST_F(MainFrameTest, StatusBarSaysReadyWhileNoItemIsHighlighted)
 {
     ASSERT_TRUE(Start({}));
     CViewerStatusBar* bar = Frame()->GetViewerStatusBar();
+    // No tool's prompt to come back to.
+    StatusBar::Refresh();
     wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, static_cast<int>(WxIdFromCommandId(kTop)));
     Frame()->GetEventHandler()->ProcessEvent(highlight);
     EXPECT_EQ(bar->GetPaneText(0), "Move the camera to the top view of the model.");
@@ -420,6 +438,51 @@ TEST_F(MainFrameTest, StatusBarSaysReadyWhileNoItemIsHighlighted)
     EXPECT_EQ(bar->GetPaneText(0), "Orbit the camera view about the model.");
     Frame()->DoGiveHelp(wxString(), false);
     EXPECT_EQ(bar->GetPaneText(0), "Ready");
+
+    // With a tool's prompt, the prompt comes back instead.
+    StatusBar::SetPromptText(CString(L"Drag in direction to pan"));
+    Frame()->DoGiveHelp("Orbit the camera view about the model.", true);
+    EXPECT_EQ(bar->GetPaneText(0), "Orbit the camera view about the model.");
+    Frame()->DoGiveHelp(wxString(), false);
+    EXPECT_EQ(bar->GetPaneText(0), "Drag in direction to pan");
+}
+
+TEST_F(MainFrameTest, TheToolsPromptComesBackWhenThePointerLeavesAToolbar)
+{
+    ASSERT_TRUE(StartWithHouse());
+    Settle();
+    CViewerStatusBar* status = Frame()->GetViewerStatusBar();
+    SendCommand(static_cast<int>(WxIdFromCommandId(kPan)));
+    const wxString panPrompt = status->GetPaneText(0);
+    ASSERT_FALSE(panPrompt.empty());
+    ASSERT_NE(panPrompt, "Ready");
+
+    CToolBarCustom* camera = Frame()->GetToolBar(CMainFrame::kCameraBarId);
+    const int orbitButton = static_cast<int>(WxIdFromCommandId(kOrbit));
+    const wxRect button = camera->GetToolRect(orbitButton);
+    ASSERT_FALSE(button.IsEmpty());
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(wxPoint(button.x + button.width / 2, button.y + button.height / 2));
+    move.SetEventObject(camera);
+    camera->GetEventHandler()->ProcessEvent(move);
+    EXPECT_EQ(status->GetPaneText(0), GetCommandPrompt(kOrbit)) << "the button's prompt while over it";
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.SetEventObject(camera);
+    camera->GetEventHandler()->ProcessEvent(leave);
+    EXPECT_EQ(status->GetPaneText(0), panPrompt);
+}
+
+TEST_F(MainFrameTest, TheCameraMenuTicksTheActiveToolFromTheStart)
+{
+    ASSERT_TRUE(StartWithHouse());
+    Settle();
+    wxMenuBar* bar = Frame()->GetMenuBar();
+    wxMenu* camera = bar->GetMenu(static_cast<size_t>(bar->FindMenu("Camera")));
+    wxMenuEvent opened(wxEVT_MENU_OPEN, 0, camera);
+    opened.SetEventObject(Frame());
+    Frame()->GetEventHandler()->ProcessEvent(opened);
+    EXPECT_TRUE(bar->IsChecked(static_cast<int>(WxIdFromCommandId(kOrbit))));
+    EXPECT_FALSE(bar->IsChecked(static_cast<int>(WxIdFromCommandId(kPan))));
 }
 
 TEST_F(MainFrameTest, OnlyTheValuePaneTakesTheMeasurementBoxColour)

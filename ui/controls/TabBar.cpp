@@ -11,6 +11,7 @@
 #include "platform/mfc/WxText.h"
 #include "platform/win32/SystemInfo.h"
 #include "settings/ZephyronPage.h"
+#include "ui/controls/TipText.h"
 
 wxDEFINE_EVENT(EVT_TABBAR_SELCHANGE, wxCommandEvent);
 
@@ -211,7 +212,15 @@ void CTabBar::OnMotion(wxMouseEvent& event)
         UnsetToolTip();
         return;
     }
-    SetToolTip(ToWxString(item->GetDescriptionOrName().GetString()));
+    // The toolkit's tip keeps a long description on one line: it is broken here, measured in
+    // the tips' font.
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const auto measure = [&](std::wstring_view piece) {
+        int width = 0;
+        GetTextExtent(ToWxString(std::wstring(piece)), &width, nullptr, nullptr, nullptr, &font);
+        return width;
+    };
+    SetToolTip(ToWxString(WrapTipText(item->GetDescriptionOrName().GetString(), kTipWrapWidth, measure)));
 }
 
 void CTabBar::OnSize(wxSizeEvent& event)

@@ -1,9 +1,9 @@
 #pragma once
 // CTabBar: a bar of tabs, one per item object, painted by the program. Each tab shows its
-// item's label; hovering shows the item's tooltip text. Clicking a tab selects it and
-// highlights it alone, and sends EVT_TABBAR_SELCHANGE (a command event with the bar's id
-// whose int is the new index) to the bar and its parents. The bar does not own the items.
-// The scene tabs derive from it.
+// item's label; hovering shows the item's tooltip text, broken into lines of a tip's width.
+// Clicking a tab selects it and highlights it alone, and sends EVT_TABBAR_SELCHANGE (a command
+// event with the bar's id whose int is the new index) to the bar and its parents. The bar does
+// not own the items. The scene tabs derive from it.
 
 #include <vector>
 

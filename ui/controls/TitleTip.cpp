@@ -10,6 +10,7 @@
 #include "platform/mfc/WxColour.h"
 #include "platform/mfc/WxText.h"
 #include "platform/win32/SystemInfo.h"
+#include "ui/controls/TipText.h"
 
 CTitleTip::CTitleTip()
     : m_crTipText(GetSysColor(COLOR_INFOTEXT)),
@@ -113,6 +114,7 @@ void CTitleTip::ShowNow()
         return;
     const int t = m_nHoverTolerance;
     m_rcHover = wxRect(m_ptAnchor.x - t, m_ptAnchor.y - t, 2 * t, 2 * t);
+    WrapLines();
     const wxSize text = MeasureLines();
     const RECT r =
         CalcWindowRect(m_ptRequest, text.x, text.y, static_cast<int>(m_tipLines.size()), m_nMargin, m_sizeOffset,
@@ -127,6 +129,23 @@ void CTitleTip::ShowNow()
 wxFont CTitleTip::GetTipFont() const
 {
     return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+}
+
+void CTitleTip::WrapLines()
+{
+    const wxFont font = GetTipFont();
+    const auto measure = [&](std::wstring_view piece) {
+        int width = 0;
+        GetTextExtent(ToWxString(std::wstring(piece)), &width, nullptr, nullptr, nullptr, &font);
+        return width;
+    };
+    std::vector<CString> wrapped;
+    for (const CString& line : m_tipLines)
+        for (const std::wstring& part :
+             WrapTipLines(std::wstring_view(line.GetString(), static_cast<size_t>(line.GetLength())),
+                          kTipWrapWidth, measure))
+            wrapped.emplace_back(part.c_str());
+    m_tipLines = std::move(wrapped);
 }
 
 wxSize CTitleTip::MeasureLines() const

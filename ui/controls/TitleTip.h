@@ -1,9 +1,10 @@
 #pragma once
 // CTitleTip: a small multi-line tip that the model view shows beside the cursor. It is a
 // borderless-but-framed popup in the tooltip colours, shown at a requested point (moved to
-// the other side of the point where it would leave the screen), and hidden after 5 seconds,
-// on any key or click, or when the mouse leaves a small square around where it was asked
-// for. It shows only while its owner has the keyboard focus.
+// the other side of the point where it would leave the screen; lines wider than kTipWrapWidth
+// broken into a block), and hidden after 5 seconds, on any key or click, or when the mouse
+// leaves a small square around where it was asked for. It shows only while its owner has the
+// keyboard focus.
 
 #include <vector>
 
@@ -40,6 +41,7 @@ public:
     // Splits the text into lines at every line feed; a final line feed adds no empty line.
     void SetText(const CString& text);
     const CString& GetText() const { return m_strTipText; }
+    // The lines of the text; once shown, as shown, a line too wide broken into several.
     const std::vector<CString>& GetLines() const { return m_tipLines; }
 
     // Shows the tip with its top-left at the point (screen coordinates) plus the offset.
@@ -71,6 +73,8 @@ private:
     // The hover check of a point in screen coordinates.
     void CheckHover(const wxPoint& screenPoint);
     wxFont GetTipFont() const;
+    // Breaks the lines wider than kTipWrapWidth in the tip's font.
+    void WrapLines();
     // The widest and the tallest line in the tip's font.
     wxSize MeasureLines() const;
 

@@ -267,12 +267,17 @@ void CToolBarEx::ShowFlyBy(int commandId)
     m_nFlyByCmd = commandId;
     if (!m_pDockSite)
         return;
-    const auto texts = m_buttonTexts.find(commandId);
-    if (commandId == 0 || texts == m_buttonTexts.end()) {
+    // The prompt given with the button's texts, else the button's own long help.
+    wxString prompt;
+    if (const auto texts = m_buttonTexts.find(commandId); commandId != 0 && texts != m_buttonTexts.end())
+        prompt = ToWxString(texts->second.prompt.GetString());
+    else if (const wxAuiToolBarItem* item = commandId != 0 ? FindTool(commandId) : nullptr)
+        prompt = item->GetLongHelp();
+    if (prompt.empty()) {
         m_pDockSite->DoGiveHelp(wxString(), false);
         return;
     }
-    m_pDockSite->DoGiveHelp(ToWxString(texts->second.prompt.GetString()), true);
+    m_pDockSite->DoGiveHelp(prompt, true);
 }
 
 void CToolBarEx::OnMotion(wxMouseEvent& event)

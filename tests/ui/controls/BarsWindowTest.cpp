@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wx/aui/framemanager.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 
 #include "platform/mfc/String.h"
@@ -20,6 +21,7 @@
 #include "ui/controls/BarState.h"
 #include "ui/controls/StatusBarEx.h"
 #include "ui/controls/TabBar.h"
+#include "ui/controls/TipText.h"
 #include "ui/controls/ToolBarCustom.h"
 
 namespace {
@@ -137,6 +139,28 @@ TEST(TabBar, SelectedTabIsPaintedDifferentlyAndAClickSelectsATab)
     move.SetPosition(middleLeft(1));
     f.bar->GetEventHandler()->ProcessEvent(move);
     EXPECT_EQ(f.bar->GetToolTipText(), "The garden from the gate");
+}
+
+TEST(TabBar, ALongDescriptionIsATipOfSeveralLinesNoWiderThanATip)
+{
+    TabBarFixture f;
+    std::wstring description;
+    for (int i = 0; i < 30; ++i)
+        description += L"The garden seen from the gate in the evening light. ";
+    f.second.m_description = description.c_str();
+    const wxRect tab = f.bar->GetTabRect(1);
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(wxPoint(tab.x + 3, tab.y + tab.height / 2));
+    f.bar->GetEventHandler()->ProcessEvent(move);
+
+    const wxArrayString lines = wxSplit(f.bar->GetToolTipText(), '\n', 0);
+    EXPECT_GT(lines.size(), 10u);
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    for (const wxString& line : lines) {
+        int width = 0;
+        f.bar->GetTextExtent(line, &width, nullptr, nullptr, nullptr, &font);
+        EXPECT_LE(width, kTipWrapWidth) << line;
+    }
 }
 
 TEST(TabBar, ARealClickOnATabSelectsIt)

@@ -9,6 +9,7 @@
 #include "platform/win32/SystemInfo.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/controls/ControlsTestSupport.h"
+#include "ui/controls/TipText.h"
 #include "ui/controls/TitleTip.h"
 #include "ui/controls/WindowPlacement.h"
 
@@ -267,6 +268,57 @@ TEST(TitleTip, ShowsBesideTheOwnerAndHidesOnAKeyAMoveOrItsTimer)
     EXPECT_TRUE(PumpEventsUntil([&] { return tip.IsShown(); }, std::chrono::seconds(5)));
     tip.Hide(false);
     EXPECT_EQ(tip.GetText(), CString(L"later")) << "kept when not asked to clear";
+}
+
+TEST(TipText, LongLinesBreakAtSpacesAndLongWordsBetweenCharacters)
+{
+    // Ten pixels a character, nine characters to a line.
+    const auto measure = [](std::wstring_view piece) { return static_cast<int>(piece.size()) * 10; };
+    struct Case {
+        const wchar_t* text;
+        std::vector<std::wstring> lines;
+    };
+    const Case cases[] = {
+        {L"", {}},
+        {L"four", {L"four"}},
+        {L"just fits", {L"just fits"}},
+        {L"the porch from the gate", {L"the porch", L"from the", L"gate"}},
+        {L"abcdefghij", {L"abcdefghi", L"j"}},
+        {L"one\ntwo threefold\n", {L"one", L"two", L"threefold"}},
+        {L"\n", {L""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WrapTipLines(c.text, 90, measure), c.lines) << c.text;
+    EXPECT_EQ(WrapTipText(L"the porch from", 90, measure), L"the porch\nfrom");
+}
+
+TEST(TitleTip, ALongTextShowsAsABlockNoWiderThanATip)
+{
+    ControlsFrame frame;
+    auto* owner = new wxWindow(frame.Get(), wxID_ANY, wxPoint(0, 0), wxSize(200, 200));
+    owner->SetFocus();
+    if (!PumpEventsUntil([&] { return wxWindow::FindFocus() == owner; }, std::chrono::seconds(5)))
+        GTEST_SKIP() << "the display gives no window the focus";
+    CTitleTip tip;
+    ASSERT_TRUE(tip.Create(owner));
+    std::wstring text;
+    for (int i = 0; i < 40; ++i)
+        text += L"the long walk round the garden ";
+    tip.SetText(CString(text.c_str()));
+    tip.ShowAt(wxPoint(20, 20));
+    ASSERT_TRUE(tip.IsShown());
+    EXPECT_LE(tip.GetSize().x, kTipWrapWidth + 2 * 2 + 2) << "the text and its margins";
+    EXPECT_GT(tip.GetLines().size(), 10u);
+    const wxRect shown = tip.GetRect();
+    EXPECT_LE(shown.GetBottom(), GetSystemMetrics(SM_CYSCREEN));
+    const auto letters = [](std::wstring s) {
+        std::erase(s, L' ');
+        return s;
+    };
+    std::wstring shownText;
+    for (const CString& line : tip.GetLines())
+        shownText += line.GetString();
+    EXPECT_EQ(letters(shownText), letters(text)) << "no word lost";
 }
 
 TEST(TitleTip, NotShownWhileAnotherWindowHasTheFocus)
