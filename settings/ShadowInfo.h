@@ -139,9 +139,8 @@ public:
 #undef SHADOW_SETTING_SETTER_CUSTOM
 #undef SHADOW_SETTING_SETTER_NONE
 
-    // The setters with rules of their own (CUSTOM in the table), and their helpers.
-
-    // While models and scenes are read, and for the display override.
+    // Hand-written, with rules of their own (the CUSTOM rows of the table) and their helpers.
+    // The silent switch: while models and scenes are read, and for the display override.
     void SetShadowsShownSilently(bool shown) { m_shadowsShown = shown; }
     // Also sets the time zone from the longitude.
     void SetLocation(const CString& country, const CString& city, double longitude, double latitude);
