@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <type_traits>
 
 #include "database/ArchiveSchema.h"
 #include "geometry/Tolerance.h"
@@ -72,6 +73,15 @@ bool SameDate(CUtcTime a, CUtcTime b)
     return a.GetDayNumber() == b.GetDayNumber();
 }
 
+template <class T>
+void TransferShadowValue(CArchive& ar, T& value)
+{
+    if (ar.IsLoading())
+        ar >> value;
+    else
+        ar << value;
+}
+
 }  // namespace
 
 CShadowInfo::CShadowInfo()
@@ -79,28 +89,13 @@ CShadowInfo::CShadowInfo()
     SetDefaults();
 }
 
+// clang-format off
 CShadowInfo::CShadowInfo(const CShadowInfo& other)
-    : CEntity(other),
-      m_sunDirection(other.m_sunDirection),
-      m_sunrise(other.m_sunrise),
-      m_sunset(other.m_sunset),
-      m_shadowTime(other.m_shadowTime),
-      m_daylightSaving(other.m_daylightSaving),
-      m_city(other.m_city),
-      m_country(other.m_country),
-      m_longitude(other.m_longitude),
-      m_latitude(other.m_latitude),
-      m_timeZone(other.m_timeZone),
-      m_north(other.m_north),
-      m_shadowsShown(other.m_shadowsShown),
-      m_northShown(other.m_northShown),
-      m_onFaces(other.m_onFaces),
-      m_onGround(other.m_onGround),
-      m_fromEdges(other.m_fromEdges),
-      m_lightIntensity(other.m_lightIntensity),
-      m_darkIntensity(other.m_darkIntensity),
-      m_useSunForShading(other.m_useSunForShading)
+    : CEntity(other)
+#define SHADOW_SETTING(name, ...) , m_##name(other.m_##name)
+#include "settings/ShadowInfoTable.inc"
 {}
+// clang-format on
 
 CShadowInfo::~CShadowInfo()
 {
@@ -110,23 +105,8 @@ CShadowInfo::~CShadowInfo()
 
 void CShadowInfo::SetDefaults()
 {
-    m_sunDirection = CUnitVector3d::ZAxis();
-    m_shadowTime = DefaultShadowTime();
-    m_daylightSaving = false;
-    m_city = kDefaultShadowCity;
-    m_country = kDefaultShadowCountry;
-    m_longitude = kDefaultShadowLongitude;
-    m_latitude = kDefaultShadowLatitude;
-    m_timeZone = kDefaultShadowTimeZone;
-    m_north = CUnitVector3d::YAxis();
-    m_shadowsShown = false;
-    m_northShown = false;
-    m_onFaces = true;
-    m_onGround = true;
-    m_fromEdges = false;
-    m_lightIntensity = 80;
-    m_darkIntensity = 20;
-    m_useSunForShading = false;
+#define SHADOW_SETTING(name, Type, def, ...) m_##name = def;
+#include "settings/ShadowInfoTable.inc"
     ComputeSunDirection();
     ComputeSunrise();
     ComputeSunset();
@@ -138,6 +118,16 @@ void CShadowInfo::Announce(int32_t code)
 {
     CShadowNotification notification{code, this};
     orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kShadowNotification, &notification);
+}
+
+template <class T>
+bool CShadowInfo::Change(T& field, const T& value, int32_t code)
+{
+    if (field == value)
+        return false;
+    field = value;
+    Announce(code);
+    return true;
 }
 
 IModelContext* CShadowInfo::GetModel() const
@@ -277,72 +267,47 @@ double CShadowInfo::GetNorthAngle() const
     return std::abs(angle - 360.0) < orbisk::geometry::kGeomTolerance ? 0.0 : angle;
 }
 
-// Flags and intensities.
+// The plain setters, one per row of the table that has one. Intensities are taken as unsigned:
+// negative values are out of range too.
 
-void CShadowInfo::SetShadowsShown(bool shown)
-{
-    if (shown == m_shadowsShown)
-        return;
-    m_shadowsShown = shown;
-    Announce(CShadowNotification::kShadowsShown);
-}
-
-void CShadowInfo::SetNorthShown(bool shown)
-{
-    if (shown == m_northShown)
-        return;
-    m_northShown = shown;
-    Announce(CShadowNotification::kNorthShown);
-}
-
-void CShadowInfo::SetOnFaces(bool on)
-{
-    if (on == m_onFaces)
-        return;
-    m_onFaces = on;
-    Announce(CShadowNotification::kOnFaces);
-}
-
-void CShadowInfo::SetOnGround(bool on)
-{
-    if (on == m_onGround)
-        return;
-    m_onGround = on;
-    Announce(CShadowNotification::kOnGround);
-}
-
-void CShadowInfo::SetFromEdges(bool on)
-{
-    if (on == m_fromEdges)
-        return;
-    m_fromEdges = on;
-    Announce(CShadowNotification::kFromEdges);
-    DeleteGroundShadowList();
-    DeleteVolumeList();
-}
-
-void CShadowInfo::SetLightIntensity(int32_t intensity)
-{
-    // Taken as unsigned: negative values are out of range too.
-    if (static_cast<uint32_t>(intensity) > 100 || intensity == m_lightIntensity)
-        return;
-    m_lightIntensity = intensity;
-    Announce(CShadowNotification::kIntensity);
-}
-
-void CShadowInfo::SetDarkIntensity(int32_t intensity)
-{
-    if (static_cast<uint32_t>(intensity) > 100 || intensity == m_darkIntensity)
-        return;
-    m_darkIntensity = intensity;
-    Announce(CShadowNotification::kIntensity);
-}
-
-void CShadowInfo::SetUseSunForShading(bool on)
-{
-    m_useSunForShading = on;
-    Announce(CShadowNotification::kUseSunForShading);
-}
+#define SHADOW_SETTING_SETTER_SET(name, Type, Setter, code) \
+    void CShadowInfo::Setter(Type value)                    \
+    {                                                       \
+        Change(m_##name, value, CShadowNotification::code); \
+    }
+#define SHADOW_SETTING_SETTER_PERCENT(name, Type, Setter, code) \
+    void CShadowInfo::Setter(Type value)                        \
+    {                                                           \
+        if (static_cast<uint32_t>(value) <= 100)                \
+            Change(m_##name, value, CShadowNotification::code); \
+    }
+#define SHADOW_SETTING_SETTER_RECAST(name, Type, Setter, code)   \
+    void CShadowInfo::Setter(Type value)                         \
+    {                                                            \
+        if (!Change(m_##name, value, CShadowNotification::code)) \
+            return;                                              \
+        DeleteGroundShadowList();                                \
+        DeleteVolumeList();                                      \
+    }
+#define SHADOW_SETTING_SETTER_ALWAYS(name, Type, Setter, code) \
+    void CShadowInfo::Setter(Type value)                       \
+    {                                                          \
+        m_##name = value;                                      \
+        Announce(CShadowNotification::code);                   \
+    }
+#define SHADOW_SETTING_SETTER_CUSTOM(name, Type, Setter, code)                         \
+    static_assert(std::is_member_function_pointer_v<decltype(&CShadowInfo::Setter)> && \
+                  CShadowNotification::code >= 0);
+#define SHADOW_SETTING_SETTER_NONE(name, Type, Setter, code)
+#define SHADOW_SETTING(name, Type, def, code, Getter, getter, Setter, setter, ...) \
+    SHADOW_SETTING_SETTER_##setter(name, Type, Setter, code)
+#include "settings/ShadowInfoTable.inc"
+#undef SHADOW_SETTING_SETTER_SET
+#undef SHADOW_SETTING_SETTER_PERCENT
+#undef SHADOW_SETTING_SETTER_RECAST
+#undef SHADOW_SETTING_SETTER_ALWAYS
+#undef SHADOW_SETTING_SETTER_CUSTOM
+#undef SHADOW_SETTING_SETTER_NONE
 
 // The cached ground shadows and volumes.
 
@@ -363,60 +328,45 @@ CEntity* CShadowInfo::CreateCopy() const
     return new CShadowInfo(*this);
 }
 
+#define SHADOW_SETTING_COPY_PLACE(name)
+#define SHADOW_SETTING_COPY_SETTING(name) m_##name = other.m_##name;
+#define SHADOW_SETTING_COPY_DERIVED(name)
+#define SHADOW_SETTING(name, Type, def, code, Getter, getter, Setter, setter, record, from, copy) \
+    SHADOW_SETTING_COPY_##copy(name)
 void CShadowInfo::CopySettings(const CShadowInfo& other)
 {
-    m_shadowTime = other.m_shadowTime;
-    m_daylightSaving = other.m_daylightSaving;
-    m_north = other.m_north;
-    m_shadowsShown = other.m_shadowsShown;
-    m_northShown = other.m_northShown;
-    m_onFaces = other.m_onFaces;
-    m_onGround = other.m_onGround;
-    m_fromEdges = other.m_fromEdges;
-    m_lightIntensity = other.m_lightIntensity;
-    m_darkIntensity = other.m_darkIntensity;
-    m_useSunForShading = other.m_useSunForShading;
+#include "settings/ShadowInfoTable.inc"
     m_groundShadowList.reset();
     m_volumeList = 0;
     ComputeSunDirection();
     ComputeSunrise();
     ComputeSunset();
 }
+#undef SHADOW_SETTING_COPY_PLACE
+#undef SHADOW_SETTING_COPY_SETTING
+#undef SHADOW_SETTING_COPY_DERIVED
 
+#define SHADOW_SETTING_ASSIGN_PLACE(name) m_##name = other.m_##name;
+#define SHADOW_SETTING_ASSIGN_SETTING(name)
+#define SHADOW_SETTING_ASSIGN_DERIVED(name)
+#define SHADOW_SETTING(name, Type, def, code, Getter, getter, Setter, setter, record, from, copy) \
+    SHADOW_SETTING_ASSIGN_##copy(name)
 void CShadowInfo::Assign(const CShadowInfo& other)
 {
-    m_city = other.m_city;
-    m_country = other.m_country;
-    m_longitude = other.m_longitude;
-    m_latitude = other.m_latitude;
-    m_timeZone = other.m_timeZone;
+#include "settings/ShadowInfoTable.inc"
     CopySettings(other);
 }
+#undef SHADOW_SETTING_ASSIGN_PLACE
+#undef SHADOW_SETTING_ASSIGN_SETTING
+#undef SHADOW_SETTING_ASSIGN_DERIVED
 
 void CShadowInfo::SwapContents(CEntity& other)
 {
     auto& that = static_cast<CShadowInfo&>(other);
     CEntity::SwapContents(other);
     using std::swap;
-    swap(m_city, that.m_city);
-    swap(m_country, that.m_country);
-    swap(m_longitude, that.m_longitude);
-    swap(m_latitude, that.m_latitude);
-    swap(m_timeZone, that.m_timeZone);
-    swap(m_daylightSaving, that.m_daylightSaving);
-    swap(m_shadowTime, that.m_shadowTime);
-    swap(m_sunrise, that.m_sunrise);
-    swap(m_sunset, that.m_sunset);
-    swap(m_sunDirection, that.m_sunDirection);
-    swap(m_north, that.m_north);
-    swap(m_shadowsShown, that.m_shadowsShown);
-    swap(m_northShown, that.m_northShown);
-    swap(m_onFaces, that.m_onFaces);
-    swap(m_onGround, that.m_onGround);
-    swap(m_fromEdges, that.m_fromEdges);
-    swap(m_lightIntensity, that.m_lightIntensity);
-    swap(m_darkIntensity, that.m_darkIntensity);
-    swap(m_useSunForShading, that.m_useSunForShading);
+#define SHADOW_SETTING(name, ...) swap(m_##name, that.m_##name);
+#include "settings/ShadowInfoTable.inc"
     // The cached shadows were cast by the other sun.
     DeleteGroundShadowList();
     DeleteVolumeList();
@@ -438,36 +388,33 @@ void CShadowInfo::Serialize(CArchive& ar)
 {
     SerializeGuarded(ar, [&] {
         CEntity::Serialize(ar);
-        if (ar.IsLoading())
-            ReadRecord(ar);
-        else
-            WriteRecord(ar);
+        SerializeRecord(ar);
     });
 }
 
-void CShadowInfo::ReadRecord(CArchive& ar)
+// Both directions walk the rows in record order; a row travels when the schema carries it.
+void CShadowInfo::SerializeRecord(CArchive& ar)
 {
     const int32_t v = GetClassVersion(RUNTIME_CLASS(CShadowInfo));
-    // 64 bits, unlike the archive's own time values.
+    const bool loading = ar.IsLoading();
+    // The shadow time travels in 64 bits, unlike the archive's own time values; older records
+    // stored a real instant, and the settings keep the local clock time.
     int64_t seconds = 0;
-    ar >> seconds;
-    ar >> m_daylightSaving >> m_city >> m_country;
-    if (v >= 1)
-        ar >> m_longitude >> m_latitude >> m_timeZone;
-    if (v >= 2)
-        ar >> m_north >> m_northShown;
-    if (v == 3) {
-        bool unused = false;
-        ar >> unused;
-    } else {
-        if (v >= 5)
-            ar >> m_onFaces >> m_onGround >> m_fromEdges >> m_lightIntensity >> m_darkIntensity;
-        if (v >= 6)
-            ar >> m_useSunForShading;
-    }
+    if (!loading)
+        seconds = m_shadowTime.GetTime() - (v <= 6 ? MachineZoneSeconds() : 0);
+#define SHADOW_SETTING_RECORD_FIELD(name, from) SerializeField(Field::name, m_##name, from, ar, v);
+#define SHADOW_SETTING_RECORD_SECONDS(name, from) SerializeField(Field::name, seconds, from, ar, v);
+#define SHADOW_SETTING_RECORD_NONE(name, from)
+#define SHADOW_SETTING(name, Type, def, code, Getter, getter, Setter, setter, record, from, copy) \
+    SHADOW_SETTING_RECORD_##record(name, from)
+#include "settings/ShadowInfoTable.inc"
+#undef SHADOW_SETTING_RECORD_FIELD
+#undef SHADOW_SETTING_RECORD_SECONDS
+#undef SHADOW_SETTING_RECORD_NONE
+    if (!loading)
+        return;
     if (seconds < kFirstReadTime || seconds >= kEndReadTime)
         AfxThrowArchiveException(CArchiveException::genericException);
-    // Older records stored a real instant; the settings keep the local clock time.
     if (v <= 6)
         seconds += MachineZoneSeconds();
     m_shadowTime = CUtcTime(seconds);
@@ -477,25 +424,16 @@ void CShadowInfo::ReadRecord(CArchive& ar)
     ComputeSunset();
 }
 
-void CShadowInfo::WriteRecord(CArchive& ar) const
+template <class T>
+void CShadowInfo::SerializeField(Field id, T& field, int32_t from, CArchive& ar, int32_t v)
 {
-    const int32_t v = GetClassVersion(RUNTIME_CLASS(CShadowInfo));
-    int64_t seconds = m_shadowTime.GetTime();
-    if (v <= 6)
-        seconds -= MachineZoneSeconds();
-    ar << seconds << m_daylightSaving << m_city << m_country;
-    if (v >= 1)
-        ar << m_longitude << m_latitude << m_timeZone;
-    if (v >= 2)
-        ar << m_north << m_northShown;
-    if (v == 3) {
-        ar << false;
-        return;
+    // Schema 3 alone ends with a flag that nothing reads where later ones have the shadow flags.
+    if (id == Field::onFaces && v == 3) {
+        bool unused = false;
+        TransferShadowValue(ar, unused);
     }
-    if (v >= 5)
-        ar << m_onFaces << m_onGround << m_fromEdges << m_lightIntensity << m_darkIntensity;
-    if (v >= 6)
-        ar << m_useSunForShading;
+    if (v >= from)
+        TransferShadowValue(ar, field);
 }
 
 // The self-check.

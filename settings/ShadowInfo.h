@@ -11,6 +11,10 @@
 // here as vertex arrays in a GL buffer (the ground-shadow list: Mesa compiles a display list of
 // that many vertices at several times the cost of a buffer's copy) and its shadow volumes as a
 // GL display list; whatever changes the sun's direction drops them.
+//
+// The fields are the rows of one table, settings/ShadowInfoTable.inc: their declarations,
+// getters and plain setters are made from it, and the defaults, copies, exchanges and the
+// model-file record walk its rows. A new field is one new row.
 
 #include <cstdint>
 #include <memory>
@@ -107,40 +111,37 @@ public:
     // The place too, then CopySettings.
     void Assign(const CShadowInfo& other);
 
-    const CUnitVector3d& GetSunDirection() const { return m_sunDirection; }
-    CUtcTime GetSunrise() const { return m_sunrise; }
-    CUtcTime GetSunset() const { return m_sunset; }
-    CUtcTime GetShadowTime() const { return m_shadowTime; }
-    bool GetDaylightSaving() const { return m_daylightSaving; }
-    CString GetCity() const { return m_city; }
-    CString GetCountry() const { return m_country; }
-    double GetLongitude() const { return m_longitude; }
-    double GetLatitude() const { return m_latitude; }
-    // Hours ahead of UTC (standard time).
-    double GetTimeZone() const { return m_timeZone; }
-    const CUnitVector3d& GetNorth() const { return m_north; }
-    bool GetShadowsShown() const { return m_shadowsShown; }
-    bool GetNorthShown() const { return m_northShown; }
-    bool GetOnFaces() const { return m_onFaces; }
-    bool GetOnGround() const { return m_onGround; }
-    bool GetFromEdges() const { return m_fromEdges; }
-    int32_t GetLightIntensity() const { return m_lightIntensity; }
-    int32_t GetDarkIntensity() const { return m_darkIntensity; }
-    bool GetUseSunForShading() const { return m_useSunForShading; }
+    // The getter of every field and the setter of those with one, as the table names them
+    // (settings/ShadowInfoTable.inc gives the rules): getters read the stored value; setters
+    // compare, store and announce their code. SetFromEdges drops the cached ground shadows and
+    // volumes after the announcement; the intensity setters ignore values outside 0 to 100;
+    // SetUseSunForShading announces even when unchanged. GetTimeZone answers hours ahead of UTC
+    // (standard time).
+#define SHADOW_SETTING_GETTER_VALUE(Type, Getter, name) \
+    Type Getter() const { return m_##name; }
+#define SHADOW_SETTING_GETTER_REF(Type, Getter, name) \
+    const Type& Getter() const { return m_##name; }
+#define SHADOW_SETTING_SETTER_SET(Type, Setter) void Setter(Type value);
+#define SHADOW_SETTING_SETTER_PERCENT(Type, Setter) void Setter(Type value);
+#define SHADOW_SETTING_SETTER_RECAST(Type, Setter) void Setter(Type value);
+#define SHADOW_SETTING_SETTER_ALWAYS(Type, Setter) void Setter(Type value);
+#define SHADOW_SETTING_SETTER_CUSTOM(Type, Setter)
+#define SHADOW_SETTING_SETTER_NONE(Type, Setter)
+#define SHADOW_SETTING(name, Type, def, code, Getter, getter, Setter, setter, ...) \
+    SHADOW_SETTING_GETTER_##getter(Type, Getter, name) SHADOW_SETTING_SETTER_##setter(Type, Setter)
+#include "settings/ShadowInfoTable.inc"
+#undef SHADOW_SETTING_GETTER_VALUE
+#undef SHADOW_SETTING_GETTER_REF
+#undef SHADOW_SETTING_SETTER_SET
+#undef SHADOW_SETTING_SETTER_PERCENT
+#undef SHADOW_SETTING_SETTER_RECAST
+#undef SHADOW_SETTING_SETTER_ALWAYS
+#undef SHADOW_SETTING_SETTER_CUSTOM
+#undef SHADOW_SETTING_SETTER_NONE
 
-    void SetShadowsShown(bool shown);
-    // While models and scenes are read, and for the display override.
+    // Hand-written, with rules of their own (the CUSTOM rows of the table) and their helpers.
+    // The silent switch: while models and scenes are read, and for the display override.
     void SetShadowsShownSilently(bool shown) { m_shadowsShown = shown; }
-    void SetNorthShown(bool shown);
-    void SetOnFaces(bool on);
-    void SetOnGround(bool on);
-    // Drops the cached ground shadows and volumes after the announcement.
-    void SetFromEdges(bool on);
-    // 0 to 100; other values are ignored.
-    void SetLightIntensity(int32_t intensity);
-    void SetDarkIntensity(int32_t intensity);
-    // Announces even when unchanged.
-    void SetUseSunForShading(bool on);
     // Also sets the time zone from the longitude.
     void SetLocation(const CString& country, const CString& city, double longitude, double latitude);
     // Keeps the shadow time within the new zone's daylight.
@@ -182,9 +183,22 @@ public:
     std::vector<Segment>& GetEdgeSegments() { return m_edgeSegments; }
 
 private:
+    // One id per row of the table.
+    enum class Field : uint8_t {
+#define SHADOW_SETTING(name, ...) name,
+#include "settings/ShadowInfoTable.inc"
+    };
+
     void Announce(int32_t code);
-    void ReadRecord(CArchive& ar);
-    void WriteRecord(CArchive& ar) const;
+    // Stores a changed value and announces the code; false when nothing changed.
+    template <class T>
+    bool Change(T& field, const T& value, int32_t code);
+    // Both directions of the record after the entity part.
+    void SerializeRecord(CArchive& ar);
+    // One field of the record of schema v, if the schema carries it from `from` on, with the
+    // bytes some schemas put before it.
+    template <class T>
+    void SerializeField(Field id, T& field, int32_t from, CArchive& ar, int32_t v);
     int CheckOwnValidity(int level);
     // The zone offset in minutes: hours x 60 truncated, daylight saving adding an hour.
     int64_t ZoneMinutes() const;
@@ -193,25 +207,9 @@ private:
                                   int second) const;
 
     IModelContext* m_owner = nullptr;
-    CUnitVector3d m_sunDirection = CUnitVector3d::ZAxis();
-    CUtcTime m_sunrise;
-    CUtcTime m_sunset;
-    CUtcTime m_shadowTime;
-    bool m_daylightSaving = false;
-    CString m_city;
-    CString m_country;
-    double m_longitude = 0.0;
-    double m_latitude = 0.0;
-    double m_timeZone = 0.0;
-    CUnitVector3d m_north = CUnitVector3d::YAxis();
-    bool m_shadowsShown = false;
-    bool m_northShown = false;
-    bool m_onFaces = true;
-    bool m_onGround = true;
-    bool m_fromEdges = false;
-    int32_t m_lightIntensity = 80;
-    int32_t m_darkIntensity = 20;
-    bool m_useSunForShading = false;
+    // The table's fields; SetDefaults gives them their values.
+#define SHADOW_SETTING(name, Type, ...) Type m_##name{};
+#include "settings/ShadowInfoTable.inc"
     std::unique_ptr<CShadowGeometryArrays> m_groundShadowList;
     uint32_t m_volumeList = 0;
     std::vector<Segment> m_edgeSegments;

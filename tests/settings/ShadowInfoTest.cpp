@@ -445,6 +445,115 @@ TEST_F(ShadowInfoTest, EachSchemaReadsItsOwnFields)
     }
 }
 
+TEST_F(ShadowInfoTest, EachSchemaStoresTheFieldsItReadsInTheSameOrder)
+{
+    ScopedTimeZone zone("UTC0");
+    ShadowFields fields;
+    fields.shadowTime = Utc(2011, 3, 4, 9, 10, 11).GetTime();
+    fields.daylightSaving = true;
+    fields.city = "Bergen";
+    fields.longitude = 5.3;
+    fields.latitude = 60.4;
+    fields.north = {1, 0, 0};
+    fields.northShown = true;
+    fields.onFaces = false;
+    fields.onGround = false;
+    fields.fromEdges = true;
+    fields.lightIntensity = 64;
+    fields.darkIntensity = 32;
+    fields.useSunForShading = true;
+    // The archive stores text as UTF-16 behind its marker; the record's other bytes are as read.
+    const auto wide = [](const std::string& text) {
+        return Bytes{0xFF, 0xFE, 0xFF, static_cast<uint8_t>(text.size())} +
+               Utf16Le(std::u16string(text.begin(), text.end()));
+    };
+    const size_t textStart = sizeof(int64_t) + 1;
+    const size_t textEnd = textStart + 2 + fields.city.size() + fields.country.size();
+    const std::unique_ptr<CShadowInfo> shadows = Read(ShadowInfoRecord(fields, 7), 7);
+    for (int32_t schema = 0; schema <= 7; ++schema) {
+        const Bytes read = ShadowInfoRecord(fields, schema);
+        const Bytes stored = Bytes(read.begin(), read.begin() + textStart) + wide(fields.city) +
+                             wide(fields.country) + Bytes(read.begin() + textEnd, read.end());
+        ScopedSchemas schemas{{"CShadowInfo", schema}};
+        EXPECT_EQ(WrittenBy([&](CArchive& ar) { shadows->Serialize(ar); }), EntityPart() + stored) << schema;
+    }
+}
+
+TEST_F(ShadowInfoTest, CopiesAndExchangesCarryEverySettingAndCopySettingsLeavesThePlace)
+{
+    ScopedTimeZone zone("UTC0");
+    ShadowFields fields;
+    fields.shadowTime = Utc(2011, 3, 4, 9, 10, 11).GetTime();
+    fields.daylightSaving = true;
+    fields.city = "Bergen";
+    fields.country = "Noreg";
+    fields.longitude = 5.3;
+    fields.latitude = 60.4;
+    fields.timeZone = 2.0;
+    fields.north = {1, 0, 0};
+    fields.northShown = true;
+    fields.onFaces = false;
+    fields.onGround = false;
+    fields.fromEdges = true;
+    fields.lightIntensity = 64;
+    fields.darkIntensity = 32;
+    fields.useSunForShading = true;
+    const std::unique_ptr<CShadowInfo> source = Read(ShadowInfoRecord(fields, 7), 7);
+    source->SetShadowsShownSilently(true);
+
+    const auto sameSettings = [](const CShadowInfo& a, const CShadowInfo& b) {
+        EXPECT_EQ(a.GetShadowTime(), b.GetShadowTime());
+        EXPECT_EQ(a.GetDaylightSaving(), b.GetDaylightSaving());
+        EXPECT_EQ(CVector3d(a.GetNorth()), CVector3d(b.GetNorth()));
+        EXPECT_EQ(a.GetShadowsShown(), b.GetShadowsShown());
+        EXPECT_EQ(a.GetNorthShown(), b.GetNorthShown());
+        EXPECT_EQ(a.GetOnFaces(), b.GetOnFaces());
+        EXPECT_EQ(a.GetOnGround(), b.GetOnGround());
+        EXPECT_EQ(a.GetFromEdges(), b.GetFromEdges());
+        EXPECT_EQ(a.GetLightIntensity(), b.GetLightIntensity());
+        EXPECT_EQ(a.GetDarkIntensity(), b.GetDarkIntensity());
+        EXPECT_EQ(a.GetUseSunForShading(), b.GetUseSunForShading());
+    };
+    const auto samePlace = [](const CShadowInfo& a, const CShadowInfo& b) {
+        EXPECT_EQ(a.GetCity(), b.GetCity());
+        EXPECT_EQ(a.GetCountry(), b.GetCountry());
+        EXPECT_EQ(a.GetLongitude(), b.GetLongitude());
+        EXPECT_EQ(a.GetLatitude(), b.GetLatitude());
+        EXPECT_EQ(a.GetTimeZone(), b.GetTimeZone());
+    };
+    const auto sameSun = [](const CShadowInfo& a, const CShadowInfo& b) {
+        EXPECT_EQ(CVector3d(a.GetSunDirection()), CVector3d(b.GetSunDirection()));
+        EXPECT_EQ(a.GetSunrise(), b.GetSunrise());
+        EXPECT_EQ(a.GetSunset(), b.GetSunset());
+    };
+
+    const CShadowInfo copy(*source);
+    sameSettings(copy, *source);
+    samePlace(copy, *source);
+    sameSun(copy, *source);
+
+    const CShadowInfo defaults;
+    CShadowInfo settingsOnly;
+    settingsOnly.CopySettings(*source);
+    sameSettings(settingsOnly, *source);
+    samePlace(settingsOnly, defaults);
+
+    CShadowInfo assigned;
+    assigned.Assign(*source);
+    sameSettings(assigned, *source);
+    samePlace(assigned, *source);
+    sameSun(assigned, *source);
+
+    CShadowInfo exchanged;
+    exchanged.SwapContents(*source);
+    sameSettings(exchanged, copy);
+    samePlace(exchanged, copy);
+    sameSun(exchanged, copy);
+    sameSettings(*source, defaults);
+    samePlace(*source, defaults);
+    sameSun(*source, defaults);
+}
+
 TEST_F(ShadowInfoTest, CutRecordsAndTimesOffTheCalendarAreArchiveErrors)
 {
     ShadowFields fields;
