@@ -25,6 +25,7 @@
 #include "database/RelationshipMap.h"
 #include "geometry/BoundingBox3d.h"
 #include "geometry/Line3d.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/RenderingOptions.h"
 #include "support/ParallelChunks.h"
 #include "topology/Edge.h"
@@ -287,10 +288,10 @@ void CComponent::DrawGroundShadows(IModelView* view, CShadowVolumeBuilder& build
 
 void CComponent::DrawShadowOutlines(IModelView* view, CShadowVolumeBuilder& builder)
 {
-    const bool lighting = glIsEnabled(GL_LIGHTING) == GL_TRUE;
+    view->EndPrimitive();
+    // The passes after it keep their lighting, depth test and depth function.
+    const CGLStateScope state(GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT);
     view->SetLighting(false);
-    GLint depthFunction = GL_LESS;
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
     view->SetDepthFunc(GL_LEQUAL);
     const CUnitVector3d towardsSun(-CVector3d(builder.lightDirection));
     for (CDrawingElement* entity : m_entities) {
@@ -316,7 +317,6 @@ void CComponent::DrawShadowOutlines(IModelView* view, CShadowVolumeBuilder& buil
             view->DrawInfiniteLine(CLine3d(CRay3d(p, -towardsSun), false, true), 0x8888, false, yellow, 1.0);
     }
     view->EndPrimitive();
-    view->SetDepthFunc(static_cast<unsigned int>(depthFunction));
 
     // The terminators the marked faces found.
     view->SetColor(CColor(0, 0, 0, 255));
@@ -358,8 +358,6 @@ void CComponent::DrawShadowOutlines(IModelView* view, CShadowVolumeBuilder& buil
         }
     }
     view->EndPrimitive();
-    glEnable(GL_DEPTH_TEST);
-    view->SetLighting(lighting);
 }
 
 CTransform3d CComponentInstance::GetShadowTransform(IModelView* view, const CShadowVolumeBuilder& builder) const

@@ -134,7 +134,9 @@ SYSTEM_HEADERS = (
     ("GL", re.compile(r"GL/"), DRAWING),
 )
 
-SOURCE_SUFFIXES = {".h", ".hpp", ".inl", ".cpp", ".cc"}
+# Tables included as text (.inc) are read like headers: their includes land in every file that
+# includes them.
+SOURCE_SUFFIXES = {".h", ".hpp", ".inl", ".inc", ".cpp", ".cc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 # A class or struct named and ended at once, outside a friend declaration.
 FORWARD = re.compile(r"^\s*(?:template\s*<[^>]*>\s*)?(?:class|struct)\s+(\w+)\s*;", re.M)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/wgl/GLStateScope.h"
 #include "platform/wgl/GLStaticBuffer.h"
 
 namespace {
@@ -224,7 +225,7 @@ void CShadowGeometryArrays::Draw() const
 {
     if (m_commands.empty())
         return;
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    const CGLStateScope arrays(0, 0, GL_CLIENT_VERTEX_ARRAY_BIT);
     // Only positions: the colour, and whatever else the frame set, stay GL's current values.
     for (GLenum array : {GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY,
                          GL_FOG_COORD_ARRAY, GL_EDGE_FLAG_ARRAY, GL_INDEX_ARRAY})
@@ -247,5 +248,4 @@ void CShadowGeometryArrays::Draw() const
         }
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glPopClientAttrib();
 }

@@ -9,6 +9,7 @@
 #include "database/IModelView.h"
 #include "database/IPickHelper.h"
 #include "platform/mfc/Archive.h"
+#include "platform/wgl/GLStateScope.h"
 #include "settings/ViewDefinition.h"
 #include "support/ArchiveOperators.h"
 #include "topology/EntityExportVisitor.h"
@@ -164,15 +165,13 @@ void CConstructionLine::DrawGuideLineAsPoint(const CLine3d& line, IModelView* vi
     CPoint3d point;
     if (!CPlane3d(nearPoint, direction).Intersect(line, point))
         return;
-    // The size is put back: points drawn later (vertices, guide points) keep theirs.
-    GLfloat pointSize = 1.0f;
-    glGetFloatv(GL_POINT_SIZE, &pointSize);
     view->EndPrimitive();
+    // Points drawn later (vertices, guide points) keep their size.
+    const CGLStateScope size(GL_POINT_BIT);
     glPointSize(kEndOnPointSize);
     view->BeginPrimitive(GL_POINTS);
     view->Vertex(point.x, point.y, point.z);
     view->EndPrimitive();
-    glPointSize(pointSize);
 }
 
 bool CConstructionLine::Pick(IPickHelper* picker, double& depth, double& distance)

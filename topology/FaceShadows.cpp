@@ -15,6 +15,7 @@
 #include "database/IRenderingOptions.h"
 #include "database/Material.h"
 #include "geometry/Tolerance.h"
+#include "platform/wgl/GLStateScope.h"
 #include "topology/Edge.h"
 #include "topology/EdgeUse.h"
 #include "topology/Face.h"
@@ -267,15 +268,8 @@ void CFace::DrawTerminatorCorrection(IModelView* view, CShadowVolumeBuilder* bui
         terminatorClass == CShadowVolumeBuilder::kTerminatorTurnedAway && IsFrontFacing(view) ? 2 : 1;
 
     view->EndPrimitive();
-    GLint ops[3] = {GL_KEEP, GL_KEEP, GL_KEEP};
-    glGetIntegerv(GL_STENCIL_FAIL, &ops[0]);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &ops[1]);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &ops[2]);
-    const bool offsetWas = glIsEnabled(GL_POLYGON_OFFSET_FILL) == GL_TRUE;
-    GLfloat factor = 0.0f;
-    GLfloat units = 0.0f;
-    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
-    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+    // The volumes drawn after it keep the pass's stencil operation and polygon offset.
+    const CGLStateScope state(GL_STENCIL_BUFFER_BIT | GL_POLYGON_BIT);
     // Drawn on the face itself, pulled towards the eye so that only the face's own pixels
     // take the count, whichever way the volumes are counted.
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -283,10 +277,6 @@ void CFace::DrawTerminatorCorrection(IModelView* view, CShadowVolumeBuilder* bui
     glStencilOp(GL_KEEP, GL_KEEP, lightPart ? GL_DECR : GL_INCR);
     for (int i = 0; i < layers; ++i)
         polygon.Draw(false);
-    glPolygonOffset(factor, units);
-    if (!offsetWas)
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    glStencilOp(static_cast<GLenum>(ops[0]), static_cast<GLenum>(ops[1]), static_cast<GLenum>(ops[2]));
 }
 
 CFace::GroundShadow CFace::GetPlainGroundShadow(const CShadowVolumeBuilder& builder, CPoint3d (&corners)[4],

@@ -157,48 +157,65 @@ void RenderOpaqueFullShadows::Render(RenderStageContext& context)
     CShadowVolumeBuilder builder;
     builder.Begin(view, shadows, view->HasStencil(), view->GetTransparencyMode() == 1, view->IsViewFromAbove());
     if (builder.volumeMode && GetShadowSwitches().drawGeometry) {
-        const float dark = static_cast<float>(shadows->GetDarkIntensity() * 0.01);
-        options->SetShadowPass(CRenderingOptions::kAmbientShadowPass);
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, 0, ~0u);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        CZphView::ApplyLightValues(0.2f, dark, 0.0f);
-        glDepthFunc(GL_LESS);
-        GroupRenderStage::Render(context);
-        view->EndPrimitive();
-
-        view->PushPolygonOffset(true, 1.0f, 1.0f);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, 0, 0);
-        view->SetLighting(false);
-        glFrontFace(GL_CCW);
-        view->DrawShadowVolumes(builder);
-        view->PopPolygonOffset();
-
-        const int bits = std::max(view->GetStencilBits(), 1);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        glStencilFunc(GL_EQUAL, CShadowVolumeBuilder::GetStencilMidValue(bits) - builder.eyeVolumeCount,
-                      static_cast<GLuint>(CShadowVolumeBuilder::GetStencilMask(bits)));
-        glDepthFunc(GL_LEQUAL);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        options->SetShadowPass(CRenderingOptions::kLitShadowPass);
-        if (options->GetRenderingMode() == 1)
-            CZphView::ApplyLightValues(0.0f, 1.0f, 0.0f);
-        else
-            CZphView::ApplyLightValues(0.2f, dark, static_cast<float>(shadows->GetLightIntensity() * 0.01));
-        view->SetLighting(true);
-        GroupRenderStage::Render(context);
-        view->EndPrimitive();
-        options->SetShadowPass(CRenderingOptions::kNoShadowPass);
-        glDisable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, 0, ~0u);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        glDepthFunc(GL_LESS);
-        glDepthMask(GL_TRUE);
+        StencilShadowRoad road;
+        road.drawModel = [this, &context] { GroupRenderStage::Render(context); };
+        road.drawVolumes = [view, &builder] {
+            view->PushPolygonOffset(true, 1.0f, 1.0f);
+            view->DrawShadowVolumes(builder);
+            view->PopPolygonOffset();
+        };
+        DrawPasses(*view, *options, *shadows, builder, road);
     }
     builder.End();
+}
+
+void RenderOpaqueFullShadows::DrawPasses(CZphView& view, CRenderingOptions& options, const CShadowInfo& shadows,
+                                         const CShadowVolumeBuilder& builder, const StencilShadowRoad& road)
+{
+    // Ambient pass: everything in the shadowed look, depth written.
+    const float dark = static_cast<float>(shadows.GetDarkIntensity() * 0.01);
+    options.SetShadowPass(CRenderingOptions::kAmbientShadowPass);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    CZphView::ApplyLightValues(0.2f, dark, 0.0f);
+    glDepthFunc(GL_LESS);
+    road.drawModel();
+    view.EndPrimitive();
+
+    // Volume pass: only the stencil buffer is written.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, 0);
+    view.SetLighting(false);
+    glFrontFace(GL_CCW);
+    road.drawVolumes();
+
+    const int bits = std::max(view.GetStencilBits(), 1);
+    const int reference = CShadowVolumeBuilder::GetStencilMidValue(bits) - builder.eyeVolumeCount;
+    if (road.volumesCounted)
+        road.volumesCounted(reference);
+
+    // Lit pass: only where the count says the surface is out of every volume.
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilFunc(GL_EQUAL, reference, static_cast<GLuint>(CShadowVolumeBuilder::GetStencilMask(bits)));
+    glDepthFunc(GL_LEQUAL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    options.SetShadowPass(CRenderingOptions::kLitShadowPass);
+    if (options.GetRenderingMode() == 1)
+        CZphView::ApplyLightValues(0.0f, 1.0f, 0.0f);
+    else
+        CZphView::ApplyLightValues(0.2f, dark, static_cast<float>(shadows.GetLightIntensity() * 0.01));
+    view.SetLighting(true);
+    road.drawModel();
+    view.EndPrimitive();
+    options.SetShadowPass(CRenderingOptions::kNoShadowPass);
+    glDisable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
 }
 
 RenderOpaqueStage::~RenderOpaqueStage()

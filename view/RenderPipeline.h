@@ -11,12 +11,15 @@
 // Also the two backdrop routines of the frame's steps: the horizon (sky and ground behind the
 // model) and the ground plane, both drawn in eye coordinates.
 
+#include <functional>
 #include <vector>
 
 #include "scenegraph/RenderStages.h"
 #include "view/ZphViewFrame.h"
 
 class CRenderingOptions;
+class CShadowInfo;
+class CShadowVolumeBuilder;
 class CZephyronModel;
 class CZphView;
 
@@ -154,13 +157,35 @@ private:
     LegacyDrawModelRoot m_modelRoot;
 };
 
+// What one road draws in the passes of stencil shadows; the passes set the state around it.
+struct StencilShadowRoad {
+    // The opaque model, in the light and stencil test its pass has set.
+    std::function<void()> drawModel;
+    // The shadow volumes, counted into the stencil buffer alone (colour and depth writes and
+    // lighting off): the road chooses their polygon offset and how their facing counts.
+    std::function<void()> drawVolumes;
+    // Told, when set, the count that a surface out of every volume holds, once the volumes are
+    // drawn and before the lit pass compares against it.
+    std::function<void(int reference)> volumesCounted;
+};
+
 // The opaque model in stencil shadows: the same children drawn three times, in ambient light,
 // then (stencil only) the shadow volumes, then in full light where no volume covers. With the
-// scene graph's stages off, the view's own stencil frame draws the three passes.
+// scene graph's stages off, the view's own stencil frame draws the same passes with its
+// immediate drawing.
 class RenderOpaqueFullShadows : public RenderOpaqueNoShadow {
 public:
     RenderOpaqueFullShadows(CZphViewFrame* frame, RenderStage* sceneGraphStage);
     void Render(RenderStageContext& context) override;
+
+    // The three passes, each road's drawing handed in: the model in ambient light with depth
+    // written, the volumes into the stencil buffer, the model in full light where the count
+    // says no volume covers it. The builder is begun and in volume mode; the lit pass compares
+    // against the eye's volumes it counted while the volumes were drawn. Ends with the stencil
+    // test off, its function and operations, the depth function and the write masks as GL
+    // starts them, lighting on and the shadow pass none.
+    static void DrawPasses(CZphView& view, CRenderingOptions& options, const CShadowInfo& shadows,
+                           const CShadowVolumeBuilder& builder, const StencilShadowRoad& road);
 };
 
 // The opaque model group. The stencil-shadow variant joins it with the shadow volumes.

@@ -1,9 +1,10 @@
 // The model view's sun shadows: shadows on the ground, drawn as the model flattened onto
 // z = 0 in a darkened ground colour, recorded once into vertex arrays; the shadow volumes of the
 // stencil pass, compiled once into a display list; both kept by the shadow settings until the
-// sun, the geometry or the settings change; and the immediate stencil frame: the model in
-// ambient light, the volumes counted into the stencil buffer, then the model in full light where
-// the count says "not in shadow".
+// sun, the geometry or the settings change; and the immediate stencil frame, which hands its
+// model and volume drawing to the stencil passes both roads share (RenderPipeline.h): the model
+// in ambient light, the volumes counted into the stencil buffer, then the model in full light
+// where the count says "not in shadow".
 //
 // The volumes' geometry is the builder's and the elements' own; the draw stages reuse the
 // ground pass and the volume drawing from here.
@@ -26,6 +27,7 @@
 #include "settings/ShadowGeometryArrays.h"
 #include "settings/ShadowInfo.h"
 #include "topology/ShadowVolumeBuilder.h"
+#include "view/RenderPipeline.h"
 #include "view/ShadowVolumeCache.h"
 #include "view/ZphView.h"
 
@@ -262,75 +264,43 @@ void CZphView::DrawStencilShadowFrame(bool xRay)
     CShadowVolumeBuilder builder;
     builder.Begin(this, shadows, HasStencil(), xRay, IsViewFromAbove());
     CShadowSwitches& switches = GetShadowSwitches();
-    const int bits = std::max(GetStencilBits(), 1);
-    const float dark = static_cast<float>(shadows->GetDarkIntensity() * 0.01);
     if (builder.volumeMode && switches.drawGeometry) {
-        // Ambient pass: everything in the shadowed look, depth written.
-        options->SetShadowPass(CRenderingOptions::kAmbientShadowPass);
-        ApplyLightValues(0.2f, dark, 0.0f);
-        glDepthFunc(GL_LESS);
-        DrawModel();
-        EndPrimitive();
-
-        // Volume pass: only the stencil buffer is written.
-        const bool offset = switches.usePolygonOffset;
-        if (offset)
-            PushPolygonOffset(true, 1.0f, 1.0f);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, 0, 0);
-        SetLighting(false);
-        glFrontFace(GL_CCW);
-        const bool depthFail = builder.depthFail;
-        if (depthFail)
-            builder.countEyeVolumes = false;
-        if (switches.singlePassVolumes) {
-            DrawShadowVolumes(builder);
-        } else {
-            glEnable(GL_CULL_FACE);
-            glCullFace(depthFail ? GL_FRONT : GL_BACK);
-            builder.SetStencilOp(!depthFail);
-            DrawShadowVolumes(builder);
-            // Each face counts the eye once.
-            builder.countEyeVolumes = false;
-            glCullFace(depthFail ? GL_BACK : GL_FRONT);
-            builder.SetStencilOp(depthFail);
-            DrawShadowVolumes(builder);
-            glDisable(GL_CULL_FACE);
-        }
-        if (offset)
-            PopPolygonOffset();
-
-        const int reference = CShadowVolumeBuilder::GetStencilMidValue(bits) - builder.eyeVolumeCount;
-        const int mask = CShadowVolumeBuilder::GetStencilMask(bits);
-        if (switches.doStencilSnapshot) {
+        zephyron::graphics::StencilShadowRoad road;
+        road.drawModel = [this] { DrawModel(); };
+        road.drawVolumes = [this, &builder, &switches] {
+            const bool offset = switches.usePolygonOffset;
+            if (offset)
+                PushPolygonOffset(true, 1.0f, 1.0f);
+            const bool depthFail = builder.depthFail;
+            if (depthFail)
+                builder.countEyeVolumes = false;
+            if (switches.singlePassVolumes) {
+                DrawShadowVolumes(builder);
+            } else {
+                glEnable(GL_CULL_FACE);
+                glCullFace(depthFail ? GL_FRONT : GL_BACK);
+                builder.SetStencilOp(!depthFail);
+                DrawShadowVolumes(builder);
+                // Each face counts the eye once.
+                builder.countEyeVolumes = false;
+                glCullFace(depthFail ? GL_BACK : GL_FRONT);
+                builder.SetStencilOp(depthFail);
+                DrawShadowVolumes(builder);
+                glDisable(GL_CULL_FACE);
+            }
+            if (offset)
+                PopPolygonOffset();
+        };
+        road.volumesCounted = [&switches](int reference) {
+            if (!switches.doStencilSnapshot)
+                return;
             switches.doStencilSnapshot = false;
             const std::wstring name = L"Stencil" + std::to_wstring(switches.snapshotCounter++) + L".bmp";
             std::error_code error;
             const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
             CShadowVolumeBuilder::SaveStencilSnapshot((folder / name).wstring(), reference);
-        }
-
-        // Lit pass: only where the count says the surface is out of every volume.
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        glStencilFunc(GL_EQUAL, reference, static_cast<GLuint>(mask));
-        glDepthFunc(GL_LEQUAL);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        options->SetShadowPass(CRenderingOptions::kLitShadowPass);
-        if (options->GetRenderingMode() == 1)
-            ApplyLightValues(0.0f, 1.0f, 0.0f);
-        else
-            ApplyLightValues(0.2f, dark, static_cast<float>(shadows->GetLightIntensity() * 0.01));
-        SetLighting(true);
-        DrawModel();
-        EndPrimitive();
-        options->SetShadowPass(CRenderingOptions::kNoShadowPass);
-        glDisable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, 0, ~0u);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        glDepthFunc(GL_LESS);
-        glDepthMask(GL_TRUE);
+        };
+        zephyron::graphics::RenderOpaqueFullShadows::DrawPasses(*this, *options, *shadows, builder, road);
     }
 
     if (builder.volumeMode) {

@@ -88,6 +88,10 @@ CASES = [
     ("scenegraph/ext/Shaders.cpp", '#include "../engine/Core.h"', False),
     ("ui/controls/Button.cpp", '#include "../Dialog.h"', True),
     ("view/Clipping.cpp", '#include "ItemBuffer.h"', False),
+    # Tables included as text.
+    ("settings/OptionsTable.inc", '#include "view/ZphView.h"', True),
+    ("settings/OptionsTable.inc", "#include <wx/string.h>", True),
+    ("settings/OptionsTable.inc", '#include "database/Entity.h"', False),
     # Forward declarations of higher classes.
     ("database/Layer.h", "class CItemBuffer;", True),
     ("settings/Style.h", "struct CCommand;", True),

@@ -97,6 +97,43 @@ GLint GetInteger(GLenum name)
     return value;
 }
 
+GLfloat GetFloat(GLenum name)
+{
+    GLfloat value = 0.0f;
+    glGetFloatv(name, &value);
+    return value;
+}
+
+// The bits of the context's stencil buffer. A mask is read back as the driver keeps it (all
+// ones may come back as the buffer's bits, or as the largest integer): only these bits of it
+// compare.
+GLint StencilBufferMask()
+{
+    const GLint bits = GetInteger(GL_STENCIL_BITS);
+    return bits >= 31 ? -1 : (1 << bits) - 1;
+}
+
+GLStateSnapshot::Stencil GetStencil(GLenum function, GLenum reference, GLenum valueMask, GLenum fail,
+                                    GLenum depthFail, GLenum depthPass)
+{
+    return {GetInteger(function), GetInteger(reference), GetInteger(valueMask) & StencilBufferMask(),
+            GetInteger(fail),     GetInteger(depthFail), GetInteger(depthPass)};
+}
+
+std::ostream& operator<<(std::ostream& out, const GLStateSnapshot::Stencil& stencil)
+{
+    return out << std::hex << "function 0x" << stencil.function << std::dec << " ref " << stencil.reference
+               << std::hex << " mask 0x" << stencil.valueMask << " ops 0x" << stencil.fail << "/0x"
+               << stencil.depthFail << "/0x" << stencil.depthPass << std::dec;
+}
+
+void CompareStencil(std::ostream& out, const char* face, const GLStateSnapshot::Stencil& now,
+                    const GLStateSnapshot::Stencil& then)
+{
+    if (now != then)
+        out << face << " stencil " << now << ", was " << then << "; ";
+}
+
 // The state the current test's drawing starts from, and the test it belongs to.
 struct Baseline {
     const ::testing::TestInfo* test = nullptr;
@@ -127,6 +164,15 @@ GLStateSnapshot GLStateSnapshot::Take()
     GLboolean depthMask = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     state.depthMask = depthMask == GL_TRUE;
+    state.stencilFront = GetStencil(GL_STENCIL_FUNC, GL_STENCIL_REF, GL_STENCIL_VALUE_MASK, GL_STENCIL_FAIL,
+                                    GL_STENCIL_PASS_DEPTH_FAIL, GL_STENCIL_PASS_DEPTH_PASS);
+    state.stencilBack = GetStencil(GL_STENCIL_BACK_FUNC, GL_STENCIL_BACK_REF, GL_STENCIL_BACK_VALUE_MASK,
+                                   GL_STENCIL_BACK_FAIL, GL_STENCIL_BACK_PASS_DEPTH_FAIL,
+                                   GL_STENCIL_BACK_PASS_DEPTH_PASS);
+    state.polygonOffsetFactor = GetFloat(GL_POLYGON_OFFSET_FACTOR);
+    state.polygonOffsetUnits = GetFloat(GL_POLYGON_OFFSET_UNITS);
+    state.pointSize = GetFloat(GL_POINT_SIZE);
+    state.lineWidth = GetFloat(GL_LINE_WIDTH);
     glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &state.textureEnvMode);
     state.texture1D = GetInteger(GL_TEXTURE_BINDING_1D);
     state.texture2D = GetInteger(GL_TEXTURE_BINDING_2D);
@@ -141,6 +187,11 @@ GLStateSnapshot GLStateSnapshot::Initial()
     state.blendDestination = GL_ZERO;
     state.depthFunction = GL_LESS;
     state.depthMask = true;
+    // Either face: always passing, every bit compared, nothing kept.
+    state.stencilFront = {GL_ALWAYS, 0, StencilBufferMask(), GL_KEEP, GL_KEEP, GL_KEEP};
+    state.stencilBack = state.stencilFront;
+    state.pointSize = 1.0f;
+    state.lineWidth = 1.0f;
     state.textureEnvMode = GL_MODULATE;
     state.matrixMode = GL_MODELVIEW;
     return state;
@@ -160,6 +211,16 @@ std::string GLStateSnapshot::DifferencesFrom(const GLStateSnapshot& before) cons
     compare("blend destination", blendDestination, before.blendDestination);
     compare("depth function", depthFunction, before.depthFunction);
     compare("depth mask", depthMask, before.depthMask);
+    CompareStencil(out, "front", stencilFront, before.stencilFront);
+    CompareStencil(out, "back", stencilBack, before.stencilBack);
+    const auto compareFloat = [&out](const char* name, float now, float then) {
+        if (now != then)
+            out << name << " " << now << ", was " << then << "; ";
+    };
+    compareFloat("polygon offset factor", polygonOffsetFactor, before.polygonOffsetFactor);
+    compareFloat("polygon offset units", polygonOffsetUnits, before.polygonOffsetUnits);
+    compareFloat("point size", pointSize, before.pointSize);
+    compareFloat("line width", lineWidth, before.lineWidth);
     compare("texture environment mode", textureEnvMode, before.textureEnvMode);
     compare("1D texture", texture1D, before.texture1D);
     compare("2D texture", texture2D, before.texture2D);

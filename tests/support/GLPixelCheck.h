@@ -43,15 +43,35 @@ GLPixel ReadGLPixel(int x, int y);
 ::testing::AssertionResult PixelNear(const GLPixel& actual, const GLPixel& expected, int tolerance = 2);
 
 // The GL state a drawing must give back: the enable bits, blend function, depth function and
-// mask, texture environment mode, bound 1D and 2D textures and matrix mode of the current
+// mask, stencil function and operations of both faces, polygon offset, point size and line
+// width, texture environment mode, bound 1D and 2D textures and matrix mode of the current
 // context.
 struct GLStateSnapshot {
     static constexpr int kCapabilities = 32;
+
+    // What glStencilFuncSeparate and glStencilOpSeparate set for one face.
+    struct Stencil {
+        int function = 0;
+        int reference = 0;
+        int valueMask = 0;
+        int fail = 0;
+        int depthFail = 0;
+        int depthPass = 0;
+
+        friend bool operator==(const Stencil&, const Stencil&) = default;
+    };
+
     bool enabled[kCapabilities] = {};
     int blendSource = 0;
     int blendDestination = 0;
     int depthFunction = 0;
     bool depthMask = false;
+    Stencil stencilFront;
+    Stencil stencilBack;
+    float polygonOffsetFactor = 0.0f;
+    float polygonOffsetUnits = 0.0f;
+    float pointSize = 0.0f;
+    float lineWidth = 0.0f;
     int textureEnvMode = 0;
     int texture1D = 0;
     int texture2D = 0;
@@ -59,7 +79,7 @@ struct GLStateSnapshot {
 
     // The state of the current context.
     static GLStateSnapshot Take();
-    // What a new context starts with.
+    // What a new context starts with (the current context's, for the stencil buffer's bits).
     static GLStateSnapshot Initial();
     // One line per value that differs from the other snapshot's; empty when none does.
     std::string DifferencesFrom(const GLStateSnapshot& before) const;

@@ -97,6 +97,8 @@ protected:
         view.EndPrimitive();
         EXPECT_TRUE(view.offsets.empty());
         EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+        // The line width the arrows asked for is the view's to keep until its frame ends.
+        view.ResetDrawState();
         EXPECT_TRUE(GLStateIsClean());
     }
 
@@ -261,6 +263,7 @@ TEST_F(ArrowHeadsTest, EachTypePaintsItsShapeAtTheTipAlongTheDirection)
         EXPECT_TRUE(Inked(c.inked));
         // Nothing on the other side of the tip but the slash's short tail along the line.
         EXPECT_FALSE(Inked({1.5, 0.5, 0}));
+        view.ResetDrawState();
         EXPECT_TRUE(GLStateIsClean());
     }
 }

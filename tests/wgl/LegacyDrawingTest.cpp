@@ -106,6 +106,7 @@ TEST_F(LegacyDrawing, StencilMaskLimitsADrawToTheMarkedRegion)
     glStencilFunc(GL_EQUAL, 1, 0xFF);
     SetColor(kGreenPixel);
     FillRect(0, 0, 64, 64);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
     glDisable(GL_STENCIL_TEST);
 
     EXPECT_TRUE(PixelNear(ReadGLPixel(8, 32), kBackground));
