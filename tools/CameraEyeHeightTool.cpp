@@ -26,6 +26,20 @@ using orbisk::geometry::CRay3d;
 using orbisk::geometry::CUnitVector3d;
 using orbisk::geometry::CVector3d;
 
+namespace {
+
+// The unit and the format come as material notice 7; the precision and the display switches,
+// which change the text as much, only as changes of the units options.
+bool ChangesLengthText(std::string_view notification, void* payload)
+{
+    if (notification == kMaterialNotification)
+        return static_cast<const CMaterialNotificationInfo*>(payload)->code == kMaterialUnitsChanged;
+    return dynamic_cast<const CUnitsOptions*>(static_cast<const COptionChangeInfo*>(payload)->provider) !=
+           nullptr;
+}
+
+}  // namespace
+
 bool MeasureDistanceDown(const CPoint3d& from, double& distance)
 {
     auto* model = GetCurrentZephyronModel();
@@ -73,18 +87,11 @@ void CCameraEyeHeightTool::ObserveUnits(bool on)
 void CCameraEyeHeightTool::OnNotification(const char* name, void* payload)
 {
     const std::string_view notification(name);
-    bool unitsChanged = false;
-    if (notification == kMaterialNotification)
-        unitsChanged = payload && static_cast<const CMaterialNotificationInfo*>(payload)->code == kMaterialUnitsChanged;
-    else if (notification == kOptionProviderChangedNotification)
-        // The precision and the display switches change the text as much as the unit does.
-        unitsChanged = payload && dynamic_cast<const CUnitsOptions*>(
-                                      static_cast<const COptionChangeInfo*>(payload)->provider) != nullptr;
-    else {
+    if (notification != kMaterialNotification && notification != kOptionProviderChangedNotification) {
         CCameraTool::OnNotification(name, payload);
         return;
     }
-    if (!unitsChanged || !m_observingUnits)
+    if (!m_observingUnits || !payload || !ChangesLengthText(notification, payload))
         return;
     if (IZphView* view = GetView())
         ShowHeightInNewUnits(view);

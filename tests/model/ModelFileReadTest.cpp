@@ -21,8 +21,8 @@
 #include "database/CurrentModel.h"
 #include "database/FontManager.h"
 #include "database/Material.h"
-#include "database/OptionsManager.h"
 #include "database/MaterialManager.h"
+#include "database/OptionsManager.h"
 #include "database/ReadSession.h"
 #include "database/Texture.h"
 #include "database/UndoManager.h"
@@ -543,8 +543,8 @@ std::wstring Shown(const CZpFont* font)
 
 std::wstring Shown(orbisk::utils::CColor color)
 {
-    return std::to_wstring(color.red) + L"," + std::to_wstring(color.green) + L"," + std::to_wstring(color.blue) +
-           L"," + std::to_wstring(color.alpha);
+    return std::to_wstring(color.red) + L"," + std::to_wstring(color.green) + L"," +
+           std::to_wstring(color.blue) + L"," + std::to_wstring(color.alpha);
 }
 
 // The model's font list and both styles, each field a line.
@@ -560,13 +560,14 @@ std::vector<std::wstring> StylesAndFonts(const CZephyronModel& model)
              {L"font type", std::to_wstring(d.GetFontType())},
              {L"aligned", std::to_wstring(d.IsTextAligned())},
              {L"readable", std::to_wstring(d.GetKeepTextReadable())},
-             {L"values", std::to_wstring(d.GetStyleValue(1)) + L" " + std::to_wstring(d.GetStyleValue(2)) + L" " +
-                             std::to_wstring(d.GetStyleValue(3))},
+             {L"values", std::to_wstring(d.GetStyleValue(1)) + L" " + std::to_wstring(d.GetStyleValue(2)) +
+                             L" " + std::to_wstring(d.GetStyleValue(3))},
              {L"line width", std::to_wstring(d.GetLineWidth())},
              {L"arrow", std::to_wstring(d.GetArrowType())},
              {L"highlight", std::to_wstring(d.GetHighlightFlag()) + L" " + Shown(d.GetHighlightColor())},
              {L"radius prefix", std::to_wstring(d.GetShowRadiusPrefix())},
-             {L"out of plane", std::to_wstring(d.GetHideOutOfPlane()) + L" " + std::to_wstring(d.GetOutOfPlaneValue())},
+             {L"out of plane",
+              std::to_wstring(d.GetHideOutOfPlane()) + L" " + std::to_wstring(d.GetOutOfPlaneValue())},
              {L"small", std::to_wstring(d.GetHideWhenSmall()) + L" " + std::to_wstring(d.GetMinimumSize())},
              {L"colours", Shown(d.GetDefaultColor()) + L" " + Shown(d.GetStyleColor4())},
              {L"text position", std::to_wstring(d.GetTextPosition())},
@@ -579,8 +580,9 @@ std::vector<std::wstring> StylesAndFonts(const CZephyronModel& model)
     for (const auto& [name, value] : std::vector<std::pair<const wchar_t*, std::wstring>>{
              {L"fonts", Shown(t.GetOwnFont()) + L" / " + Shown(t.GetOwnSecondFont())},
              {L"settings", std::to_wstring(t.GetSetting1()) + L" " + std::to_wstring(t.GetSetting2()) + L" " +
-                               std::to_wstring(t.GetFlag3()) + L" " + std::to_wstring(t.GetSetting4()) + L" " +
-                               std::to_wstring(t.GetFlag5()) + L" " + std::to_wstring(t.GetSetting6())},
+                               std::to_wstring(t.GetFlag3()) + L" " + std::to_wstring(t.GetSetting4()) +
+                               L" " + std::to_wstring(t.GetFlag5()) + L" " +
+                               std::to_wstring(t.GetSetting6())},
              {L"colours", Shown(color) + L" " + Shown(secondColor)},
          })
         lines.push_back(std::wstring(L"text style ") + name + L": " + value);
@@ -654,7 +656,8 @@ TEST_F(ModelFileReadTest, AFileThatStoresNoOptionsStylesOrFontsGetsTheDefaultsNo
         Read(alone, after);
         model.Clear();
         Read(model, beforeBytes);
-        ASSERT_EQ(model.GetOptionsManager()->FindProvider(L"UnitsOptions")->GetOption(L"LengthUnit").GetInt(), 2);
+        ASSERT_EQ(model.GetOptionsManager()->FindProvider(L"UnitsOptions")->GetOption(L"LengthUnit").GetInt(),
+                  2);
         ASSERT_EQ(model.GetDimensionStyleObject()->GetTextPosition(), 3);
 
         model.Clear();

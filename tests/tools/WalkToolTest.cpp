@@ -22,12 +22,12 @@
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TopViewSetup.h"
+#include "tests/tools/RecordingStatusBar.h"
 #include "tests/view/ViewTestSupport.h"
 #include "tools/CameraContextMenu.h"
 #include "tools/CameraEyeHeightTool.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/CameraWalkTool.h"
-#include "tests/tools/RecordingStatusBar.h"
 #include "tools/StatusBarHook.h"
 #include "tools/ToolManager.h"
 
