@@ -37,7 +37,7 @@ CZpFont* ManagedFont(const IModelContext* model, const CString& face, bool itali
 
 CTextStyle::CTextStyle(IModelContext* model) : m_model(model)
 {
-    SetDefaultFont();
+    SetDefaults();
 }
 
 CTextStyle::CTextStyle(const CTextStyle& other)
@@ -155,6 +155,19 @@ void CTextStyle::SetSecondFont(CZpFont* font, bool record)
     if (record)
         MarkChanged();
     ReplaceFont(m_secondFont, font);
+}
+
+void CTextStyle::SetDefaults()
+{
+    m_setting1 = 3;
+    m_setting2 = 1;
+    m_flag3 = false;
+    m_setting4 = 2;
+    m_flag5 = true;
+    m_setting6 = 0;
+    m_color = CColor(0, 0, 0, 255);
+    m_secondColor = CColor(0, 0, 0, 255);
+    SetDefaultFont();
 }
 
 void CTextStyle::SetDefaultFont()

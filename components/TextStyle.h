@@ -20,7 +20,7 @@ public:
 
     // Without a model and without fonts (the archive's constructor).
     CTextStyle() = default;
-    // The defaults, and the default font from the model's font manager.
+    // SetDefaults, with the default font from the model's font manager.
     explicit CTextStyle(IModelContext* model);
     // The undo snapshot: no model; the font pointers are shared without uses.
     CTextStyle(const CTextStyle& other);
@@ -43,6 +43,8 @@ public:
     // use and the new one gains one.
     void SetFont(CZpFont* font, bool record);
     void SetSecondFont(CZpFont* font, bool record);
+    // The settings and colours of a new style, then the default font; not recorded.
+    void SetDefaults();
     // "Tahoma", 12 points, plain, from the model's font manager, as both fonts; not recorded.
     void SetDefaultFont();
     void EnsureFont();

@@ -31,6 +31,7 @@
 #include "database/LayerManager.h"
 #include "database/Material.h"
 #include "database/MaterialManager.h"
+#include "database/MaterialNotification.h"
 #include "database/OptionsManager.h"
 #include "database/ReadSession.h"
 #include "database/Texture.h"
@@ -364,8 +365,11 @@ void CZephyronModel::Clear()
     // A file may store no options, or only some: what it leaves out is the defaults', as in a
     // new model, never the options of the file read before.
     m_optionsManager = CreateOptionsManager();
-    if (wasCurrent)
+    if (wasCurrent) {
         m_optionsManager->MakeAllCurrent();
+        // Lengths shown from here on are in the defaults' units.
+        PostMaterialNotification(nullptr, kMaterialUnitsChanged);
+    }
     if (m_styleManager)
         m_styleManager->RebuildStyles();
     if (m_root) {
@@ -401,6 +405,15 @@ void CZephyronModel::Clear()
     ResetCamera();
     // Whatever the last read dropped goes with its contents.
     m_dropped.Free();
+    // Files before the styles' and the fonts' records store none, and older style records only
+    // some fields: the rest must be what a new model has, not what the last file left. The
+    // styles make their default fonts afresh, as a new model's do.
+    if (m_fontManager)
+        m_fontManager->RemoveAll();
+    if (m_dimensionStyle)
+        m_dimensionStyle->SetDefaults();
+    if (m_textStyle)
+        m_textStyle->SetDefaults();
     m_version = CVersionInfo();
     m_storedValue = 0;
     m_trailingValue = 0;

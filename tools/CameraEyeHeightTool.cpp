@@ -2,15 +2,21 @@
 
 #include <cmath>
 #include <cwctype>
+#include <string_view>
 
 #include "components/Component.h"
 #include "components/InstancePath.h"
 #include "database/CurrentModel.h"
 #include "database/IZphView.h"
 #include "database/LengthFormatter.h"
+#include "database/MaterialNotification.h"
+#include "database/OptionsProvider.h"
+#include "database/UnitsOptions.h"
 #include "geometry/Ray3d.h"
 #include "model/ZephyronModel.h"
 #include "settings/ViewDefinition.h"
+#include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 #include "support/StringTable.h"
 #include "tools/ToolManager.h"
 #include "view/IAnimation.h"
@@ -19,6 +25,20 @@ using orbisk::geometry::CPoint3d;
 using orbisk::geometry::CRay3d;
 using orbisk::geometry::CUnitVector3d;
 using orbisk::geometry::CVector3d;
+
+namespace {
+
+// The unit and the format come as material notice 7; the precision and the display switches,
+// which change the text as much, only as changes of the units options.
+bool ChangesLengthText(std::string_view notification, void* payload)
+{
+    if (notification == kMaterialNotification)
+        return static_cast<const CMaterialNotificationInfo*>(payload)->code == kMaterialUnitsChanged;
+    return dynamic_cast<const CUnitsOptions*>(static_cast<const COptionChangeInfo*>(payload)->provider) !=
+           nullptr;
+}
+
+}  // namespace
 
 bool MeasureDistanceDown(const CPoint3d& from, double& distance)
 {
@@ -50,9 +70,37 @@ void CCameraEyeHeightTool::ShowEyeHeightBox()
     SetValueLabel(orbisk::utils::TranslateString("Eye Height"));
 }
 
+void CCameraEyeHeightTool::ObserveUnits(bool on)
+{
+    if (on == m_observingUnits)
+        return;
+    auto& center = orbisk::utils::CNotificationCenter::GetInstance();
+    for (const char* name : {kMaterialNotification, kOptionProviderChangedNotification}) {
+        if (on)
+            center.AddObserver(name, this);
+        else
+            center.RemoveObserver(name, this);
+    }
+    m_observingUnits = on;
+}
+
+void CCameraEyeHeightTool::OnNotification(const char* name, void* payload)
+{
+    const std::string_view notification(name);
+    if (notification != kMaterialNotification && notification != kOptionProviderChangedNotification) {
+        CCameraTool::OnNotification(name, payload);
+        return;
+    }
+    if (!m_observingUnits || !payload || !ChangesLengthText(notification, payload))
+        return;
+    if (IZphView* view = GetView())
+        ShowHeightInNewUnits(view);
+}
+
 void CCameraEyeHeightTool::OnActivate()
 {
     CCameraTool::OnActivate();
+    ObserveUnits(true);
     ShowEyeHeightBox();
     if (IZphView* view = GetView())
         UpdateValueBox(view);
@@ -62,7 +110,14 @@ void CCameraEyeHeightTool::OnActivate()
 void CCameraEyeHeightTool::OnDeactivate()
 {
     CCameraTool::OnDeactivate();
+    ObserveUnits(false);
     ShowValueBox(false);
+}
+
+void CCameraEyeHeightTool::OnSuspend()
+{
+    CCameraTool::OnSuspend();
+    ObserveUnits(false);
 }
 
 void CCameraEyeHeightTool::UpdateValueBox(IZphView* view)

@@ -21,10 +21,15 @@ public:
     void OnUserText(const CString& text) override;
     void OnActivate() override;
     void OnDeactivate() override;
+    void OnSuspend() override;
     void OnResume() override { OnActivate(); }
 
     // The height the eye was at when a height was last typed.
     double GetHeightBeforeTyping() const { return m_heightBeforeTyping; }
+
+    // Besides the camera tool's notifications, a change of the length units or their display
+    // (an opened model brings its own) while the tool is active shows the height again.
+    void OnNotification(const char* name, void* payload) override;
 
 protected:
     // The value box shows the eye height again only after it moved by this much.
@@ -36,10 +41,15 @@ protected:
     // keeping the view direction and the up vector, and takes its first step at once.
     void MoveEyeToZ(IZphView* view, double z);
     void ShowEyeHeightBox();
+    // While active, the tool follows the units lengths are shown in.
+    void ObserveUnits(bool on);
+    // The height, as it is now, in the units now current.
+    virtual void ShowHeightInNewUnits(IZphView* view) { UpdateValueBox(view); }
 
     double m_heightBeforeTyping = 0.0;
 
 private:
+    bool m_observingUnits = false;
     bool m_refreshValueBox = true;
     double m_lastShownHeight = 0.0;
 };

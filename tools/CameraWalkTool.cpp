@@ -112,6 +112,7 @@ void CCameraWalkTool::OnActivate()
     m_run = false;
     m_crossDrawn = false;
     CCameraTool::OnActivate();
+    ObserveUnits(true);
     ShowEyeHeightBox();
     if (IZphView* view = GetView()) {
         m_eyeHeight = MeasureEyeHeight(view);
@@ -131,6 +132,7 @@ void CCameraWalkTool::OnDeactivate()
         m_crossDrawn = false;
     }
     CCameraTool::OnDeactivate();
+    ObserveUnits(false);
     ShowValueBox(false);
 }
 
@@ -138,6 +140,7 @@ void CCameraWalkTool::OnSuspend()
 {
     StopWalkAnimation();
     CCameraTool::OnSuspend();
+    ObserveUnits(false);
 }
 
 bool CCameraWalkTool::OnContextMenu(int flags, int x, int y, IZphView* view)
@@ -152,6 +155,13 @@ void CCameraWalkTool::UpdateValueBox(IZphView*)
         return;
     m_lastShownEyeHeight = m_eyeHeight;
     SetValueText(CLengthFormatter().Format(m_eyeHeight));
+}
+
+void CCameraWalkTool::ShowHeightInNewUnits(IZphView* view)
+{
+    // The height may be the one shown: the text is not.
+    m_lastShownEyeHeight = m_eyeHeight + 1;
+    UpdateValueBox(view);
 }
 
 void CCameraWalkTool::OnUserText(const CString& text)

@@ -70,6 +70,9 @@ public:
     double GetLastFrameTime() const { return m_lastFrameTime; }
     double GetEyeHeight() const { return m_eyeHeight; }
 
+protected:
+    void ShowHeightInNewUnits(IZphView* view) override;
+
 private:
     // Forward and turn inputs, from the drag or the arrow keys; about -1 to 1 for a drag over
     // half the window, times four when running.

@@ -14,11 +14,15 @@
 #include <vector>
 
 #include "components/Component.h"
+#include "components/DimensionStyle.h"
+#include "components/TextStyle.h"
+#include "components/ZpFont.h"
 #include "database/ArchiveSchema.h"
 #include "database/CurrentModel.h"
+#include "database/FontManager.h"
 #include "database/Material.h"
-#include "database/OptionsManager.h"
 #include "database/MaterialManager.h"
+#include "database/OptionsManager.h"
 #include "database/ReadSession.h"
 #include "database/Texture.h"
 #include "database/UndoManager.h"
@@ -527,29 +531,138 @@ std::pair<int32_t, std::wstring> Shown(const orbisk::utils::CTypedValue& value)
     return {value.GetType(), text.GetString()};
 }
 
+std::wstring Shown(const CZpFont* font)
+{
+    if (!font)
+        return L"no font";
+    const CFontDescription d = font->GetDescription();
+    return std::wstring(d.faceName.GetString()) + L" " + std::to_wstring(d.style1) + L" " +
+           std::to_wstring(d.style2) + L" " + std::to_wstring(d.type) + L" " + std::to_wstring(d.extra) +
+           L" " + std::to_wstring(d.pointSize) + L" used " + std::to_wstring(font->GetRefCount());
+}
+
+std::wstring Shown(orbisk::utils::CColor color)
+{
+    return std::to_wstring(color.red) + L"," + std::to_wstring(color.green) + L"," +
+           std::to_wstring(color.blue) + L"," + std::to_wstring(color.alpha);
+}
+
+// The model's font list and both styles, each field a line.
+std::vector<std::wstring> StylesAndFonts(const CZephyronModel& model)
+{
+    std::vector<std::wstring> lines;
+    const CFontManager& fonts = *model.GetFontManager();
+    for (int i = 0; i < fonts.GetCount(); ++i)
+        lines.push_back(L"listed " + Shown(dynamic_cast<const CZpFont*>(fonts.GetAt(i))));
+    const CDimensionStyle& d = *model.GetDimensionStyleObject();
+    for (const auto& [name, value] : std::vector<std::pair<const wchar_t*, std::wstring>>{
+             {L"font", Shown(d.PeekFont())},
+             {L"font type", std::to_wstring(d.GetFontType())},
+             {L"aligned", std::to_wstring(d.IsTextAligned())},
+             {L"readable", std::to_wstring(d.GetKeepTextReadable())},
+             {L"values", std::to_wstring(d.GetStyleValue(1)) + L" " + std::to_wstring(d.GetStyleValue(2)) +
+                             L" " + std::to_wstring(d.GetStyleValue(3))},
+             {L"line width", std::to_wstring(d.GetLineWidth())},
+             {L"arrow", std::to_wstring(d.GetArrowType())},
+             {L"highlight", std::to_wstring(d.GetHighlightFlag()) + L" " + Shown(d.GetHighlightColor())},
+             {L"radius prefix", std::to_wstring(d.GetShowRadiusPrefix())},
+             {L"out of plane",
+              std::to_wstring(d.GetHideOutOfPlane()) + L" " + std::to_wstring(d.GetOutOfPlaneValue())},
+             {L"small", std::to_wstring(d.GetHideWhenSmall()) + L" " + std::to_wstring(d.GetMinimumSize())},
+             {L"colours", Shown(d.GetDefaultColor()) + L" " + Shown(d.GetStyleColor4())},
+             {L"text position", std::to_wstring(d.GetTextPosition())},
+         })
+        lines.push_back(std::wstring(L"dimension style ") + name + L": " + value);
+    const CTextStyle& t = *model.GetTextStyle();
+    CTextStyle::CColor color, secondColor;
+    t.GetColor(color);
+    t.GetSecondColor(secondColor);
+    for (const auto& [name, value] : std::vector<std::pair<const wchar_t*, std::wstring>>{
+             {L"fonts", Shown(t.GetOwnFont()) + L" / " + Shown(t.GetOwnSecondFont())},
+             {L"settings", std::to_wstring(t.GetSetting1()) + L" " + std::to_wstring(t.GetSetting2()) + L" " +
+                               std::to_wstring(t.GetFlag3()) + L" " + std::to_wstring(t.GetSetting4()) +
+                               L" " + std::to_wstring(t.GetFlag5()) + L" " +
+                               std::to_wstring(t.GetSetting6())},
+             {L"colours", Shown(color) + L" " + Shown(secondColor)},
+         })
+        lines.push_back(std::wstring(L"text style ") + name + L": " + value);
+    return lines;
+}
+
 }  // namespace
 
-TEST_F(ModelFileReadTest, AFileThatStoresNoOptionsGetsTheDefaultsNotTheOptionsOfTheFileBefore)
+TEST_F(ModelFileReadTest, AFileThatStoresNoOptionsStylesOrFontsGetsTheDefaultsNotThoseOfTheFileBefore)
 {
     WholeModel before;
     before.optionProviders = {L"UnitsOptions", L"NamedOptions", L"SlideshowOptions"};
     before.intOptions[L"UnitsOptions"] = {{L"LengthFormat", 0}, {L"LengthUnit", 2}, {L"LengthPrecision", 1}};
     before.intOptions[L"NamedOptions"] = {{L"Sheets", 3}};
     before.intOptions[L"SlideshowOptions"] = {{L"SlideTime", 9}};
+    const CObject& courier = before.Texts().Font(L"Courier", 20);
+    const CObject& georgia = before.Texts().Font(L"Georgia", 16);
+    // Listed and used by nothing.
+    const CObject& verdana = before.Texts().Font(L"Verdana", 9);
+    before.fonts = {&courier, &georgia, &verdana};
+    DimensionStyleFields& dimensions = before.dimensionStyle;
+    dimensions.font = &courier;
+    dimensions.aligned = true;
+    dimensions.keepReadable = false;
+    dimensions.value1 = 6;
+    dimensions.value2 = 7;
+    dimensions.lineWidth = 3;
+    dimensions.arrowType = 1;
+    dimensions.value3 = 8;
+    dimensions.highlight = true;
+    dimensions.highlightColor = {0, 255, 0, 255};
+    dimensions.radiusPrefix = false;
+    dimensions.hideOutOfPlane = true;
+    dimensions.outOfPlane = 0.25;
+    dimensions.hideWhenSmall = true;
+    dimensions.minimumSize = 4.0;
+    dimensions.defaultColor = {1, 2, 3, 255};
+    dimensions.color4 = {4, 5, 6, 7};
+    dimensions.textPosition = 3;
+    TextStyleFields& texts = before.textStyle;
+    texts.font = &georgia;
+    texts.secondFont = &courier;
+    texts.setting1 = 9;
+    texts.setting2 = 8;
+    texts.flag3 = true;
+    texts.setting4 = 7;
+    texts.flag5 = false;
+    texts.color = {10, 20, 30, 255};
+    texts.secondColor = {40, 50, 60, 255};
     const Bytes beforeBytes = before.Write();
 
-    // Schema 4 has no options record; 22 one of no providers.
-    for (const int32_t f : {4, 22}) {
-        SCOPED_TRACE(f);
-        const Bytes after = WholeModel(f).Write();
+    struct Case {
+        int32_t f;
+        // The dimension style's schema, when not the map's.
+        int32_t dimensionStyleSchema;
+    } cases[] = {
+        {4, 0},   // no options, styles or fonts
+        {8, 1},   // a dimension style record without its later fields; no text style, no fonts
+        {9, 0},   // no text style
+        {22, 0},  // no option providers
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f);
+        WholeModel file(c.f);
+        if (c.dimensionStyleSchema)
+            for (auto& [name, schema] : file.versionMap)
+                if (name == "CDimensionStyle")
+                    schema = c.dimensionStyleSchema;
+        const Bytes after = file.Write();
         CZephyronModel alone;
         Read(alone, after);
         model.Clear();
         Read(model, beforeBytes);
-        ASSERT_EQ(model.GetOptionsManager()->FindProvider(L"UnitsOptions")->GetOption(L"LengthUnit").GetInt(), 2);
+        ASSERT_EQ(model.GetOptionsManager()->FindProvider(L"UnitsOptions")->GetOption(L"LengthUnit").GetInt(),
+                  2);
+        ASSERT_EQ(model.GetDimensionStyleObject()->GetTextPosition(), 3);
 
         model.Clear();
         Read(model, after);
+        ASSERT_EQ(model.GetStatus(), alone.GetStatus());
         const COptionsManager& expected = *alone.GetOptionsManager();
         const COptionsManager& read = *model.GetOptionsManager();
         ASSERT_EQ(read.GetCount(), expected.GetCount());
@@ -563,6 +676,7 @@ TEST_F(ModelFileReadTest, AFileThatStoresNoOptionsGetsTheDefaultsNotTheOptionsOf
                     << providerName << L" " << std::wstring(name.GetString());
             }
         }
+        EXPECT_EQ(StylesAndFonts(model), StylesAndFonts(alone));
     }
 }
 

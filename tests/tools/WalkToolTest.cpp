@@ -8,21 +8,26 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "database/CurrentModel.h"
 #include "database/LengthFormatter.h"
+#include "database/OptionsManager.h"
+#include "database/OptionsProvider.h"
+#include "database/UnitsOptions.h"
+#include "model/ZephyronModel.h"
 #include "settings/Camera.h"
 #include "settings/ViewDefinition.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TopViewSetup.h"
+#include "tests/tools/RecordingStatusBar.h"
 #include "tests/view/ViewTestSupport.h"
 #include "tools/CameraContextMenu.h"
 #include "tools/CameraEyeHeightTool.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/CameraWalkTool.h"
-#include "tests/tools/RecordingStatusBar.h"
 #include "tools/StatusBarHook.h"
 #include "tools/ToolManager.h"
 
@@ -545,4 +550,39 @@ TEST_F(WalkToolTest, TheDragCrossMarksThePressPoint)
     for (auto [x, y] : {std::pair{32, 24}, std::pair{20, 36}, std::pair{25, 29}})
         EXPECT_TRUE(PixelNear(at(x, y), white)) << x << "," << y;
     manager.OnLButtonUp(0, 20, 24, &view);
+}
+
+TEST_F(WalkToolTest, TheEyeHeightIsShownAgainInNewUnitsThoughTheHeightStays)
+{
+    CZephyronModel& model = *view.GetModel();
+    model.GetOptionsManager()->MakeAllCurrent();
+    COptionsProvider& units = *model.GetOptionsManager()->FindProvider(L"UnitsOptions");
+    const auto set = [&](const wchar_t* name, int32_t value) {
+        return [&units, name, value] { units.SetOption(name, orbisk::utils::CTypedValue(value)); };
+    };
+    struct Case {
+        const char* what;
+        bool walk;
+        std::function<void()> change;
+    } cases[] = {
+        {"format", true, set(L"LengthFormat", kFormatDecimal)},
+        {"unit", true, set(L"LengthUnit", kUnitMillimeters)},
+        {"precision", true, set(L"LengthPrecision", 0)},
+        {"unit", false, set(L"LengthUnit", kUnitMeters)},
+        // An opened model starts from the defaults' units.
+        {"cleared model", true, [&] { model.Clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.walk ? " walk" : " look around"));
+        if (c.walk)
+            StartWalkTool();
+        else
+            SelectLookAroundTool();
+        const auto shown = [] { return std::wstring(CLengthFormatter().Format(kWalkEyeHeight).GetString()); };
+        const std::wstring before = shown();
+        ASSERT_EQ(std::wstring(statusBar.value.GetString()), before);
+        c.change();
+        ASSERT_NE(shown(), before);
+        EXPECT_EQ(std::wstring(statusBar.value.GetString()), shown());
+    }
 }
