@@ -121,7 +121,6 @@ public:
         double x;
         double y;
         double depth;
-        double factor;
     };
 
     // Reads the profile values; makes no GL call. The clocks time frames (steady) and camera
@@ -403,8 +402,10 @@ public:
     void SetStrokeQualityFlag(bool on) { m_strokeQuality = on; }
     // One stroke along the stretch, inside the stroke bracket: pulled back from breaks by the
     // halo, extended at real ends, faded when short, textured by its length and the item id.
-    void DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLength, double fadeLength,
-                           bool startsAtBreak, bool endsAtBreak, bool widthFloor, uint32_t id);
+    // The factors scale the width at each point of the stretch; the texture variant follows the
+    // item being drawn.
+    void DrawStrokeStretch(std::vector<StrokePoint> stretch, std::vector<double> factors, double minLength,
+                           double fadeLength, bool startsAtBreak, bool endsAtBreak, bool widthFloor);
 
     // What the frame's steps ask of the display settings.
     bool DrawsGround();
