@@ -35,25 +35,30 @@ void LegacyRenderStage::Render(RenderStageContext&)
 }
 
 LegacyDrawHorizon::LegacyDrawHorizon(CZphViewFrame* frame)
-    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawSkyOrGround(true); })
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.GetView().DrawSkyOrGround(true); })
 {}
 LegacyDrawBackgroundWatermark::LegacyDrawBackgroundWatermark(CZphViewFrame* frame)
     : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawBackgroundWatermarks(); })
 {}
 LegacyDrawGround::LegacyDrawGround(CZphViewFrame* frame)
-    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawSkyOrGround(false); })
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.GetView().DrawSkyOrGround(false); })
 {}
 LegacyDrawBackgroundImage::LegacyDrawBackgroundImage(CZphViewFrame* frame)
-    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawBackgroundImage(true, false); })
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.GetView().DrawBackgroundImage(true, false); })
 {}
 LegacyDrawZphCoordSystem::LegacyDrawZphCoordSystem(CZphViewFrame* frame)
     : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawDrawingAxes(); })
 {}
 LegacyDrawBackgroundText::LegacyDrawBackgroundText(CZphViewFrame* frame)
-    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawBackgroundImage(false, true); })
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.GetView().DrawBackgroundImage(false, true); })
 {}
 LegacyDrawNorth::LegacyDrawNorth(CZphViewFrame* frame)
-    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawNorth(); })
+    : LegacyRenderStage(frame,
+                        [](CZphViewFrame& f) {
+                            CZphView& view = f.GetView();
+                            if (CShadowInfo* shadows = view.GetShadowInfo())
+                                view.DrawNorth(shadows->GetNorth());
+                        })
 {}
 LegacyDrawGroundShadows::LegacyDrawGroundShadows(CZphViewFrame* frame)
     : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawGroundShadows(); })
@@ -65,10 +70,10 @@ LegacyDrawAnnotations::LegacyDrawAnnotations(CZphViewFrame* frame)
     : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawModelAnnotations(); })
 {}
 LegacyDrawNewGroundPlane::LegacyDrawNewGroundPlane(CZphViewFrame* frame)
-    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawGroundPlane(false); })
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.GetView().DrawGroundPlane(false); })
 {}
 LegacyDrawActivePath::LegacyDrawActivePath(CZphViewFrame* frame)
-    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawActivePath(); })
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.GetView().DrawActivePath(); })
 {}
 LegacyDrawNPREdges::LegacyDrawNPREdges(CZphViewFrame* frame)
     : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawModelStrokeEdges(); })
@@ -77,7 +82,7 @@ LegacyDrawSelectionSet::LegacyDrawSelectionSet(CZphViewFrame* frame)
     : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawSelection(); })
 {}
 LegacyDrawCameraBounds::LegacyDrawCameraBounds(CZphViewFrame* frame)
-    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.DrawCameraBars(); })
+    : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.GetView().DrawCameraBars(); })
 {}
 LegacyEndDrawing::LegacyEndDrawing(CZphViewFrame* frame)
     : LegacyRenderStage(frame, [](CZphViewFrame& f) { f.EndDrawing(); })

@@ -1566,7 +1566,7 @@ bool CZphView::IsAutopanRunning() const
     return m_autopanAnimation && m_animation == m_autopanAnimation;
 }
 
-bool CZphView::UpdateAutopan(int x, int y)
+bool CZphView::CheckAutopan(int x, int y)
 {
     if (!m_autopanEnabled) {
         StopAnimation();

@@ -121,7 +121,6 @@ public:
         double x;
         double y;
         double depth;
-        double factor;
     };
 
     // Reads the profile values; makes no GL call. The clocks time frames (steady) and camera
@@ -375,8 +374,20 @@ public:
     void DrawSelection();
     void DrawWatermarks(bool background);
     void DrawViewName();
-    // "Top", "Front", ... for the camera direction (translated); empty for other directions.
-    CString GetViewName();
+    // "Top", "Front", ... for a view along the direction (translated); empty for other
+    // directions. A photo-matched or two-point view has its own name whatever the direction.
+    void GetViewName(CString& out, const CVector3d& direction);
+    // Single drawing steps of the frame, each called by its draw stage; the decorations among
+    // them draw nothing while the item buffer is drawn.
+    void DrawSkyOrGround(bool skyPass);
+    void DrawBackgroundImage(bool drawImage, bool drawText);
+    // An orange ray from the drawing axes' origin along the direction.
+    void DrawNorth(const CVector3d& direction);
+    void DrawGroundPlane(bool flag);
+    // The boxes and axes of the instances being edited, the innermost emphasised.
+    void DrawActivePath();
+    // Masks the parts of the viewport outside the camera's fixed image aspect.
+    void DrawCameraBars();
     // The lights of a frame, from the eye or from the sun, and its projection.
     void SetupLights(bool shadowsOn);
     virtual void SetClearColor(CRenderingOptions* options);
@@ -391,8 +402,10 @@ public:
     void SetStrokeQualityFlag(bool on) { m_strokeQuality = on; }
     // One stroke along the stretch, inside the stroke bracket: pulled back from breaks by the
     // halo, extended at real ends, faded when short, textured by its length and the item id.
-    void DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLength, double fadeLength,
-                           bool startsAtBreak, bool endsAtBreak, bool widthFloor, uint32_t id);
+    // The factors scale the width at each point of the stretch; the texture variant follows the
+    // item being drawn.
+    void DrawStrokeStretch(std::vector<StrokePoint> stretch, std::vector<double> factors, double minLength,
+                           double fadeLength, bool startsAtBreak, bool endsAtBreak, bool widthFloor);
 
     // What the frame's steps ask of the display settings.
     bool DrawsGround();
@@ -439,7 +452,8 @@ public:
     void ZoomToSelection();
     void ToggleProjection(bool towardsPerspective);
     bool IsPerspective() const { return m_viewDefinition.GetCamera().IsPerspective(); }
-    void SetTwoPointPerspective();
+    // Levels the view direction; false, leaving the view as it was, when it cannot.
+    bool SetTwoPointPerspective();
     // Leaves two-point perspective for plain perspective, or enters it and brings up the pan
     // tool, with which a two-point view is moved.
     void ToggleTwoPointPerspective();
@@ -465,12 +479,12 @@ public:
     // Notification" code 1, then its Step; an animation whose step answers false is ended.
     // 1 while the animation goes on, else 0.
     int AnimationStep();
-    // Ends the running animation when it is the automatic panning that UpdateAutopan started.
+    // Ends the running animation when it is the automatic panning that CheckAutopan started.
     void StopAnimation();
     // During a left-button drag (window pixels): the pointer within 2 pixels of a viewport
     // border starts the automatic panning toward that border, unless autopan is disabled or it
     // runs already; elsewhere it stops it. True while it pans.
-    bool UpdateAutopan(int x, int y);
+    bool CheckAutopan(int x, int y);
     // Scene playback over the model's scene list: shows a scene, through its transition when it
     // has one, and selects it.
     void GoToScene(CZephyronPage* scene);

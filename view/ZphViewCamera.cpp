@@ -290,10 +290,10 @@ void CZphView::ToggleProjection(bool towardsPerspective)
     Invalidate(false);
 }
 
-void CZphView::SetTwoPointPerspective()
+bool CZphView::SetTwoPointPerspective()
 {
     if (!CanSetTwoPointPerspective())
-        return;
+        return false;
     BeginCameraChange();
     m_viewDefinition.SetPerspective(true);
     const CCamera& camera = m_viewDefinition.GetCamera();
@@ -304,6 +304,7 @@ void CZphView::SetTwoPointPerspective()
     CommitCamera();
     EndCameraChange(0);
     Invalidate(false);
+    return true;
 }
 
 void CZphView::ToggleTwoPointPerspective()
@@ -314,9 +315,8 @@ void CZphView::ToggleTwoPointPerspective()
         Invalidate(false);
         return;
     }
-    SetTwoPointPerspective();
     // Looking straight up or down, or matched to a photo, the view stays as it was.
-    if (IsTwoPointPerspective())
+    if (SetTwoPointPerspective())
         BringUpPanTool();
 }
 

@@ -252,7 +252,7 @@ void CZphView::DrawWatermarks(bool background)
 }
 
 // ----------------------------------------------------------------------------------------------
-// The frame's drawing steps, called by the draw stages.
+// The drawing steps that the draw stages call.
 
 bool CZphViewFrame::ShowsPhotoInFront(CZephyronModel* model, const CRenderingOptions* options)
 {
@@ -264,15 +264,15 @@ bool CZphViewFrame::DrawsOpaqueOnly() const
     return m_switches.sceneGraphStages || m_view.m_transparencyMode != 0;
 }
 
-void CZphViewFrame::DrawSkyOrGround(bool skyPass)
+void CZphView::DrawSkyOrGround(bool skyPass)
 {
-    if (!m_switches.decorations)
+    if (m_drawingMode == DrawingMode::kItemBuffer)
         return;
-    CRenderingOptions* options = m_view.GetRenderingOptions();
+    CRenderingOptions* options = GetRenderingOptions();
     const bool groundWanted = !skyPass && options && options->GetGroundShown();
-    m_view.ResetDrawState();
-    zephyron::graphics::DrawHorizon(skyPass, groundWanted, m_view.m_blendHorizon, m_view.m_horizonBlend, m_view);
-    m_view.ResetDrawState();
+    ResetDrawState();
+    zephyron::graphics::DrawHorizon(skyPass, groundWanted, m_blendHorizon, m_horizonBlend, *this);
+    ResetDrawState();
 }
 
 void CZphViewFrame::DrawBackgroundWatermarks()
@@ -280,13 +280,12 @@ void CZphViewFrame::DrawBackgroundWatermarks()
     m_view.DrawWatermarks(true);
 }
 
-void CZphViewFrame::DrawBackgroundImage(bool drawImage, bool drawText)
+void CZphView::DrawBackgroundImage(bool drawImage, bool drawText)
 {
-    CZephyronModel* model = m_view.m_model;
-    if (!m_switches.decorations || !model)
+    if (m_drawingMode == DrawingMode::kItemBuffer || !m_model)
         return;
-    if (CBackgroundImage* photo = model->GetBackgroundImage())
-        photo->Draw(&m_view, drawImage, drawText, false);
+    if (CBackgroundImage* photo = m_model->GetBackgroundImage())
+        photo->Draw(this, drawImage, drawText, false);
 }
 
 void CZphViewFrame::DrawDrawingAxes()
@@ -296,20 +295,18 @@ void CZphViewFrame::DrawDrawingAxes()
         axes->Draw(&m_view);
 }
 
-void CZphViewFrame::DrawNorth()
+void CZphView::DrawNorth(const CVector3d& direction)
 {
-    CZephyronModel* model = m_view.m_model;
-    CShadowInfo* shadows = m_view.GetShadowInfo();
-    CZphCS* axes = model ? model->GetDrawingAxes() : nullptr;
-    if (!m_switches.decorations || !axes || !shadows)
+    CZphCS* axes = m_model ? m_model->GetDrawingAxes() : nullptr;
+    if (m_drawingMode == DrawingMode::kItemBuffer || !axes)
         return;
     // The arrow belongs to the site, not to the model: it never fades with component editing.
-    m_view.PushDrawMode(CZphView::kDrawNormal);
-    const CRay3d ray(axes->GetOrigin(), CUnitVector3d(shadows->GetNorth()));
-    m_view.DrawInfiniteLine(CLine3d(ray, false, true), 0, false, CColor(255, 127, 0, 255), 3.0);
-    m_view.SetColor(CColor(0, 0, 0, 255));
-    m_view.SetLineWidth(1.0);
-    m_view.PopDrawMode();
+    PushDrawMode(kDrawNormal);
+    const CRay3d ray(axes->GetOrigin(), CUnitVector3d(direction));
+    DrawInfiniteLine(CLine3d(ray, false, true), 0, false, CColor(255, 127, 0, 255), 3.0);
+    SetColor(CColor(0, 0, 0, 255));
+    SetLineWidth(1.0);
+    PopDrawMode();
 }
 
 void CZphViewFrame::DrawGroundShadows()
@@ -338,29 +335,29 @@ void CZphViewFrame::DrawModelAnnotations()
         root->DrawAnnotations(&m_view);
 }
 
-void CZphViewFrame::DrawGroundPlane(bool flag)
+void CZphView::DrawGroundPlane(bool flag)
 {
-    m_view.ResetDrawState();
-    zephyron::graphics::DrawGroundPlaneBand(flag, m_view.m_blendHorizon, m_view.m_horizonBlend, m_view);
-    m_view.ResetDrawState();
+    ResetDrawState();
+    zephyron::graphics::DrawGroundPlaneBand(flag, m_blendHorizon, m_horizonBlend, *this);
+    ResetDrawState();
 }
 
-void CZphViewFrame::DrawActivePath()
+void CZphView::DrawActivePath()
 {
-    CZephyronModel* model = m_view.m_model;
-    CRenderingOptions* options = m_view.GetRenderingOptions();
-    if (!m_switches.decorations || !model || !options || !options->GetShowEditingContext())
+    CRenderingOptions* options = GetRenderingOptions();
+    if (m_drawingMode == DrawingMode::kItemBuffer || !m_model || !options ||
+        !options->GetShowEditingContext())
         return;
-    const CInstancePath& path = model->GetActivePath();
+    const CInstancePath& path = m_model->GetActivePath();
     const int count = path.GetSize();
     for (int i = 0; i < count; ++i) {
         auto* instance = As<CComponentInstance>(path.GetInstance(i));
         if (!instance)
             continue;
-        m_view.PushDrawMode(i == count - 1 ? CZphView::kDrawEdited : CZphView::kDrawOutside);
-        instance->DrawSelectionBox(&m_view);
-        instance->DrawComponentAxes(&m_view);
-        m_view.PopDrawMode();
+        PushDrawMode(i == count - 1 ? kDrawEdited : kDrawOutside);
+        instance->DrawSelectionBox(this);
+        instance->DrawComponentAxes(this);
+        PopDrawMode();
     }
 }
 
@@ -402,16 +399,16 @@ void CZphViewFrame::DrawSelection()
     m_view.DrawSelection();
 }
 
-void CZphViewFrame::DrawCameraBars()
+void CZphView::DrawCameraBars()
 {
-    CZephyronModel* model = m_view.m_model;
-    if (m_view.IsDrawingSuppressed() || !model)
+    CZephyronModel* model = m_model;
+    if (IsDrawingSuppressed() || !model)
         return;
-    CRenderingOptions* options = m_view.GetRenderingOptions();
+    CRenderingOptions* options = GetRenderingOptions();
     int width = 0;
     int height = 0;
-    m_view.GetViewportSize(width, height);
-    const double aspect = m_view.m_viewDefinition.GetCamera().GetImageAspect();
+    GetViewportSize(width, height);
+    const double aspect = m_viewDefinition.GetCamera().GetImageAspect();
     if (!options || width <= 0 || height <= 0 || aspect < 0.1 || model->GetBackgroundImage() ||
         options->GetHideCameraBars())
         return;
@@ -419,7 +416,7 @@ void CZphViewFrame::DrawCameraBars()
     if (std::abs(aspect - viewportAspect) < kTolerance)
         return;
 
-    m_view.EndPrimitive();
+    EndPrimitive();
     // Blending, depth writes, lighting and the matrices go back to what the frame had.
     const CGLStateScope state(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
                               CGLStateScope::kProjectionMatrix | CGLStateScope::kModelViewMatrix);
@@ -428,8 +425,8 @@ void CZphViewFrame::DrawCameraBars()
     glOrtho(0, width, 0, height, 0, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    m_view.SetLighting(false);
-    m_view.SetColor(options->GetCameraBarColor());
+    SetLighting(false);
+    SetColor(options->GetCameraBarColor());
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -455,11 +452,10 @@ void CZphViewFrame::DrawCameraBars()
 // ----------------------------------------------------------------------------------------------
 // The view name.
 
-CString CZphView::GetViewName()
+void CZphView::GetViewName(CString& out, const CVector3d& direction)
 {
-    const CCamera& camera = m_viewDefinition.GetCamera();
     const char* name = nullptr;
-    const CVector3d d = camera.GetDirection();
+    const CVector3d& d = direction;
     auto is = [](double value, double wanted) { return std::abs(value - wanted) < kTolerance; };
     if (m_model && m_model->GetBackgroundImage())
         name = "Match Photo";
@@ -477,12 +473,13 @@ CString CZphView::GetViewName()
         name = "Front";
     else if (is(d.y, -1))
         name = "Back";
-    return name ? orbisk::utils::TranslateString(name) : CString();
+    out = name ? orbisk::utils::TranslateString(name) : CString();
 }
 
 void CZphView::DrawViewName()
 {
-    const CString name = GetViewName();
+    CString name;
+    GetViewName(name, m_viewDefinition.GetCamera().GetDirection());
     if (name.IsEmpty())
         return;
     if (!m_textFont)
@@ -528,14 +525,15 @@ void CZphView::RenderModelThumbnails(int size, int flags)
     const int bigHeight = 4 * height;
     auto render = [&](int overrideFlags) -> CDib* {
         ResetOpenGL();
-        std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(bigWidth) * size_t(bigHeight) * 4]);
+        std::unique_ptr<uint8_t[]> pixels(new (std::nothrow)
+                                              uint8_t[size_t(bigWidth) * size_t(bigHeight) * 4]);
         if (!pixels)
             return nullptr;
         {
             CRenderBitmapView offscreen(this, 24, 8);
-            if (offscreen.RenderWithTileRetry(bigWidth, bigHeight, 4, bigWidth * 4, CRenderBitmapView::kModeNormal,
-                                              GL_BGRA_EXT, GL_UNSIGNED_BYTE, false, 72.0f, 3.0f, pixels.get(),
-                                              overrideFlags) != 0)
+            if (offscreen.RenderWithTileRetry(bigWidth, bigHeight, 4, bigWidth * 4,
+                                              CRenderBitmapView::kModeNormal, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                                              false, 72.0f, 3.0f, pixels.get(), overrideFlags) != 0)
                 return nullptr;
         }
         auto* dib = new CDib();
@@ -575,9 +573,9 @@ bool CZphView::SaveViewImage(const wchar_t* path, int width, int height, int ren
         // The render option is the offscreen render mode: normal, print or transparent.
         CRenderBitmapView offscreen(this, 24, 8);
         // The image library keeps blue first and the top row first.
-        if (offscreen.RenderWithTileRetry(width, height, 4, image.GetBytesPerLine(), renderOption, GL_BGRA_EXT,
-                                          GL_UNSIGNED_BYTE, false, 72.0f, lineWidthFactor, image.GetPixels(),
-                                          0) != 0)
+        if (offscreen.RenderWithTileRetry(width, height, 4, image.GetBytesPerLine(), renderOption,
+                                          GL_BGRA_EXT, GL_UNSIGNED_BYTE, false, 72.0f, lineWidthFactor,
+                                          image.GetPixels(), 0) != 0)
             return false;
     }
     if (scale != 1.0 && !image.Scale(scale))

@@ -37,25 +37,19 @@ public:
     // always on the scene graph's road, and on the immediate one when something is transparent.
     bool DrawsOpaqueOnly() const;
 
-    // The steps, in the order the stages call them.
-    void DrawSkyOrGround(bool skyPass);
+    // The steps the stages call that need the frame's switches, in the order they are called;
+    // the view draws the others itself (ZphView.h).
     void DrawBackgroundWatermarks();
-    void DrawBackgroundImage(bool drawImage, bool drawText);
     void DrawDrawingAxes();
-    void DrawNorth();
     void DrawGroundShadows();
     // The model's root draws itself and everything in it.
     void DrawModelRoot();
     void DrawStencilShadows();
     void DrawModelAnnotations();
-    void DrawGroundPlane(bool flag);
-    void DrawActivePath();
     void DrawModelStrokeEdges();
     void EndDrawing();
     void DrawEditedComponentAxes();
     void DrawSelection();
-    // Masks the parts of the viewport outside the camera's fixed image aspect.
-    void DrawCameraBars();
 
 private:
     CZphView& m_view;

@@ -44,8 +44,23 @@ using StrokePoint = CZphView::StrokePoint;
 
 StrokePoint Lerp(const StrokePoint& a, const StrokePoint& b, double t)
 {
-    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.depth + t * (b.depth - a.depth),
-            a.factor + t * (b.factor - a.factor)};
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.depth + t * (b.depth - a.depth)};
+}
+
+double LerpFactor(double a, double b, double t)
+{
+    return a + t * (b - a);
+}
+
+// A window point of a polyline with its width factor.
+struct StrokeSample {
+    StrokePoint point;
+    double factor;
+};
+
+StrokeSample Lerp(const StrokeSample& a, const StrokeSample& b, double t)
+{
+    return {Lerp(a.point, b.point, t), LerpFactor(a.factor, b.factor, t)};
 }
 
 double Distance(const StrokePoint& a, const StrokePoint& b)
@@ -151,7 +166,7 @@ void CZphView::DrawStrokePolyline(const std::vector<CEntity*>& points, bool widt
     };
     struct Projected {
         CPoint3d model;
-        StrokePoint window;
+        StrokeSample window;
         bool inFront;
     };
     std::vector<Projected> vertices;
@@ -163,7 +178,7 @@ void CZphView::DrawStrokePolyline(const std::vector<CEntity*>& points, bool widt
         const CPoint3d model = ToModel(local);
         CPoint3d window;
         m_viewDefinition.ModelToScreen(model, window);
-        vertices.push_back({model, {window.x, window.y, window.z, factorAt(model)}, window.z <= 1.0});
+        vertices.push_back({model, {{window.x, window.y, window.z}, factorAt(model)}, window.z <= 1.0});
     }
     if (vertices.size() < 2)
         return;
@@ -188,17 +203,24 @@ void CZphView::DrawStrokePolyline(const std::vector<CEntity*>& points, bool widt
         const CPoint3d model = inFront.model + (behind.model - inFront.model) * t;
         CPoint3d window;
         m_viewDefinition.ModelToScreen(model, window);
-        return StrokePoint{window.x, window.y, window.z, factorAt(model)};
+        return StrokeSample{{window.x, window.y, window.z}, factorAt(model)};
     };
 
     std::vector<StrokePoint> stretch;
+    std::vector<double> factors;
+    auto append = [&](const StrokeSample& sample) {
+        stretch.push_back(sample.point);
+        factors.push_back(sample.factor);
+    };
     bool open = false;
     bool startsAtBreak = false;
     int samples = 0;
     auto close = [&](bool endsAtBreak) {
         if (open && samples >= minSamples)
-            DrawStrokeStretch(stretch, minLength, fadeLength, startsAtBreak, endsAtBreak, widthFloor, id);
+            DrawStrokeStretch(stretch, factors, minLength, fadeLength, startsAtBreak, endsAtBreak,
+                              widthFloor);
         stretch.clear();
+        factors.clear();
         open = false;
         samples = 0;
     };
@@ -212,60 +234,68 @@ void CZphView::DrawStrokePolyline(const std::vector<CEntity*>& points, bool widt
             close(true);
             continue;
         }
-        const StrokePoint a = from.inFront ? from.window : nearCrossing(to, from);
-        const StrokePoint b = to.inFront ? to.window : nearCrossing(from, to);
-        if ((a.x < 0 && b.x < 0) || (a.x > width && b.x > width) || (a.y < 0 && b.y < 0) ||
-            (a.y > height && b.y > height)) {
+        const StrokeSample a = from.inFront ? from.window : nearCrossing(to, from);
+        const StrokeSample b = to.inFront ? to.window : nearCrossing(from, to);
+        if ((a.point.x < 0 && b.point.x < 0) || (a.point.x > width && b.point.x > width) ||
+            (a.point.y < 0 && b.point.y < 0) || (a.point.y > height && b.point.y > height)) {
             close(true);
             continue;
         }
-        const double length = Distance(a, b);
+        const double length = Distance(a.point, b.point);
         if (vertices.size() == 2 && length < minLength)
             return;
         const int n = static_cast<int>(std::trunc(length / step + 1));
         for (int j = 0; j < n; ++j) {
             const double t = (j + 0.5) / n;
-            const StrokePoint sample = Lerp(a, b, t);
+            const StrokeSample sample = Lerp(a, b, t);
             bool visible = true;
             if (buffer) {
                 // The buffer covers the whole image; a tile's pixels lie inside it.
                 CPoint2d inImage;
-                TilePixelToImagePixel(inImage, CPoint2d(sample.x, sample.y));
+                TilePixelToImagePixel(inImage, CPoint2d(sample.point.x, sample.point.y));
                 visible = buffer->ContainsItemNear(inImage.x, inImage.y, id);
             }
             if (visible) {
                 if (!open) {
                     const bool polylineStart = k == 1 && j == 0;
-                    stretch.push_back(polylineStart ? a : sample);
+                    append(polylineStart ? a : sample);
                     startsAtBreak = !polylineStart;
                     open = true;
                 }
                 ++samples;
             } else if (open) {
-                stretch.push_back(Lerp(a, b, static_cast<double>(j) / n));
+                append(Lerp(a, b, static_cast<double>(j) / n));
                 close(true);
             }
         }
         if (!open)
             continue;
-        stretch.push_back(b);
+        append(b);
         if (k == last)
             close(false);
     }
     close(true);
 }
 
-void CZphView::DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLength, double fadeLength,
-                                 bool startsAtBreak, bool endsAtBreak, bool widthFloor, uint32_t id)
+void CZphView::DrawStrokeStretch(std::vector<StrokePoint> stretch, std::vector<double> factors,
+                                 double minLength, double fadeLength, bool startsAtBreak, bool endsAtBreak,
+                                 bool widthFloor)
 {
     orbisk::NPREdge* strokes = StrokeSetOf(GetActiveStyle());
-    if (!strokes || !strokes->HasUsableStrokes())
+    if (!strokes || !strokes->HasUsableStrokes() || factors.size() != stretch.size())
         return;
+    const uint32_t id = static_cast<uint32_t>(m_itemColorCounter - 1);
     // Repeated points would give segments without a direction.
-    stretch.erase(
-        std::unique(stretch.begin(), stretch.end(),
-                    [](const StrokePoint& a, const StrokePoint& b) { return Distance(a, b) < 1e-9; }),
-        stretch.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < stretch.size(); ++i) {
+        if (kept > 0 && Distance(stretch[kept - 1], stretch[i]) < 1e-9)
+            continue;
+        stretch[kept] = stretch[i];
+        factors[kept] = factors[i];
+        ++kept;
+    }
+    stretch.resize(kept);
+    factors.resize(kept);
     if (stretch.size() < 2)
         return;
     CRenderingOptions* options = GetRenderingOptions();
@@ -331,9 +361,9 @@ void CZphView::DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLen
     int width = 0;
     int height = 0;
     m_viewDefinition.GetViewport(viewportX, viewportY, width, height);
-    auto emit = [&](const StrokePoint& p, const Direction& along, double s) {
+    auto emit = [&](const StrokePoint& p, double factor, const Direction& along, double s) {
         const double half =
-            strokeWidth * 0.5 * StrokeWidthFactor(p.factor, depthCue, widthFloor) * m_lineWidthScale;
+            strokeWidth * 0.5 * StrokeWidthFactor(factor, depthCue, widthFloor) * m_lineWidthScale;
         // The perpendicular of the direction, in window pixels (y down).
         const double px = -along.y * half;
         const double py = along.x * half;
@@ -350,7 +380,7 @@ void CZphView::DrawStrokeStretch(std::vector<StrokePoint> stretch, double minLen
             const StrokePoint p = Lerp(stretch[i], stretch[i + 1], r);
             const double s = (lengthSoFar + r * lengths[i]) / total;
             const Direction& along = j == 0 ? mitres[i] : (j == pieces ? mitres[i + 1] : directions[i]);
-            emit(p, along, s);
+            emit(p, LerpFactor(factors[i], factors[i + 1], r), along, s);
         }
         lengthSoFar += lengths[i];
     }

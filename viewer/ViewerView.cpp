@@ -439,7 +439,7 @@ void CViewerView::OnMouseMove(int flags, int x, int y)
     m_lastMouseX = x;
     m_lastMouseY = y;
     if (flags & CTool::kLeftButton)
-        UpdateAutopan(x, y);
+        CheckAutopan(x, y);
     CToolManager* manager = GetToolManager();
     if (!manager)
         return;

@@ -505,7 +505,7 @@ TEST_F(CameraAnimationTest, ThePointerAtABorderPansThatWayUntilItLeavesTheBorder
     };
     for (const Case& c : cases) {
         const CPoint3d eye = Camera().GetEye();
-        const bool pans = view.UpdateAutopan(c.x, c.y);
+        const bool pans = view.CheckAutopan(c.x, c.y);
         EXPECT_EQ(pans, c.direction.IsNonZero()) << c.x << ", " << c.y;
         EXPECT_EQ(probe.IsAutopanRunning(), pans);
         if (pans) {
@@ -516,19 +516,19 @@ TEST_F(CameraAnimationTest, ThePointerAtABorderPansThatWayUntilItLeavesTheBorder
         } else {
             EXPECT_EQ(view.GetAnimation(), nullptr);
         }
-        view.UpdateAutopan(50, 50);
+        view.CheckAutopan(50, 50);
         EXPECT_EQ(view.GetAnimation(), nullptr) << "back inside: stopped";
     }
 
     // A second border position keeps the panning that runs.
-    ASSERT_TRUE(view.UpdateAutopan(1, 50));
+    ASSERT_TRUE(view.CheckAutopan(1, 50));
     IAnimation* running = view.GetAnimation();
-    EXPECT_TRUE(view.UpdateAutopan(1, 1));
+    EXPECT_TRUE(view.CheckAutopan(1, 1));
     EXPECT_EQ(view.GetAnimation(), running);
 
     // Switched off (a camera tool drags), it stops and does not start.
     view.SetAutopanEnabled(false);
-    EXPECT_FALSE(view.UpdateAutopan(1, 50));
+    EXPECT_FALSE(view.CheckAutopan(1, 50));
     EXPECT_EQ(view.GetAnimation(), nullptr);
     view.SetAutopanEnabled(true);
 }
@@ -536,13 +536,13 @@ TEST_F(CameraAnimationTest, ThePointerAtABorderPansThatWayUntilItLeavesTheBorder
 TEST_F(CameraAnimationTest, StoppingTheAutopanLeavesOtherAnimationsRunning)
 {
     glClear(GL_DEPTH_BUFFER_BIT);
-    ASSERT_TRUE(view.UpdateAutopan(1, 50));
+    ASSERT_TRUE(view.CheckAutopan(1, 50));
     view.SetCamera(LookingCamera({5, 5, 5}, {0, 0, 0}), 1.0);
     IAnimation* transition = view.GetAnimation();
     ASSERT_NE(dynamic_cast<CCameraTransition*>(transition), nullptr);
     EXPECT_FALSE(probe.IsAutopanRunning());
 
     view.StopAnimation();
-    view.UpdateAutopan(50, 50);
+    view.CheckAutopan(50, 50);
     EXPECT_EQ(view.GetAnimation(), transition);
 }

@@ -419,8 +419,14 @@ TEST_F(CameraOperationsTest, IsoTakesTheNearestDiagonalFlatterInPerspective)
 
 TEST_F(CameraOperationsTest, TwoPointPerspectiveLevelsTheViewAndTheToggleLeavesIt)
 {
+    // Looking straight down there is nothing to level: refused, the camera as it was.
+    SetCamera(CPoint3d(0, 0, 20), CPoint3d(0, 0, 0), CVector3d(0, 1, 0), false);
+    const CCamera down(Camera());
+    EXPECT_FALSE(view.SetTwoPointPerspective());
+    EXPECT_TRUE(Camera() == down);
+
     SetCamera(CPoint3d(0, -20, 10), CPoint3d(0, 0, 0), CVector3d(0, 0, 1), false);
-    view.SetTwoPointPerspective();
+    EXPECT_TRUE(view.SetTwoPointPerspective());
     EXPECT_TRUE(view.IsTwoPointPerspective());
     ExpectVector(CVector3d(Camera().GetDirection()), CVector3d(0, 1, 0));
     EXPECT_TRUE(Camera().Is2DPanZoomIdentity());

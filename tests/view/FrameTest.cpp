@@ -19,11 +19,12 @@
 #include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
 #include "scenegraph/Scene.h"
+#include "settings/BackgroundImage.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
+#include "tests/support/FaceBuilding.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/FaceBuilding.h"
 #include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/ConstructionLine.h"
@@ -478,7 +479,8 @@ TEST_F(FrameTest, FacesChangedBetweenFramesDrawAlikeOnBothRoads)
     const CPoint3d corners[3] = {{-2, -2, 0}, {0, -2, 0}, {-2, 0, 0}};
     std::vector<CFace*> squares;
     for (const CPoint3d& c : corners)
-        squares.push_back(AddOutlineFace(root, {c, c + CVector3d(2, 0, 0), c + CVector3d(2, 2, 0), c + CVector3d(0, 2, 0)}));
+        squares.push_back(AddOutlineFace(
+            root, {c, c + CVector3d(2, 0, 0), c + CVector3d(2, 2, 0), c + CVector3d(0, 2, 0)}));
     squares[0]->SetMaterial(red);
     squares[1]->SetMaterial(red);
     squares[2]->SetMaterial(green);
@@ -608,6 +610,81 @@ TEST_F(FrameTest, ACameraAspectOtherThanTheViewportsIsMaskedByGreyBars)
             EXPECT_TRUE(PixelNear(At(x, y), GLPixel{255, 255, 255, 255}))
                 << x << ", " << y << ": " << At(x, y);
     }
+}
+
+TEST_F(FrameTest, TheSingleDrawingStepsDrawThroughTheView)
+{
+    ASSERT_TRUE(Open(400, 300, new CZephyronModel()));
+    ShowBackdrop(false, false);
+    auto isWhite = [](const GLPixel& p) { return PixelNear(p, GLPixel{255, 255, 255, 255}); };
+    auto isOrange = [](const GLPixel& p) { return p.r > 200 && p.g > 90 && p.g < 170 && p.b < 60; };
+    CCamera down;
+    down.SetEyeTargetUp(CPoint3d(0, 0, 100), CPoint3d(0, 0, 0), CVector3d(0, 1, 0));
+    down.SetPerspective(false);
+    view.SetCamera(down, 0.0);
+    Frame();
+
+    // The camera's aspect 2 in a 4:3 viewport: bars of 50 rows at the top and the bottom.
+    CCamera wide(down);
+    wide.SetImageAspect(2.0);
+    view.SetCamera(wide, 0.0);
+    view.DrawCameraBars();
+    view.EndPrimitive();
+    glFinish();
+    GLPixel bar = At(200, 2);
+    bar.a = 255;
+    EXPECT_TRUE(PixelNear(bar, GLPixel{128, 128, 128, 255}, 3)) << At(200, 2);
+    EXPECT_TRUE(isWhite(At(200, 150))) << At(200, 150);
+
+    // North along +x: an orange ray from the drawing axes' origin to the right edge only.
+    view.SetCamera(down, 0.0);
+    Frame();
+    view.DrawNorth(CVector3d(1, 0, 0));
+    view.EndPrimitive();
+    glFinish();
+    auto orangeNearRow = [&](int x) {
+        bool orange = false;
+        for (int y = 146; y <= 153; ++y)
+            orange = orange || isOrange(At(x, y));
+        return orange;
+    };
+    EXPECT_TRUE(orangeNearRow(300));
+    EXPECT_TRUE(orangeNearRow(395));
+    EXPECT_FALSE(orangeNearRow(100));
+    // The decorations stay out of the item buffer.
+    ZphViewProbe(view).SetDrawingMode(DrawingMode::kItemBuffer);
+    view.DrawNorth(CVector3d(-1, 0, 0));
+    view.DrawSkyOrGround(true);
+    ZphViewProbe(view).SetDrawingMode(DrawingMode::kNormal);
+    view.EndPrimitive();
+    glFinish();
+    EXPECT_FALSE(orangeNearRow(100));
+    EXPECT_TRUE(isWhite(At(200, 2))) << At(200, 2);
+
+    // Sky above and ground below a level horizon, each by its own pass.
+    LookAt(CPoint3d(0, -100, 10), CPoint3d(0, 0, 10), true);
+    Frame();
+    ShowBackdrop(true, true);
+    view.DrawSkyOrGround(true);
+    glFinish();
+    EXPECT_TRUE(IsSky(At(200, 5))) << At(200, 5);
+    EXPECT_TRUE(isWhite(At(200, 290))) << At(200, 290);
+    view.DrawSkyOrGround(false);
+    glFinish();
+    EXPECT_TRUE(IsGround(At(200, 290))) << At(200, 290);
+
+    // Without a photo, an edited component or a visible ground plane, the rest draw nothing.
+    ShowBackdrop(false, false);
+    Frame();
+    const std::vector<uint8_t> before = ReadAll();
+    view.DrawBackgroundImage(true, false);
+    view.DrawBackgroundImage(false, true);
+    view.DrawActivePath();
+    view.DrawGroundPlane(false);
+    view.EndPrimitive();
+    glFinish();
+    EXPECT_TRUE(ReadAll() == before);
+    EXPECT_TRUE(GLStateIsClean());
 }
 
 TEST_F(FrameTest, TheViewNameIsWrittenAtTheTopLeft)
@@ -779,7 +856,8 @@ TEST(RenderStages, ThePipelineDrawsTheBackdropThenTheModelThenThePhotosText)
     // North, ground shadows, opaque, ground plane, active path, transparent, strokes, annotations
     // (over every edge), end of drawing, edited axes, selection, camera bars.
     EXPECT_EQ(model->GetStages().size(), 12u);
-    EXPECT_NE(dynamic_cast<const zephyron::graphics::LegacyDrawGroundShadows*>(model->GetStages()[1]), nullptr);
+    EXPECT_NE(dynamic_cast<const zephyron::graphics::LegacyDrawGroundShadows*>(model->GetStages()[1]),
+              nullptr);
     EXPECT_NE(dynamic_cast<const zephyron::graphics::RenderOpaqueStage*>(model->GetStages()[2]), nullptr);
     EXPECT_NE(dynamic_cast<const zephyron::graphics::RenderTransparent*>(model->GetStages()[5]), nullptr);
     EXPECT_NE(dynamic_cast<const zephyron::graphics::LegacyDrawNPREdges*>(model->GetStages()[6]), nullptr);
@@ -789,7 +867,7 @@ TEST(RenderStages, ThePipelineDrawsTheBackdropThenTheModelThenThePhotosText)
               nullptr);
 }
 
-TEST(ViewName, TheViewNameFollowsTheCameraDirection)
+TEST(ViewName, TheViewNameIsTheNameOfTheGivenDirection)
 {
     struct Case {
         CVector3d direction;
@@ -797,17 +875,31 @@ TEST(ViewName, TheViewNameFollowsTheCameraDirection)
     };
     const Case cases[] = {
         {{0, 0, -1}, L"Top"},  {{0, 0, 1}, L"Bottom"}, {{1, 0, 0}, L"Left"}, {{-1, 0, 0}, L"Right"},
-        {{0, 1, 0}, L"Front"}, {{0, -1, 0}, L"Back"},  {{1, 1, -1}, L""},
+        {{0, 1, 0}, L"Front"}, {{0, -1, 0}, L"Back"},  {{0.5, 0.5, 0}, L""}, {{0.6, 0, -0.8}, L""},
     };
     CZphView view;
+    auto* model = new CZephyronModel();
+    view.SetModel(model);
+    model->Release();
+    // The camera looks elsewhere: the name is the direction's, not the camera's.
+    CCamera camera;
+    camera.SetEyeTargetUp(CPoint3d(-30, -40, 20), CPoint3d(0, 0, 0), CVector3d(0, 0, 1));
+    view.SetCamera(camera, 0.0);
     for (const Case& c : cases) {
-        CCamera camera;
-        const CPoint3d target(10, 20, 0);
-        const CVector3d up = std::abs(c.direction.z) > 0.5 ? CVector3d(0, 1, 0) : CVector3d(0, 0, 1);
-        camera.SetEyeTargetUp(target - c.direction * 50.0, target, up);
-        view.SetCamera(camera, 0.0);
-        EXPECT_EQ(std::wstring(view.GetViewName()), std::wstring(c.name));
+        CString name(L"stale");
+        view.GetViewName(name, c.direction);
+        EXPECT_EQ(std::wstring(name), std::wstring(c.name))
+            << c.direction.x << ", " << c.direction.y << ", " << c.direction.z;
     }
+
+    // A view matched to a background photo has that name whatever the direction.
+    model->SetBackgroundImage(new CBackgroundImage());
+    for (const CVector3d& direction : {CVector3d(0, 0, -1), CVector3d(0.5, 0.5, 0)}) {
+        CString name;
+        view.GetViewName(name, direction);
+        EXPECT_EQ(std::wstring(name), L"Match Photo");
+    }
+    model->SetBackgroundImage(nullptr);
 }
 
 }  // namespace
