@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "database/Dib.h"
+#include "database/FaceStyle.h"
 #include "database/IModelContext.h"
 #include "database/Layer.h"
 #include "database/Material.h"
@@ -121,7 +122,7 @@ int EngineImageFormat(int imageFormat)
 
 bool IsHiddenLine(const CRenderingOptions& options)
 {
-    return options.GetRenderingMode() == CRenderingOptions::kHiddenLine;
+    return FaceStyle::IsHiddenLine(options.GetRenderingMode());
 }
 
 }  // namespace
@@ -428,10 +429,7 @@ igRef<Ext::MaterialAttr> SceneAttributeFactory::MakeMaterial(CMaterial& material
     else if (transparencyEnabled && material.UsesTransparency())
         color[3] = opacity;
 
-    const int mode = o.GetRenderingMode();
-    const bool modeShowsTextures = mode != CRenderingOptions::kWireframe &&
-                                   mode != CRenderingOptions::kHiddenLine &&
-                                   mode != CRenderingOptions::kMonochrome && o.GetTexturesShown();
+    const bool modeShowsTextures = FaceStyle::ShowsTextures(o.GetRenderingMode(), o.GetTexturesShown());
     const bool textured = material.HasTextureImage() && (material.IsManaged() || modeShowsTextures);
 
     igVec4f surface = color;

@@ -266,7 +266,7 @@ void CZphView::DrawStencilShadowFrame(bool xRay)
     const float dark = static_cast<float>(shadows->GetDarkIntensity() * 0.01);
     if (builder.volumeMode && switches.drawGeometry) {
         // Ambient pass: everything in the shadowed look, depth written.
-        options->SetShadowPass(CRenderingOptions::kAmbientShadowPass);
+        options->SetShadowPass(ShadowPass::kAmbient);
         ApplyLightValues(0.2f, dark, 0.0f);
         glDepthFunc(GL_LESS);
         DrawModel();
@@ -317,15 +317,15 @@ void CZphView::DrawStencilShadowFrame(bool xRay)
         glStencilFunc(GL_EQUAL, reference, static_cast<GLuint>(mask));
         glDepthFunc(GL_LEQUAL);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        options->SetShadowPass(CRenderingOptions::kLitShadowPass);
-        if (options->GetRenderingMode() == 1)
+        options->SetShadowPass(ShadowPass::kLit);
+        if (!FaceStyle::IsLit(options->GetRenderingMode()))
             ApplyLightValues(0.0f, 1.0f, 0.0f);
         else
             ApplyLightValues(0.2f, dark, static_cast<float>(shadows->GetLightIntensity() * 0.01));
         SetLighting(true);
         DrawModel();
         EndPrimitive();
-        options->SetShadowPass(CRenderingOptions::kNoShadowPass);
+        options->SetShadowPass(ShadowPass::kNone);
         glDisable(GL_STENCIL_TEST);
         glStencilFunc(GL_ALWAYS, 0, ~0u);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
