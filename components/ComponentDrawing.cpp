@@ -20,6 +20,7 @@
 #include "components/TransparencySorter.h"
 #include "database/ComponentAxes.h"
 #include "database/ComponentBehavior.h"
+#include "database/FaceStyle.h"
 #include "database/IEditingContext.h"
 #include "database/IModelContext.h"
 #include "database/IModelView.h"
@@ -132,7 +133,7 @@ template <typename DrawFn>
 void DrawOutsideShadows(bool receivesShadows, const CRenderingOptions* options, DrawFn draw)
 {
     const bool off = !receivesShadows && options &&
-                     options->GetShadowPass() == CRenderingOptions::kLitShadowPass && IsStencilTestOn();
+                     options->GetShadowPass() == ShadowPass::kLit && IsStencilTestOn();
     if (off)
         glDisable(GL_STENCIL_TEST);
     draw();
@@ -157,7 +158,7 @@ struct FaceDrawKey {
             CLayer* layer = face.GetLayer();
             if (!usesDefaultLayer && layer)
                 frontMaterial = backMaterial = layer->GetMaterial();
-        } else if (!options || options->GetRenderingMode() != CRenderingOptions::kWireframe) {
+        } else if (!options || FaceStyle::ShowsFaces(options->GetRenderingMode())) {
             frontMaterial = face.GetMaterial();
             backMaterial = face.GetBackMaterial();
         }
@@ -314,8 +315,8 @@ void CComponent::DrawModel(IModelView* view)
     CRenderingOptions* options = RenderingOptionsOf(view);
     const DrawingMode drawingMode = view->GetDrawingMode();
     const bool transparentPass =
-        options && options->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces;
-    const int shadowPass = options ? options->GetShadowPass() : CRenderingOptions::kNoShadowPass;
+        options && options->GetDrawPass() == DrawPass::kTransparentFaces;
+    const int shadowPass = options ? options->GetShadowPass() : ShadowPass::kNone;
 
     // The item buffer holds flat colours: textures go off for its frame without anyone being
     // told that the options changed.
@@ -344,7 +345,7 @@ void CComponent::DrawModel(IModelView* view)
     const bool sortedTransparency = options && options->GetLegacySortedTransparency();
     const bool strokeEdges = view->DrawsStrokeEdges();
     if (!sortedTransparency && view->DrawsEdges() && (!strokeEdges || drawingMode == DrawingMode::kItemBufferReady) &&
-        shadowPass != CRenderingOptions::kLitShadowPass)
+        shadowPass != ShadowPass::kLit)
         DrawEdgesWithChildren(view);
 
     view->EndPrimitive();
@@ -360,7 +361,7 @@ void CComponent::DrawModel(IModelView* view)
             DrawEdgesItemBuffer(view);
             annotations = false;
         } else if (orbisk::NPREdgeSettings* strokes = view->GetStrokeEdgeSettings();
-                   strokes && (!options || options->GetDrawPass() == CRenderingOptions::kDrawEverything ||
+                   strokes && (!options || options->GetDrawPass() == DrawPass::kEverything ||
                                transparentPass)) {
             // One bracket around the whole pass: the edges must leave it open.
             strokes->SetStagePass(true);
@@ -386,7 +387,7 @@ void CComponent::Draw(IModelView* view)
     const CRenderingOptions* options = RenderingOptionsOf(view);
     {
         SectionClipScope clip(view, GetActiveSectionPlane(options), true);
-        if (options && options->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces)
+        if (options && options->GetDrawPass() == DrawPass::kTransparentFaces)
             DrawTransparent(view);
         else
             DrawOpaque(view);
@@ -486,10 +487,10 @@ void CComponent::DrawSectionPlanes(IModelView* view)
         active->DrawCut(view);
 
     const std::vector<CDrawingElement*>& planes = GetSectionPlanes();
-    const int shadowPass = options ? options->GetShadowPass() : CRenderingOptions::kNoShadowPass;
-    if (planes.empty() || shadowPass == CRenderingOptions::kAmbientShadowPass)
+    const int shadowPass = options ? options->GetShadowPass() : ShadowPass::kNone;
+    if (planes.empty() || shadowPass == ShadowPass::kAmbient)
         return;
-    const bool stencilOff = shadowPass == CRenderingOptions::kLitShadowPass;
+    const bool stencilOff = shadowPass == ShadowPass::kLit;
     if (stencilOff)
         glDisable(GL_STENCIL_TEST);
     view->PushPolygonOffset(true, 3.0f, 3.0f);
@@ -506,7 +507,7 @@ void CComponent::DrawPhotoStencil(IModelView* view)
     if (!model || model->GetRootComponent() != this)
         return;
     const CRenderingOptions* options = RenderingOptionsOf(model->GetRenderingOptions());
-    if (!options || options->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces ||
+    if (!options || options->GetDrawPass() == DrawPass::kTransparentFaces ||
         !options->GetPhotoInFrontShown() || view->GetDrawingMode() == DrawingMode::kItemBuffer)
         return;
     const auto* scenes = dynamic_cast<const ISceneModel*>(model);
@@ -556,7 +557,7 @@ void CComponent::DrawBackEdgePass(IModelView* view)
 void CComponent::DrawFaces(IModelView* view, bool transparentClass, CTransparencySorter* sorter)
 {
     const CRenderingOptions* options = RenderingOptionsOf(view);
-    if (IsCancelled(view) || (options && options->GetRenderingMode() == CRenderingOptions::kWireframe) ||
+    if (IsCancelled(view) || (options && !FaceStyle::ShowsFaces(options->GetRenderingMode())) ||
         IsHiddenByDrawMode(view))
         return;
     const bool hiddenShown = options && options->IsHiddenGeometryShown();
@@ -604,8 +605,7 @@ void CComponent::DrawEdges(IModelView* view)
     const bool edgeEffects = (view->GetFeatures() & kFeatureEdgeEffects) != 0;
     const bool profiles = edgeEffects && options && options->HasEdgeEffects(1);
     if (options && options->GetEdgeDisplay() == 0 && !profiles &&
-        options->GetRenderingMode() != CRenderingOptions::kWireframe &&
-        options->GetRenderingMode() != CRenderingOptions::kHiddenLine)
+        !FaceStyle::NeedsEdges(options->GetRenderingMode()))
         return;
     const bool hiddenShown = options && options->IsHiddenGeometryShown();
 
@@ -778,7 +778,7 @@ void CComponent::DrawAnnotations(IModelView* view)
         return;
     if (options && !options->GetTextShown() && !options->GetDimensionsShown())
         return;
-    if (options && options->GetShadowPass() == CRenderingOptions::kAmbientShadowPass)
+    if (options && options->GetShadowPass() == ShadowPass::kAmbient)
         return;
     if (!(view->GetFeatures() & kFeatureAnnotations))
         return;

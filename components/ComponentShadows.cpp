@@ -17,6 +17,7 @@
 #include "components/ComponentInstance.h"
 #include "components/InstancePath.h"
 #include "database/ComponentBehavior.h"
+#include "database/FaceStyle.h"
 #include "database/IComponent.h"
 #include "database/IEditingContext.h"
 #include "database/IInstancePath.h"
@@ -101,7 +102,7 @@ bool HoldsNoRelationships(const CEntity* component)
 // The terminator of smooth surfaces is looked for only where the faces are drawn smooth.
 bool DrawsSmoothShading(const CRenderingOptions* options)
 {
-    return options && options->GetAverageNormals() && options->GetRenderingMode() != CRenderingOptions::kWireframe &&
+    return options && options->GetAverageNormals() && FaceStyle::ShowsFaces(options->GetRenderingMode()) &&
            !options->GetXRay();
 }
 

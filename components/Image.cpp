@@ -6,6 +6,7 @@
 #include "components/ComponentController.h"
 #include "database/CurrentModel.h"
 #include "database/Dib.h"
+#include "database/FaceStyle.h"
 #include "database/IModelContext.h"
 #include "database/IModelView.h"
 #include "database/IPickHelper.h"
@@ -64,7 +65,7 @@ public:
         orbisk::utils::CNotificationSuspender silent;
         m_options->SetProfiles(false);
         m_options->SetColorByLayer(false);
-        m_options->SetRenderingMode(CRenderingOptions::kShaded);
+        m_options->SetRenderingMode(FaceStyle::kShaded);
         m_options->SetTexturesShown(textures);
         m_options->SetEdgeDisplay(edges ? 1 : 0);
     }

@@ -4,17 +4,17 @@
 // the options its view draws with. Options without it show every edge, take soft and smooth
 // edges as flagged and colour edges by material.
 
+#include "database/FaceStyle.h"
 #include "database/IRenderingOptions.h"
 
 class IEdgeDisplayOptions {
 public:
-    // Rendering modes: 0 wireframe, 1 hidden line, 2 and up shaded.
-    enum { kWireframe = 0, kHiddenLine = 1 };
     // Edge colour modes: 0 by material, 1 the edge colour, 2 by axis.
     enum { kEdgeColorByMaterial = 0, kEdgeColorUniform = 1, kEdgeColorByAxis = 2 };
 
     virtual ~IEdgeDisplayOptions() = default;
 
+    // A face style (database/FaceStyle.h).
     virtual int GetRenderingMode() const = 0;
     // 0 off, 1 on, 2 only edges that no face uses.
     virtual int GetEdgeDisplay() const = 0;

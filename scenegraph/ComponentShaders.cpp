@@ -203,7 +203,7 @@ void ComponentDefinitionBasicShader::AddAttributes(Ext::ComponentDefinition* nod
         AppendAttr(list, m_attributes.GetGeometryState(editContext));
     if (!definition || !ShadersFacesCamera(definition))
         return;
-    if (m_context.settings && m_context.settings->GetShadowPass() == CRenderingOptions::kLitShadowPass)
+    if (m_context.settings && m_context.settings->GetShadowPass() == ShadowPass::kLit)
         AppendAttr(list, m_attributes.GetStateAttr(Factory::kStencilState, false));
     if (m_context.model && ShadersIsOnActivePath(m_context.model, definition))
         return;
@@ -325,7 +325,7 @@ int ComponentInstanceShader::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
         AppendAttr(list, m_attributes.GetStateAttr(Factory::kLineStippleState, true));
         AppendAttr(list, m_attributes.GetLineStipple(1));
     }
-    if (!property.receivesShadows && settings.GetShadowPass() == CRenderingOptions::kLitShadowPass)
+    if (!property.receivesShadows && settings.GetShadowPass() == ShadowPass::kLit)
         AppendAttr(list, m_attributes.GetStateAttr(Factory::kStencilState, false));
     if (property.mirrored) {
         Attrs::igFrontFaceWindingOrderAttr* winding = stacks->top<Attrs::igFrontFaceWindingOrderAttr>();

@@ -3,6 +3,7 @@
 #include "components/Component.h"
 #include "components/ComponentInstance.h"
 #include "components/Image.h"
+#include "database/FaceStyle.h"
 #include "database/Layer.h"
 #include "geometry/BoundingBox3d.h"
 #include "model/ZephyronModel.h"
@@ -165,9 +166,7 @@ Ext::MaterialAttr* FaceShader::SideMaterial(Ext::FaceGroup* group, Attrs::igAttr
     const Ext::FaceProperty& property = group->getProperty();
     const int mode = settings.GetRenderingMode();
     Ext::MaterialAttr* bundle = nullptr;
-    // Shaded with textures (4) is a shaded mode too: a current record may still hold it, and the
-    // immediate routines draw its faces in their materials as well.
-    if (mode >= 1 && mode <= CRenderingOptions::kShadedWithTextures) {
+    if (FaceStyle::IsValid(mode) && FaceStyle::ShowsFaces(mode) && FaceStyle::UsesMaterials(mode)) {
         CMaterial* material = nullptr;
         if (settings.IsColorByLayer())
             material = property.layer ? property.layer->GetMaterial() : nullptr;
@@ -255,7 +254,7 @@ void FaceShader::DrawFaces(Ext::FaceGroup* group, Sg::igFrustCullTraversal* trav
         AppendAttr(list, m_attributes.GetStateAttr(Factory::kPolygonStippleState, true));
         AppendAttr(list, m_attributes.GetPolygonStipple(0));
     }
-    if (!property.receivesShadows && m_context.settings->GetShadowPass() == CRenderingOptions::kLitShadowPass)
+    if (!property.receivesShadows && m_context.settings->GetShadowPass() == ShadowPass::kLit)
         AppendAttr(list, m_attributes.GetStateAttr(Factory::kStencilState, false));
     PushAttrs(stacks, list);
     // Both sides share positions and normals; each keeps texture coordinates only if it shows a
@@ -339,7 +338,7 @@ int FaceShader::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
         return 0;
     const Ext::FaceProperty& property = group->getProperty();
     if (m_context.faceDrawingMode != ShaderContext::kHighlightOnly &&
-        m_context.settings->GetRenderingMode() != CRenderingOptions::kWireframe &&
+        FaceStyle::ShowsFaces(m_context.settings->GetRenderingMode()) &&
         IsElementVisible(m_context, stacks, property.layer, property.hidden != 0))
         DrawFaces(group, t);
     if (m_context.faceDrawingMode != ShaderContext::kFacesOnly && property.selected)

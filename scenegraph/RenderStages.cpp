@@ -132,7 +132,7 @@ RenderSceneGraph::RenderSceneGraph()
 void RenderSceneGraph::Prepare(RenderStageContext& context)
 {
     CRenderingOptions* settings = context.GetRenderingOptions();
-    const bool transparentPass = settings && settings->GetDrawPass() == 2;
+    const bool transparentPass = settings && settings->GetDrawPass() == DrawPass::kTransparentFaces;
     m_draw.SetDrawTail(transparentPass);
     m_draw.SetDrawBody(!transparentPass);
     m_traverse.SetEnabled(!transparentPass);

@@ -123,7 +123,7 @@ void SceneGraphState::SetSorterModes(Gap::Sg::igFrustCullTraversal* traversal)
     using Gap::Sg::igSorter;
     sorter->clearMode(igSorter::kInOrder | igSorter::kSortTransparent | igSorter::kLateBatch);
     const bool sorted = (featureMask & ShaderContext::kSortedTransparencyAndBackEdges) != 0;
-    if (settings && settings->GetTransparencySort() == 1 && sorted && settings->GetShadowPass() != 1)
+    if (settings && settings->GetTransparencySort() == 1 && sorted && settings->GetShadowPass() != ShadowPass::kAmbient)
         sorter->addMode(igSorter::kSortTransparent);
     else
         sorter->addMode(igSorter::kInOrder);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "database/Dib.h"
+#include "database/FaceStyle.h"
 #include "database/IModelContext.h"
 #include "database/Layer.h"
 #include "database/Material.h"
@@ -120,7 +121,7 @@ int EngineImageFormat(int imageFormat)
 
 bool IsHiddenLine(const CRenderingOptions& options)
 {
-    return options.GetRenderingMode() == CRenderingOptions::kHiddenLine;
+    return FaceStyle::IsHiddenLine(options.GetRenderingMode());
 }
 
 }  // namespace
@@ -436,10 +437,7 @@ igRef<Ext::MaterialAttr> SceneAttributeFactory::MakeMaterial(CMaterial& material
     else if (transparencyEnabled && material.UsesTransparency())
         color[3] = opacity;
 
-    const int mode = o.GetRenderingMode();
-    const bool modeShowsTextures = mode != CRenderingOptions::kWireframe &&
-                                   mode != CRenderingOptions::kHiddenLine &&
-                                   mode != CRenderingOptions::kMonochrome && o.GetTexturesShown();
+    const bool modeShowsTextures = FaceStyle::ShowsTextures(o.GetRenderingMode(), o.GetTexturesShown());
     const bool textured = material.HasTextureImage() && (material.IsManaged() || modeShowsTextures);
 
     igVec4f surface = color;

@@ -9,6 +9,7 @@
 #include "components/ComponentInstance.h"
 #include "database/ComponentBehavior.h"
 #include "database/EntityTypes.h"
+#include "database/FaceStyle.h"
 #include "database/IModelContext.h"
 #include "database/Layer.h"
 #include "database/LayerManager.h"
@@ -277,7 +278,7 @@ void SectionCutBuilder::CutContents(CComponent* component)
         return;
 
     const bool cutsFaces =
-        m_displaySettings && m_displaySettings->GetRenderingMode() != CRenderingOptions::kWireframe;
+        m_displaySettings && FaceStyle::ShowsFaces(m_displaySettings->GetRenderingMode());
     m_faces.clear();
     const size_t firstInstance = m_instances.size();
     for (int i = 0; i < component->GetCount(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "database/FaceStyle.h"
 #include "scenegraph/SectionCutBuilder.h"
 #include "scenegraph/engine/Attrs.h"
 #include "scenegraph/ext/ExtNodes.h"
@@ -106,7 +107,7 @@ int SectionCutShader::Shade(Sg::igNode* node, Sg::igTraversal* traversal)
     CRenderingOptions* settings = m_context.settings;
     if (!IsEnabled() || !cut || !traversal || !settings)
         return 0;
-    if (settings->GetRenderingMode() == CRenderingOptions::kWireframe || !SectionCutsShown(settings))
+    if (!FaceStyle::ShowsFaces(settings->GetRenderingMode()) || !SectionCutsShown(settings))
         return 0;
     Attrs::igAttrStackManager* stacks = traversal->getAttrStackManager();
     Attrs::igAttrList* list = cut->getAttrList();

@@ -146,8 +146,8 @@ void CRenderingOptions::SetDefaults()
 
     m_cameraBarColor = CColor(0, 0, 0, 127);
     m_auxiliaryColor = CColor(204, 204, 204, 51);
-    m_drawPass = kDrawEverything;
-    m_shadowPass = kNoShadowPass;
+    m_drawPass = DrawPass::kEverything;
+    m_shadowPass = ShadowPass::kNone;
     m_legacySortedTransparency = false;
     m_blendingOff = false;
     m_showViewName = true;
@@ -233,7 +233,7 @@ void CRenderingOptions::SetRenderingMode(int32_t mode)
         return;
     m_renderingMode = mode;
     // Wireframe and hidden-line drawing show nothing without their edges.
-    if ((mode == kWireframe || mode == kHiddenLine) && m_edgeDisplay != 1) {
+    if (FaceStyle::NeedsEdges(mode) && m_edgeDisplay != 1) {
         m_edgeDisplay = 1;
         Announce(kEdgeDisplayProperty);
     }
@@ -243,7 +243,7 @@ void CRenderingOptions::SetRenderingMode(int32_t mode)
 void CRenderingOptions::SetEdgeDisplay(int32_t display)
 {
     // Wireframe keeps its edges.
-    if (display == 0 && m_renderingMode == kWireframe)
+    if (display == 0 && !FaceStyle::ShowsFaces(m_renderingMode))
         return;
     Change(m_edgeDisplay, display, kEdgeDisplayProperty);
 }
@@ -318,8 +318,8 @@ bool CRenderingOptions::HasEdgeEffects(uint32_t mask) const
 
 bool CRenderingOptions::DrawsPlainEdgesWithFaces() const
 {
-    return m_edgeKind != 1 && m_renderingMode != kWireframe &&
-           (m_edgeDisplay != 0 || m_renderingMode == kHiddenLine);
+    return m_edgeKind != 1 && FaceStyle::ShowsFaces(m_renderingMode) &&
+           (m_edgeDisplay != 0 || FaceStyle::IsHiddenLine(m_renderingMode));
 }
 
 // Copies and exchanges.
@@ -516,8 +516,8 @@ CRenderingOptions::RecordStep CRenderingOptions::SerializeOlderForm(Option id, C
 void CRenderingOptions::MendAfterReading(int32_t v)
 {
     // Before schema 6 textures were a rendering mode of their own.
-    if (v < 6 && m_renderingMode == kShadedWithTextures) {
-        m_renderingMode = kShaded;
+    if (v < 6 && m_renderingMode == FaceStyle::kLegacyShadedWithTextures) {
+        m_renderingMode = FaceStyle::kShaded;
         m_texturesShown = true;
     }
     // Older programs always hid soft edges and averaged normals, whatever they stored.
@@ -561,8 +561,8 @@ int CRenderingOptions::CheckOwnValidity(int level)
         m_fogStart = m_fogEnd = -1.0;
         m_fogShown = false;
     };
-    problem(m_renderingMode < 0 || m_renderingMode > 5, "The rendering mode for %s is not valid",
-            [this] { m_renderingMode = kShaded; });
+    problem(!FaceStyle::IsValid(m_renderingMode), "The rendering mode for %s is not valid",
+            [this] { m_renderingMode = FaceStyle::kShaded; });
     problem(m_edgeDisplay < 0 || m_edgeDisplay > 2, "The display style for %s in not valid",
             [this] { m_edgeDisplay = 1; });
     problem(m_edgeColorMode < 0 || m_edgeColorMode > 2, "The edge color mode for %s is not valid",

@@ -119,13 +119,6 @@ public:
         kPhotoInFrontOpacityProperty = 60,
     };
 
-    enum RenderingMode : int32_t {
-        kWireframe = 0,
-        kHiddenLine = 1,
-        kShaded = 2,
-        kShadedWithTextures = 4,
-        kMonochrome = 5
-    };
     // Bits of the section display.
     enum SectionDisplay : int32_t { kSectionPlanesShown = 1, kSectionCutsShown = 2 };
     // Bits of HasEdgeEffects.
@@ -147,11 +140,6 @@ public:
     static constexpr size_t kSettingCount = 0
 #include "settings/RenderingOptionsTable.inc"
         ;
-
-    // drawPass: what the element drawing draws of the faces.
-    enum DrawPass : int32_t { kDrawEverything = 0, kDrawOpaqueFaces = 1, kDrawTransparentFaces = 2 };
-    // shadowPass: the stencil shadow pass being drawn.
-    enum ShadowPass : int32_t { kNoShadowPass = 0, kAmbientShadowPass = 1, kLitShadowPass = 2 };
 
     // The defaults, no owner.
     CRenderingOptions();
@@ -353,8 +341,8 @@ private:
     // Run-time fields.
     CColor m_cameraBarColor;
     CColor m_auxiliaryColor;
-    int32_t m_drawPass = kDrawEverything;
-    int32_t m_shadowPass = kNoShadowPass;
+    int32_t m_drawPass = DrawPass::kEverything;
+    int32_t m_shadowPass = ShadowPass::kNone;
     bool m_legacySortedTransparency = false;
     bool m_blendingOff = false;
     bool m_showViewName = true;

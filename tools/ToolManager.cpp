@@ -7,6 +7,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "database/FaceStyle.h"
 #include "database/IZphView.h"
 #include "database/UndoManager.h"
 #include "platform/wgl/GLStateScope.h"
@@ -406,7 +407,7 @@ void CToolManager::DrawToolOverlay(IZphView* view)
     m_activeTool->DrawOverlay(view);
     options->SetEdgeDisplay(edgeDisplay);
 
-    options->SetRenderingMode(0);
+    options->SetRenderingMode(FaceStyle::kWireframe);
     view->SetLighting(false);
     {
         // The hidden part of the overlay: blended, through the depth test, writing no depth.

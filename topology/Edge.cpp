@@ -10,6 +10,7 @@
 #include "database/ArchiveSchema.h"
 #include "database/CurrentModel.h"
 #include "database/EntitySet.h"
+#include "database/FaceStyle.h"
 #include "database/IComponent.h"
 #include "database/IEdgeDisplayOptions.h"
 #include "database/IModelView.h"
@@ -476,8 +477,7 @@ bool CEdge::IsVisible(IModelView* view)
     const IEdgeDisplayOptions* display = DisplayOptionsOf(view);
     if (!display)
         return true;
-    return display->GetRenderingMode() == IEdgeDisplayOptions::kWireframe ||
-           display->GetRenderingMode() == IEdgeDisplayOptions::kHiddenLine ||
+    return FaceStyle::NeedsEdges(display->GetRenderingMode()) ||
            display->GetEdgeDisplay() != 0 || display->AreProfilesShown();
 }
 

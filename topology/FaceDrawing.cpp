@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "database/FaceStyle.h"
 #include "database/IComponent.h"
 #include "database/IInstancePath.h"
 #include "database/IModelView.h"
@@ -66,7 +67,7 @@ const StipplePatterns& Patterns()
 
 int ModeOf(const CRenderingOptions* options)
 {
-    return options ? options->GetRenderingMode() : CRenderingOptions::kShaded;
+    return options ? options->GetRenderingMode() : FaceStyle::kShaded;
 }
 
 // Transparency in use with the value 1, or a colour of alpha 0.
@@ -83,9 +84,7 @@ bool DrawsTextures(IModelView* view, const CRenderingOptions* options, const CMa
 {
     const int mode = ModeOf(options);
     return material && material->HasTextureImage() && (view->GetFeatures() & kTextureFeature) != 0 &&
-           !view->IsFaded() && options && options->GetTexturesShown() &&
-           mode != CRenderingOptions::kWireframe && mode != CRenderingOptions::kHiddenLine &&
-           mode != CRenderingOptions::kMonochrome;
+           !view->IsFaded() && options && FaceStyle::ShowsTextures(mode, options->GetTexturesShown());
 }
 
 uint8_t TruncatedAlpha(double value)
@@ -143,7 +142,7 @@ bool CFace::IsVisible(IModelView* view)
 {
     if (!CDrawingElement::IsVisible(view))
         return false;
-    return ModeOf(RenderingOptionsOf(view)) != CRenderingOptions::kWireframe || IsSelected();
+    return FaceStyle::ShowsFaces(ModeOf(RenderingOptionsOf(view))) || IsSelected();
 }
 
 bool CFace::IsFrontFacing(IModelView* view, const IInstancePath* path) const
@@ -168,7 +167,7 @@ CMaterial* CFace::GetSideMaterial(IModelView* view, bool front, int* kind) const
     const CRenderingOptions* options = RenderingOptionsOf(view);
     int found = kNoMaterial;
     CMaterial* material = nullptr;
-    if (ModeOf(options) != CRenderingOptions::kMonochrome) {
+    if (FaceStyle::UsesMaterials(ModeOf(options))) {
         if (options && options->IsColorByLayer()) {
             CLayer* layer = GetLayer();
             if ((!layer || CLayer::IsDefaultLayer(layer)) && view && view->GetLayer())
@@ -213,8 +212,8 @@ CMaterial* CFace::GetSideColorAndMaterial(IModelView* view, bool front, CColor& 
     CMaterial* material = GetSideMaterial(view, front, &kind);
     const int mode = ModeOf(options);
     const bool background =
-        mode == CRenderingOptions::kHiddenLine || (mode == CRenderingOptions::kWireframe && IsSelected());
-    if (mode != CRenderingOptions::kMonochrome && options) {
+        FaceStyle::IsHiddenLine(mode) || (!FaceStyle::ShowsFaces(mode) && IsSelected());
+    if (FaceStyle::UsesMaterials(mode) && options) {
         if (background) {
             color = options->GetBackgroundColor();
             if (m_flags & kHidden) {
@@ -251,7 +250,7 @@ int CFace::BeginSide(IModelView* view, bool front, CMaterial* material, CColor c
         SetDrawColor(view, CColor(0, 0, 0, 255));
     } else if (DrawsTextures(view, options, material)) {
         // The textured path sets the colour.
-    } else if (mode == CRenderingOptions::kWireframe && IsSelected()) {
+    } else if (!FaceStyle::ShowsFaces(mode) && IsSelected()) {
         view->SetLighting(false);
         SetDrawColor(view, color);
     } else {
@@ -274,7 +273,7 @@ int CFace::BeginSide(IModelView* view, bool front, CMaterial* material, CColor c
         glAlphaFunc(GL_GREATER, 0.0f);
         state |= kAlphaTestOn;
     }
-    if (options && options->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces &&
+    if (options && options->GetDrawPass() == DrawPass::kTransparentFaces &&
         (options->GetXRay() || !material || !material->IsOpaque())) {
         glDepthMask(GL_FALSE);
         state |= kDepthWritesOff;
@@ -312,7 +311,7 @@ int CFace::BeginTexturedSide(IModelView* view, bool front, CMaterial* material)
         glAlphaFunc(GL_GREATER, 0.0f);
         state |= kAlphaTestOn;
     }
-    if (options && options->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces &&
+    if (options && options->GetDrawPass() == DrawPass::kTransparentFaces &&
         !material->IsOpaque()) {
         glDepthMask(GL_FALSE);
         state |= kDepthWritesOff;

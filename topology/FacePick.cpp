@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "database/FaceStyle.h"
 #include "database/IEdgeDisplayOptions.h"
 #include "database/IModelView.h"
 #include "database/IPickHelper.h"
@@ -372,6 +373,6 @@ bool FacesOccludeInView(IModelView* view)
     const CRenderingOptions* options = RenderingOptionsOf(view);
     if (!options)
         return true;
-    return options->GetRenderingMode() != IEdgeDisplayOptions::kWireframe && !options->GetXRay() &&
+    return FaceStyle::ShowsFaces(options->GetRenderingMode()) && !options->GetXRay() &&
            !options->GetBackEdges();
 }

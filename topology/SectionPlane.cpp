@@ -52,7 +52,7 @@ constexpr int kInsideHit = 2;
 bool IsTransparentPass(const IRenderingOptions* options)
 {
     const CRenderingOptions* rendering = RenderingOptionsOf(options);
-    return rendering && rendering->GetDrawPass() == CRenderingOptions::kDrawTransparentFaces;
+    return rendering && rendering->GetDrawPass() == DrawPass::kTransparentFaces;
 }
 
 const ISectionPlaneDisplayOptions* SectionOptionsOf(IModelView* view)

@@ -323,13 +323,13 @@ int CDisplaySettingsDlg::OptionsBoxValue(const CRenderingOptions& options, Numbe
 void CDisplaySettingsDlg::SetFaceStyleFromMode(int mode)
 {
     switch (mode) {
-        case Options::kWireframe: m_faceStyleIndex = 0; break;
-        case Options::kHiddenLine: m_faceStyleIndex = 1; break;
-        case Options::kShadedWithTextures:
+        case FaceStyle::kWireframe: m_faceStyleIndex = 0; break;
+        case FaceStyle::kHiddenLine: m_faceStyleIndex = 1; break;
+        case FaceStyle::kLegacyShadedWithTextures:
             m_faceStyleIndex = 2;
             m_textured = true;
             break;
-        case Options::kMonochrome: m_faceStyleIndex = 3; break;
+        case FaceStyle::kMonochrome: m_faceStyleIndex = 3; break;
         default: m_faceStyleIndex = 2; break;
     }
 }
@@ -428,8 +428,8 @@ void CDisplaySettingsDlg::UpdateControlStates()
                                   ? m_texturedButton
                                   : m_faceButtons[std::clamp(m_faceStyleIndex, 0, 3)];
     current->SetHeldDown(true, true);
-    const int mode = options ? options->GetRenderingMode() : Options::kShaded;
-    m_xRayButton->SetHeldDown(m_xRay && mode != Options::kWireframe, true);
+    const int mode = options ? options->GetRenderingMode() : FaceStyle::kShaded;
+    m_xRayButton->SetHeldDown(m_xRay && FaceStyle::ShowsFaces(mode), true);
     m_backEdgesButton->SetHeldDown(m_backEdges && backEdgesEnabled, true);
     for (int i = 0; i < kBoxCount; ++i)
         m_boxes[i]->Enable(BoxEnabled(static_cast<NumberBox>(i)));
@@ -458,22 +458,22 @@ void CDisplaySettingsDlg::OnFaceStyle(int buttonId)
         return;
     switch (buttonId) {
         case kWireframeId:
-            options->SetRenderingMode(Options::kWireframe);
+            options->SetRenderingMode(FaceStyle::kWireframe);
             m_faceStyleIndex = 0;
             break;
         case kHiddenLineId:
-            options->SetRenderingMode(Options::kHiddenLine);
+            options->SetRenderingMode(FaceStyle::kHiddenLine);
             m_faceStyleIndex = 1;
             break;
         case kShadedId:
         case kTexturedId:
-            options->SetRenderingMode(Options::kShaded);
+            options->SetRenderingMode(FaceStyle::kShaded);
             options->SetTexturesShown(buttonId == kTexturedId);
             m_textured = buttonId == kTexturedId;
             m_faceStyleIndex = 2;
             break;
         case kMonochromeId:
-            options->SetRenderingMode(Options::kMonochrome);
+            options->SetRenderingMode(FaceStyle::kMonochrome);
             m_faceStyleIndex = 3;
             break;
         default: return;

@@ -1,5 +1,6 @@
 #include "view/LevelOfDetailHelper.h"
 
+#include "database/FaceStyle.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "view/ZphView.h"
@@ -79,10 +80,7 @@ bool LevelOfDetailHelper::IsRelevant(uint32_t feature) const
         return false;
     const CShadowInfo* shadows = m_view->GetShadowInfo();
     switch (feature) {
-        case lod::kTextures: {
-            const int32_t mode = options->GetRenderingMode();
-            return mode != 0 && mode != 1 && mode != 5 && options->GetTexturesShown();
-        }
+        case lod::kTextures: return FaceStyle::ShowsTextures(options->GetRenderingMode(), options->GetTexturesShown());
         case lod::kDimensionsAndText: return true;
         case lod::kFog: return options->GetFogShown();
         case lod::kWatermarks: return options->GetWatermarksShown();

@@ -125,8 +125,8 @@ RenderOpaqueNoShadow::RenderOpaqueNoShadow(CZphViewFrame* frame, RenderStage* sc
 void RenderOpaqueNoShadow::Prepare(RenderStageContext& context)
 {
     if (CRenderingOptions* options = context.GetRenderingOptions())
-        options->SetDrawPass(m_frame->DrawsOpaqueOnly() ? CRenderingOptions::kDrawOpaqueFaces
-                                                        : CRenderingOptions::kDrawEverything);
+        options->SetDrawPass(m_frame->DrawsOpaqueOnly() ? DrawPass::kOpaqueFaces
+                                                        : DrawPass::kEverything);
 }
 
 void RenderOpaqueNoShadow::SetUseSceneGraph(bool useSceneGraph)
@@ -179,7 +179,7 @@ void RenderOpaqueFullShadows::DrawPasses(CZphView& view, CRenderingOptions& opti
 {
     // Ambient pass: everything in the shadowed look, depth written.
     const float dark = static_cast<float>(shadows.GetDarkIntensity() * 0.01);
-    options.SetShadowPass(CRenderingOptions::kAmbientShadowPass);
+    options.SetShadowPass(ShadowPass::kAmbient);
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
@@ -207,15 +207,15 @@ void RenderOpaqueFullShadows::DrawPasses(CZphView& view, CRenderingOptions& opti
     glStencilFunc(GL_EQUAL, reference, static_cast<GLuint>(CShadowVolumeBuilder::GetStencilMask(bits)));
     glDepthFunc(GL_LEQUAL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    options.SetShadowPass(CRenderingOptions::kLitShadowPass);
-    if (options.GetRenderingMode() == 1)
+    options.SetShadowPass(ShadowPass::kLit);
+    if (!FaceStyle::IsLit(options.GetRenderingMode()))
         CZphView::ApplyLightValues(0.0f, 1.0f, 0.0f);
     else
         CZphView::ApplyLightValues(0.2f, dark, static_cast<float>(shadows.GetLightIntensity() * 0.01));
     view.SetLighting(true);
     road.drawModel();
     view.EndPrimitive();
-    options.SetShadowPass(CRenderingOptions::kNoShadowPass);
+    options.SetShadowPass(ShadowPass::kNone);
     glDisable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
@@ -285,9 +285,9 @@ void RenderTransparent::Render(RenderStageContext& context)
     const bool legacySorted = m_sorted && m_useSceneGraph;
     if (legacySorted)
         options->SetLegacySortedTransparency(true);
-    options->SetDrawPass(CRenderingOptions::kDrawTransparentFaces);
+    options->SetDrawPass(DrawPass::kTransparentFaces);
     GroupRenderStage::Render(context);
-    options->SetDrawPass(CRenderingOptions::kDrawEverything);
+    options->SetDrawPass(DrawPass::kEverything);
     if (legacySorted)
         options->SetLegacySortedTransparency(false);
 }

@@ -10,6 +10,7 @@
 #include "components/Component.h"
 #include "components/ComponentDefinition.h"
 #include "components/ComponentInstance.h"
+#include "database/FaceStyle.h"
 #include "database/SelectionSet.h"
 #include "model/ZephyronModel.h"
 #include "settings/RenderingOptions.h"
@@ -74,7 +75,7 @@ void DrawSelectionForPath(CZphView& view, CZephyronModel& model, const std::vect
             orbisk::utils::CNotificationSuspender quiet;
             const int32_t mode = options->GetRenderingMode();
             const int32_t edges = options->GetEdgeDisplay();
-            options->SetRenderingMode(0);
+            options->SetRenderingMode(FaceStyle::kWireframe);
             element->Draw(&view);
             options->SetRenderingMode(mode);
             options->SetEdgeDisplay(edges);

@@ -11,6 +11,7 @@
 #include "components/ComponentInstance.h"
 #include "components/ZpFont.h"
 #include "database/CurrentModel.h"
+#include "database/FaceStyle.h"
 #include "database/LayerManager.h"
 #include "database/Material.h"
 #include "database/TextureSizeLimit.h"
@@ -457,7 +458,7 @@ void CZphView::SetupLights(bool shadowsOn)
 {
     CRenderingOptions* options = GetRenderingOptions();
     CShadowInfo* shadows = GetShadowInfo();
-    const bool hiddenLine = options && options->GetRenderingMode() == CRenderingOptions::kHiddenLine;
+    const bool hiddenLine = options && !FaceStyle::IsLit(options->GetRenderingMode());
     float modelAmbient = hiddenLine ? 0.0f : 0.2f;
     float ambient = hiddenLine ? 1.0f : 0.2f;
     float diffuse = hiddenLine ? 0.0f : 0.8f;
@@ -1151,7 +1152,7 @@ bool CZphView::AreShadowsShown()
     CRenderingOptions* options = GetRenderingOptions();
     return shadows && options && shadows->AreShadowsShown() &&
            (GetFeatures() & (lod::kGroundShadows | lod::kFaceShadows)) &&
-           options->GetRenderingMode() != CRenderingOptions::kWireframe;
+           FaceStyle::ShowsFaces(options->GetRenderingMode());
 }
 
 bool CZphView::ShadowsEnabled(bool force)
@@ -1159,7 +1160,7 @@ bool CZphView::ShadowsEnabled(bool force)
     CShadowInfo* shadows = GetShadowInfo();
     CRenderingOptions* options = GetRenderingOptions();
     if (!shadows || !options || !shadows->AreShadowsShown() ||
-        options->GetRenderingMode() == CRenderingOptions::kWireframe)
+        !FaceStyle::ShowsFaces(options->GetRenderingMode()))
         return false;
     return force || (GetFeatures() & (lod::kGroundShadows | lod::kFaceShadows));
 }

@@ -21,6 +21,7 @@
 #include "components/ZpFont.h"
 #include "database/CurrentModel.h"
 #include "database/Dib.h"
+#include "database/FaceStyle.h"
 #include "database/LayerManager.h"
 #include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
@@ -164,7 +165,7 @@ void CZphView::DrawFrame(int swapBuffers, int)
             m_transparencyMode = 1;
         else if (options->GetTransparencyEnabled())
             m_transparencyMode = 2;
-        if (options->GetRenderingMode() == CRenderingOptions::kWireframe)
+        if (!FaceStyle::ShowsFaces(options->GetRenderingMode()))
             m_transparencyMode = 0;
     }
     CShadowInfo* shadows = GetShadowInfo();
@@ -331,7 +332,7 @@ void CZphViewFrame::DrawModelAnnotations()
     if (!m_switches.decorations || !options || !root)
         return;
     const int32_t pass = options->GetDrawPass();
-    if ((pass == 0 || pass == 1) && options->GetShadowPass() != 1)
+    if (DrawPass::DrawsOpaque(pass) && options->GetShadowPass() != ShadowPass::kAmbient)
         root->DrawAnnotations(&m_view);
 }
 
@@ -369,7 +370,7 @@ void CZphViewFrame::DrawModelStrokeEdges()
         return;
     // Drawn as part of the transparent pass, whatever pass is open.
     const int32_t pass = options->GetDrawPass();
-    options->SetDrawPass(2);
+    options->SetDrawPass(DrawPass::kTransparentFaces);
     m_view.m_itemColorCounter = 128;
     orbisk::NPREdgeSettings& strokes = m_view.m_strokeSettings;
     // One bracket around the whole pass: the edges must leave it open.

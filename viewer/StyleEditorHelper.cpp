@@ -1,6 +1,7 @@
 #include "viewer/StyleEditorHelper.h"
 
 #include "database/CurrentModel.h"
+#include "database/FaceStyle.h"
 #include "model/ZephyronModel.h"
 #include "settings/RenderingOptions.h"
 #include "viewer/ViewerApp.h"
@@ -26,7 +27,7 @@ bool CStyleEditorHelper::GetBackEdges() const
 bool CStyleEditorHelper::HasFaces() const
 {
     const CRenderingOptions* options = CurrentOptions();
-    return !options || options->GetRenderingMode() != CRenderingOptions::kWireframe;
+    return !options || FaceStyle::ShowsFaces(options->GetRenderingMode());
 }
 
 void CStyleEditorHelper::SetXRay(bool on)

@@ -35,11 +35,6 @@ constexpr double kDefaultFogEnd = 1000.0;
 constexpr int kCancelKeepingTool = 1;
 
 // Rendering modes of the face styles.
-constexpr int kWireframeMode = 0;
-constexpr int kHiddenLineMode = 1;
-constexpr int kShadedMode = 2;
-constexpr int kShadedTexturedMode = 3;
-constexpr int kMonochromeMode = 5;
 
 struct ViewCommandEntry {
     int id;
@@ -286,15 +281,15 @@ void CViewerView::OnUpdateFieldOfView(CCmdUI& ui)
 
 void CViewerView::OnWireframe()
 {
-    SetRenderMode(kWireframeMode);
+    SetRenderMode(FaceStyle::kWireframe);
 }
 void CViewerView::OnHiddenLine()
 {
-    SetRenderMode(kHiddenLineMode);
+    SetRenderMode(FaceStyle::kHiddenLine);
 }
 void CViewerView::OnShaded()
 {
-    SetRenderMode(kShadedMode);
+    SetRenderMode(FaceStyle::kShaded);
     CRenderingOptions* options = GetRenderingOptions();
     if (options && options->GetTexturesShown()) {
         options->SetTexturesShown(false);
@@ -303,7 +298,7 @@ void CViewerView::OnShaded()
 }
 void CViewerView::OnShadedWithTextures()
 {
-    SetRenderMode(kShadedMode);
+    SetRenderMode(FaceStyle::kShaded);
     CRenderingOptions* options = GetRenderingOptions();
     if (options && !options->GetTexturesShown()) {
         options->SetTexturesShown(true);
@@ -312,34 +307,34 @@ void CViewerView::OnShadedWithTextures()
 }
 void CViewerView::OnMonochrome()
 {
-    SetRenderMode(kMonochromeMode);
+    SetRenderMode(FaceStyle::kMonochrome);
 }
 void CViewerView::OnUpdateWireframe(CCmdUI& ui)
 {
     if (CRenderingOptions* options = GetRenderingOptions())
-        ui.SetCheck(options->GetRenderingMode() == kWireframeMode);
+        ui.SetCheck(options->GetRenderingMode() == FaceStyle::kWireframe);
 }
 void CViewerView::OnUpdateHiddenLine(CCmdUI& ui)
 {
     if (CRenderingOptions* options = GetRenderingOptions())
-        ui.SetCheck(options->GetRenderingMode() == kHiddenLineMode);
+        ui.SetCheck(options->GetRenderingMode() == FaceStyle::kHiddenLine);
 }
 void CViewerView::OnUpdateShaded(CCmdUI& ui)
 {
     if (CRenderingOptions* options = GetRenderingOptions())
-        ui.SetCheck(options->GetRenderingMode() == kShadedMode && !options->GetTexturesShown());
+        ui.SetCheck(options->GetRenderingMode() == FaceStyle::kShaded && !options->GetTexturesShown());
 }
 void CViewerView::OnUpdateShadedWithTextures(CCmdUI& ui)
 {
     if (CRenderingOptions* options = GetRenderingOptions()) {
         const int mode = options->GetRenderingMode();
-        ui.SetCheck((mode == kShadedMode || mode == kShadedTexturedMode) && options->GetTexturesShown());
+        ui.SetCheck((mode == FaceStyle::kShaded || mode == FaceStyle::kShadedAlternate) && options->GetTexturesShown());
     }
 }
 void CViewerView::OnUpdateMonochrome(CCmdUI& ui)
 {
     if (CRenderingOptions* options = GetRenderingOptions())
-        ui.SetCheck(options->GetRenderingMode() == kMonochromeMode);
+        ui.SetCheck(options->GetRenderingMode() == FaceStyle::kMonochrome);
 }
 
 void CViewerView::OnEdges()
@@ -486,7 +481,7 @@ void CViewerView::OnBackEdges()
 void CViewerView::OnUpdateXRay(CCmdUI& ui)
 {
     const CRenderingOptions* options = GetRenderingOptions();
-    const bool faces = options && options->GetRenderingMode() != kWireframeMode;
+    const bool faces = options && FaceStyle::ShowsFaces(options->GetRenderingMode());
     ui.Enable(faces);
     ui.SetCheck(faces && CStyleEditorHelper().GetXRay());
 }

@@ -49,9 +49,9 @@ CZphView* SharedView()
 // reaches every face style with and without profiles, cuts and shadows.
 void ChooseStyle(CZephyronModel& model, uint8_t style, uint8_t switches)
 {
-    static constexpr int32_t kModes[] = {CRenderingOptions::kWireframe, CRenderingOptions::kHiddenLine,
-                                         CRenderingOptions::kShaded, CRenderingOptions::kShadedWithTextures,
-                                         CRenderingOptions::kMonochrome};
+    static constexpr int32_t kModes[] = {FaceStyle::kWireframe, FaceStyle::kHiddenLine,
+                                         FaceStyle::kShaded, FaceStyle::kLegacyShadedWithTextures,
+                                         FaceStyle::kMonochrome};
     if (CRenderingOptions* options = model.GetOptions()) {
         options->SetRenderingMode(kModes[style % 5]);
         options->SetXRay(style & 0x08);

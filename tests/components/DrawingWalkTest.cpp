@@ -286,11 +286,11 @@ TEST_F(DrawingWalkTest, OpaqueAndTransparentPassesSplitTheFaces)
         bool opaqueDrawn, transparentDrawn;
     };
     const Case cases[] = {
-        {"single pass draws the opaque part", CRenderingOptions::kDrawEverything, 0, true, false},
-        {"opaque pass", CRenderingOptions::kDrawOpaqueFaces, 0, true, false},
-        {"transparent pass, list order", CRenderingOptions::kDrawTransparentFaces, 0, false, true},
-        {"transparent pass, sorted by box centre", CRenderingOptions::kDrawTransparentFaces, 1, false, true},
-        {"transparent pass, nearest-neighbour sort", CRenderingOptions::kDrawTransparentFaces, 2, false,
+        {"single pass draws the opaque part", DrawPass::kEverything, 0, true, false},
+        {"opaque pass", DrawPass::kOpaqueFaces, 0, true, false},
+        {"transparent pass, list order", DrawPass::kTransparentFaces, 0, false, true},
+        {"transparent pass, sorted by box centre", DrawPass::kTransparentFaces, 1, false, true},
+        {"transparent pass, nearest-neighbour sort", DrawPass::kTransparentFaces, 2, false,
          true},
     };
     for (const Case& c : cases) {
@@ -303,7 +303,7 @@ TEST_F(DrawingWalkTest, OpaqueAndTransparentPassesSplitTheFaces)
         EXPECT_EQ(At(3, 0) != kClear, c.transparentDrawn) << At(3, 0);
         EXPECT_EQ(At(0, 3) != kClear, c.transparentDrawn) << "inside the instance: " << At(0, 3);
     }
-    Options().SetDrawPass(CRenderingOptions::kDrawEverything);
+    Options().SetDrawPass(DrawPass::kEverything);
 }
 
 // The edges of a definition are drawn where each instance places them; hidden edges only while
@@ -458,8 +458,8 @@ TEST_F(DrawingWalkTest, DrawModelLeavesStateBalanced)
     AddSquare(*root, -3, 0);
     Options().SetEdgeDisplay(1);
     Options().SetBackEdges(true);
-    for (int pass : {CRenderingOptions::kDrawEverything, CRenderingOptions::kDrawOpaqueFaces,
-                     CRenderingOptions::kDrawTransparentFaces}) {
+    for (int pass : {DrawPass::kEverything, DrawPass::kOpaqueFaces,
+                     DrawPass::kTransparentFaces}) {
         SCOPED_TRACE(pass);
         Clear();
         Options().SetDrawPass(pass);
@@ -468,7 +468,7 @@ TEST_F(DrawingWalkTest, DrawModelLeavesStateBalanced)
         EXPECT_FALSE(view.HasElements());
         glDisable(GL_DEPTH_TEST);
     }
-    Options().SetDrawPass(CRenderingOptions::kDrawEverything);
+    Options().SetDrawPass(DrawPass::kEverything);
     EXPECT_TRUE(Options().GetTexturesShown());
 }
 

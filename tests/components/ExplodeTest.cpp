@@ -578,7 +578,7 @@ protected:
         current.emplace(model);
         root = model->GetRoot();
         view.GetRenderingOptions()->SetAxesShown(false);
-        view.GetRenderingOptions()->SetRenderingMode(CRenderingOptions::kShadedWithTextures);
+        view.GetRenderingOptions()->SetRenderingMode(FaceStyle::kLegacyShadedWithTextures);
         view.GetRenderingOptions()->SetTexturesShown(true);
         checker = MakeChecker();
         picture = NewPictureMaterial(L"Photo", checker, L"  C:\\pictures\\Garden.jpg ");

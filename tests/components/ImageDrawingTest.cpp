@@ -138,8 +138,8 @@ TEST_F(ImageDrawingTest, TheImageDrawsItsPictureWhereItIsPlacedWhateverTheFaceSt
         bool textures;
     };
     const Case cases[] = {
-        {"shaded with textures", CRenderingOptions::kShadedWithTextures, true},
-        {"monochrome with textures off", CRenderingOptions::kMonochrome, false},
+        {"shaded with textures", FaceStyle::kLegacyShadedWithTextures, true},
+        {"monochrome with textures off", FaceStyle::kMonochrome, false},
     };
     // Twice as wide as high, its lower left corner at (-4, -2).
     CImage* image = AddImage(
@@ -201,9 +201,9 @@ TEST_F(ImageDrawingTest, DrawingAnImageLeavesTheDisplaySettingsAsTheyWereAndTell
     };
     const Case cases[] = {
         {"monochrome without edges, by layer, with profiles", false, true, true,
-         CRenderingOptions::kMonochrome, 0},
-        {"wireframe", true, false, false, CRenderingOptions::kWireframe, 1},
-        {"shaded with textures and edges", true, false, false, CRenderingOptions::kShaded, 1},
+         FaceStyle::kMonochrome, 0},
+        {"wireframe", true, false, false, FaceStyle::kWireframe, 1},
+        {"shaded with textures and edges", true, false, false, FaceStyle::kShaded, 1},
     };
     CImage* image = AddImage(CTransform3d());
     CountingObserver observer;

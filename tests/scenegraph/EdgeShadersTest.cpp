@@ -534,7 +534,7 @@ protected:
         root.AddEntity(new CFace(4, leftLoop, up));
         root.AddEntity(new CFace(4, rightLoop, up));
         // Lines only, on white.
-        model->GetOptions()->SetRenderingMode(CRenderingOptions::kWireframe);
+        model->GetOptions()->SetRenderingMode(FaceStyle::kWireframe);
         scene = std::make_unique<zephyron::graphics::Scene>(model);
     }
     void TearDown() override

@@ -95,7 +95,7 @@ protected:
     }
     void ShowTextures()
     {
-        Options().SetRenderingMode(CRenderingOptions::kShadedWithTextures);
+        Options().SetRenderingMode(FaceStyle::kLegacyShadedWithTextures);
         Options().SetTexturesShown(true);
     }
 
@@ -397,7 +397,7 @@ TEST_F(AttrFactoryTest, DefaultMaterialsTakeTheFaceColoursOrTheBackgroundInHidde
     EXPECT_EQ(front->getTextureBind(), nullptr);
     EXPECT_EQ(front->getBlendState(), nullptr);
 
-    Options().SetRenderingMode(CRenderingOptions::kHiddenLine);
+    Options().SetRenderingMode(FaceStyle::kHiddenLine);
     factory->OnSettingsChanged(CRenderingOptions::kRenderingModeProperty);
     ExpectAttrFactoryColor(factory->GetDefaultMaterial(0)->getColor()->getColor(), {0, 1, 0, 1},
                            "hidden line");
@@ -407,7 +407,7 @@ TEST_F(AttrFactoryTest, HiddenLineMaterialsTakeTheBackgroundWithTheirAlpha)
 {
     CMaterial* material = AddMaterial(CColor(255, 0, 0, 255));
     Options().SetBackgroundColor(CColor(0, 0, 255));
-    Options().SetRenderingMode(CRenderingOptions::kHiddenLine);
+    Options().SetRenderingMode(FaceStyle::kHiddenLine);
     ext::MaterialAttr* attr = factory->GetMaterial(material);
     ExpectAttrFactoryColor(attr->getMaterial()->getDiffuse(), {0, 0, 1, 1}, "surface");
     ExpectAttrFactoryColor(attr->getColor()->getColor(), {1, 0, 0, 1}, "colour");
@@ -463,9 +463,9 @@ TEST_F(AttrFactoryTest, TexturesShowOnlyInShadedModesWithTexturesShown)
         bool textured;
     };
     const Case cases[] = {
-        {CRenderingOptions::kShadedWithTextures, true, true},   {CRenderingOptions::kShaded, true, true},
-        {CRenderingOptions::kShadedWithTextures, false, false}, {CRenderingOptions::kWireframe, true, false},
-        {CRenderingOptions::kHiddenLine, true, false},          {CRenderingOptions::kMonochrome, true, false},
+        {FaceStyle::kLegacyShadedWithTextures, true, true},   {FaceStyle::kShaded, true, true},
+        {FaceStyle::kLegacyShadedWithTextures, false, false}, {FaceStyle::kWireframe, true, false},
+        {FaceStyle::kHiddenLine, true, false},          {FaceStyle::kMonochrome, true, false},
     };
     CMaterial* material = AddTextured(AttrFactoryPicture(2, 2), 1.0, 1.0);
     for (const Case& c : cases) {
@@ -541,8 +541,8 @@ TEST_F(AttrFactoryTest, SettingsChangesDropWhatDependsOnTheProperty)
     for (const Case& c : cases) {
         SceneAttributeFactory probe;
         probe.SetRenderingOptions(&Options());
-        Options().SetRenderingMode(c.hiddenLine ? CRenderingOptions::kHiddenLine
-                                                : CRenderingOptions::kShaded);
+        Options().SetRenderingMode(c.hiddenLine ? FaceStyle::kHiddenLine
+                                                : FaceStyle::kShaded);
         std::vector<std::pair<std::string, std::function<void*()>>> items;
         for (int i = 0; i < SceneAttributeFactory::kColorCount; ++i)
             items.emplace_back("colour " + std::to_string(i), [&probe, i] { return probe.GetColor(i); });

@@ -356,10 +356,10 @@ TEST_F(SectionCutBuildTest, CameraFacingHiddenAndWireframeGeometryIsCutOnlyAsThe
     };
     // The camera-facing cube never adds its four segments.
     const Case cases[] = {
-        {"shaded", CRenderingOptions::kShaded, false, 8},
-        {"shaded, hidden geometry shown", CRenderingOptions::kShaded, true, 10},
-        {"hidden line", CRenderingOptions::kHiddenLine, false, 8},
-        {"wireframe", CRenderingOptions::kWireframe, true, 0},
+        {"shaded", FaceStyle::kShaded, false, 8},
+        {"shaded, hidden geometry shown", FaceStyle::kShaded, true, 10},
+        {"hidden line", FaceStyle::kHiddenLine, false, 8},
+        {"wireframe", FaceStyle::kWireframe, true, 0},
     };
     for (const Case& c : cases) {
         settings->SetRenderingMode(c.mode);
@@ -508,10 +508,10 @@ TEST_F(SectionShadersTest, TheCutIsMadeOnFirstDrawAndDrawnInItsColourAndWidth)
         bool drawn;
     };
     const Case cases[] = {
-        {"cuts hidden", CRenderingOptions::kShaded, CRenderingOptions::kSectionPlanesShown, false},
-        {"wireframe", CRenderingOptions::kWireframe, CRenderingOptions::kSectionCutsShown, false},
-        {"shown", CRenderingOptions::kShaded, CRenderingOptions::kSectionCutsShown, true},
-        {"shown again", CRenderingOptions::kHiddenLine, CRenderingOptions::kSectionCutsShown, true},
+        {"cuts hidden", FaceStyle::kShaded, CRenderingOptions::kSectionPlanesShown, false},
+        {"wireframe", FaceStyle::kWireframe, CRenderingOptions::kSectionCutsShown, false},
+        {"shown", FaceStyle::kShaded, CRenderingOptions::kSectionCutsShown, true},
+        {"shown again", FaceStyle::kHiddenLine, CRenderingOptions::kSectionCutsShown, true},
     };
     Sg::igNode* lines = nullptr;
     for (const Case& c : cases) {

@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         ShaderRecordingTest::SetUp();
-        settings->SetRenderingMode(CRenderingOptions::kShaded);
+        settings->SetRenderingMode(FaceStyle::kShaded);
     }
 
     // A face group with its triangles made for both sides.

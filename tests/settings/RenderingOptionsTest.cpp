@@ -98,7 +98,7 @@ Bytes RecordStart(int32_t mode, bool edgesAsInt)
 TEST_F(RenderingOptionsTest, NewOptionsHoldTheDefaultsAndStandForTheSystemColours)
 {
     const Options options;
-    EXPECT_EQ(options.GetRenderingMode(), Options::kShaded);
+    EXPECT_EQ(options.GetRenderingMode(), FaceStyle::kShaded);
     EXPECT_TRUE(options.GetTexturesShown());
     EXPECT_EQ(options.GetEdgeDisplay(), 1);
     EXPECT_EQ(options.GetSectionDisplay(), 3);
@@ -208,17 +208,17 @@ TEST_F(RenderingOptionsTest, WireframeAndHiddenLineTurnTheEdgesOnFirst)
 {
     owned.SetEdgeDisplay(0);
     posts.posts.clear();
-    owned.SetRenderingMode(Options::kWireframe);
+    owned.SetRenderingMode(FaceStyle::kWireframe);
     EXPECT_EQ(posts.Codes(), (std::vector<int32_t>{4, 1}));
     EXPECT_EQ(owned.GetEdgeDisplay(), 1);
-    owned.SetRenderingMode(Options::kShaded);
+    owned.SetRenderingMode(FaceStyle::kShaded);
     EXPECT_EQ(owned.GetEdgeDisplay(), 1);
     EXPECT_EQ(posts.Codes(), (std::vector<int32_t>{4, 1, 1}));
 }
 
 TEST_F(RenderingOptionsTest, WireframeKeepsItsEdges)
 {
-    owned.SetRenderingMode(Options::kWireframe);
+    owned.SetRenderingMode(FaceStyle::kWireframe);
     posts.posts.clear();
     owned.SetEdgeDisplay(0);
     EXPECT_EQ(owned.GetEdgeDisplay(), 1);
@@ -258,7 +258,7 @@ TEST_F(RenderingOptionsTest, AssignAnnouncesEveryChangedPropertyInItsOrderThenAn
 {
     owned.SetEdgeDisplay(0);
     Options scene;
-    scene.SetRenderingMode(Options::kHiddenLine);
+    scene.SetRenderingMode(FaceStyle::kHiddenLine);
     scene.SetXRay(true);
     scene.SetSkyColor(CColor(1, 2, 3));
     scene.SetDisplayGuides(true);
@@ -288,13 +288,13 @@ TEST_F(RenderingOptionsTest, AssignAnnouncesEveryChangedPropertyInItsOrderThenAn
 TEST_F(RenderingOptionsTest, ACopyHasNoOwnerAndStartsWithoutCameraBarColour)
 {
     owned.SetGroundTransparency(70);
-    owned.SetDrawPass(Options::kDrawOpaqueFaces);
+    owned.SetDrawPass(DrawPass::kOpaqueFaces);
     posts.posts.clear();
     const std::unique_ptr<Options> copy(static_cast<Options*>(owned.CreateCopy()));
     EXPECT_TRUE(posts.posts.empty());
     EXPECT_EQ(copy->GetOwner(), nullptr);
     EXPECT_EQ(copy->GetGroundTransparency(), 70);
-    EXPECT_EQ(copy->GetDrawPass(), Options::kDrawOpaqueFaces);
+    EXPECT_EQ(copy->GetDrawPass(), DrawPass::kOpaqueFaces);
     EXPECT_EQ(copy->GetCameraBarColor(), kNoColor);
     EXPECT_EQ(copy->GetAuxiliaryColor(), kNoColor);
     EXPECT_EQ(copy->GetModel(), nullptr);
@@ -303,16 +303,16 @@ TEST_F(RenderingOptionsTest, ACopyHasNoOwnerAndStartsWithoutCameraBarColour)
 TEST_F(RenderingOptionsTest, SwappingExchangesTheSettingsButNotTheOwnerOrTheFrameFields)
 {
     Options other;
-    other.SetRenderingMode(Options::kMonochrome);
+    other.SetRenderingMode(FaceStyle::kMonochrome);
     other.SetCameraBarColor(CColor(1, 1, 1, 1));
-    other.SetShadowPass(Options::kLitShadowPass);
+    other.SetShadowPass(ShadowPass::kLit);
     posts.posts.clear();
     owned.SwapContents(other);
-    EXPECT_EQ(owned.GetRenderingMode(), Options::kMonochrome);
+    EXPECT_EQ(owned.GetRenderingMode(), FaceStyle::kMonochrome);
     EXPECT_EQ(owned.GetCameraBarColor(), CColor(1, 1, 1, 1));
-    EXPECT_EQ(owned.GetShadowPass(), Options::kNoShadowPass);
-    EXPECT_EQ(other.GetShadowPass(), Options::kLitShadowPass);
-    EXPECT_EQ(other.GetRenderingMode(), Options::kShaded);
+    EXPECT_EQ(owned.GetShadowPass(), ShadowPass::kNone);
+    EXPECT_EQ(other.GetShadowPass(), ShadowPass::kLit);
+    EXPECT_EQ(other.GetRenderingMode(), FaceStyle::kShaded);
     EXPECT_EQ(owned.GetOwner(), &model);
     EXPECT_EQ(other.GetOwner(), nullptr);
     EXPECT_TRUE(posts.posts.empty());
@@ -340,7 +340,7 @@ TEST_F(RenderingOptionsTest, TheNewestRecordCarriesEverySetting)
     }
     const std::unique_ptr<Options> o = Read(body, 36);
     EXPECT_TRUE(posts.posts.empty());
-    EXPECT_EQ(o->GetRenderingMode(), Options::kMonochrome);
+    EXPECT_EQ(o->GetRenderingMode(), FaceStyle::kMonochrome);
     EXPECT_TRUE(o->GetXRay());
     EXPECT_FALSE(o->GetTransparencyEnabled());
     EXPECT_TRUE(o->GetJitter());
@@ -429,12 +429,12 @@ TEST_F(RenderingOptionsTest, SchemaFiveTurnsTheLegacyTexturedModeIntoShadedWithT
     options.SetTexturesShown(false);
     // Mode, X-ray, jitter, edges as a flag, three colours, legacy flag, component axes, colour by layer.
     const Bytes body =
-        RecordStart(Options::kShadedWithTextures, false) + Flag(true) + Flag(true) + Flag(false);
+        RecordStart(FaceStyle::kLegacyShadedWithTextures, false) + Flag(true) + Flag(true) + Flag(false);
     {
         ScopedSchemas schemas{{"CRenderingOptions", 5}};
         EXPECT_EQ(BytesLeftAfter(EntityPart() + body, [&](CArchive& ar) { options.Serialize(ar); }), 0u);
     }
-    EXPECT_EQ(options.GetRenderingMode(), Options::kShaded);
+    EXPECT_EQ(options.GetRenderingMode(), FaceStyle::kShaded);
     EXPECT_TRUE(options.GetTexturesShown());
     EXPECT_EQ(options.GetEdgeDisplay(), 1);
     EXPECT_EQ(options.GetStoredBackgroundColor(), CColor(1, 2, 3));
@@ -536,7 +536,7 @@ TEST_F(RenderingOptionsTest, ACutRecordRaisesEndOfFileAndAnnouncesNothing)
 TEST_F(RenderingOptionsTest, EverySchemaReadsBackWhatItsWriterStored)
 {
     Options source;
-    source.SetRenderingMode(Options::kHiddenLine);
+    source.SetRenderingMode(FaceStyle::kHiddenLine);
     source.SetXRay(true);
     source.SetEdgeDisplay(2);
     source.SetSkyColor(CColor(1, 2, 3));
@@ -550,7 +550,7 @@ TEST_F(RenderingOptionsTest, EverySchemaReadsBackWhatItsWriterStored)
         const Bytes bytes = WrittenBy([&](CArchive& ar) { source.Serialize(ar); });
         Options read;
         EXPECT_EQ(BytesLeftAfter(bytes, [&](CArchive& ar) { read.Serialize(ar); }), 0u) << schema;
-        EXPECT_EQ(read.GetRenderingMode(), Options::kHiddenLine) << schema;
+        EXPECT_EQ(read.GetRenderingMode(), FaceStyle::kHiddenLine) << schema;
         EXPECT_EQ(read.GetXRay(), true) << schema;
         EXPECT_EQ(read.GetEdgeDisplay(), schema < 9 ? 1 : 2) << schema;
         EXPECT_EQ(read.GetSkyColor(), schema >= 13 ? CColor(1, 2, 3) : Options().GetSkyColor()) << schema;
@@ -645,7 +645,7 @@ TEST_F(RenderingOptionsTest, TheCheckReportsValuesOutOfRangeAndRepairsThemWhenAs
     Options fixed;
     damage(fixed);
     EXPECT_EQ(fixed.CheckValidity(kValidityFix, nullptr), 0);
-    EXPECT_EQ(fixed.GetRenderingMode(), Options::kShaded);
+    EXPECT_EQ(fixed.GetRenderingMode(), FaceStyle::kShaded);
     EXPECT_EQ(fixed.GetEdgeColorMode(), 1);
     EXPECT_DOUBLE_EQ(fixed.GetFogStart(), -1.0);
     EXPECT_DOUBLE_EQ(fixed.GetFogEnd(), -1.0);

@@ -157,7 +157,7 @@ TEST_F(FaceDrawingTest, EachSideTakesItsColourAndAlphaFromOptionsAndMaterial)
     const CColor matColour(10, 200, 30, 255);
     const Case cases[] = {
         {"front, shaded, no material",
-         CRenderingOptions::kShaded,
+         FaceStyle::kShaded,
          true,
          false,
          false,
@@ -166,7 +166,7 @@ TEST_F(FaceDrawingTest, EachSideTakesItsColourAndAlphaFromOptionsAndMaterial)
          {},
          {225, 225, 200, 255}},
         {"back, shaded, no back material",
-         CRenderingOptions::kShaded,
+         FaceStyle::kShaded,
          false,
          false,
          false,
@@ -175,7 +175,7 @@ TEST_F(FaceDrawingTest, EachSideTakesItsColourAndAlphaFromOptionsAndMaterial)
          {},
          {128, 128, 200, 255}},
         {"front with its material",
-         CRenderingOptions::kShaded,
+         FaceStyle::kShaded,
          true,
          false,
          false,
@@ -184,7 +184,7 @@ TEST_F(FaceDrawingTest, EachSideTakesItsColourAndAlphaFromOptionsAndMaterial)
          {},
          {10, 200, 30, 255}},
         {"x-ray 0.5 over transparency 0.4",
-         CRenderingOptions::kShaded,
+         FaceStyle::kShaded,
          true,
          false,
          true,
@@ -193,7 +193,7 @@ TEST_F(FaceDrawingTest, EachSideTakesItsColourAndAlphaFromOptionsAndMaterial)
          {},
          {10, 200, 30, 76}},
         {"transparency 0.25 without x-ray",
-         CRenderingOptions::kShaded,
+         FaceStyle::kShaded,
          true,
          false,
          false,
@@ -202,7 +202,7 @@ TEST_F(FaceDrawingTest, EachSideTakesItsColourAndAlphaFromOptionsAndMaterial)
          {},
          {10, 200, 30, 191}},
         {"hidden face, hidden line, black background",
-         CRenderingOptions::kHiddenLine,
+         FaceStyle::kHiddenLine,
          true,
          true,
          false,
@@ -211,7 +211,7 @@ TEST_F(FaceDrawingTest, EachSideTakesItsColourAndAlphaFromOptionsAndMaterial)
          {0, 0, 0, 255},
          {64, 64, 64, 255}},
         {"hidden face, hidden line, white background",
-         CRenderingOptions::kHiddenLine,
+         FaceStyle::kHiddenLine,
          true,
          true,
          false,
@@ -220,7 +220,7 @@ TEST_F(FaceDrawingTest, EachSideTakesItsColourAndAlphaFromOptionsAndMaterial)
          {255, 255, 255, 255},
          {192, 192, 192, 255}},
         {"hidden line draws the background colour",
-         CRenderingOptions::kHiddenLine,
+         FaceStyle::kHiddenLine,
          true,
          false,
          false,
@@ -229,7 +229,7 @@ TEST_F(FaceDrawingTest, EachSideTakesItsColourAndAlphaFromOptionsAndMaterial)
          {0, 0, 90, 255},
          {0, 0, 90, 255}},
         {"monochrome ignores the material",
-         CRenderingOptions::kMonochrome,
+         FaceStyle::kMonochrome,
          true,
          false,
          false,
@@ -257,7 +257,7 @@ TEST_F(FaceDrawingTest, EachSideTakesItsColourAndAlphaFromOptionsAndMaterial)
         CColor color;
         int kind = -1;
         CMaterial* got = face->GetDrawColor(&view, c.front, color, kind);
-        if (c.transparency >= 0 && c.mode != CRenderingOptions::kMonochrome) {
+        if (c.transparency >= 0 && c.mode != FaceStyle::kMonochrome) {
             // The material a side would have: handed in as the view's inherited one.
             ASSERT_TRUE(view.PushMaterial(&material));
             got = face->GetDrawColor(&view, c.front, color, kind);
@@ -441,10 +441,10 @@ TEST_F(FaceDrawingTest, HiddenAndSelectedFacesDrawTheirStipples)
         int covered;
     };
     const Case cases[] = {
-        {"hidden face in hidden-line mode", CRenderingOptions::kHiddenLine, true, false, 240},
-        {"selected face in wireframe, background clear colour", CRenderingOptions::kWireframe, false, true,
+        {"hidden face in hidden-line mode", FaceStyle::kHiddenLine, true, false, 240},
+        {"selected face in wireframe, background clear colour", FaceStyle::kWireframe, false, true,
          64},
-        {"plain face in wireframe is not drawn", CRenderingOptions::kWireframe, false, false, 0},
+        {"plain face in wireframe is not drawn", FaceStyle::kWireframe, false, false, 0},
     };
     Options().SetBackgroundColor(CColor(255, 255, 255, 255));
     Options().SetShowHiddenGeometry(true);
@@ -488,8 +488,8 @@ TEST_F(FaceDrawingTest, EndSideUndoesWhatBeginSideTurnedOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Options().SetDrawPass(c.transparentPass ? CRenderingOptions::kDrawTransparentFaces
-                                                : CRenderingOptions::kDrawEverything);
+        Options().SetDrawPass(c.transparentPass ? DrawPass::kTransparentFaces
+                                                : DrawPass::kEverything);
         CFace* face = AddSquare(1);
         const int state = face->BeginSide(&view, true, c.material, CColor(1, 2, 3, 255));
         EXPECT_EQ(state, c.state);
@@ -502,7 +502,7 @@ TEST_F(FaceDrawingTest, EndSideUndoesWhatBeginSideTurnedOn)
         EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
         model->GetRoot()->EraseEntity(face);
     }
-    Options().SetDrawPass(CRenderingOptions::kDrawEverything);
+    Options().SetDrawPass(DrawPass::kEverything);
 }
 
 // A hidden face draws stippled and gives back the stipple it found: off, or on with the caller's
@@ -575,8 +575,8 @@ TEST_F(FaceDrawingTest, ForcedDrawingFillsAFaceThatIsNotVisible)
         bool hidden;
     };
     const Case cases[] = {
-        {"hidden face, shaded", CRenderingOptions::kShaded, true},
-        {"plain face in wireframe", CRenderingOptions::kWireframe, false},
+        {"hidden face, shaded", FaceStyle::kShaded, true},
+        {"plain face in wireframe", FaceStyle::kWireframe, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

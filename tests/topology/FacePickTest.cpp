@@ -216,7 +216,7 @@ TEST_F(FacePickTest, FacesHideWhatLiesBehindThemOnlyInOpaqueViews)
     options->SetBackEdges(true);
     EXPECT_FALSE(FacesOccludeInView(&view));
     options->SetBackEdges(false);
-    options->SetRenderingMode(IEdgeDisplayOptions::kWireframe);
+    options->SetRenderingMode(FaceStyle::kWireframe);
     EXPECT_FALSE(FacesOccludeInView(&view));
     EXPECT_TRUE(FacesOccludeInView(nullptr));
 }

@@ -78,7 +78,7 @@ using Display = CDisplaySettingsDlg;
 
 TEST_F(SettingsPanels, XRayAndBackEdgesTurnEachOtherOff)
 {
-    Options().SetRenderingMode(CRenderingOptions::kShaded);
+    Options().SetRenderingMode(FaceStyle::kShaded);
     Options().SetEdgeDisplay(1);
     Options().SetBackEdges(true);
     auto* panel = MakePanel<Display>();
@@ -195,14 +195,14 @@ TEST_F(SettingsPanels, WireframeShowsXRayReleasedAndDisabledThoughTheOptionStays
     auto* panel = MakePanel<Display>();
     panel->SyncFromOptions();
     panel->OnFaceStyle(Display::kWireframeId);
-    EXPECT_EQ(Options().GetRenderingMode(), CRenderingOptions::kWireframe);
+    EXPECT_EQ(Options().GetRenderingMode(), FaceStyle::kWireframe);
     EXPECT_TRUE(Options().GetXRay());
     EXPECT_FALSE(panel->GetButton(Display::kXRayId)->IsEnabled());
     EXPECT_FALSE(panel->GetButton(Display::kXRayId)->IsHeldDown());
     EXPECT_TRUE(panel->GetButton(Display::kWireframeId)->IsHeldDown());
 
     panel->OnFaceStyle(Display::kTexturedId);
-    EXPECT_EQ(Options().GetRenderingMode(), CRenderingOptions::kShaded);
+    EXPECT_EQ(Options().GetRenderingMode(), FaceStyle::kShaded);
     EXPECT_TRUE(Options().GetTexturesShown());
     EXPECT_TRUE(panel->GetButton(Display::kTexturedId)->IsHeldDown());
     EXPECT_FALSE(panel->GetButton(Display::kShadedId)->IsHeldDown());

@@ -161,10 +161,10 @@ TEST_F(FaceSidesDrawingTest, BothSidesInOnePassShowTheSamePixelsAsOneSideAtATime
         int transparencySort;
     };
     const Case cases[] = {
-        {"shaded", CRenderingOptions::kShaded, false, 0},
-        {"shaded, sun shadows on faces", CRenderingOptions::kShaded, true, 0},
-        {"shaded, sorted transparency (clusters)", CRenderingOptions::kShaded, false, 1},
-        {"monochrome", CRenderingOptions::kMonochrome, false, 0},
+        {"shaded", FaceStyle::kShaded, false, 0},
+        {"shaded, sun shadows on faces", FaceStyle::kShaded, true, 0},
+        {"shaded, sorted transparency (clusters)", FaceStyle::kShaded, false, 1},
+        {"monochrome", FaceStyle::kMonochrome, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +178,7 @@ TEST_F(FaceSidesDrawingTest, BothSidesInOnePassShowTheSamePixelsAsOneSideAtATime
         const std::vector<uint8_t> again = Drawn(true);
         EXPECT_EQ(CountDifferentPixels(together, apart), 0);
         EXPECT_EQ(CountDifferentPixels(together, again), 0);
-        if (c.renderingMode == CRenderingOptions::kShaded) {
+        if (c.renderingMode == FaceStyle::kShaded) {
             EXPECT_GT(CountLeading(together, 2), 400) << "the backs of the box show";
             EXPECT_GT(CountLeading(together, 0), 400) << "the fronts of the box show";
         }

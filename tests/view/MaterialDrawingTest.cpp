@@ -91,7 +91,7 @@ protected:
         ASSERT_TRUE(SetUpTopView(view, kMaterialViewSize));
         model = view.GetModel();
         Options().SetAxesShown(false);
-        Options().SetRenderingMode(CRenderingOptions::kShadedWithTextures);
+        Options().SetRenderingMode(FaceStyle::kLegacyShadedWithTextures);
         Options().SetTexturesShown(true);
         Options().SetBackgroundColor(CColor(255, 255, 255, 255));
     }
@@ -196,7 +196,7 @@ TEST_F(MaterialDrawingTest, TextureRepeatsAtItsScaleAndFollowsTheSideMapping)
 // whether the image has alpha or not, and a single row too.
 TEST_F(MaterialDrawingTest, FramesShowTheTextureUprightOnBothRoads)
 {
-    Options().SetRenderingMode(CRenderingOptions::kShaded);
+    Options().SetRenderingMode(FaceStyle::kShaded);
     struct Case {
         const char* name;
         std::vector<std::vector<CColor>> rows;
@@ -276,7 +276,7 @@ Bytes CheckerSquareModelFile(int32_t renderingMode)
 TEST_F(MaterialDrawingTest, StoredShadedWithTexturesShowsTheTextureOnBothRoads)
 {
     auto* read = new CZephyronModel();
-    Bytes bytes = CheckerSquareModelFile(CRenderingOptions::kShadedWithTextures);
+    Bytes bytes = CheckerSquareModelFile(FaceStyle::kLegacyShadedWithTextures);
     CMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()));
     CArchive ar(&file, CArchive::load);
     read->Serialize(ar);
@@ -284,7 +284,7 @@ TEST_F(MaterialDrawingTest, StoredShadedWithTexturesShowsTheTextureOnBothRoads)
     view.SetModel(read);
     read->Release();
     CRenderingOptions& options = *read->GetOptions();
-    ASSERT_EQ(options.GetRenderingMode(), CRenderingOptions::kShadedWithTextures);
+    ASSERT_EQ(options.GetRenderingMode(), FaceStyle::kLegacyShadedWithTextures);
     options.SetAxesShown(false);
     options.SetDrawSky(false);
     options.SetDrawGround(false);

@@ -365,11 +365,11 @@ TEST_F(SectionCutTest, TheFillIsBlendedOncePerFrameOfTwoPasses)
         std::vector<int32_t> passes;
     };
     const Case cases[] = {
-        {"one pass", {CRenderingOptions::kDrawEverything}},
-        {"opaque pass only", {CRenderingOptions::kDrawOpaqueFaces}},
-        {"transparent pass only", {CRenderingOptions::kDrawTransparentFaces}},
+        {"one pass", {DrawPass::kEverything}},
+        {"opaque pass only", {DrawPass::kOpaqueFaces}},
+        {"transparent pass only", {DrawPass::kTransparentFaces}},
         {"opaque and transparent passes",
-         {CRenderingOptions::kDrawOpaqueFaces, CRenderingOptions::kDrawTransparentFaces}},
+         {DrawPass::kOpaqueFaces, DrawPass::kTransparentFaces}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
@@ -378,8 +378,8 @@ TEST_F(SectionCutTest, TheFillIsBlendedOncePerFrameOfTwoPasses)
             Options().SetDrawPass(pass);
             section->Draw(&view);
         }
-        Options().SetDrawPass(CRenderingOptions::kDrawEverything);
-        const bool filled = c.passes.front() != CRenderingOptions::kDrawTransparentFaces;
+        Options().SetDrawPass(DrawPass::kEverything);
+        const bool filled = c.passes.front() != DrawPass::kTransparentFaces;
         EXPECT_TRUE(PixelNear(At(0.5, 0.5), filled ? onceOverWhite : kWhitePixel, 3));
     }
 }

@@ -137,7 +137,7 @@ protected:
         ShadowFrameFixture::SetUp();
         CRenderingOptions& options = *model->GetOptions();
         options.SetAverageNormals(true);
-        options.SetRenderingMode(CRenderingOptions::kShaded);
+        options.SetRenderingMode(FaceStyle::kShaded);
 
         // An equinox morning on the equator: the sun stands low in the east (+x).
         shadows->SetLocation(CString(L"Nowhere"), CString(L"Equator"), 0.0, 0.0);

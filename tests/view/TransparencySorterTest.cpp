@@ -58,7 +58,7 @@ protected:
         model = view.GetModel();
         Options().SetAxesShown(false);
         Options().SetTransparencyEnabled(true);
-        Options().SetDrawPass(CRenderingOptions::kDrawTransparentFaces);
+        Options().SetDrawPass(DrawPass::kTransparentFaces);
         for (CMaterial* material : {&red, &blue}) {
             material->SetUseTransparency(true);
             material->SetTransparency(0.5);
@@ -71,7 +71,7 @@ protected:
     {
         for (CFace* face : faces)
             face->SetMaterial(nullptr);
-        Options().SetDrawPass(CRenderingOptions::kDrawEverything);
+        Options().SetDrawPass(DrawPass::kEverything);
         view.ResetDrawState();
         EXPECT_TRUE(GLStateIsClean());
     }

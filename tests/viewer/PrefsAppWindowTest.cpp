@@ -193,7 +193,7 @@ TEST_F(PrefsAppTest, AFaceStyleChosenInTheDisplayPanelChangesThePicture)
     panel->ShowPanel(true);
     const std::vector<unsigned char> shaded = Screenshot();
     panel->OnFaceStyle(CDisplaySettingsDlg::kWireframeId);
-    EXPECT_EQ(View()->GetRenderingOptions()->GetRenderingMode(), CRenderingOptions::kWireframe);
+    EXPECT_EQ(View()->GetRenderingOptions()->GetRenderingMode(), FaceStyle::kWireframe);
     const std::vector<unsigned char> wireframe = Screenshot();
     EXPECT_GT(ChangedPixels(shaded, wireframe), static_cast<size_t>(m_width) * m_height / 100);
 }

@@ -31,9 +31,9 @@ TEST(StyleEditorHelper, XRayAndBackEdgesSwitchEachOtherOff)
     helper.SetXRay(false);
     EXPECT_FALSE(helper.GetBackEdges());
 
-    options.SetRenderingMode(CRenderingOptions::kWireframe);
+    options.SetRenderingMode(FaceStyle::kWireframe);
     EXPECT_FALSE(helper.HasFaces());
-    options.SetRenderingMode(CRenderingOptions::kShaded);
+    options.SetRenderingMode(FaceStyle::kShaded);
     EXPECT_TRUE(helper.HasFaces());
 }
 
