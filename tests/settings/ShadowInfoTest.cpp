@@ -30,6 +30,26 @@ CUtcTime Utc(int year, int month, int day, int hour = 0, int minute = 0, int sec
 }
 
 // The process's time zone for a scope: the shadow records of schema 6 and older depend on it.
+// A record whose every setting differs from a new one's, in Bergen (no country, zone 0).
+ShadowFields EverySettingAwayFromItsDefault()
+{
+    ShadowFields fields;
+    fields.shadowTime = Utc(2011, 3, 4, 9, 10, 11).GetTime();
+    fields.daylightSaving = true;
+    fields.city = "Bergen";
+    fields.longitude = 5.3;
+    fields.latitude = 60.4;
+    fields.north = {1, 0, 0};
+    fields.northShown = true;
+    fields.onFaces = false;
+    fields.onGround = false;
+    fields.fromEdges = true;
+    fields.lightIntensity = 64;
+    fields.darkIntensity = 32;
+    fields.useSunForShading = true;
+    return fields;
+}
+
 class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const char* zone) : m_zone("TZ", zone) { tzset(); }
@@ -448,20 +468,7 @@ TEST_F(ShadowInfoTest, EachSchemaReadsItsOwnFields)
 TEST_F(ShadowInfoTest, EachSchemaStoresTheFieldsItReadsInTheSameOrder)
 {
     ScopedTimeZone zone("UTC0");
-    ShadowFields fields;
-    fields.shadowTime = Utc(2011, 3, 4, 9, 10, 11).GetTime();
-    fields.daylightSaving = true;
-    fields.city = "Bergen";
-    fields.longitude = 5.3;
-    fields.latitude = 60.4;
-    fields.north = {1, 0, 0};
-    fields.northShown = true;
-    fields.onFaces = false;
-    fields.onGround = false;
-    fields.fromEdges = true;
-    fields.lightIntensity = 64;
-    fields.darkIntensity = 32;
-    fields.useSunForShading = true;
+    const ShadowFields fields = EverySettingAwayFromItsDefault();
     // The archive stores text as UTF-16 behind its marker; the record's other bytes are as read.
     const auto wide = [](const std::string& text) {
         return Bytes{0xFF, 0xFE, 0xFF, static_cast<uint8_t>(text.size())} +
@@ -482,22 +489,9 @@ TEST_F(ShadowInfoTest, EachSchemaStoresTheFieldsItReadsInTheSameOrder)
 TEST_F(ShadowInfoTest, CopiesAndExchangesCarryEverySettingAndCopySettingsLeavesThePlace)
 {
     ScopedTimeZone zone("UTC0");
-    ShadowFields fields;
-    fields.shadowTime = Utc(2011, 3, 4, 9, 10, 11).GetTime();
-    fields.daylightSaving = true;
-    fields.city = "Bergen";
+    ShadowFields fields = EverySettingAwayFromItsDefault();
     fields.country = "Noreg";
-    fields.longitude = 5.3;
-    fields.latitude = 60.4;
     fields.timeZone = 2.0;
-    fields.north = {1, 0, 0};
-    fields.northShown = true;
-    fields.onFaces = false;
-    fields.onGround = false;
-    fields.fromEdges = true;
-    fields.lightIntensity = 64;
-    fields.darkIntensity = 32;
-    fields.useSunForShading = true;
     const std::unique_ptr<CShadowInfo> source = Read(ShadowInfoRecord(fields, 7), 7);
     source->SetShadowsShownSilently(true);
 
