@@ -183,7 +183,7 @@ void RenderOpaqueFullShadows::DrawPasses(CZphView& view, CRenderingOptions& opti
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    CZphView::ApplyLightValues(0.2f, dark, 0.0f);
+    ApplyLightValues(0.2f, dark, 0.0f);
     glDepthFunc(GL_LESS);
     road.drawModel();
     view.EndPrimitive();
@@ -209,9 +209,9 @@ void RenderOpaqueFullShadows::DrawPasses(CZphView& view, CRenderingOptions& opti
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     options.SetShadowPass(ShadowPass::kLit);
     if (!FaceStyle::IsLit(options.GetRenderingMode()))
-        CZphView::ApplyLightValues(0.0f, 1.0f, 0.0f);
+        ApplyLightValues(0.0f, 1.0f, 0.0f);
     else
-        CZphView::ApplyLightValues(0.2f, dark, static_cast<float>(shadows.GetLightIntensity() * 0.01));
+        ApplyLightValues(0.2f, dark, static_cast<float>(shadows.GetLightIntensity() * 0.01));
     view.SetLighting(true);
     road.drawModel();
     view.EndPrimitive();
@@ -297,7 +297,7 @@ void RenderTransparent::Render(RenderStageContext& context)
 
 RenderPipeline::RenderPipeline(CZphView* view)
     : m_view(view),
-      m_frame(*view),
+      m_frame(*view, view->GetFrameState()),
       m_horizon(&m_frame),
       m_backgroundWatermark(&m_frame),
       m_ground(&m_frame),
@@ -381,7 +381,7 @@ void RenderPipeline::UpdateBackgroundFlags(CRenderingOptions& options)
     m_backgroundWatermark.SetEnabled(switches.decorations && options.GetWatermarksShown() && !options.GetFogShown());
     m_ground.SetEnabled(options.GetGroundShown());
     m_coordSystem.SetEnabled(options.GetAxesShown());
-    m_model.SetEnabled(m_view->GetModelFlag());
+    m_model.SetEnabled(m_frame.GetState().modelFlag);
 }
 
 void RenderPipeline::UpdateStageFlags(CRenderingOptions& options)

@@ -129,7 +129,7 @@ void DrawSelectionInPlacements(CZphView& view, CZephyronModel& model, const CCom
 void CZphView::DrawSelection()
 {
     CRenderingOptions* options = GetRenderingOptions();
-    if (m_drawingMode == DrawingMode::kItemBuffer || !m_model || !options || m_model->GetSelection().IsEmpty())
+    if (m_frame.drawingMode == DrawingMode::kItemBuffer || !m_model || !options || m_model->GetSelection().IsEmpty())
         return;
     glDepthFunc(GL_LEQUAL);
     // What hangs on the placements of the component being edited (openings, glued labels) may

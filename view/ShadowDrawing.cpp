@@ -165,7 +165,7 @@ void CZphView::DrawGroundShadowGeometry(CShadowVolumeBuilder& builder)
         }
         arrays->Finish();
         shadows->SetGroundShadowList(std::move(arrays));
-        ++m_shadowListBuilds;
+        ++m_frame.shadowListBuilds;
     }
     shadows->GetGroundShadowList()->Draw();
 }
@@ -203,7 +203,7 @@ void CZphView::DrawShadowVolumes(CShadowVolumeBuilder& builder)
             m_shadowVolumes = std::make_unique<CShadowVolumeCache>(this);
         bool compiled = false;
         if (m_shadowVolumes->Draw(*root, builder, compiled)) {
-            m_shadowListBuilds += compiled ? 1 : 0;
+            m_frame.shadowListBuilds += compiled ? 1 : 0;
             return;
         }
     }
@@ -228,7 +228,7 @@ void CZphView::DrawShadowVolumes(CShadowVolumeBuilder& builder)
         if (list) {
             glEndList();
             shadows->SetVolumeList(list);
-            ++m_shadowListBuilds;
+            ++m_frame.shadowListBuilds;
             CShadowVolumeBuilder::DrawEdgeSegmentVolumes(this, shadows->GetEdgeSegments(),
                                                          CUnitVector3d(builder.worldLightDirection),
                                                          builder.worldExtrusionPlane);

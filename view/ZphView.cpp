@@ -111,7 +111,7 @@ bool BackMaterialIs(const GLfloat rgba[4])
 
 }  // namespace
 
-void CZphView::ApplyLightValues(float modelAmbient, float ambient, float diffuse)
+void ApplyLightValues(float modelAmbient, float ambient, float diffuse)
 {
     const GLfloat model[4] = {modelAmbient, modelAmbient, modelAmbient, 1.0f};
     const GLfloat lightAmbient[4] = {ambient, ambient, ambient, 1.0f};
@@ -206,21 +206,18 @@ private:
     CZphView& m_view;
 };
 
-CZphView::CZphView(const IClock& frameClock, const IClock& wallClock)
+CZphView::CZphView(const IClock& frameClock, const IClock& wallClock) : m_frame(this, frameClock)
 {
-    m_detailControlEnabled = ReadViewProfileInt(L"LODPreferences", L"LODEnabled", 1) != 0;
-    m_detailTimer = std::make_unique<LODTimerCallback>(this);
+    m_frame.detailControlEnabled = ReadViewProfileInt(L"LODPreferences", L"LODEnabled", 1) != 0;
     m_displayListsEnabled = ReadViewProfileInt(L"Preferences", L"UseDisplayLists", 1) != 0;
     m_delegate = std::make_unique<CZphViewDelegate>(this, wallClock);
-    m_detail = std::make_unique<LevelOfDetailHelper>(this, frameClock);
 }
 
 CZphView::~CZphView()
 {
     if (m_animationTimer)
         m_animationTimer->StopTimer();
-    m_detailTimer->Stop();
-    m_detailTimer.reset();
+    m_frame.detailTimer->Stop();
     ClearGeometryFilters();
     ReleaseAnimationAndScene();
     ReleaseTextFont();
@@ -228,7 +225,6 @@ CZphView::~CZphView()
     m_delegate.reset();
     ReleaseGraphics();
     m_pipeline.reset();
-    m_detail.reset();
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -254,7 +250,7 @@ void CZphView::SetModel(CZephyronModel* model)
     if (m_model) {
         m_model->ReleaseGLResources();
         m_model->AddRef();
-        m_detail->Reset();
+        m_frame.detail->Reset();
     }
     m_delegate->Attach();
 }
@@ -580,7 +576,7 @@ bool CZphView::ScreenToModel(const CPoint3d& window, CPoint3d& out)
 
 double CZphView::GetAverageFrameTime()
 {
-    return m_frameCount > 0 ? m_totalFrameTime / m_frameCount : 0.0;
+    return m_frame.GetAverageFrameTime();
 }
 
 void CZphView::SetFrameDelay(double seconds)
@@ -591,52 +587,14 @@ void CZphView::SetFrameDelay(double seconds)
 
 bool CZphView::IsFrameSlow()
 {
-    if (GetFastFeedback() == 0 || !IsFullDetail() || m_frameCount < 2)
+    if (GetFastFeedback() == 0 || !IsFullDetail() || m_frame.frameCount < 2)
         return false;
-    return GetFrameTime() > m_detail->GetTargetFrameTime();
+    return GetFrameTime() > m_frame.detail->GetTargetFrameTime();
 }
 
 void CZphView::ResetFrameTimes()
 {
-    m_frameCount = 0;
-    m_totalFrameTime = 0.0;
-    m_detail->Reset();
-}
-
-void CZphView::BeginDetailFrame()
-{
-    m_detailTimer->Stop();
-    if (m_delegate->AreSettingsChanged()) {
-        m_detail->ResetToFullDetail();
-        m_delegate->ClearSettingsChanged();
-    }
-    // Features a dialog or the restore timer asked for come first; otherwise the active tool
-    // keeps the ones it needs to be usable (nothing is forced without either).
-    unsigned forced = m_redrawFeatures;
-    if (forced == lod::kFullDetail)
-        m_detail->ResetToFullDetail();
-    if (forced == 0)
-        if (IFrameTools* tools = GetFrameTools())
-            tools->GetActiveToolFeatures(forced);
-    m_detail->PushFeatures(forced);
-    m_detail->BeginFrame();
-}
-
-void CZphView::EndDetailFrame()
-{
-    m_detail->EndFrame();
-    m_detail->PopFeatures();
-    const double frameTime = m_detail->GetLastFrameTime();
-    const bool fullDetail = m_detail->IsFullDetail();
-    if (frameTime >= 0.0) {
-        ++m_frameCount;
-        m_totalFrameTime += frameTime;
-        if (fullDetail)
-            m_fullDetailFrameTime = frameTime;
-    }
-    if (m_detailControlEnabled && !fullDetail)
-        m_detailTimer->Start(std::clamp(m_fullDetailFrameTime, 1.0, 5.0));
-    m_redrawFeatures = 0;
+    m_frame.ResetFrameTimes();
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -824,10 +782,10 @@ void CZphView::ResetDrawState()
 
 void CZphView::SetLineWidth(double pixels)
 {
-    const double applied = m_drawingMode == DrawingMode::kItemBuffer ? 1.0 : std::max(1.0, pixels * m_lineWidthScale);
+    const double applied = m_frame.drawingMode == DrawingMode::kItemBuffer ? 1.0 : std::max(1.0, pixels * m_lineWidthScale);
     // The stored width is what GL has (nothing else sets it behind the view), so an unchanged
     // width keeps the open primitive and consecutive lines of one width stay one batch.
-    if (applied == m_lineWidth && !m_forcedDrawing)
+    if (applied == m_lineWidth && !m_frame.forcedDrawing)
         return;
     EndPrimitive();
     glLineWidth(static_cast<GLfloat>(applied));
@@ -836,11 +794,11 @@ void CZphView::SetLineWidth(double pixels)
 
 void CZphView::SetLineStipple(unsigned short pattern)
 {
-    if (pattern == m_stipple && !m_batchDrawing && !m_forcedDrawing)
+    if (pattern == m_stipple && !m_batchDrawing && !m_frame.forcedDrawing)
         return;
     EndPrimitive();
     if (pattern != 0) {
-        if (m_stipple == 0 || m_forcedDrawing)
+        if (m_stipple == 0 || m_frame.forcedDrawing)
             glEnable(GL_LINE_STIPPLE);
         glLineStipple(1, pattern);
     } else {
@@ -886,7 +844,7 @@ void CZphView::PopPolygonOffset()
 
 void CZphView::SetColor(CColor color)
 {
-    if (m_drawingMode != DrawingMode::kItemBuffer)
+    if (m_frame.drawingMode != DrawingMode::kItemBuffer)
         FadeColor(color);
     if (color == CColor(0, 0, 0, 0))
         return;
@@ -928,7 +886,7 @@ bool CZphView::SetMaterialColor(CMaterial*, const CColor& color, unsigned int fa
         // it take in what was drawn before (much cheaper than a glFlush per face), and a back
         // material GL already holds is not sent again.
         EndPrimitive();
-        if (face == GL_BACK && !m_forcedDrawing && BackMaterialIs(rgba))
+        if (face == GL_BACK && !m_frame.forcedDrawing && BackMaterialIs(rgba))
             return true;
     }
     glMaterialfv(face, GL_AMBIENT_AND_DIFFUSE, rgba);
@@ -938,7 +896,7 @@ bool CZphView::SetMaterialColor(CMaterial*, const CColor& color, unsigned int fa
 void CZphView::SetClearColor(CRenderingOptions* options)
 {
     CColor color(0, 0, 0, 255);
-    if (m_drawingMode != DrawingMode::kItemBuffer && options)
+    if (m_frame.drawingMode != DrawingMode::kItemBuffer && options)
         color = options->GetFogShown() && !options->GetFogUsesBackground() ? options->GetFogColor()
                                                                            : options->GetBackgroundColor();
     glClearColor(color.GetRedUnit(), color.GetGreenUnit(), color.GetBlueUnit(), color.GetAlphaUnit());
@@ -973,7 +931,7 @@ void CZphView::ApplyBackgroundAndFog()
 {
     CRenderingOptions* options = GetRenderingOptions();
     SetClearColor(options);
-    SetupFog(options && options->GetFogShown() && m_drawingMode != DrawingMode::kItemBuffer);
+    SetupFog(options && options->GetFogShown() && m_frame.drawingMode != DrawingMode::kItemBuffer);
 }
 
 void CZphView::DrawLine(const CPoint3d& from, const CPoint3d& to)
@@ -1131,7 +1089,7 @@ bool CZphView::DrawsStrokeEdges()
 
 bool CZphView::CanUseItemBuffer()
 {
-    return DrawsStrokeEdges() && m_drawingMode == DrawingMode::kNormal;
+    return DrawsStrokeEdges() && m_frame.drawingMode == DrawingMode::kNormal;
 }
 
 bool CZphView::DrawsGround()
@@ -1183,7 +1141,7 @@ int CZphView::GetShadowFaceValue()
 bool CZphView::ShowsWatermarks(bool background)
 {
     CRenderingOptions* options = GetRenderingOptions();
-    if (m_drawingMode == DrawingMode::kItemBuffer || !options || !options->GetWatermarksShown())
+    if (m_frame.drawingMode == DrawingMode::kItemBuffer || !options || !options->GetWatermarksShown())
         return false;
     return !background || !options->GetFogShown();
 }
@@ -1620,18 +1578,18 @@ void CZphView::SetRenderMode(int mode)
 
 void CZphView::SetDrawingModeFixed(bool fixed)
 {
-    m_drawingModeFixed = fixed;
+    m_frame.drawingModeFixed = fixed;
     if (!fixed)
-        m_drawingMode = DrawingMode::kNormal;
+        m_frame.drawingMode = DrawingMode::kNormal;
 }
 
 void CZphView::NextItemColor(CColor& out)
 {
-    if (m_itemColorCounter == 0) {
+    if (m_frame.itemColorCounter == 0) {
         out = CColor();
         return;
     }
-    out = CColor(static_cast<uint32_t>(m_itemColorCounter++));
+    out = CColor(static_cast<uint32_t>(m_frame.itemColorCounter++));
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -40,6 +40,7 @@
 #include "view/DrawingBase.h"
 #include "view/LevelOfDetailHelper.h"
 #include "view/MeasurementText.h"
+#include "view/ViewFrameState.h"
 
 class CBackgroundImage;
 class CShadowGeometryArrays;
@@ -158,15 +159,15 @@ public:
     CVector3d& PixelsToLocalSize(CVector3d& out, int pixels, const CPoint3d& at) override;
     bool ModelToScreen(const CPoint3d& local, CPoint3d& out) override;
     bool ScreenToModel(const CPoint3d& window, CPoint3d& out) override;
-    int GetDrawPurpose() override { return m_drawPurpose; }
-    unsigned GetFeatures() override { return m_detail->GetEffectiveFeatures(); }
-    unsigned PushFeatures(unsigned mask) override { return m_detail->PushFeatures(mask); }
-    unsigned PopFeatures() override { return m_detail->PopFeatures(); }
-    bool IsFullDetail() override { return m_detail->IsFullDetail(); }
-    int GetDegradationLevel() override { return static_cast<int>(m_detail->GetDegradationLevel()); }
+    int GetDrawPurpose() override { return m_frame.drawPurpose; }
+    unsigned GetFeatures() override { return m_frame.detail->GetEffectiveFeatures(); }
+    unsigned PushFeatures(unsigned mask) override { return m_frame.detail->PushFeatures(mask); }
+    unsigned PopFeatures() override { return m_frame.detail->PopFeatures(); }
+    bool IsFullDetail() override { return m_frame.detail->IsFullDetail(); }
+    int GetDegradationLevel() override { return static_cast<int>(m_frame.detail->GetDegradationLevel()); }
     bool IsDrawingSuppressed() override { return false; }
-    double GetLastFrameTime() override { return m_detail->GetLastFrameTime(); }
-    double GetFrameTime() override { return m_fullDetailFrameTime; }
+    double GetLastFrameTime() override { return m_frame.detail->GetLastFrameTime(); }
+    double GetFrameTime() override { return m_frame.fullDetailFrameTime; }
     double GetAverageFrameTime() override;
     void SetFrameDelay(double seconds) override;
     void SetCamera(const CCamera& camera, double seconds) override;
@@ -225,8 +226,8 @@ public:
     void SetLineWidthScale(double scale) override { m_lineWidthScale = scale; }
     bool UsesDisplayLists() override { return m_displayListsEnabled; }
     void SetUsesDisplayLists(bool on) override { m_displayListsEnabled = on; }
-    bool IsDetailControlEnabled() override { return m_detailControlEnabled; }
-    void SetDetailControlEnabled(bool on) override { m_detailControlEnabled = on; }
+    bool IsDetailControlEnabled() override { return m_frame.detailControlEnabled; }
+    void SetDetailControlEnabled(bool on) override { m_frame.detailControlEnabled = on; }
     bool IsBatchDrawing() override { return m_batchDrawing; }
     void SetBatchDrawing(bool on) override { m_batchDrawing = on; }
     CLayer* GetLayer() override { return m_layers.empty() ? nullptr : m_layers.back(); }
@@ -248,14 +249,14 @@ public:
     bool IsOffscreenFlag() override { return m_offscreenFlag; }
     void SetOffscreenFlag(bool on) override { m_offscreenFlag = on; }
     CZpFont* GetTextFont() override { return m_textFont; }
-    DrawingMode GetDrawingMode() override { return m_drawingMode; }
+    DrawingMode GetDrawingMode() override { return m_frame.drawingMode; }
     orbisk::NPREdgeSettings* GetStrokeEdgeSettings() override;
     void NextItemColor(CColor& out) override;
     CItemBuffer* GetItemBuffer() override;
-    int GetTransparencyMode() override { return m_transparencyMode; }
-    bool IsDrawingModeFixed() override { return m_drawingModeFixed; }
+    int GetTransparencyMode() override { return m_frame.transparencyMode; }
+    bool IsDrawingModeFixed() override { return m_frame.drawingModeFixed; }
     void SetDrawingModeFixed(bool fixed) override;
-    int IsForcedDrawing() override { return m_forcedDrawing; }
+    int IsForcedDrawing() override { return m_frame.forcedDrawing; }
     bool CanUseItemBuffer() override;
     bool PrepareItemBuffer() override;
 
@@ -273,7 +274,7 @@ public:
     void EndCameraChange(int type) override;
     void CancelCameraChange() override;
     void ResetCameraHistory() override;
-    void SetDrawPurpose(int purpose) override { m_drawPurpose = purpose; }
+    void SetDrawPurpose(int purpose) override { m_frame.drawPurpose = purpose; }
     void EmptyHookA(int) override {}
     void EmptyHookB(int) override {}
     bool SetAutopanEnabled(bool enabled) override;
@@ -308,11 +309,11 @@ public:
     bool SaveScreenImage(const wchar_t* path, int quality) override;
     void BeginOverlayDraw(bool modelCoordinates) override;
     void EndOverlayDraw(bool modelCoordinates) override;
-    void SetRedrawFeatures(unsigned features) override { m_redrawFeatures = features; }
+    void SetRedrawFeatures(unsigned features) override { m_frame.redrawFeatures = features; }
     int ZeroQueryB() override { return 0; }
     int ZeroQueryC() override { return 0; }
-    void SetToolOverlayState(int state) override { m_toolOverlayState = state; }
-    int GetToolOverlayState() override { return m_toolOverlayState; }
+    void SetToolOverlayState(int state) override { m_frame.toolOverlayState = state; }
+    int GetToolOverlayState() override { return m_frame.toolOverlayState; }
 
     // The model view's own operations, for the windows, panels, commands and programs that hold
     // one.
@@ -343,6 +344,7 @@ public:
     // the previous holder (null only deletes it).
     void SetVisualContext(zephyron::graphics::CVisualContextHolder* holder);
     zephyron::graphics::CVisualContextHolder* GetVisualContext() const { return m_visualContext.get(); }
+    zephyron::graphics::Scene* GetScene() const { return m_scene.get(); }
     // Deletes the scene, the visual-context holder, then the GL context: engine objects go
     // while the context they were made for still exists.
     void ReleaseGraphics();
@@ -364,6 +366,12 @@ public:
     {
         GetFrustumWindow(left, right, bottom, top);
     }
+
+    // What the frames read and write between them (ViewFrameState.h), and the chain of draw
+    // stages that orders a frame, made on first use.
+    ViewFrameState& GetFrameState() { return m_frame; }
+    const ViewFrameState& GetFrameState() const { return m_frame; }
+    zephyron::graphics::RenderPipeline& GetRenderPipeline();
 
     // The frame (ZphViewFrame.cpp). DrawFrame draws one frame: camera, lights, clearing, then
     // the chain of draw stages (the scene graph's among them when its switch is on and the
@@ -517,62 +525,18 @@ protected:
     virtual IFrameTools* GetFrameTools() { return nullptr; }
     // Window views bring up their document's pan tool; a plain model view has no tools.
     virtual void BringUpPanTool() {}
-    void SetDrawingMode(DrawingMode mode) { m_drawingMode = mode; }
+    void SetDrawingMode(DrawingMode mode) { m_frame.drawingMode = mode; }
     CMeasurementText& GetMeasurementText() { return m_measurement; }
 
-private:
-    // The frame's steps, the pipeline that orders them, the stages that draw the model block and
-    // the stencil shadows, the level-of-detail controller and the tile renderer of offscreen
-    // views work on the view's drawing state. The tests and benchmarks reach the view's inner
-    // operations through their probe.
-    friend class CZphViewFrame;
-    friend class CTileRenderer;
-    friend class LevelOfDetailHelper;
-    friend class zephyron::graphics::RenderPipeline;
-    friend class zephyron::graphics::RenderModel;
-    friend class zephyron::graphics::RenderOpaqueFullShadows;
-    friend class ZphViewProbe;
-
-    // The depth-cue factor of a point at that distance from the eye: 1 at the near distance, 0 at
-    // the far one.
-    static double StrokeDepthFactor(double distance, double nearDistance, double farDistance);
-    // What the stroke width is multiplied by at a point of that depth-cue factor.
-    static double StrokeWidthFactor(double depthFactor, bool depthCue, bool widthFloor);
-    // Grey values of the light-model ambient and of light 0's ambient and diffuse.
-    static void ApplyLightValues(float modelAmbient, float ambient, float diffuse);
-
-    zephyron::graphics::Scene* GetScene() const { return m_scene.get(); }
-    zephyron::graphics::RenderPipeline& GetRenderPipeline();
+public:
     // The id the timer service gave the running animation timer; 0 when none runs.
     uint32_t GetAnimationTimerId() const;
     bool IsAutopanRunning() const;
     // The delay the running animation last asked for, seconds.
     double GetFrameDelay() const { return m_frameDelay; }
-    unsigned GetRedrawFeatures() const { return m_redrawFeatures; }
-    // Forced drawing (IsForcedDrawing); returns the previous value.
-    int SetForcedDrawing(int forced)
-    {
-        const int previous = m_forcedDrawing;
-        m_forcedDrawing = forced;
-        return previous;
-    }
-    LevelOfDetailHelper& GetLevelOfDetail() { return *m_detail; }
-    LODTimerCallback& GetDetailTimer() { return *m_detailTimer; }
     CZphViewDelegate& GetDelegate() { return *m_delegate; }
-    // The frame's measured part: level-of-detail forcing and timing around the drawing, the
-    // frame statistics and the restore timer.
-    void BeginDetailFrame();
-    void EndDetailFrame();
-    // How often the volume display lists and the ground-shadow arrays were made (each walks the
-    // model's shadow geometry).
-    int GetShadowListBuilds() const { return m_shadowListBuilds; }
-    // Set by construction and Bake2DPanZoom: the model block is drawn only while it is set.
-    bool GetModelFlag() const { return m_modelFlag; }
-    void SetItemCounter(int value) { m_itemColorCounter = value; }
-    CGLTextImageCache& GetTextImageCache() { return m_textCache; }
-    bool IsHorizonBlended() const { return m_blendHorizon; }
-    double GetHorizonBlend() const { return m_horizonBlend; }
 
+private:
     class CAnimationTimerCallback;
     struct PolygonOffsetState {
         bool enabled;
@@ -593,16 +557,9 @@ private:
     IFrameTools* GetOverlayTools();
     CLayer* GetDefaultLayer();
 
-    std::unique_ptr<LODTimerCallback> m_detailTimer;
-    std::unique_ptr<LevelOfDetailHelper> m_detail;
-    bool m_detailControlEnabled = true;
-    unsigned m_redrawFeatures = 0;
+    ViewFrameState m_frame;
     CZephyronModel* m_model = nullptr;
     CViewDefinition m_viewDefinition;
-    int m_drawPurpose = 0;
-    double m_fullDetailFrameTime = 0.0;
-    double m_totalFrameTime = 0.0;
-    int m_frameCount = 0;
     bool m_batchDrawing = false;
     std::vector<CLayer*> m_layers;
     std::vector<CMaterial*> m_materials;
@@ -623,7 +580,6 @@ private:
 
     bool m_displayListsEnabled = true;
     double m_pixelSizeScale = 1.0;
-    int m_savedDrawPurpose = 0;
     std::unique_ptr<CZphViewDelegate> m_delegate;
     bool m_autopanEnabled = true;
     IAnimation* m_autopanAnimation = nullptr;
@@ -637,19 +593,9 @@ private:
     std::unique_ptr<IGLContext> m_glContext;
     std::unique_ptr<zephyron::graphics::CVisualContextHolder> m_visualContext;
     std::unique_ptr<zephyron::graphics::Scene> m_scene;
-    double m_horizonBlend = 0.5;
-    bool m_blendHorizon = true;
-    bool m_modelFlag = true;
-    DrawingMode m_drawingMode = DrawingMode::kNormal;
-    int m_itemColorCounter = 0;
-    int m_shadowListBuilds = 0;
     // The single pass's volumes, made by the first frame that draws them.
     std::unique_ptr<CShadowVolumeCache> m_shadowVolumes;
     bool m_strokeQuality = true;
-    bool m_drawingModeFixed = false;
-    int m_forcedDrawing = 0;
-    int m_transparencyMode = 0;
-    int m_toolOverlayState = 0;
     std::unique_ptr<zephyron::graphics::RenderPipeline> m_pipeline;
     std::unique_ptr<CAnimationTimerCallback> m_animationTimer;
     std::unique_ptr<CItemBuffer> m_itemBuffer;

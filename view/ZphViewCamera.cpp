@@ -221,8 +221,8 @@ void CZphView::ZoomToSelection()
 void CZphView::ZoomExtents(IEntityIterator* entities)
 {
     BeginCameraChange();
-    const int savedPurpose = m_drawPurpose;
-    m_drawPurpose = 4;
+    const int savedPurpose = m_frame.drawPurpose;
+    m_frame.drawPurpose = 4;
     if (m_viewDefinition.GetCamera().Is2DPanZoomEnabled()) {
         CViewExtentsFinder finder(this);
         CBoundingBox2d extent;
@@ -246,7 +246,7 @@ void CZphView::ZoomExtents(IEntityIterator* entities)
         CViewExtentsFinder finder(this);
         finder.ZoomExtents(entities);
     }
-    m_drawPurpose = savedPurpose;
+    m_frame.drawPurpose = savedPurpose;
     CommitCamera();
     EndCameraChange(0);
     Invalidate(false);
@@ -474,7 +474,7 @@ bool CZphView::Bake2DPanZoom(int x, int y)
         // The photo no longer matches a camera that moved: the model becomes a plain 3D one.
         CSuspendUndo suspend;
         m_model->SetBackgroundImage(nullptr);
-        m_modelFlag = true;
+        m_frame.modelFlag = true;
         CCamera plain(m_viewDefinition.GetCamera());
         plain.SetImageAspect(0.0);
         m_viewDefinition.SetCamera(plain);

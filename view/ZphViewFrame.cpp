@@ -49,6 +49,7 @@
 #include "view/Slideshow.h"
 #include "view/ViewSwitches.h"
 #include "view/ZphView.h"
+#include "view/ZphViewDelegate.h"
 #include "view/ZphViewFrame.h"
 
 using orbisk::geometry::CLine3d;
@@ -118,14 +119,16 @@ CZephyronModel* CZphView::PrepareFrame(int swapBuffers, int extra)
         scene->SetPixelSizeScale(static_cast<float>(GetPixelSizeScale()));
         SetScene(scene.release());
     }
-    BeginDetailFrame();
-    if (CanUseItemBuffer() && !m_drawingModeFixed)
+    const bool settingsChanged = m_delegate->AreSettingsChanged();
+    m_delegate->ClearSettingsChanged();
+    m_frame.BeginDetailFrame(settingsChanged, GetFrameTools());
+    if (CanUseItemBuffer() && !m_frame.drawingModeFixed)
         PrepareItemBuffer();
     DrawFrame(swapBuffers, extra);
-    if (!m_drawingModeFixed)
-        m_drawingMode = DrawingMode::kNormal;
-    m_itemColorCounter = 0;
-    EndDetailFrame();
+    if (!m_frame.drawingModeFixed)
+        m_frame.drawingMode = DrawingMode::kNormal;
+    m_frame.itemColorCounter = 0;
+    m_frame.EndDetailFrame();
     // A tool that draws into the front buffer does so over the finished frame.
     if (IFrameTools* tools = GetOverlayTools(); tools && tools->UseXorOverlay())
         tools->DrawXorOverlay(this);
@@ -150,7 +153,7 @@ void CZphView::DrawFrame(int swapBuffers, int)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     FrameSwitches switches;
-    switches.decorations = m_drawingMode != DrawingMode::kItemBuffer;
+    switches.decorations = m_frame.drawingMode != DrawingMode::kItemBuffer;
     switches.sceneGraphStages = switches.decorations && UseSceneGraph();
     switches.shadowsOn = ShadowsEnabled(false);
     switches.photoInFront = CZphViewFrame::ShowsPhotoInFront(m_model, options);
@@ -159,18 +162,18 @@ void CZphView::DrawFrame(int swapBuffers, int)
     SetClearColor(options);
     SetupFog(options->GetFogShown() && switches.decorations);
 
-    m_transparencyMode = 0;
+    m_frame.transparencyMode = 0;
     if (switches.decorations) {
         if (options->GetXRay())
-            m_transparencyMode = 1;
+            m_frame.transparencyMode = 1;
         else if (options->GetTransparencyEnabled())
-            m_transparencyMode = 2;
+            m_frame.transparencyMode = 2;
         if (!FaceStyle::ShowsFaces(options->GetRenderingMode()))
-            m_transparencyMode = 0;
+            m_frame.transparencyMode = 0;
     }
     CShadowInfo* shadows = GetShadowInfo();
     switches.stencilShadows = switches.decorations && switches.shadowsOn && HasStencil() && shadows &&
-                              shadows->GetOnFaces() && m_transparencyMode != 1 && !switches.photoInFront;
+                              shadows->GetOnFaces() && m_frame.transparencyMode != 1 && !switches.photoInFront;
 
     bool stencilTest = true;
     if (switches.photoInFront) {
@@ -198,7 +201,7 @@ void CZphView::DrawFrame(int swapBuffers, int)
     // ones draw the whole model immediately.
     m_strokeSettings.Init(this);
     GetRenderPipeline().RunFrame(switches);
-    m_transparencyMode = 0;
+    m_frame.transparencyMode = 0;
 
     ResetDrawState();
     if (options->GetShowViewName())
@@ -222,7 +225,7 @@ void CZphView::DrawFrame(int swapBuffers, int)
 
 void CZphView::DrawModel()
 {
-    m_itemColorCounter = 128;
+    m_frame.itemColorCounter = 128;
     // The scene graph draws the opaque model only through its own stages; here the model's
     // root draws itself.
     if (CComponent* root = m_model ? m_model->GetRoot() : nullptr)
@@ -262,17 +265,17 @@ bool CZphViewFrame::ShowsPhotoInFront(CZephyronModel* model, const CRenderingOpt
 
 bool CZphViewFrame::DrawsOpaqueOnly() const
 {
-    return m_switches.sceneGraphStages || m_view.m_transparencyMode != 0;
+    return m_switches.sceneGraphStages || m_state.transparencyMode != 0;
 }
 
 void CZphView::DrawSkyOrGround(bool skyPass)
 {
-    if (m_drawingMode == DrawingMode::kItemBuffer)
+    if (m_frame.drawingMode == DrawingMode::kItemBuffer)
         return;
     CRenderingOptions* options = GetRenderingOptions();
     const bool groundWanted = !skyPass && options && options->GetGroundShown();
     ResetDrawState();
-    zephyron::graphics::DrawHorizon(skyPass, groundWanted, m_blendHorizon, m_horizonBlend, *this);
+    zephyron::graphics::DrawHorizon(skyPass, groundWanted, m_frame.blendHorizon, m_frame.horizonBlend, *this);
     ResetDrawState();
 }
 
@@ -283,7 +286,7 @@ void CZphViewFrame::DrawBackgroundWatermarks()
 
 void CZphView::DrawBackgroundImage(bool drawImage, bool drawText)
 {
-    if (m_drawingMode == DrawingMode::kItemBuffer || !m_model)
+    if (m_frame.drawingMode == DrawingMode::kItemBuffer || !m_model)
         return;
     if (CBackgroundImage* photo = m_model->GetBackgroundImage())
         photo->Draw(this, drawImage, drawText, false);
@@ -291,7 +294,7 @@ void CZphView::DrawBackgroundImage(bool drawImage, bool drawText)
 
 void CZphViewFrame::DrawDrawingAxes()
 {
-    CZephyronModel* model = m_view.m_model;
+    CZephyronModel* model = m_view.GetModel();
     if (CZphCS* axes = model ? model->GetDrawingAxes() : nullptr)
         axes->Draw(&m_view);
 }
@@ -299,7 +302,7 @@ void CZphViewFrame::DrawDrawingAxes()
 void CZphView::DrawNorth(const CVector3d& direction)
 {
     CZphCS* axes = m_model ? m_model->GetDrawingAxes() : nullptr;
-    if (m_drawingMode == DrawingMode::kItemBuffer || !axes)
+    if (m_frame.drawingMode == DrawingMode::kItemBuffer || !axes)
         return;
     // The arrow belongs to the site, not to the model: it never fades with component editing.
     PushDrawMode(kDrawNormal);
@@ -312,7 +315,7 @@ void CZphView::DrawNorth(const CVector3d& direction)
 
 void CZphViewFrame::DrawGroundShadows()
 {
-    m_view.DrawGroundShadows(m_view.m_transparencyMode == 1);
+    m_view.DrawGroundShadows(m_state.transparencyMode == 1);
 }
 
 void CZphViewFrame::DrawModelRoot()
@@ -322,13 +325,13 @@ void CZphViewFrame::DrawModelRoot()
 
 void CZphViewFrame::DrawStencilShadows()
 {
-    m_view.DrawStencilShadowFrame(m_view.m_transparencyMode == 1);
+    m_view.DrawStencilShadowFrame(m_state.transparencyMode == 1);
 }
 
 void CZphViewFrame::DrawModelAnnotations()
 {
     CRenderingOptions* options = m_view.GetRenderingOptions();
-    CComponent* root = m_view.m_model ? m_view.m_model->GetRoot() : nullptr;
+    CComponent* root = m_view.GetModel() ? m_view.GetModel()->GetRoot() : nullptr;
     if (!m_switches.decorations || !options || !root)
         return;
     const int32_t pass = options->GetDrawPass();
@@ -339,14 +342,14 @@ void CZphViewFrame::DrawModelAnnotations()
 void CZphView::DrawGroundPlane(bool flag)
 {
     ResetDrawState();
-    zephyron::graphics::DrawGroundPlaneBand(flag, m_blendHorizon, m_horizonBlend, *this);
+    zephyron::graphics::DrawGroundPlaneBand(flag, m_frame.blendHorizon, m_frame.horizonBlend, *this);
     ResetDrawState();
 }
 
 void CZphView::DrawActivePath()
 {
     CRenderingOptions* options = GetRenderingOptions();
-    if (m_drawingMode == DrawingMode::kItemBuffer || !m_model || !options ||
+    if (m_frame.drawingMode == DrawingMode::kItemBuffer || !m_model || !options ||
         !options->GetShowEditingContext())
         return;
     const CInstancePath& path = m_model->GetActivePath();
@@ -365,14 +368,14 @@ void CZphView::DrawActivePath()
 void CZphViewFrame::DrawModelStrokeEdges()
 {
     CRenderingOptions* options = m_view.GetRenderingOptions();
-    CComponent* root = m_view.m_model ? m_view.m_model->GetRoot() : nullptr;
+    CComponent* root = m_view.GetModel() ? m_view.GetModel()->GetRoot() : nullptr;
     if (!options || !root || !m_view.DrawsStrokeEdges() || !m_view.DrawsEdges())
         return;
     // Drawn as part of the transparent pass, whatever pass is open.
     const int32_t pass = options->GetDrawPass();
     options->SetDrawPass(DrawPass::kTransparentFaces);
-    m_view.m_itemColorCounter = 128;
-    orbisk::NPREdgeSettings& strokes = m_view.m_strokeSettings;
+    m_state.itemColorCounter = 128;
+    orbisk::NPREdgeSettings& strokes = *m_view.GetStrokeEdgeSettings();
     // One bracket around the whole pass: the edges must leave it open.
     strokes.SetStagePass(true);
     strokes.BeginDraw();
@@ -389,7 +392,7 @@ void CZphViewFrame::EndDrawing()
 
 void CZphViewFrame::DrawEditedComponentAxes()
 {
-    CZephyronModel* model = m_view.m_model;
+    CZephyronModel* model = m_view.GetModel();
     if (model && model->GetActiveComponent())
         if (CComponentCS* axes = model->GetComponentAxes())
             axes->Draw(&m_view);
@@ -603,8 +606,8 @@ bool CZphView::SaveScreenImage(const wchar_t* path, int quality)
 
 void CZphView::BeginOverlayDraw(bool modelCoordinates)
 {
-    m_savedDrawPurpose = m_drawPurpose;
-    m_drawPurpose = 3;
+    m_frame.savedDrawPurpose = m_frame.drawPurpose;
+    m_frame.drawPurpose = 3;
     PushLayer(GetDefaultLayer());
     PushDrawModeForModel(m_model);
     if (modelCoordinates || !m_model)
@@ -629,5 +632,5 @@ void CZphView::EndOverlayDraw(bool modelCoordinates)
     }
     PopDrawMode();
     PopLayer();
-    m_drawPurpose = m_savedDrawPurpose;
+    m_frame.drawPurpose = m_frame.savedDrawPurpose;
 }

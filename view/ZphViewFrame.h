@@ -7,6 +7,7 @@
 class CRenderingOptions;
 class CZephyronModel;
 class CZphView;
+struct ViewFrameState;
 
 // What a frame draws, decided once before its stages run.
 struct FrameSwitches {
@@ -24,11 +25,12 @@ struct FrameSwitches {
 
 class CZphViewFrame {
 public:
-    explicit CZphViewFrame(CZphView& view) : m_view(view) {}
+    CZphViewFrame(CZphView& view, ViewFrameState& state) : m_view(view), m_state(state) {}
     CZphViewFrame(const CZphViewFrame&) = delete;
     CZphViewFrame& operator=(const CZphViewFrame&) = delete;
 
     CZphView& GetView() const { return m_view; }
+    ViewFrameState& GetState() const { return m_state; }
     const FrameSwitches& GetSwitches() const { return m_switches; }
     void SetSwitches(const FrameSwitches& switches) { m_switches = switches; }
     // Whether the model shows its background photo in front of it with these options.
@@ -53,5 +55,10 @@ public:
 
 private:
     CZphView& m_view;
+    ViewFrameState& m_state;
     FrameSwitches m_switches;
 };
+
+// Grey values of the light-model ambient and of light 0's ambient and diffuse: the frame's
+// lights set them, and the stencil shadow's ambient pass.
+void ApplyLightValues(float modelAmbient, float ambient, float diffuse);

@@ -18,6 +18,7 @@
 #include "settings/ZphStyle.h"
 #include "topology/Vertex.h"
 #include "view/ItemBuffer.h"
+#include "view/StrokeWidth.h"
 #include "view/ZphView.h"
 
 using orbisk::geometry::CPoint3d;
@@ -111,7 +112,7 @@ bool CZphView::PrepareItemBuffer()
     if (!m_itemBuffer)
         m_itemBuffer.reset(CreateItemBuffer());
     const bool rendered = m_itemBuffer->Render();
-    m_drawingMode = DrawingMode::kItemBufferReady;
+    m_frame.drawingMode = DrawingMode::kItemBufferReady;
     return rendered;
 }
 
@@ -123,14 +124,14 @@ orbisk::NPREdgeSettings* CZphView::GetStrokeEdgeSettings()
 // ----------------------------------------------------------------------------------------------
 // Stroked polylines.
 
-double CZphView::StrokeDepthFactor(double distance, double nearDistance, double farDistance)
+double StrokeDepthFactor(double distance, double nearDistance, double farDistance)
 {
     if (farDistance <= nearDistance)
         return 1.0;
     return 1.0 - (distance - nearDistance) / (farDistance - nearDistance);
 }
 
-double CZphView::StrokeWidthFactor(double depthFactor, bool depthCue, bool widthFloor)
+double StrokeWidthFactor(double depthFactor, bool depthCue, bool widthFloor)
 {
     // Near strokes a little wider than the set's width, far ones down to a tenth of it.
     double factor = depthCue ? depthFactor * 1.15 + 0.1 : 1.0;
@@ -146,7 +147,7 @@ void CZphView::DrawStrokePolyline(const std::vector<CEntity*>& points, bool widt
     // does anything outside the bracket, whose pixel projection the strokes are laid in.
     if (!strokes || !strokes->HasUsableStrokes() || points.size() < 2 || !m_strokeSettings.IsBegun())
         return;
-    const uint32_t id = static_cast<uint32_t>(m_itemColorCounter - 1);
+    const uint32_t id = static_cast<uint32_t>(m_frame.itemColorCounter - 1);
     CRenderingOptions* options = GetRenderingOptions();
     const bool depthCue = options && options->GetDepthCue();
     const double nearDistance = m_viewDefinition.GetNear();
@@ -284,7 +285,7 @@ void CZphView::DrawStrokeStretch(std::vector<StrokePoint> stretch, std::vector<d
     orbisk::NPREdge* strokes = StrokeSetOf(GetActiveStyle());
     if (!strokes || !strokes->HasUsableStrokes() || factors.size() != stretch.size())
         return;
-    const uint32_t id = static_cast<uint32_t>(m_itemColorCounter - 1);
+    const uint32_t id = static_cast<uint32_t>(m_frame.itemColorCounter - 1);
     // Repeated points would give segments without a direction.
     size_t kept = 0;
     for (size_t i = 0; i < stretch.size(); ++i) {

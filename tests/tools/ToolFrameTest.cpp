@@ -14,7 +14,6 @@
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TopViewSetup.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/ToolManager.h"
@@ -105,7 +104,7 @@ TEST_F(ToolFrameTest, TheActiveToolKeepsItsFeaturesUnlessTheFrameIsForcedOtherwi
     // The settings the fixture changed reset the detail at the first frame; then slow frames
     // until every feature is gone.
     view.PrepareFrame(false, 0);
-    LevelOfDetailHelper& detail = ZphViewProbe(view).GetLevelOfDetail();
+    LevelOfDetailHelper& detail = *view.GetFrameState().detail;
     for (int i = 0; i < 40 && detail.GetEffectiveFeatures() != 1u; ++i) {
         detail.BeginFrame();
         clock.Advance(0.3);

@@ -18,7 +18,6 @@
 #include "settings/ViewDefinition.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
@@ -323,7 +322,7 @@ TEST_F(EdgeDrawingTest, ForcedDrawingDrawsAHiddenEdge)
     edge->SetHidden(true);
     for (const int forced : {0, 1}) {
         SCOPED_TRACE(forced);
-        ZphViewProbe(view).SetForcedDrawing(forced);
+        view.GetFrameState().forcedDrawing = forced;
         glClear(GL_COLOR_BUFFER_BIT);
         view.lines.clear();
         edge->Draw(&view);
@@ -332,7 +331,7 @@ TEST_F(EdgeDrawingTest, ForcedDrawingDrawsAHiddenEdge)
         EXPECT_EQ(static_cast<bool>(PixelNear(PixelAt(CPoint3d(0, 0, 0)), GLPixel{0, 0, 0, 255})),
                   forced != 0);
     }
-    ZphViewProbe(view).SetForcedDrawing(0);
+    view.GetFrameState().forcedDrawing = 0;
 }
 
 TEST_F(EdgeDrawingTest, TheDepthCueTableGivesThinnerLinesFurtherAway)
@@ -533,10 +532,10 @@ TEST_F(EdgeDrawingTest, EndpointsJitterAndStrokeEdgesDrawTheirOwnLines)
     // In the stroke pass, stroke edges draw the chain of the edge's vertices and no line.
     Options().SetJitter(false);
     Options().SetEdgeKind(1);
-    ZphViewProbe(view).SetDrawingMode(DrawingMode::kItemBufferReady);
+    view.GetFrameState().drawingMode = DrawingMode::kItemBufferReady;
     view.lines.clear();
     edge->Draw(&view);
-    ZphViewProbe(view).SetDrawingMode(DrawingMode::kNormal);
+    view.GetFrameState().drawingMode = DrawingMode::kNormal;
     EXPECT_TRUE(view.lines.empty());
     EXPECT_EQ(view.strokeChains, std::vector<size_t>{2});
 }

@@ -20,7 +20,6 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
@@ -584,13 +583,13 @@ TEST_F(FaceDrawingTest, ForcedDrawingFillsAFaceThatIsNotVisible)
         CFace* face = AddSquare(4);
         face->SetHidden(c.hidden);
         for (const int forced : {0, 1}) {
-            ZphViewProbe(view).SetForcedDrawing(forced);
+            view.GetFrameState().forcedDrawing = forced;
             glClear(GL_COLOR_BUFFER_BIT);
             face->Draw(&view);
             view.EndPrimitive();
             EXPECT_EQ(CoveredPixelsInBlock() > 0, forced != 0) << "forced " << forced;
         }
-        ZphViewProbe(view).SetForcedDrawing(0);
+        view.GetFrameState().forcedDrawing = 0;
         model->GetRoot()->EraseEntity(face);
     }
 }

@@ -18,7 +18,6 @@
 #include "settings/ZphCS.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/ComponentCS.h"
 #include "topology/ConstructionLine.h"
@@ -143,9 +142,9 @@ protected:
     void DropDetail()
     {
         for (int i = 0; i < 30 && view.IsFullDetail(); ++i) {
-            ZphViewProbe(view).GetLevelOfDetail().BeginFrame();
+            view.GetFrameState().detail->BeginFrame();
             clock.Advance(2.0);
-            ZphViewProbe(view).GetLevelOfDetail().EndFrame();
+            view.GetFrameState().detail->EndFrame();
         }
         ASSERT_FALSE(view.IsFullDetail());
     }

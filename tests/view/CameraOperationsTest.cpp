@@ -549,7 +549,7 @@ TEST_F(CameraOperationsTest, BakingDropsTheMatchedPhotoAndAnnouncesThe3DModel)
     centre.RemoveObserver("Changed To 3D", &listener);
     EXPECT_EQ(model->GetBackgroundImage(), nullptr);
     EXPECT_EQ(Camera().GetImageAspect(), 0.0);
-    EXPECT_TRUE(probe.GetModelFlag());
+    EXPECT_TRUE(view.GetFrameState().modelFlag);
     EXPECT_EQ(listener.payloads, std::vector<void*>{model});
 }
 

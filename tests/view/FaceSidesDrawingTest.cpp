@@ -23,7 +23,6 @@
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "tests/support/FaceBuilding.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ShadowFrameFixture.h"
 
 using orbisk::geometry::CPoint3d;
@@ -117,7 +116,7 @@ protected:
     std::vector<uint8_t> Drawn(bool together)
     {
         Frame();
-        zephyron::graphics::Scene* scene = ZphViewProbe(view).GetScene();
+        zephyron::graphics::Scene* scene = view.GetScene();
         EXPECT_NE(scene, nullptr);
         if (scene)
             scene->GetState().shaderContext.sidesTogether = together;

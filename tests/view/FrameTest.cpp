@@ -25,7 +25,6 @@
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/ConstructionLine.h"
 #include "topology/ConstructionPoint.h"
@@ -200,10 +199,10 @@ TEST_F(FrameTest, WithTheSceneGraphSwitchOnAFrameMakesTheViewsSceneWhichGoesWith
     ASSERT_TRUE(Open(200, 150, ReadHouse()));
     SetSceneGraphEnabled(false);
     Frame();
-    EXPECT_EQ(ZphViewProbe(view).GetScene(), nullptr) << "the switch is off";
+    EXPECT_EQ(view.GetScene(), nullptr) << "the switch is off";
     SetSceneGraphEnabled(true);
     Frame();
-    zephyron::graphics::Scene* scene = ZphViewProbe(view).GetScene();
+    zephyron::graphics::Scene* scene = view.GetScene();
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetState().model, view.GetModel());
     // The matrices the frame loaded into GL.
@@ -214,11 +213,11 @@ TEST_F(FrameTest, WithTheSceneGraphSwitchOnAFrameMakesTheViewsSceneWhichGoesWith
 
     view.SetModel(new CZephyronModel());
     view.GetModel()->Release();
-    EXPECT_EQ(ZphViewProbe(view).GetScene(), nullptr) << "a scene mirrors one model";
+    EXPECT_EQ(view.GetScene(), nullptr) << "a scene mirrors one model";
     Frame();
-    EXPECT_NE(ZphViewProbe(view).GetScene(), nullptr);
+    EXPECT_NE(view.GetScene(), nullptr);
     view.ReleaseGraphics();
-    EXPECT_EQ(ZphViewProbe(view).GetScene(), nullptr);
+    EXPECT_EQ(view.GetScene(), nullptr);
 }
 
 // How far apart the two roads' pictures are: the pixels each covers (not the white background)
@@ -278,7 +277,7 @@ TEST_F(FrameTest, TheImmediateRoutineAndTheSceneGraphDrawTheHouseAlike)
     view.SetCamera(view.GetModel()->GetCamera(), 0.0);
     const std::vector<uint8_t> immediate = DrawImmediately();
     const std::vector<uint8_t> graph = DrawThroughTheSceneGraph();
-    ASSERT_NE(ZphViewProbe(view).GetScene(), nullptr);
+    ASSERT_NE(view.GetScene(), nullptr);
 
     const RoadsCompared compared = CompareRoads(immediate, graph);
     ASSERT_GT(compared.coveredImmediate, 1000u) << "the house covers part of the view";
@@ -414,7 +413,7 @@ TEST_F(FrameTest, GuidesPolylinesAndAnActiveSectionDrawAlikeOnBothRoads)
 
     const std::vector<uint8_t> immediate = DrawImmediately();
     const std::vector<uint8_t> graph = DrawThroughTheSceneGraph();
-    ASSERT_NE(ZphViewProbe(view).GetScene(), nullptr);
+    ASSERT_NE(view.GetScene(), nullptr);
 
     // The arrows at the plane symbol's corners are sized differently on the two roads (a share
     // of the symbol's diagonal against at most 30 pixels), so the pixels near the corners are
@@ -652,10 +651,10 @@ TEST_F(FrameTest, TheSingleDrawingStepsDrawThroughTheView)
     EXPECT_TRUE(orangeNearRow(395));
     EXPECT_FALSE(orangeNearRow(100));
     // The decorations stay out of the item buffer.
-    ZphViewProbe(view).SetDrawingMode(DrawingMode::kItemBuffer);
+    view.GetFrameState().drawingMode = DrawingMode::kItemBuffer;
     view.DrawNorth(CVector3d(-1, 0, 0));
     view.DrawSkyOrGround(true);
-    ZphViewProbe(view).SetDrawingMode(DrawingMode::kNormal);
+    view.GetFrameState().drawingMode = DrawingMode::kNormal;
     view.EndPrimitive();
     glFinish();
     EXPECT_FALSE(orangeNearRow(100));
@@ -848,7 +847,7 @@ TEST(RenderStages, AGroupRunsItsEnabledChildrenInOrderReadingEachFlagWhenItsTurn
 TEST(RenderStages, ThePipelineDrawsTheBackdropThenTheModelThenThePhotosText)
 {
     CZphView view;
-    zephyron::graphics::RenderPipeline& pipeline = ZphViewProbe(view).GetRenderPipeline();
+    zephyron::graphics::RenderPipeline& pipeline = view.GetRenderPipeline();
     // Horizon, background watermarks, ground, photo, drawing axes, the model group, photo text.
     ASSERT_EQ(pipeline.GetRoot().GetStages().size(), 7u);
     auto* model = dynamic_cast<const zephyron::graphics::RenderModel*>(pipeline.GetRoot().GetStages()[5]);

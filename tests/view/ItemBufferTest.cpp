@@ -15,7 +15,6 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/FaceBuilding.h"
 #include "tests/support/OffscreenGLTest.h"
-#include "tests/support/ZphViewProbe.h"
 #include "topology/NPREdgeSettings.h"
 #include "view/ItemBuffer.h"
 #include "view/MemoryGLContext.h"
@@ -72,13 +71,13 @@ TEST(ItemBuffer, TheBufferIsHalfTheViewportWithItsLongerSideAtMost800)
 TEST(ItemBuffer, AnIdIsDrawnAsItsThreeLowBytes)
 {
     CZphView view;
-    ZphViewProbe(view).SetItemCounter(300);
+    view.GetFrameState().itemColorCounter = 300;
     CColor color;
     view.NextItemColor(color);
     EXPECT_EQ(color.red, 44);
     EXPECT_EQ(color.green, 1);
     EXPECT_EQ(color.blue, 0);
-    ZphViewProbe(view).SetItemCounter(0);
+    view.GetFrameState().itemColorCounter = 0;
     view.NextItemColor(color);
     EXPECT_EQ(color, CColor()) << "no counter, no colour";
 }
@@ -149,7 +148,7 @@ TEST(ItemBuffer, ARenderedBufferShowsAnEdgeInItsIdColourAndFacesBlack)
     const int row = buffer->GetHeight() - static_cast<int>(middle.y * buffer->GetScale());
     const uint8_t* pixel = buffer->GetPixels() + (static_cast<size_t>(row) * buffer->GetWidth() + column) * 4;
     EXPECT_EQ(pixel[0] + pixel[1] + pixel[2], 0);
-    ZphViewProbe(view).SetDrawingMode(DrawingMode::kNormal);
+    view.GetFrameState().drawingMode = DrawingMode::kNormal;
 }
 
 // The stroke set's textures and the bracket, in a context of their own.

@@ -8,7 +8,6 @@
 #include "scenegraph/Scene.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderPipeline.h"
@@ -29,7 +28,7 @@ protected:
     // Frames of the given durations (seconds), each begun and ended by the helper.
     void RunFrames(const std::vector<double>& times)
     {
-        LevelOfDetailHelper& detail = probe.GetLevelOfDetail();
+        LevelOfDetailHelper& detail = *view.GetFrameState().detail;
         for (double t : times) {
             detail.BeginFrame();
             frameClock.Advance(t);
@@ -44,7 +43,6 @@ protected:
     ManualClock frameClock;
     ManualTimerService timers;
     CZphView view;
-    ZphViewProbe probe{view};
     CZephyronModel* model;
 };
 
@@ -74,7 +72,7 @@ TEST_F(DetailFixture, DropsSkipIrrelevantFeaturesOnTheWay)
     view.GetShadowInfo()->SetOnGround(true);
 
     RunFrames({0.3, 0.3, 0.3});
-    const uint32_t enabled = probe.GetLevelOfDetail().GetEnabledFeatures();
+    const uint32_t enabled = view.GetFrameState().detail->GetEnabledFeatures();
     // Sorted transparency is not relevant: it goes on the way, and the two drops still take
     // two relevant features, the cheaper ones staying.
     EXPECT_EQ(enabled & lod::kSortedTransparency, 0u);
@@ -84,7 +82,7 @@ TEST_F(DetailFixture, DropsSkipIrrelevantFeaturesOnTheWay)
 
 TEST_F(DetailFixture, CrossingTheTargetSettlesUntilTwoSlowFrames)
 {
-    LevelOfDetailHelper& detail = probe.GetLevelOfDetail();
+    LevelOfDetailHelper& detail = *view.GetFrameState().detail;
     RunFrames({0.01, 0.01, 0.3, 0.01});  // became slow: one drop, settled; then fast again
     EXPECT_TRUE(detail.IsSettled());
     const uint32_t afterDrop = detail.GetEnabledFeatures();
@@ -95,7 +93,7 @@ TEST_F(DetailFixture, CrossingTheTargetSettlesUntilTwoSlowFrames)
 
 TEST_F(DetailFixture, DegradationCountsOnceEveryFeatureIsGone)
 {
-    LevelOfDetailHelper& detail = probe.GetLevelOfDetail();
+    LevelOfDetailHelper& detail = *view.GetFrameState().detail;
     for (int i = 0; i < 20 && detail.GetEffectiveFeatures() != 1u; ++i)
         RunFrames({0.3, 0.3});
     ASSERT_EQ(detail.GetEffectiveFeatures(), 1u);
@@ -118,10 +116,10 @@ TEST_F(DetailFixture, SceneDropsSmallObjectsOnlyOnceEveryFeatureIsGoneAndMoreWit
     const bool sceneGraphBefore = IsSceneGraphEnabled();
     SetSceneGraphEnabled(true);
     view.PrepareFrame(false, 0);
-    zephyron::graphics::Scene* scene = probe.GetScene();
+    zephyron::graphics::Scene* scene = view.GetScene();
     ASSERT_NE(scene, nullptr);
 
-    LevelOfDetailHelper& detail = probe.GetLevelOfDetail();
+    LevelOfDetailHelper& detail = *view.GetFrameState().detail;
     enum Reduction { kNone, kSomeFeatures, kEveryFeature };
     struct Case {
         const char* state;
@@ -157,7 +155,7 @@ TEST_F(DetailFixture, SceneDropsSmallObjectsOnlyOnceEveryFeatureIsGoneAndMoreWit
         ASSERT_EQ(detail.GetDegradationLevel(), c.level);
         FrameSwitches sceneGraphRoad;
         sceneGraphRoad.sceneGraphStages = true;
-        probe.GetRenderPipeline().RunFrame(sceneGraphRoad);
+        view.GetRenderPipeline().RunFrame(sceneGraphRoad);
         EXPECT_FLOAT_EQ(scene->GetState().pixelSize, c.pixelSize);
     }
     SetSceneGraphEnabled(sceneGraphBefore);
@@ -188,29 +186,29 @@ TEST_F(DetailFixture, RestoreTimerStartsAfterAReducedFrameAndRedrawsAtFullDetail
     for (const Case& c : {Case{0.3, 1000}, Case{7.5, 5000}, Case{2.5, 2500}}) {
         view.ResetFrameTimes();
         // A full-detail frame of the given time, then slow frames that drop features.
-        probe.BeginDetailFrame();
+        view.GetFrameState().BeginDetailFrame();
         frameClock.Advance(c.fullDetailFrame);
-        probe.EndDetailFrame();
+        view.GetFrameState().EndDetailFrame();
         for (int i = 0; i < 3 && view.IsFullDetail(); ++i) {
-            probe.BeginDetailFrame();
+            view.GetFrameState().BeginDetailFrame();
             frameClock.Advance(c.fullDetailFrame);
-            probe.EndDetailFrame();
+            view.GetFrameState().EndDetailFrame();
         }
-        probe.BeginDetailFrame();
+        view.GetFrameState().BeginDetailFrame();
         frameClock.Advance(c.fullDetailFrame);
-        probe.EndDetailFrame();
+        view.GetFrameState().EndDetailFrame();
         ASSERT_FALSE(view.IsFullDetail());
-        LODTimerCallback& timer = probe.GetDetailTimer();
+        LODTimerCallback& timer = *view.GetFrameState().detailTimer;
         ASSERT_TRUE(timer.IsRunning());
         EXPECT_EQ(timers.GetInterval(timer.GetTimerId()), c.expectedMilliseconds) << c.fullDetailFrame;
 
         timers.Fire(timer.GetTimerId());
         EXPECT_FALSE(timer.IsRunning());
         EXPECT_FALSE(timers.IsRunning(timer.GetTimerId())) << "single shot";
-        EXPECT_EQ(probe.GetRedrawFeatures(), lod::kFullDetail);
-        probe.BeginDetailFrame();
+        EXPECT_EQ(view.GetFrameState().redrawFeatures, lod::kFullDetail);
+        view.GetFrameState().BeginDetailFrame();
         EXPECT_TRUE(view.IsFullDetail());
-        probe.EndDetailFrame();
+        view.GetFrameState().EndDetailFrame();
     }
 }
 

@@ -187,9 +187,9 @@ protected:
     void RunFrames(double seconds, int count = 3)
     {
         for (int i = 0; i < count; ++i) {
-            probe.BeginDetailFrame();
+            view.GetFrameState().BeginDetailFrame();
             clock.Advance(seconds);
-            probe.EndDetailFrame();
+            view.GetFrameState().EndDetailFrame();
         }
     }
 

@@ -37,7 +37,6 @@
 #include "settings/ShadowInfo.h"
 #include "tests/support/BehaviorRecord.h"
 #include "tests/support/FaceBuilding.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ShadowFrameFixture.h"
 #include "topology/SectionPlane.h"
 
@@ -219,19 +218,19 @@ TEST_F(ShadowFrameTest, VolumesAndGroundShadowsAreCompiledOnceWhileNothingChange
     GetShadowSwitches().singlePassVolumes = false;
     shadows->SetOnGround(true);
     Frame();
-    const int first = ZphViewProbe(view).GetShadowListBuilds();
+    const int first = view.GetFrameState().shadowListBuilds;
     EXPECT_EQ(first, 2);
     // A new camera keeps the lists.
     LookFrom(CPoint3d(3, -28, 9), CPoint3d(0, 0, 0));
     Frame();
     Frame();
-    EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), first);
+    EXPECT_EQ(view.GetFrameState().shadowListBuilds, first);
     ExpectShadowUnderTheSlabOnly();
     // Another hour moves the sun: both lists are compiled again.
-    const int before = ZphViewProbe(view).GetShadowListBuilds();
+    const int before = view.GetFrameState().shadowListBuilds;
     shadows->SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 13, 0, 0));
     Frame();
-    EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), before + 2);
+    EXPECT_EQ(view.GetFrameState().shadowListBuilds, before + 2);
 }
 
 TEST_F(ShadowFrameTest, AStencilSnapshotIsNumberedFromTheCounterAndClearsItsRequest)
@@ -407,13 +406,13 @@ TEST_F(ShadowFrameTest, TheSinglePassKeepsItsVolumesWhileTheEyeMovesAndRemakesTh
         auto inShadow = [&](const CPoint3d& p) { return PixelNear(Under(p), under.ambient, 4); };
         auto inSun = [&](const CPoint3d& p) { return Under(p).g > under.ambient.g + 30; };
         Frame();
-        const int builds = ZphViewProbe(view).GetShadowListBuilds();
+        const int builds = view.GetFrameState().shadowListBuilds;
 
         // The eye goes round: the volumes stay as they were compiled, and so does the shadow.
         for (const CPoint3d& eye : {CPoint3d(3, -28, 9), CPoint3d(-12, -25, 10), CPoint3d(20, -20, 14)}) {
             LookFrom(eye, CPoint3d(0, 0, 0));
             Frame();
-            EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds) << eye.x << ", " << eye.y;
+            EXPECT_EQ(view.GetFrameState().shadowListBuilds, builds) << eye.x << ", " << eye.y;
             EXPECT_TRUE(inShadow(kUnderSlab)) << eye.x << ", " << eye.y << ": " << Under(kUnderSlab);
             EXPECT_TRUE(inSun(kInFront)) << eye.x << ", " << eye.y << ": " << Under(kInFront);
         }
@@ -422,7 +421,7 @@ TEST_F(ShadowFrameTest, TheSinglePassKeepsItsVolumesWhileTheEyeMovesAndRemakesTh
         // Hidden, the slab casts nothing; shown again, its shadow is back.
         slab->SetHidden(true);
         Frame();
-        EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds + 1);
+        EXPECT_EQ(view.GetFrameState().shadowListBuilds, builds + 1);
         EXPECT_TRUE(inSun(kUnderSlab)) << Under(kUnderSlab);
         slab->SetHidden(false);
         Frame();
@@ -548,10 +547,10 @@ TEST_F(ShadowFrameTest, TheKeptVolumesCountWhatTheWalkCountsForEveryEyeAndChange
         LookFrom(CPoint3d(0, -30, 8), CPoint3d(0, 0, 0));
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
-            const int builds = ZphViewProbe(view).GetShadowListBuilds();
+            const int builds = view.GetFrameState().shadowListBuilds;
             step.change();
             Frame();
-            EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds + (step.remakes ? 1 : 0));
+            EXPECT_EQ(view.GetFrameState().shadowListBuilds, builds + (step.remakes ? 1 : 0));
             const std::vector<GLubyte> kept = ReadStencilCounts(width, height);
             // Without display lists the volumes are walked afresh, every side choosing its count.
             view.SetUsesDisplayLists(false);
@@ -689,12 +688,12 @@ TEST_F(ShadowFrameTest, GroundShadowsDrawnFromTheKeptArraysAreThePixelsTheWalkDr
         // The road's first frame makes its scene.
         Frame();
         shadows->DeleteGroundShadowList();
-        const int builds = ZphViewProbe(view).GetShadowListBuilds();
+        const int builds = view.GetFrameState().shadowListBuilds;
         Frame();
         const std::vector<GLubyte> recorded = ReadColours(width, height);
         const CShadowGeometryArrays* arrays = shadows->GetGroundShadowList();
         ASSERT_NE(arrays, nullptr);
-        EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds + 1);
+        EXPECT_EQ(view.GetFrameState().shadowListBuilds, builds + 1);
         EXPECT_TRUE(arrays->IsBuffered());
         // Each placement records its corners in its own coordinates, and the ground, under all of
         // them, cuts none: the quad's second placement in the root, the holders' placements of
@@ -785,7 +784,7 @@ TEST_F(ShadowFrameTest, WhatTheKeptGroundShadowsCannotFollowDropsThem)
         SCOPED_TRACE(step.what);
         ASSERT_NE(shadows->GetGroundShadowList(), nullptr);
         const CShadowGeometryArrays* before = shadows->GetGroundShadowList();
-        const int builds = ZphViewProbe(view).GetShadowListBuilds();
+        const int builds = view.GetFrameState().shadowListBuilds;
         step.change();
         if (step.after == After::kRemade) {
             EXPECT_EQ(shadows->GetGroundShadowList(), nullptr);
@@ -795,15 +794,15 @@ TEST_F(ShadowFrameTest, WhatTheKeptGroundShadowsCannotFollowDropsThem)
         switch (step.after) {
             case After::kKept:
                 EXPECT_EQ(shadows->GetGroundShadowList(), before);
-                EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds);
+                EXPECT_EQ(view.GetFrameState().shadowListBuilds, builds);
                 break;
             case After::kRemade:
                 EXPECT_NE(shadows->GetGroundShadowList(), nullptr);
-                EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds + 1);
+                EXPECT_EQ(view.GetFrameState().shadowListBuilds, builds + 1);
                 break;
             case After::kWalked:
                 EXPECT_EQ(shadows->GetGroundShadowList(), nullptr);
-                EXPECT_EQ(ZphViewProbe(view).GetShadowListBuilds(), builds);
+                EXPECT_EQ(view.GetFrameState().shadowListBuilds, builds);
                 break;
         }
         // Whatever was drawn is what the walk draws now.

@@ -32,7 +32,7 @@
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/ModelFiles.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/ZphViewProbe.h"
+#include "view/StrokeWidth.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/NPREdgeSettings.h"
 #include "view/MemoryGLContext.h"
@@ -354,7 +354,7 @@ protected:
         bracket.Init(&view);
         bracket.BeginDraw();
         view.SetColor(CColor(0, 0, 0, 255));
-        ZphViewProbe(view).SetItemCounter(129);
+        view.GetFrameState().itemColorCounter = 129;
         view.DrawStrokePolyline({a, b}, false);
         bracket.Detach();
         glFinish();
@@ -407,8 +407,8 @@ TEST(StrokeWidth, DepthCueWidensNearStrokesAndThinsFarOnes)
         {12.0, true, true, 1.25}, {12.0, false, false, 1.0}, {2.0, false, true, 1.25},
     };
     for (const Case& c : cases) {
-        const double depthFactor = ZphViewProbe::StrokeDepthFactor(c.distance, nearDistance, farDistance);
-        EXPECT_NEAR(ZphViewProbe::StrokeWidthFactor(depthFactor, c.depthCue, c.widthFloor), c.factor, 1e-12)
+        const double depthFactor = StrokeDepthFactor(c.distance, nearDistance, farDistance);
+        EXPECT_NEAR(StrokeWidthFactor(depthFactor, c.depthCue, c.widthFloor), c.factor, 1e-12)
             << c.distance << " " << c.depthCue << " " << c.widthFloor;
     }
 }

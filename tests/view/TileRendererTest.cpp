@@ -19,7 +19,6 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/MemoryGLContext.h"
 #include "view/RenderBitmapView.h"
@@ -165,7 +164,7 @@ TEST_F(TileRendererTest, OffscreenRendersTakeTheSceneGraphRoadFromTheStart)
     ASSERT_EQ(view.RenderWithTileRetry(64, 48, 4, 0, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, false, 72.0f, 1.0f,
                                        pixels.data(), 0),
               0);
-    EXPECT_NE(ZphViewProbe(view).GetScene(), nullptr);
+    EXPECT_NE(view.GetScene(), nullptr);
 }
 
 TEST_F(TileRendererTest, TiledRenderEqualsTheRenderInOnePiece)

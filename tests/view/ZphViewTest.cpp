@@ -10,7 +10,6 @@
 #include "settings/RenderingOptions.h"
 #include "tests/support/GLPixelCheck.h"
 #include "tests/support/TopViewSetup.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/MemoryGLContext.h"
 #include "view/PrintScaleScope.h"
@@ -54,7 +53,6 @@ protected:
 
     ManualClock clock;
     CZphView view{clock, clock};
-    ZphViewProbe probe{view};
     CZephyronModel* model = nullptr;
 };
 
@@ -115,14 +113,14 @@ TEST_F(ViewGLTest, LineWidthFollowsScaleAndDrawingMode)
     for (const Case& c : {Case{1, DrawingMode::kNormal, 0.5, 1}, Case{3, DrawingMode::kNormal, 2, 6},
                           Case{3, DrawingMode::kItemBuffer, 4, 1}}) {
         view.SetLineWidthScale(c.scale);
-        probe.SetDrawingMode(c.drawingMode);
+        view.GetFrameState().drawingMode = c.drawingMode;
         view.SetLineWidth(c.width);
         EXPECT_DOUBLE_EQ(view.GetLineWidth(), c.applied);
         GLfloat gl = 0;
         glGetFloatv(GL_LINE_WIDTH, &gl);
         EXPECT_FLOAT_EQ(gl, static_cast<float>(c.applied));
     }
-    probe.SetDrawingMode(DrawingMode::kNormal);
+    view.GetFrameState().drawingMode = DrawingMode::kNormal;
     view.SetLineWidthScale(1);
 }
 
@@ -197,7 +195,7 @@ TEST_F(ViewGLTest, ForcedDrawingSendsUnchangedStateAgain)
     view.SetLineStipple(0x00FF);
     for (const int forced : {0, 1}) {
         SCOPED_TRACE(forced);
-        probe.SetForcedDrawing(forced);
+        view.GetFrameState().forcedDrawing = forced;
         glLineWidth(5);
         glDisable(GL_LINE_STIPPLE);
         view.SetLineWidth(2);
@@ -207,7 +205,8 @@ TEST_F(ViewGLTest, ForcedDrawingSendsUnchangedStateAgain)
         EXPECT_EQ(width, forced ? 2.0f : 5.0f);
         EXPECT_EQ(glIsEnabled(GL_LINE_STIPPLE) == GL_TRUE, forced != 0);
     }
-    EXPECT_EQ(probe.SetForcedDrawing(0), 1);
+    EXPECT_EQ(view.IsForcedDrawing(), 1);
+    view.GetFrameState().forcedDrawing = 0;
     EXPECT_EQ(view.IsForcedDrawing(), 0);
 }
 

@@ -45,7 +45,6 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TexturedTerrain.h"
 #include "tests/support/WindowTest.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/MenuHook.h"
 #include "tools/StatusBarHook.h"
@@ -1027,7 +1026,7 @@ TEST_F(AppTest, FrameDegradedWhileOrbitingIsFollowedByAFullDetailFrameOnceTheCam
             return frames.HasDegraded();
         },
         std::chrono::seconds(30)));
-    const uint32_t restoreTimer = ZphViewProbe(*view).GetDetailTimer().GetTimerId();
+    const uint32_t restoreTimer = view->GetFrameState().detailTimer->GetTimerId();
     EXPECT_TRUE(m_app->GetServices()->GetWxTimerService().IsRunning(restoreTimer))
         << "a timer of the event loop";
     SendMouseToView(window, wxEVT_LEFT_UP, x, y, false);
@@ -1045,9 +1044,9 @@ TEST_F(AppTest, TheHouseOnScreenIsTheSameThroughTheSceneGraphAndTheImmediateRout
     // The window may be up and laid out before the program's first frame of the model: that
     // frame makes the scene.
     ASSERT_TRUE(
-        PumpEventsUntil([view] { return ZphViewProbe(*view).GetScene() && CentreShowsModel(*view); }));
+        PumpEventsUntil([view] { return view->GetScene() && CentreShowsModel(*view); }));
 
-    EXPECT_TRUE(ZphViewProbe(*view).GetScene()) << "the program draws through the view's scene";
+    EXPECT_TRUE(view->GetScene()) << "the program draws through the view's scene";
     int width = 0;
     int height = 0;
     const std::vector<unsigned char> sceneGraph = ReadWholeFrame(*view, width, height);
