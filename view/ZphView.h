@@ -545,7 +545,7 @@ private:
     };
 
     void PostAnimationNotification(int code, IAnimation* animation);
-    // The bounds a frame's depth range is fitted to; with the active path and the tool
+    // The bounds a frame's depth range is fitted to; with the active path
     // (SetupProjection) or the model alone (UpdateDepthRange).
     CBoundingBox3d ProjectionBounds(bool withActivePath);
     // The point carried from local into model coordinates.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "database/CurrentModel.h"
 #include "database/FaceStyle.h"
 #include "model/ZephyronModel.h"
 #include "settings/PageList.h"
