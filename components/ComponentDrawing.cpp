@@ -355,7 +355,7 @@ void CComponent::DrawModel(IModelView* view)
         options->SetTexturesShown(texturesWereShown);
     }
 
-    bool annotations = !itemBuffer && !transparentPass;
+    bool annotations = !itemBuffer && (!options || DrawPass::DrawsLabelsWithModel(options->GetDrawPass()));
     if (!sortedTransparency && view->IsFullDetail() && view->DrawsEdges() && strokeEdges) {
         if (itemBuffer) {
             DrawEdgesItemBuffer(view);

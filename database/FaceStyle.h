@@ -47,6 +47,10 @@ struct DrawPass {
     enum Pass : int32_t { kEverything = 0, kOpaqueFaces = 1, kTransparentFaces = 2 };
 
     static constexpr bool DrawsOpaque(int32_t pass) { return pass != kTransparentFaces; }
+    // The model draw draws its labels (text and dimensions) only when it draws the whole model
+    // in one pass. When the frame splits the model into passes, the labels are the frame's own
+    // step after the transparent faces and the stroked edges, which would otherwise cover them.
+    static constexpr bool DrawsLabelsWithModel(int32_t pass) { return pass == kEverything; }
 };
 
 // The stencil shadow pass being drawn: none, the ambient pass over the whole model, or the lit

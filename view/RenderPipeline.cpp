@@ -398,9 +398,10 @@ void RenderPipeline::UpdateStageFlags(CRenderingOptions& options)
     m_north.SetEnabled(shadows && shadows->GetNorthShown());
     m_groundShadows.SetEnabled(switches.decorations && switches.shadowsOn &&
                                (m_view->GetFeatures() & lod::kGroundShadows));
-    // The immediate model draw draws the annotations and, outside an opaque-only pass, the
-    // stroke edges and the back edges itself.
-    m_annotations.SetEnabled(g);
+    // Outside an opaque-only pass the immediate model draw draws the stroke edges, the back
+    // edges and the labels itself; an opaque-only pass leaves the labels to their stage
+    // (DrawPass::DrawsLabelsWithModel), whichever road draws the faces.
+    m_annotations.SetEnabled(m_frame.DrawsOpaqueOnly());
     m_groundPlane.SetEnabled(m_view->IsFullDetail());
     m_activePath.SetEnabled(model && model->GetActivePath().GetSize() > 0 && options.GetShowEditingContext());
     m_transparent.SetEnabled(m_view->GetTransparencyMode() != 0 ||

@@ -86,6 +86,8 @@ public:
     explicit LegacyDrawModelRoot(CZphViewFrame* frame);
 };
 
+// The model's labels, after its transparent faces and its stroked edges, in the frames whose
+// opaque pass leaves them (DrawPass::DrawsLabelsWithModel).
 class LegacyDrawAnnotations : public LegacyRenderStage {
 public:
     explicit LegacyDrawAnnotations(CZphViewFrame* frame);

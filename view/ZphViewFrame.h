@@ -35,8 +35,9 @@ public:
     void SetSwitches(const FrameSwitches& switches) { m_switches = switches; }
     // Whether the model shows its background photo in front of it with these options.
     static bool ShowsPhotoInFront(CZephyronModel* model, const CRenderingOptions* options);
-    // The opaque pass draws only the opaque faces (leaving the rest to the transparent pass):
-    // always on the scene graph's road, and on the immediate one when something is transparent.
+    // The opaque pass draws only the opaque faces (leaving the rest to the transparent pass, and
+    // the labels to the annotations stage): always on the scene graph's road, and on the
+    // immediate one when something is transparent.
     bool DrawsOpaqueOnly() const;
 
     // The steps the stages call that need the frame's switches, in the order they are called;

@@ -1,8 +1,9 @@
 // Stroke edges drawn whole: a model whose style "Pencils" carries a stroke set, read from a file
 // the test writes, drawn on both frame roads with edges as strokes. An edge whose middle is
 // hidden by a quad gives two strokes that stop short of the quad; the stroke set's width shows;
-// short polylines drop out and short strokes fade; an offscreen image drawn in tiles strokes
-// exactly as one drawn in one piece.
+// short polylines drop out and short strokes fade; a text label shows over the stroke it crosses,
+// whatever the road, the transparent pass and the shadows; an offscreen image drawn in tiles
+// strokes exactly as one drawn in one piece.
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -26,6 +27,7 @@
 #include "settings/Camera.h"
 #include "settings/NPREdge.h"
 #include "settings/RenderingOptions.h"
+#include "settings/ShadowInfo.h"
 #include "settings/ZphStyle.h"
 #include "settings/ZphStyleManager.h"
 #include "tests/support/FaceBuilding.h"
@@ -243,8 +245,9 @@ TEST_F(StrokeEdgesTest, AnEdgeHalfHiddenByAQuadGivesTwoStrokesWithHaloGapsOnBoth
     EXPECT_TRUE(GLStateIsClean());
 }
 
-// A label across a stroked edge is drawn over the stroke by the draw stages: the annotations come
-// after the edges, stroked ones too.
+// A label across a stroked edge is drawn over the stroke, on both roads, with and without the
+// transparent pass and stencil shadows: the labels come after the transparent faces and the edges,
+// stroked ones too.
 TEST_F(StrokeEdgesTest, ATextLabelAcrossAStrokedEdgeShowsItsColourWhereTheyCross)
 {
     TextImagesInstalled textImages;
@@ -262,13 +265,26 @@ TEST_F(StrokeEdgesTest, ATextLabelAcrossAStrokedEdgeShowsItsColourWhereTheyCross
     text->SetMaterial(blue);
     // A screen text whose first line's middle is the window's middle, on the edge, reaching right.
     text->SetOffsets(0.5, 0.5);
+    // A pane of glass up to the left, away from the text and from the shadows' way to it.
+    auto* glass = new CMaterial();
+    glass->SetColor(CColor(220, 160, 120, 255));
+    glass->SetUseTransparency(true);
+    glass->SetTransparency(0.5);
+    root.GetMaterialManager()->AddMaterial(glass);
+    CFace* pane = AddOutlineFace(root, {{-4, 2, 1}, {-2, 2, 1}, {-2, 4, 1}, {-4, 4, 1}});
+    ASSERT_TRUE(pane);
+    pane->SetMaterial(glass);
+    CShadowInfo& shadows = *view.GetModel()->GetShadowInfo();
+    shadows.SetOnFaces(true);
+    shadows.SetOnGround(false);
+    // Midsummer noon on the tropic: the sun overhead.
+    shadows.SetLocation(CString(L"Nowhere"), CString(L"Tropic"), 0.0, 23.44);
+    shadows.SetTimeZone(0.0);
+    shadows.SetShadowTime(CUtcTime::FromFields(2026, 6, 21, 12, 0, 0));
     const CPoint3d left = Window(CPoint3d(-4, 0, 0));
     const CPoint3d right = Window(CPoint3d(4, 0, 0));
     const int row = static_cast<int>(left.y);
     ASSERT_GT(right.x, m_size / 2 + 30);
-
-    Frame(true);
-    ASSERT_TRUE(IsDark(At(static_cast<int>(left.x) + 10, row))) << "the stroke is drawn";
     const auto blueIn = [&](int fromY, int toY) {
         int count = 0;
         for (int y = fromY; y <= toY; ++y)
@@ -278,8 +294,33 @@ TEST_F(StrokeEdgesTest, ATextLabelAcrossAStrokedEdgeShowsItsColourWhereTheyCross
             }
         return count;
     };
-    ASSERT_GT(blueIn(row - 30, row + 30), 20) << "the text is drawn";
-    EXPECT_GT(blueIn(row - 2, row + 2), 3) << "the text's strokes cross the edge in the text's colour";
+
+    struct Case {
+        const char* name;
+        bool sceneGraph;
+        bool transparency;
+        bool stencilShadows;
+    };
+    const Case cases[] = {
+        {"scene graph", true, false, false},
+        {"scene graph, transparent pass", true, true, false},
+        {"scene graph, transparent pass, stencil shadows", true, true, true},
+        {"immediate", false, false, false},
+        {"immediate, stencil shadows", false, false, true},
+        {"immediate, transparent pass", false, true, false},
+        {"immediate, transparent pass, stencil shadows", false, true, true},
+    };
+    CRenderingOptions& options = *view.GetModel()->GetOptions();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options.SetTransparencyEnabled(c.transparency);
+        shadows.SetShadowsShown(c.stencilShadows);
+        Frame(c.sceneGraph);
+        ASSERT_TRUE(IsDark(At(static_cast<int>(left.x) + 10, row))) << "the stroke is drawn";
+        ASSERT_GT(blueIn(row - 30, row + 30), 20) << "the text is drawn";
+        EXPECT_GT(blueIn(row - 2, row + 2), 3) << "the text's strokes cross the edge in the text's colour";
+    }
+    EXPECT_TRUE(GLStateIsClean());
 }
 
 TEST_F(StrokeEdgesTest, WithExtensionsAStrokeRunsPastTheRealEndsOfItsEdge)
