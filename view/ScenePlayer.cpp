@@ -20,6 +20,18 @@ CPageList* SceneListOf(CZephyronModel* model)
     return model ? model->GetPageList() : nullptr;
 }
 
+// Selects and answers the scene at the index that pick chooses from the selected scene's index
+// (-1 for none) and the number of scenes; null when the list has none.
+CZephyronPage* SelectScene(CPageList* list, int (*pick)(int selected, int count))
+{
+    const int count = list ? list->GetCount() : 0;
+    if (count == 0)
+        return nullptr;
+    CZephyronPage* scene = list->GetPageAt(pick(list->IndexOf(list->GetSelectedPage()), count));
+    list->SetSelectedPage(scene);
+    return scene;
+}
+
 }  // namespace
 
 void ScenePlayer::GoToScene(CZephyronPage* scene)
@@ -57,28 +69,16 @@ void ScenePlayer::GoToScene(CZephyronPage* scene)
 
 void ScenePlayer::NextScene()
 {
-    CPageList* list = SceneListOf(m_view.GetModel());
-    const int count = list ? list->GetCount() : 0;
-    if (count == 0)
-        return;
-    const int selected = list->IndexOf(list->GetSelectedPage());
-    const int next = count == 1 || selected < 0 || selected + 1 >= count ? 0 : selected + 1;
-    CZephyronPage* scene = list->GetPageAt(next);
-    list->SetSelectedPage(scene);
-    GoToScene(scene);
+    GoToScene(SelectScene(SceneListOf(m_view.GetModel()), [](int selected, int count) {
+        return count == 1 || selected < 0 || selected + 1 >= count ? 0 : selected + 1;
+    }));
 }
 
 void ScenePlayer::PreviousScene()
 {
-    CPageList* list = SceneListOf(m_view.GetModel());
-    const int count = list ? list->GetCount() : 0;
-    if (count == 0)
-        return;
-    const int selected = list->IndexOf(list->GetSelectedPage());
-    const int previous = count == 1 ? 0 : selected - 1 < 0 ? count - 1 : selected - 1;
-    CZephyronPage* scene = list->GetPageAt(previous);
-    list->SetSelectedPage(scene);
-    GoToScene(scene);
+    GoToScene(SelectScene(SceneListOf(m_view.GetModel()), [](int selected, int count) {
+        return count == 1 ? 0 : selected - 1 < 0 ? count - 1 : selected - 1;
+    }));
 }
 
 bool ScenePlayer::HasSeveralScenes()

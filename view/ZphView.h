@@ -475,7 +475,7 @@ public:
     void PreviousView();
     void NextView();
 
-    // Animation and scene playback.
+    // Animation and scene playback: the parts behind the operations below.
     ViewAnimation& GetAnimationHost() { return m_animationHost; }
     ScenePlayer& GetScenePlayer() { return m_scenePlayer; }
     // The animation timer: one shot after the delay the animation last asked for, whose firing
