@@ -20,7 +20,6 @@
 #include "geometry/GeomFilterVolume.h"
 #include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
-#include "platform/mfc/MessageBox.h"
 #include "platform/wgl/GLStateScope.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/VisualContextHolder.h"
@@ -34,20 +33,15 @@
 #include "support/NotificationCenter.h"
 #include "support/StringTable.h"
 #include "topology/SectionPlane.h"
-#include "view/AutopanAnimation.h"
 #include "view/CameraTransition.h"
 #include "view/Clipping.h"
 #include "view/GLContext.h"
-#include "view/IAnimation.h"
 #include "view/IFrameTools.h"
 #include "view/ItemBuffer.h"
-#include "view/PageTransition.h"
 #include "view/RenderPipeline.h"
 #include "view/ShadowVolumeCache.h"
-#include "view/Slideshow.h"
 #include "view/ViewProfile.h"
 #include "view/ViewSwitches.h"
-#include "view/ZphTimerCallback.h"
 #include "view/ZphViewDelegate.h"
 
 using orbisk::geometry::CGeomFilterCrossingExpandedVolume;
@@ -64,10 +58,6 @@ ViewSwitches g_switches;
 
 // Shorter camera changes are not worth a transition.
 constexpr double kInstantCameraSeconds = 0.1;
-// The pointer this close to a viewport border (pixels) pans the view that way.
-constexpr int kAutopanBorder = 2;
-// The animation timer waits at least this long.
-constexpr double kMinAnimationTimerSeconds = 0.001;
 
 }  // namespace
 
@@ -142,20 +132,6 @@ orbisk::geometry::CVector3d AxisVector(int index)
     return table[static_cast<size_t>(index + 3)];
 }
 
-// Fires once; the view arms it again after its next frame.
-class CZphView::CAnimationTimerCallback : public CZphTimerCallback {
-public:
-    explicit CAnimationTimerCallback(CZphView& view) : m_view(view) {}
-    void OnTimer() override
-    {
-        m_view.StopAnimationTimer();
-        m_view.AnimationStep();
-    }
-
-private:
-    CZphView& m_view;
-};
-
 CZphView::CZphView(const IClock& frameClock, const IClock& wallClock) : m_frame(this, frameClock)
 {
     m_frame.detailControlEnabled = ReadViewProfileInt(L"LODPreferences", L"LODEnabled", 1) != 0;
@@ -165,8 +141,6 @@ CZphView::CZphView(const IClock& frameClock, const IClock& wallClock) : m_frame(
 
 CZphView::~CZphView()
 {
-    if (m_animationTimer)
-        m_animationTimer->StopTimer();
     m_frame.detailTimer->Stop();
     ClearGeometryFilters();
     ReleaseAnimationAndScene();
@@ -316,12 +290,6 @@ double CZphView::GetAverageFrameTime()
     return m_frame.GetAverageFrameTime();
 }
 
-void CZphView::SetFrameDelay(double seconds)
-{
-    m_frameDelay = seconds;
-    Invalidate(false);
-}
-
 bool CZphView::IsFrameSlow()
 {
     if (GetFastFeedback() == 0 || !IsFullDetail() || m_frame.frameCount < 2)
@@ -423,261 +391,15 @@ void CZphView::NextView()
     m_delegate->NextView();
 }
 
-bool CZphView::SetAutopanEnabled(bool enabled)
-{
-    const bool previous = m_autopanEnabled;
-    m_autopanEnabled = enabled;
-    return previous;
-}
-
 CString& CZphView::SetMeasurementText(const wchar_t* text)
 {
     m_measurement.Set(text);
     return m_measurement.GetText();
 }
 
-IAnimation* CZphView::SetAnimation(IAnimation* animation)
-{
-    if (animation == m_animation)
-        return animation;
-    if (IAnimation* old = m_animation) {
-        StopAnimationTimer();
-        m_animation = nullptr;
-        if (old == m_autopanAnimation)
-            m_autopanAnimation = nullptr;
-        PostAnimationNotification(CAnimationNotification::kStopped, old);
-        old->Finish();
-        old->Delete();
-    }
-    m_animation = animation;
-    m_animationPaused = false;
-    if (animation)
-        PostAnimationNotification(CAnimationNotification::kStarted, animation);
-    return nullptr;
-}
-
-void CZphView::PostAnimationNotification(int code, IAnimation* animation)
-{
-    CAnimationNotification payload{code, animation, this};
-    orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kAnimationNotification, &payload);
-}
-
-int CZphView::AnimationStep()
-{
-    IAnimation* animation = m_animation;
-    if (!animation || m_animationPaused)
-        return 0;
-    PostAnimationNotification(CAnimationNotification::kStepping, animation);
-    // An observer may have ended the animation meanwhile.
-    if (m_animation != animation)
-        return 0;
-    if (animation->Step(this))
-        return 1;
-    if (m_animation == animation)
-        SetAnimation(nullptr);
-    return 0;
-}
-
-void CZphView::PauseAnimation(bool pause)
-{
-    if (pause)
-        StopAnimationTimer();
-    if (m_animation)
-        m_animation->Pause(pause);
-    m_animationPaused = pause;
-    // The next frame arms the timer again.
-    if (!pause && m_animation)
-        Invalidate(false);
-}
-
-void CZphView::StartAnimationTimer()
-{
-    if (!m_animationTimer)
-        m_animationTimer = std::make_unique<CAnimationTimerCallback>(*this);
-    m_animationTimer->StopTimer();
-    const double seconds = std::max(m_frameDelay, kMinAnimationTimerSeconds);
-    m_animationTimer->StartTimer(std::max(1, static_cast<int>(std::lround(seconds * 1000.0))), false);
-}
-
-void CZphView::StopAnimationTimer()
-{
-    if (m_animationTimer)
-        m_animationTimer->StopTimer();
-    m_frameDelay = 0.0;
-}
-
-uint32_t CZphView::GetAnimationTimerId() const
-{
-    if (!m_animationTimer)
-        return 0;
-    // The callback keeps its last id after it stopped; only a registered one runs.
-    const uint32_t id = m_animationTimer->GetTimerId();
-    return CZphTimerCallback::FindTimerCallback(id) == m_animationTimer.get() ? id : 0;
-}
-
-// ----------------------------------------------------------------------------------------------
-// Scene playback.
-
-namespace {
-
-CPageList* SceneListOf(CZephyronModel* model)
-{
-    return model ? model->GetPageList() : nullptr;
-}
-
-}  // namespace
-
-void CZphView::GoToScene(CZephyronPage* scene)
-{
-    if (!scene)
-        return;
-    PostPageNotification(scene, kPageAboutToShow);
-    {
-        CSuspendUndo suspend;
-        BeginCameraChange();
-        SetAnimation(nullptr);
-        auto* viewPage = As<CViewPage>(scene);
-        if (viewPage)
-            viewPage->RefreshFromStyle();
-        IAnimation* transition = scene->CreateTransition(this, nullptr);
-        scene->Activate(this);
-        if (transition) {
-            SetAnimation(transition);
-            if (!transition->Step(this) && m_animation == transition)
-                SetAnimation(nullptr);
-        } else {
-            if (viewPage)
-                SetCamera(viewPage->GetActivationCamera(this), 0.0);
-            else if (m_model)
-                SetCamera(m_model->GetCamera(), 0.0);
-            if (viewPage)
-                PostPageFrameNotification(nullptr, scene, 1.0);
-            Invalidate(false);
-        }
-        EndCameraChange(0);
-    }
-    PostPageNotification(scene, kPageShown);
-    SelectPageInItsList(scene);
-}
-
-void CZphView::NextScene()
-{
-    CPageList* list = SceneListOf(m_model);
-    const int count = list ? list->GetCount() : 0;
-    if (count == 0)
-        return;
-    const int selected = list->IndexOf(list->GetSelectedPage());
-    const int next = count == 1 || selected < 0 || selected + 1 >= count ? 0 : selected + 1;
-    CZephyronPage* scene = list->GetPageAt(next);
-    list->SetSelectedPage(scene);
-    GoToScene(scene);
-}
-
-void CZphView::PreviousScene()
-{
-    CPageList* list = SceneListOf(m_model);
-    const int count = list ? list->GetCount() : 0;
-    if (count == 0)
-        return;
-    const int selected = list->IndexOf(list->GetSelectedPage());
-    const int previous = count == 1 ? 0 : selected - 1 < 0 ? count - 1 : selected - 1;
-    CZephyronPage* scene = list->GetPageAt(previous);
-    list->SetSelectedPage(scene);
-    GoToScene(scene);
-}
-
-bool CZphView::HasSeveralScenes()
-{
-    CPageList* list = SceneListOf(m_model);
-    return list && list->GetCount() > 1;
-}
-
-CSlideshow* CZphView::PlayScenes(bool start)
-{
-    if (m_animation) {
-        SetAnimation(nullptr);
-        return nullptr;
-    }
-    CPageList* list = SceneListOf(m_model);
-    int included = 0;
-    for (int i = 0; list && i < list->GetCount() && included < 2; ++i) {
-        const CZephyronPage* scene = list->GetPageAt(i);
-        if (As<CViewPage>(scene) && scene->IsIncludedInAnimation())
-            ++included;
-    }
-    if (included == 0) {
-        AfxMessageBox(orbisk::utils::TranslateString(
-            "To play an animation, you must have at least one scene that is included in the animation."));
-        return nullptr;
-    }
-    if (!list->GetSelectedPage())
-        list->SetSelectedPage(list->GetPageAt(0));
-    auto* selected = As<CViewPage>(list->GetSelectedPage());
-    if (!selected)
-        return nullptr;
-    auto* slideshow = new CSlideshow(selected, this);
-    if (!start)
-        return slideshow;
-    SetAnimation(slideshow);
-    if (slideshow->Step(this))
-        return slideshow;
-    // Ended at its first step: the view has released it.
-    if (m_animation == slideshow)
-        SetAnimation(nullptr);
-    return nullptr;
-}
-
-void CZphView::StopAnimation()
-{
-    if (!IsAutopanRunning())
-        return;
-    SetAnimation(nullptr);
-    m_autopanAnimation = nullptr;
-}
-
-bool CZphView::IsAutopanRunning() const
-{
-    return m_autopanAnimation && m_animation == m_autopanAnimation;
-}
-
-bool CZphView::CheckAutopan(int x, int y)
-{
-    if (!m_autopanEnabled) {
-        StopAnimation();
-        return false;
-    }
-    int left = 0, top = 0, width = 0, height = 0;
-    m_viewDefinition.GetViewport(left, top, width, height);
-    CVector3d direction;
-    if (x < left + kAutopanBorder)
-        direction.x = -1;
-    else if (x > left + width - kAutopanBorder)
-        direction.x = 1;
-    if (y < top + kAutopanBorder)
-        direction.y = 1;
-    else if (y > top + height - kAutopanBorder)
-        direction.y = -1;
-    if (!direction.IsNonZero()) {
-        StopAnimation();
-        return false;
-    }
-    if (IsAutopanRunning())
-        return true;
-    auto* autopan = new CAutopanAnimation(this, direction);
-    SetAnimation(autopan);
-    m_autopanAnimation = autopan;
-    autopan->Step(this);
-    return true;
-}
-
 void CZphView::ReleaseAnimationAndScene()
 {
-    if (IAnimation* animation = m_animation) {
-        m_animation = nullptr;
-        animation->Finish();
-        animation->Delete();
-    }
-    m_autopanAnimation = nullptr;
+    m_animationHost.ReleaseAnimation();
     m_itemBuffer.reset();
     m_scene.reset();
 }
@@ -754,4 +476,3 @@ void CZphView::SaveMaxTextureSizePreference(int size)
     SetMaxTextureSizeOverride(size);
     WriteViewProfileInt(L"Textures", L"MaxGLSize", GetMaxTextureSizeOverride());
 }
-

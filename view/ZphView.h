@@ -11,9 +11,10 @@
 // camera history through its delegate; profile values and process-wide drawing switches.
 //
 // Window services (invalidation, capture, tooltips) do nothing here; the window views override
-// them. The view hosts one animation at a time and steps it on its animation timer, which runs
-// on the installed timer service here and on the window's own timer in window views; scene
-// playback (going to a scene, the next and previous scene, the slideshow) is built on it.
+// them. The view hosts one animation at a time (ViewAnimation.h) and steps it on its animation
+// timer, which runs on the installed timer service here and on the window's own timer in window
+// views; scene playback (going to a scene, the next and previous scene, the slideshow;
+// ScenePlayer.h) is built on it. The view's animation and scene operations forward to them.
 //
 // Stroke edges (ZphViewStrokes.cpp): before a frame that strokes its edges the view renders its
 // item buffer, then lays each edge's visible stretches as textured strokes inside its stroke
@@ -40,6 +41,8 @@
 #include "view/DrawingBase.h"
 #include "view/LevelOfDetailHelper.h"
 #include "view/MeasurementText.h"
+#include "view/ScenePlayer.h"
+#include "view/ViewAnimation.h"
 #include "view/ViewFrameState.h"
 
 class CBackgroundImage;
@@ -169,7 +172,7 @@ public:
     double GetLastFrameTime() override { return m_frame.detail->GetLastFrameTime(); }
     double GetFrameTime() override { return m_frame.fullDetailFrameTime; }
     double GetAverageFrameTime() override;
-    void SetFrameDelay(double seconds) override;
+    void SetFrameDelay(double seconds) override { m_animationHost.SetFrameDelay(seconds); }
     void SetCamera(const CCamera& camera, double seconds) override;
     bool IsHardwareAccelerated() override;
     bool DrawsEdges() override;
@@ -277,7 +280,7 @@ public:
     void SetDrawPurpose(int purpose) override { m_frame.drawPurpose = purpose; }
     void EmptyHookA(int) override {}
     void EmptyHookB(int) override {}
-    bool SetAutopanEnabled(bool enabled) override;
+    bool SetAutopanEnabled(bool enabled) override { return m_animationHost.SetAutopanEnabled(enabled); }
     void Invalidate(bool) override {}
     void ClientToScreen(POINT&) override {}
     void ScreenToClient(POINT&) override {}
@@ -294,11 +297,14 @@ public:
     int ZeroQueryA() override { return 0; }
     bool GetViewFlag() override { return m_viewFlag; }
     void SetViewFlag(bool flag) override { m_viewFlag = flag; }
-    IAnimation* SetAnimation(IAnimation* animation) override;
-    bool IsAnimationRunning() override { return m_animation && !m_animationPaused; }
-    IAnimation* GetAnimation() override { return m_animation; }
-    void PauseAnimation(bool pause) override;
-    bool IsAnimationPaused() override { return m_animationPaused; }
+    IAnimation* SetAnimation(IAnimation* animation) override
+    {
+        return m_animationHost.SetAnimation(animation);
+    }
+    bool IsAnimationRunning() override { return m_animationHost.IsAnimationRunning(); }
+    IAnimation* GetAnimation() override { return m_animationHost.GetAnimation(); }
+    void PauseAnimation(bool pause) override { m_animationHost.PauseAnimation(pause); }
+    bool IsAnimationPaused() override { return m_animationHost.IsAnimationPaused(); }
     void CommitCamera() override;
     void SetupProjection() override;
     void UpdateDepthRange() override;
@@ -477,34 +483,23 @@ public:
     void PreviousView();
     void NextView();
 
-    // Animation and scene playback.
-    // The animation timer: one shot after the delay the animation last asked for (at least
-    // 1 ms), whose firing stops it and steps the animation (AnimationStep). A plain model view
-    // runs it on the installed timer service; window views run their own window timer.
-    virtual void StartAnimationTimer();
-    virtual void StopAnimationTimer();
-    // One step of the running animation unless there is none or it is paused: "Animation
-    // Notification" code 1, then its Step; an animation whose step answers false is ended.
-    // 1 while the animation goes on, else 0.
-    int AnimationStep();
+    // Animation and scene playback: the parts behind the operations below.
+    ViewAnimation& GetAnimationHost() { return m_animationHost; }
+    ScenePlayer& GetScenePlayer() { return m_scenePlayer; }
+    // The animation timer: one shot after the delay the animation last asked for, whose firing
+    // stops it and steps the animation (AnimationStep). A plain model view runs it on the
+    // installed timer service; window views run their own window timer.
+    virtual void StartAnimationTimer() { m_animationHost.StartTimer(); }
+    virtual void StopAnimationTimer() { m_animationHost.StopTimer(); }
+    int AnimationStep() { return m_animationHost.AnimationStep(); }
     // Ends the running animation when it is the automatic panning that CheckAutopan started.
-    void StopAnimation();
-    // During a left-button drag (window pixels): the pointer within 2 pixels of a viewport
-    // border starts the automatic panning toward that border, unless autopan is disabled or it
-    // runs already; elsewhere it stops it. True while it pans.
-    bool CheckAutopan(int x, int y);
-    // Scene playback over the model's scene list: shows a scene, through its transition when it
-    // has one, and selects it.
-    void GoToScene(CZephyronPage* scene);
-    // Next and Previous wrap round the model's scene list.
-    void NextScene();
-    void PreviousScene();
-    bool HasSeveralScenes();
-    // A running (or paused) animation is stopped and null answered: the control toggles.
-    // Otherwise a slideshow from the selected scene (the first, selected now, when none is);
-    // with start it runs as the view's animation, else the caller owns it. Without a scene
-    // included in the animation the user is told so and nothing changes.
-    CSlideshow* PlayScenes(bool start);
+    void StopAnimation() { m_animationHost.StopAnimation(); }
+    bool CheckAutopan(int x, int y) { return m_animationHost.CheckAutopan(x, y); }
+    void GoToScene(CZephyronPage* scene) { m_scenePlayer.GoToScene(scene); }
+    void NextScene() { m_scenePlayer.NextScene(); }
+    void PreviousScene() { m_scenePlayer.PreviousScene(); }
+    bool HasSeveralScenes() { return m_scenePlayer.HasSeveralScenes(); }
+    CSlideshow* PlayScenes(bool start) { return m_scenePlayer.PlayScenes(start); }
 
     // Display commands and preferences.
     // The tools of a window view's document; a plain model view has none.
@@ -529,22 +524,15 @@ protected:
     CMeasurementText& GetMeasurementText() { return m_measurement; }
 
 public:
-    // The id the timer service gave the running animation timer; 0 when none runs.
-    uint32_t GetAnimationTimerId() const;
-    bool IsAutopanRunning() const;
-    // The delay the running animation last asked for, seconds.
-    double GetFrameDelay() const { return m_frameDelay; }
     CZphViewDelegate& GetDelegate() { return *m_delegate; }
 
 private:
-    class CAnimationTimerCallback;
     struct PolygonOffsetState {
         bool enabled;
         float factor;
         float units;
     };
 
-    void PostAnimationNotification(int code, IAnimation* animation);
     // The bounds a frame's depth range is fitted to; with the active path
     // (SetupProjection) or the model alone (UpdateDepthRange).
     CBoundingBox3d ProjectionBounds(bool withActivePath);
@@ -581,14 +569,11 @@ private:
     bool m_displayListsEnabled = true;
     double m_pixelSizeScale = 1.0;
     std::unique_ptr<CZphViewDelegate> m_delegate;
-    bool m_autopanEnabled = true;
-    IAnimation* m_autopanAnimation = nullptr;
     CMeasurementText m_measurement;
     bool m_viewFlag = false;
     bool m_offscreenFlag = false;
-    IAnimation* m_animation = nullptr;
-    bool m_animationPaused = false;
-    double m_frameDelay = 0.0;
+    ViewAnimation m_animationHost{*this};
+    ScenePlayer m_scenePlayer{*this};
     CColor m_materialColors[3];
     std::unique_ptr<IGLContext> m_glContext;
     std::unique_ptr<zephyron::graphics::CVisualContextHolder> m_visualContext;
@@ -597,7 +582,6 @@ private:
     std::unique_ptr<CShadowVolumeCache> m_shadowVolumes;
     bool m_strokeQuality = true;
     std::unique_ptr<zephyron::graphics::RenderPipeline> m_pipeline;
-    std::unique_ptr<CAnimationTimerCallback> m_animationTimer;
     std::unique_ptr<CItemBuffer> m_itemBuffer;
     orbisk::NPREdgeSettings m_strokeSettings;
 };

@@ -218,7 +218,7 @@ void CZphView::DrawFrame(int swapBuffers, int)
         DrawWatermarks(false);
     if (swapBuffers)
         SwapBuffers();
-    if (m_animation && !m_animationPaused)
+    if (IsAnimationRunning())
         StartAnimationTimer();
     PopLayer();
 }
@@ -235,8 +235,8 @@ void CZphView::DrawModel()
 void CZphView::DrawWatermarks(bool background)
 {
     // While a scene transition runs, only its watermarks show.
-    auto* transition = dynamic_cast<CPageTransition*>(m_animation);
-    if (auto* slideshow = dynamic_cast<CSlideshow*>(m_animation))
+    auto* transition = dynamic_cast<CPageTransition*>(GetAnimation());
+    if (auto* slideshow = dynamic_cast<CSlideshow*>(GetAnimation()))
         transition = dynamic_cast<CPageTransition*>(slideshow->GetTransition());
     if (transition && transition->DrawWatermarks(this, background))
         return;

@@ -14,10 +14,6 @@ public:
     // The camera history.
     CZphViewDelegate& GetDelegate() { return m_view.GetDelegate(); }
 
-    // Animation and autopan.
-    uint32_t GetAnimationTimerId() const { return m_view.GetAnimationTimerId(); }
-    bool IsAutopanRunning() const { return m_view.IsAutopanRunning(); }
-
 private:
     CZphView& m_view;
 };

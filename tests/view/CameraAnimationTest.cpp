@@ -507,7 +507,7 @@ TEST_F(CameraAnimationTest, ThePointerAtABorderPansThatWayUntilItLeavesTheBorder
         const CPoint3d eye = Camera().GetEye();
         const bool pans = view.CheckAutopan(c.x, c.y);
         EXPECT_EQ(pans, c.direction.IsNonZero()) << c.x << ", " << c.y;
-        EXPECT_EQ(probe.IsAutopanRunning(), pans);
+        EXPECT_EQ(view.GetAnimationHost().IsAutopanRunning(), pans);
         if (pans) {
             auto* autopan = dynamic_cast<CAutopanAnimation*>(view.GetAnimation());
             ASSERT_NE(autopan, nullptr);
@@ -540,7 +540,7 @@ TEST_F(CameraAnimationTest, StoppingTheAutopanLeavesOtherAnimationsRunning)
     view.SetCamera(LookingCamera({5, 5, 5}, {0, 0, 0}), 1.0);
     IAnimation* transition = view.GetAnimation();
     ASSERT_NE(dynamic_cast<CCameraTransition*>(transition), nullptr);
-    EXPECT_FALSE(probe.IsAutopanRunning());
+    EXPECT_FALSE(view.GetAnimationHost().IsAutopanRunning());
 
     view.StopAnimation();
     view.CheckAutopan(50, 50);

@@ -698,25 +698,25 @@ TEST_F(ScenePlaybackTest, EachFrameArmsTheAnimationTimerWithTheDelayTheAnimation
     view.SetAnimation(animation);
     view.SetFrameDelay(0.0004);
     view.PrepareFrame(false, 0);
-    uint32_t id = probe.GetAnimationTimerId();
+    uint32_t id = view.GetAnimationHost().GetAnimationTimerId();
     ASSERT_NE(id, 0u);
     EXPECT_EQ(timers.GetInterval(id), 1) << "at least 1 ms";
 
     timers.Fire(id);
     EXPECT_EQ(animation->steps, 1);
     EXPECT_FALSE(timers.IsRunning(id)) << "the timer fires once";
-    EXPECT_EQ(probe.GetAnimationTimerId(), 0u);
+    EXPECT_EQ(view.GetAnimationHost().GetAnimationTimerId(), 0u);
 
     view.PrepareFrame(false, 0);
-    id = probe.GetAnimationTimerId();
+    id = view.GetAnimationHost().GetAnimationTimerId();
     ASSERT_NE(id, 0u);
     EXPECT_EQ(timers.GetInterval(id), 30) << "the step asked for 0.03 s";
     timers.Fire(id);
     view.PrepareFrame(false, 0);
-    timers.Fire(probe.GetAnimationTimerId());
+    timers.Fire(view.GetAnimationHost().GetAnimationTimerId());
     EXPECT_TRUE(deleted) << "the third step ended it";
     view.PrepareFrame(false, 0);
-    EXPECT_EQ(probe.GetAnimationTimerId(), 0u) << "no animation, no timer";
+    EXPECT_EQ(view.GetAnimationHost().GetAnimationTimerId(), 0u) << "no animation, no timer";
 }
 
 TEST_F(ScenePlaybackTest, ACameraChangeWithADurationRunsToItsEndOnTheAnimationTimer)
@@ -725,8 +725,8 @@ TEST_F(ScenePlaybackTest, ACameraChangeWithADurationRunsToItsEndOnTheAnimationTi
     view.SetCamera(target, 1.5);
     std::vector<int> intervals;
     view.PrepareFrame(false, 0);
-    for (uint32_t id = probe.GetAnimationTimerId(); id != 0 && intervals.size() < 100;
-         id = probe.GetAnimationTimerId()) {
+    for (uint32_t id = view.GetAnimationHost().GetAnimationTimerId(); id != 0 && intervals.size() < 100;
+         id = view.GetAnimationHost().GetAnimationTimerId()) {
         intervals.push_back(timers.GetInterval(id));
         timers.Fire(id);
         view.PrepareFrame(false, 0);

@@ -20,7 +20,6 @@
 #include "settings/ViewDefinition.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowTest.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tools/CameraOrbitTool.h"
 #include "tools/CameraWalkTool.h"
 #include "tools/CameraZoomTool.h"
@@ -243,22 +242,22 @@ TEST_F(ToolRoutingTest, DraggingToTheWindowBorderPansUntilThePointerComesBackOrT
     DrawFrame();
 
     Mouse(wxEVT_MOTION, 1, height / 2);
-    EXPECT_FALSE(ZphViewProbe(*View()).IsAutopanRunning()) << "no button held";
+    EXPECT_FALSE(View()->GetAnimationHost().IsAutopanRunning()) << "no button held";
 
     const CPoint3d before = Camera().GetEye();
     Mouse(wxEVT_LEFT_DOWN, width / 2, height / 2, CTool::kLeftButton);
     Mouse(wxEVT_MOTION, 1, height / 2 + 1, CTool::kLeftButton);
-    EXPECT_TRUE(ZphViewProbe(*View()).IsAutopanRunning());
+    EXPECT_TRUE(View()->GetAnimationHost().IsAutopanRunning());
     EXPECT_NE(Camera().GetEye(), before) << "the first step pans at once";
     EXPECT_EQ(probe->move, CTool::kLeftButton) << "the tool still sees the move";
 
     Mouse(wxEVT_MOTION, width / 2, height / 2, CTool::kLeftButton);
-    EXPECT_FALSE(ZphViewProbe(*View()).IsAutopanRunning()) << "back inside";
+    EXPECT_FALSE(View()->GetAnimationHost().IsAutopanRunning()) << "back inside";
 
     Mouse(wxEVT_MOTION, width - 1, height / 2, CTool::kLeftButton);
-    EXPECT_TRUE(ZphViewProbe(*View()).IsAutopanRunning());
+    EXPECT_TRUE(View()->GetAnimationHost().IsAutopanRunning());
     Mouse(wxEVT_LEFT_UP, width - 1, height / 2);
-    EXPECT_FALSE(ZphViewProbe(*View()).IsAutopanRunning()) << "a button message ends it";
+    EXPECT_FALSE(View()->GetAnimationHost().IsAutopanRunning()) << "a button message ends it";
 }
 
 // The view's window with the keyboard focus, as the tips need; false when the display gives no
