@@ -48,7 +48,6 @@
 #include "view/ViewProfile.h"
 #include "view/ViewSwitches.h"
 #include "view/ZphTimerCallback.h"
-#include "view/ZphViewDelegate.h"
 
 using orbisk::geometry::CGeomFilterCrossingExpandedVolume;
 using orbisk::geometry::CGeomFilterCrossingVolume;
@@ -211,7 +210,7 @@ CZphView::CZphView(const IClock& frameClock, const IClock& wallClock)
     m_detailControlEnabled = ReadViewProfileInt(L"LODPreferences", L"LODEnabled", 1) != 0;
     m_detailTimer = std::make_unique<LODTimerCallback>(this);
     m_displayListsEnabled = ReadViewProfileInt(L"Preferences", L"UseDisplayLists", 1) != 0;
-    m_delegate = std::make_unique<CZphViewDelegate>(this, wallClock);
+    m_camera = std::make_unique<ViewCamera>(*this, wallClock);
     m_detail = std::make_unique<LevelOfDetailHelper>(this, frameClock);
 }
 
@@ -225,7 +224,7 @@ CZphView::~CZphView()
     ReleaseAnimationAndScene();
     ReleaseTextFont();
     SetModel(nullptr);
-    m_delegate.reset();
+    m_camera.reset();
     ReleaseGraphics();
     m_pipeline.reset();
     m_detail.reset();
@@ -245,7 +244,7 @@ void CZphView::SetModel(CZephyronModel* model)
         return;
     // The scene mirrors one model; the next frame makes one for the new model.
     m_scene.reset();
-    m_delegate->Detach();
+    m_camera->GetDelegate().Detach();
     if (m_model)
         m_model->Release();
     m_model = model;
@@ -256,7 +255,7 @@ void CZphView::SetModel(CZephyronModel* model)
         m_model->AddRef();
         m_detail->Reset();
     }
-    m_delegate->Attach();
+    m_camera->GetDelegate().Attach();
 }
 
 void CZphView::SetGLContext(IGLContext* context)
@@ -606,9 +605,10 @@ void CZphView::ResetFrameTimes()
 void CZphView::BeginDetailFrame()
 {
     m_detailTimer->Stop();
-    if (m_delegate->AreSettingsChanged()) {
+    CZphViewDelegate& delegate = m_camera->GetDelegate();
+    if (delegate.AreSettingsChanged()) {
         m_detail->ResetToFullDetail();
-        m_delegate->ClearSettingsChanged();
+        delegate.ClearSettingsChanged();
     }
     // Features a dialog or the restore timer asked for come first; otherwise the active tool
     // keeps the ones it needs to be usable (nothing is forced without either).
@@ -1204,20 +1204,6 @@ bool CZphView::IsViewFromAbove()
     return camera.GetDirection().z < 0.001;
 }
 
-bool CZphView::CanSetTwoPointPerspective()
-{
-    const CVector3d d = m_viewDefinition.GetCamera().GetDirection();
-    const bool alongZ = std::abs(d.x) < 0.001 && std::abs(d.y) < 0.001;
-    return !alongZ && !(m_model && m_model->GetBackgroundImage());
-}
-
-bool CZphView::IsTwoPointPerspective()
-{
-    const CCamera& camera = m_viewDefinition.GetCamera();
-    return camera.IsPerspective() && camera.Is2DPanZoomEnabled() &&
-           std::abs(camera.GetDirection().z) < 0.001 && !(m_model && m_model->GetBackgroundImage());
-}
-
 // ----------------------------------------------------------------------------------------------
 // GL context queries.
 
@@ -1315,40 +1301,7 @@ void CZphView::PushExpandedFrustumFilter()
 }
 
 // ----------------------------------------------------------------------------------------------
-// Camera history, animation and interaction state.
-
-void CZphView::BeginCameraChange()
-{
-    m_delegate->BeginCameraChange();
-}
-void CZphView::EndCameraChange(int type)
-{
-    m_delegate->EndCameraChange(type);
-}
-void CZphView::CancelCameraChange()
-{
-    m_delegate->CancelCameraChange();
-}
-void CZphView::ResetCameraHistory()
-{
-    m_delegate->ResetCameraHistory();
-}
-bool CZphView::CanGoPrevious()
-{
-    return m_delegate->CanGoPrevious();
-}
-bool CZphView::CanGoNext()
-{
-    return m_delegate->CanGoNext();
-}
-void CZphView::PreviousView()
-{
-    m_delegate->PreviousView();
-}
-void CZphView::NextView()
-{
-    m_delegate->NextView();
-}
+// Animation and interaction state.
 
 bool CZphView::SetAutopanEnabled(bool enabled)
 {

@@ -41,9 +41,6 @@ public:
     void EndDetailFrame() { m_view.EndDetailFrame(); }
     unsigned GetRedrawFeatures() const { return m_view.GetRedrawFeatures(); }
 
-    // The camera history.
-    CZphViewDelegate& GetDelegate() { return m_view.GetDelegate(); }
-
     // Animation and autopan.
     uint32_t GetAnimationTimerId() const { return m_view.GetAnimationTimerId(); }
     bool IsAutopanRunning() const { return m_view.IsAutopanRunning(); }

@@ -126,7 +126,7 @@ protected:
     }
 
     const CCamera& Camera() { return view.GetViewDefinition()->GetCamera(); }
-    int HistoryCount() { return probe.GetDelegate().GetHistory().GetCount(); }
+    int HistoryCount() { return view.GetCamera().GetDelegate().GetHistory().GetCount(); }
 
     ManualClock clock;
     PanToolCountingView view{clock, clock};
