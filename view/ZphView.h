@@ -436,8 +436,8 @@ public:
     void DrawShadowVolumes(CShadowVolumeBuilder& builder);
     void DrawStencilShadowFrame(bool xRay);
 
-    // Camera operations, each the camera part's (ViewCamera.h), which keeps the camera history
-    // too.
+    // Camera operations and the camera history: each forwards to the camera part (ViewCamera.h),
+    // whose delegate keeps the history.
     ViewCamera& GetCamera() { return *m_camera; }
     void ViewTop() { m_camera->ViewTop(); }
     void ViewBottom() { m_camera->ViewBottom(); }
@@ -480,7 +480,8 @@ public:
     // Window views bring up their document's pan tool; a plain model view has no tools. Public,
     // like the next, for the camera part, which reaches the view only through its public face.
     virtual void BringUpPanTool() {}
-    // Baking the 2D pan and zoom sets it again when it detaches the background photo.
+    // The model flag (GetModelFlag), set again when baking the 2D pan and zoom detaches the
+    // background photo.
     void SetModelFlag(bool on) { m_modelFlag = on; }
 
     // Animation and scene playback.
