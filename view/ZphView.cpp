@@ -136,7 +136,7 @@ CZphView::CZphView(const IClock& frameClock, const IClock& wallClock) : m_frame(
 {
     m_frame.detailControlEnabled = ReadViewProfileInt(L"LODPreferences", L"LODEnabled", 1) != 0;
     m_displayListsEnabled = ReadViewProfileInt(L"Preferences", L"UseDisplayLists", 1) != 0;
-    m_delegate = std::make_unique<CZphViewDelegate>(this, wallClock);
+    m_camera = std::make_unique<ViewCamera>(*this, wallClock);
 }
 
 CZphView::~CZphView()
@@ -146,7 +146,7 @@ CZphView::~CZphView()
     ReleaseAnimationAndScene();
     ReleaseTextFont();
     SetModel(nullptr);
-    m_delegate.reset();
+    m_camera.reset();
     ReleaseGraphics();
     m_pipeline.reset();
 }
@@ -165,7 +165,7 @@ void CZphView::SetModel(CZephyronModel* model)
         return;
     // The scene mirrors one model; the next frame makes one for the new model.
     m_scene.reset();
-    m_delegate->Detach();
+    m_camera->GetDelegate().Detach();
     if (m_model)
         m_model->Release();
     m_model = model;
@@ -176,7 +176,7 @@ void CZphView::SetModel(CZephyronModel* model)
         m_model->AddRef();
         m_frame.detail->Reset();
     }
-    m_delegate->Attach();
+    m_camera->GetDelegate().Attach();
 }
 
 void CZphView::SetGLContext(IGLContext* context)
@@ -356,40 +356,7 @@ bool CZphView::ReadPixels(ImageRep& image)
 }
 
 // ----------------------------------------------------------------------------------------------
-// Camera history, animation and interaction state.
-
-void CZphView::BeginCameraChange()
-{
-    m_delegate->BeginCameraChange();
-}
-void CZphView::EndCameraChange(int type)
-{
-    m_delegate->EndCameraChange(type);
-}
-void CZphView::CancelCameraChange()
-{
-    m_delegate->CancelCameraChange();
-}
-void CZphView::ResetCameraHistory()
-{
-    m_delegate->ResetCameraHistory();
-}
-bool CZphView::CanGoPrevious()
-{
-    return m_delegate->CanGoPrevious();
-}
-bool CZphView::CanGoNext()
-{
-    return m_delegate->CanGoNext();
-}
-void CZphView::PreviousView()
-{
-    m_delegate->PreviousView();
-}
-void CZphView::NextView()
-{
-    m_delegate->NextView();
-}
+// Animation and interaction state.
 
 CString& CZphView::SetMeasurementText(const wchar_t* text)
 {

@@ -7,8 +7,9 @@
 // What it does here: hosting the model and the GL context; the draw mode of component editing;
 // the projection, lights, clear colour and fog of a frame; the immediate drawing layer (a
 // shadow copy of the GL state it sets, so that redundant calls are skipped and consecutive
-// primitives of one kind share one glBegin); the level of detail with its restore timer; the
-// camera history through its delegate; profile values and process-wide drawing switches.
+// primitives of one kind share one glBegin); the level of detail with its restore timer;
+// profile values and process-wide drawing switches. The camera operations and the camera
+// history are its camera part's (ViewCamera.h); the view forwards them.
 //
 // Window services (invalidation, capture, tooltips) do nothing here; the window views override
 // them. The view hosts one animation at a time (ViewAnimation.h) and steps it on its animation
@@ -43,6 +44,7 @@
 #include "view/MeasurementText.h"
 #include "view/ScenePlayer.h"
 #include "view/ViewAnimation.h"
+#include "view/ViewCamera.h"
 #include "view/ViewFrameState.h"
 
 class CBackgroundImage;
@@ -55,7 +57,6 @@ class CToolManager;
 class CZephyronPage;
 class CWatermark;
 class CZphTimerCallback;
-class CZphViewDelegate;
 class IFrameTools;
 class IGLContext;
 namespace zephyron::graphics {
@@ -268,15 +269,18 @@ public:
     void PushApertureFilter(const int pixel[2], int size) override;
     void PushCrossingWindowFilter(double left, double right, double top, double bottom) override;
     void PushSelectAllFilter() override;
-    bool ZoomAt(const int pixel[2], double factor) override;
-    bool ChangeFieldOfView(double factor) override;
-    void ZoomWindow(const int corner1[2], const int corner2[2]) override;
-    void ZoomExtents(IEntityIterator* entities) override;
-    void SetPerspective(bool on) override;
-    void BeginCameraChange() override;
-    void EndCameraChange(int type) override;
-    void CancelCameraChange() override;
-    void ResetCameraHistory() override;
+    bool ZoomAt(const int pixel[2], double factor) override { return m_camera->ZoomAt(pixel, factor); }
+    bool ChangeFieldOfView(double factor) override { return m_camera->ChangeFieldOfView(factor); }
+    void ZoomWindow(const int corner1[2], const int corner2[2]) override
+    {
+        m_camera->ZoomWindow(corner1, corner2);
+    }
+    void ZoomExtents(IEntityIterator* entities) override { m_camera->ZoomExtents(entities); }
+    void SetPerspective(bool on) override { m_camera->SetPerspective(on); }
+    void BeginCameraChange() override { m_camera->BeginCameraChange(); }
+    void EndCameraChange(int type) override { m_camera->EndCameraChange(type); }
+    void CancelCameraChange() override { m_camera->CancelCameraChange(); }
+    void ResetCameraHistory() override { m_camera->ResetCameraHistory(); }
     void SetDrawPurpose(int purpose) override { m_frame.drawPurpose = purpose; }
     void EmptyHookA(int) override {}
     void EmptyHookB(int) override {}
@@ -285,7 +289,7 @@ public:
     void ClientToScreen(POINT&) override {}
     void ScreenToClient(POINT&) override {}
     void SetCapture() override {}
-    bool Bake2DPanZoom(int x, int y) override;
+    bool Bake2DPanZoom(int x, int y) override { return m_camera->Bake2DPanZoom(x, y); }
     void ShowTooltipAt(const POINT&, CString, int) override {}
     void ShowTooltip(CString, int) override {}
     void HideTooltip(int) override {}
@@ -446,42 +450,50 @@ public:
     void DrawShadowVolumes(CShadowVolumeBuilder& builder);
     void DrawStencilShadowFrame(bool xRay);
 
-    // Camera operations (ZphViewCamera.cpp).
-    void ViewTop();
-    void ViewBottom();
-    void ViewFront();
-    void ViewBack();
-    void ViewLeft();
-    void ViewRight();
-    void ViewIso();
+    // Camera operations and the camera history: each forwards to the camera part (ViewCamera.h),
+    // whose delegate keeps the history.
+    ViewCamera& GetCamera() { return *m_camera; }
+    void ViewTop() { m_camera->ViewTop(); }
+    void ViewBottom() { m_camera->ViewBottom(); }
+    void ViewFront() { m_camera->ViewFront(); }
+    void ViewBack() { m_camera->ViewBack(); }
+    void ViewLeft() { m_camera->ViewLeft(); }
+    void ViewRight() { m_camera->ViewRight(); }
+    void ViewIso() { m_camera->ViewIso(); }
     // ShowStandardView answers true when the camera already looked that way. GetPickPoint: the
     // model point under the pixel, else the centre of the model's bounds moved onto the pick ray.
-    bool ShowStandardView(const CVector3d& direction, const CVector3d& up);
-    CPoint3d& GetPickPoint(CPoint3d& out, const int pixel[2]);
-    void ZoomAboutPixel(const int pixel[2], double factor);
-    void CenterOnPixel(const int pixel[2]);
-    void MouseWheelZoom(int flags, float amount, const int pixel[2]);
+    bool ShowStandardView(const CVector3d& direction, const CVector3d& up)
+    {
+        return m_camera->ShowStandardView(direction, up);
+    }
+    CPoint3d& GetPickPoint(CPoint3d& out, const int pixel[2]) { return m_camera->GetPickPoint(out, pixel); }
+    void ZoomAboutPixel(const int pixel[2], double factor) { m_camera->ZoomAboutPixel(pixel, factor); }
+    void CenterOnPixel(const int pixel[2]) { m_camera->CenterOnPixel(pixel); }
+    void MouseWheelZoom(int, float amount, const int pixel[2]) { m_camera->MouseWheelZoom(amount, pixel); }
     // Zoom extents over the model's selection, including selected geometry that component
     // editing hides; nothing for an empty selection.
-    void ZoomToSelection();
-    void ToggleProjection(bool towardsPerspective);
-    bool IsPerspective() const { return m_viewDefinition.GetCamera().IsPerspective(); }
+    void ZoomToSelection() { m_camera->ZoomToSelection(); }
+    void ToggleProjection(bool towardsPerspective) { m_camera->ToggleProjection(towardsPerspective); }
+    bool IsPerspective() const { return m_camera->IsPerspective(); }
     // Levels the view direction; false, leaving the view as it was, when it cannot.
-    bool SetTwoPointPerspective();
+    bool SetTwoPointPerspective() { return m_camera->SetTwoPointPerspective(); }
     // Leaves two-point perspective for plain perspective, or enters it and brings up the pan
     // tool, with which a two-point view is moved.
-    void ToggleTwoPointPerspective();
-    bool CanSetTwoPointPerspective();
-    bool IsTwoPointPerspective();
+    void ToggleTwoPointPerspective() { m_camera->ToggleTwoPointPerspective(); }
+    bool CanSetTwoPointPerspective() { return m_camera->CanSetTwoPointPerspective(); }
+    bool IsTwoPointPerspective() { return m_camera->IsTwoPointPerspective(); }
     // Reset: the whole frame of the photo (scale 1, no offsets); else the photo fills the view.
-    void MatchPhotoCamera(bool reset);
+    void MatchPhotoCamera(bool reset) { m_camera->MatchPhotoCamera(reset); }
     // Whether the 2D pan and zoom has moved away from what MatchPhotoCamera(reset) sets (by 0.001
     // or more); false without a photo or without the 2D pan and zoom.
-    bool IsPhotoViewChanged(bool reset);
-    bool CanGoPrevious();
-    bool CanGoNext();
-    void PreviousView();
-    void NextView();
+    bool IsPhotoViewChanged(bool reset) { return m_camera->IsPhotoViewChanged(reset); }
+    bool CanGoPrevious() { return m_camera->CanGoPrevious(); }
+    bool CanGoNext() { return m_camera->CanGoNext(); }
+    void PreviousView() { m_camera->PreviousView(); }
+    void NextView() { m_camera->NextView(); }
+    // Window views bring up their document's pan tool; a plain model view has no tools. Public
+    // for the camera part, which reaches the view only through its public face.
+    virtual void BringUpPanTool() {}
 
     // Animation and scene playback: the parts behind the operations below.
     ViewAnimation& GetAnimationHost() { return m_animationHost; }
@@ -518,13 +530,8 @@ protected:
     // The tools working in the view, whose active tool's wanted features and overlay the frame
     // takes: the document's in window views; a plain model view has none.
     virtual IFrameTools* GetFrameTools() { return nullptr; }
-    // Window views bring up their document's pan tool; a plain model view has no tools.
-    virtual void BringUpPanTool() {}
     void SetDrawingMode(DrawingMode mode) { m_frame.drawingMode = mode; }
     CMeasurementText& GetMeasurementText() { return m_measurement; }
-
-public:
-    CZphViewDelegate& GetDelegate() { return *m_delegate; }
 
 private:
     struct PolygonOffsetState {
@@ -568,7 +575,7 @@ private:
 
     bool m_displayListsEnabled = true;
     double m_pixelSizeScale = 1.0;
-    std::unique_ptr<CZphViewDelegate> m_delegate;
+    std::unique_ptr<ViewCamera> m_camera;
     CMeasurementText m_measurement;
     bool m_viewFlag = false;
     bool m_offscreenFlag = false;

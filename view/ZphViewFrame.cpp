@@ -119,8 +119,9 @@ CZephyronModel* CZphView::PrepareFrame(int swapBuffers, int extra)
         scene->SetPixelSizeScale(static_cast<float>(GetPixelSizeScale()));
         SetScene(scene.release());
     }
-    const bool settingsChanged = m_delegate->AreSettingsChanged();
-    m_delegate->ClearSettingsChanged();
+    CZphViewDelegate& history = m_camera->GetDelegate();
+    const bool settingsChanged = history.AreSettingsChanged();
+    history.ClearSettingsChanged();
     m_frame.BeginDetailFrame(settingsChanged, GetFrameTools());
     if (CanUseItemBuffer() && !m_frame.drawingModeFixed)
         PrepareItemBuffer();

@@ -163,17 +163,3 @@ bool CZphView::IsViewFromAbove()
         return camera.GetEye().z >= 0.001;
     return camera.GetDirection().z < 0.001;
 }
-
-bool CZphView::CanSetTwoPointPerspective()
-{
-    const CVector3d d = m_viewDefinition.GetCamera().GetDirection();
-    const bool alongZ = std::abs(d.x) < 0.001 && std::abs(d.y) < 0.001;
-    return !alongZ && !(m_model && m_model->GetBackgroundImage());
-}
-
-bool CZphView::IsTwoPointPerspective()
-{
-    const CCamera& camera = m_viewDefinition.GetCamera();
-    return camera.IsPerspective() && camera.Is2DPanZoomEnabled() &&
-           std::abs(camera.GetDirection().z) < 0.001 && !(m_model && m_model->GetBackgroundImage());
-}

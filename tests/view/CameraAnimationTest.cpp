@@ -15,7 +15,6 @@
 #include "model/ZephyronModel.h"
 #include "settings/Camera.h"
 #include "tests/support/TopViewSetup.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/AutopanAnimation.h"
 #include "view/CameraPath.h"
@@ -101,7 +100,6 @@ protected:
     ManualClock clock;
     ManualTimerService timers;
     DelayRecordingView view{clock, clock};
-    ZphViewProbe probe{view};
 };
 
 }  // namespace

@@ -21,7 +21,6 @@
 #include "support/NotificationCenter.h"
 #include "support/Observer.h"
 #include "tests/support/TopViewSetup.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/Edge.h"
 #include "topology/Face.h"
@@ -126,11 +125,10 @@ protected:
     }
 
     const CCamera& Camera() { return view.GetViewDefinition()->GetCamera(); }
-    int HistoryCount() { return probe.GetDelegate().GetHistory().GetCount(); }
+    int HistoryCount() { return view.GetCamera().GetDelegate().GetHistory().GetCount(); }
 
     ManualClock clock;
     PanToolCountingView view{clock, clock};
-    ZphViewProbe probe{view};
     CZephyronModel* model = nullptr;
 };
 

@@ -29,7 +29,6 @@
 #include "support/TypedValue.h"
 #include "tests/support/RenderingOptionsRows.h"
 #include "tests/support/TopViewSetup.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "topology/Edge.h"
 #include "topology/SectionPlane.h"
@@ -196,7 +195,6 @@ protected:
     ManualClock clock;
     ManualTimerService timers;
     DelayRecordingView view{clock, clock};
-    ZphViewProbe probe{view};
     CPageTransitionFactory factory{clock};
     ScopedSceneOptions options;
     std::vector<std::wstring> messages;

@@ -7,7 +7,6 @@
 #include "platform/win32/WinTypes.h"
 #include "settings/BackgroundImage.h"
 #include "settings/RenderingOptions.h"
-#include "tests/support/ZphViewProbe.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/ZphView.h"
 
@@ -35,12 +34,12 @@ protected:
         view.EndCameraChange(type);
     }
     double EyeX() { return view.GetViewDefinition()->GetCamera().GetEye().x; }
-    CameraHistory& History() { return probe.GetDelegate().GetHistory(); }
+    CZphViewDelegate& Delegate() { return view.GetCamera().GetDelegate(); }
+    CameraHistory& History() { return Delegate().GetHistory(); }
 
     ManualClock frameClock;
     ManualClock wallClock;
     CZphView view;
-    ZphViewProbe probe{view};
     CZephyronModel* model;
 };
 
@@ -73,7 +72,7 @@ TEST_F(DelegateFixture, AnOptionChangeBreaksMerging)
 {
     Move(1, 3);
     view.GetRenderingOptions()->SetXRay(!view.GetRenderingOptions()->GetXRay());
-    EXPECT_TRUE(probe.GetDelegate().AreSettingsChanged());
+    EXPECT_TRUE(Delegate().AreSettingsChanged());
     wallClock.Advance(0.5);
     Move(2, 3);
     EXPECT_EQ(History().GetCount(), 2);
@@ -104,7 +103,7 @@ TEST_F(DelegateFixture, AChangeThatMovesNothingAddsNothing)
     view.BeginCameraChange();
     view.EndCameraChange(1);
     EXPECT_TRUE(History().IsEmpty());
-    EXPECT_FALSE(probe.GetDelegate().IsChangePending());
+    EXPECT_FALSE(Delegate().IsChangePending());
 }
 
 TEST_F(DelegateFixture, CancelPutsTheCameraBack)

@@ -1,15 +1,15 @@
-// The model view's camera operations: zooming at a pixel or by the wheel, field of view, zoom
+// The model view's camera part: zooming at a pixel or by the wheel, field of view, zoom
 // window, zoom extents (of the model or of the selection), perspective and parallel projection,
 // the standard and iso views, two-point perspective, matching a background photo, baking the 2D
-// pan and zoom into the camera and centring on a pixel.
+// pan and zoom into the camera, centring on a pixel; and the camera history they record into.
 //
-// Operations that change the camera on their own bracket the change for the camera history
-// and commit the camera to the model; those that a navigation tool calls step by step leave
-// that to the tool.
+// Not here: setting and committing a camera (the view), animated camera transitions and the
+// navigation tools that call these operations step by step.
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "components/Component.h"
 #include "database/UndoManager.h"
@@ -19,10 +19,12 @@
 #include "settings/BackgroundImage.h"
 #include "settings/Camera.h"
 #include "settings/RenderingOptions.h"
+#include "settings/ViewDefinition.h"
 #include "support/NotificationCenter.h"
 #include "support/NotificationNames.h"
 #include "view/PickHelper.h"
 #include "view/ViewAnalyzer.h"
+#include "view/ViewCamera.h"
 #include "view/ViewCenterFinder.h"
 #include "view/ViewExtentsFinder.h"
 #include "view/ViewSwitches.h"
@@ -48,6 +50,13 @@ bool SameVector(const CVector3d& a, const CVector3d& b)
 {
     return std::abs(a.x - b.x) <= kGeomTolerance && std::abs(a.y - b.y) <= kGeomTolerance &&
            std::abs(a.z - b.z) <= kGeomTolerance;
+}
+
+// The background photo of the view's model; null without a model or a photo.
+CBackgroundImage* PhotoOf(CZphView& view)
+{
+    CZephyronModel* model = view.GetModel();
+    return model ? model->GetBackgroundImage() : nullptr;
 }
 
 // What zooming to the photo sets: the whole frame (reset), or the photo filling the view.
@@ -84,93 +93,99 @@ void SetNavigationFeatures(unsigned features)
     GetViewSwitches().navigationFeatures = features;
 }
 
+ViewCamera::ViewCamera(CZphView& view, const IClock& wallClock) : m_view(view), m_delegate(&view, wallClock)
+{}
+
+CViewDefinition& ViewCamera::Definition()
+{
+    return *m_view.GetViewDefinition();
+}
+const CViewDefinition& ViewCamera::Definition() const
+{
+    return *std::as_const(m_view).GetViewDefinition();
+}
+
 // ----------------------------------------------------------------------------------------------
 // What lies under a pixel.
 
-CZphView::CPoint3d& CZphView::GetPickPoint(CPoint3d& out, const int pixel[2])
+ViewCamera::CPoint3d& ViewCamera::GetPickPoint(CPoint3d& out, const int pixel[2])
 {
-    CPickHelper pick(this, pixel, 0);
+    CPickHelper pick(&m_view, pixel, 0);
     if (pick.GetNearestPickPoint(out))
         return out;
-    const CPoint3d centre =
-        m_model && m_model->GetRoot() ? m_model->GetRoot()->GetBoundsCenter() : CPoint3d();
+    CZephyronModel* model = m_view.GetModel();
+    const CPoint3d centre = model && model->GetRoot() ? model->GetRoot()->GetBoundsCenter() : CPoint3d();
     return out = pick.GetPickRay().ProjectPoint(centre);
+}
+
+double ViewCamera::DepthUnderPixel(const int pixel[2])
+{
+    const CCamera& camera = Definition().GetCamera();
+    CPoint3d point;
+    GetPickPoint(point, pixel);
+    return (point - camera.GetEye()).Dot(CVector3d(camera.GetDirection()));
 }
 
 // ----------------------------------------------------------------------------------------------
 // Zooming.
 
-bool CZphView::ZoomAt(const int pixel[2], double factor)
+bool ViewCamera::ZoomAt(const int pixel[2], double factor)
 {
-    double distance = 1.0;
-    if (IsPerspective()) {
-        const CCamera& camera = m_viewDefinition.GetCamera();
-        CPoint3d point;
-        GetPickPoint(point, pixel);
-        distance = std::max(1.0, (point - camera.GetEye()).Dot(CVector3d(camera.GetDirection())));
-    }
-    m_viewDefinition.Zoom(distance, factor);
+    const double distance = IsPerspective() ? std::max(1.0, DepthUnderPixel(pixel)) : 1.0;
+    Definition().Zoom(distance, factor);
     return true;
 }
 
-void CZphView::ZoomAboutPixel(const int pixel[2], double factor)
+void ViewCamera::ZoomAboutPixel(const int pixel[2], double factor)
 {
-    double distance = 1.0;
-    if (IsPerspective()) {
-        const CCamera& camera = m_viewDefinition.GetCamera();
-        CPoint3d point;
-        GetPickPoint(point, pixel);
-        distance = std::max(m_viewDefinition.GetNear(),
-                            (point - camera.GetEye()).Dot(CVector3d(camera.GetDirection())));
-    }
-    m_viewDefinition.ZoomAboutPixel(pixel[0], pixel[1], distance, factor);
+    const double distance = IsPerspective() ? std::max(Definition().GetNear(), DepthUnderPixel(pixel)) : 1.0;
+    Definition().ZoomAboutPixel(pixel[0], pixel[1], distance, factor);
 }
 
-void CZphView::MouseWheelZoom(int, float amount, const int pixel[2])
+void ViewCamera::MouseWheelZoom(float amount, const int pixel[2])
 {
     BeginCameraChange();
     if (!IsWheelDirectionPreferenceSet())
         amount = -amount;
-    SetRedrawFeatures(GetNavigationFeatures());
+    m_view.SetRedrawFeatures(GetNavigationFeatures());
     ZoomAboutPixel(pixel, amount / 10.0);
-    Invalidate(false);
-    CommitCamera();
+    m_view.Invalidate(false);
+    m_view.CommitCamera();
     EndCameraChange(8);
 }
 
-bool CZphView::ChangeFieldOfView(double factor)
+bool ViewCamera::ChangeFieldOfView(double factor)
 {
     if (!IsPerspective()) {
-        m_viewDefinition.Zoom(1.0, factor);
+        Definition().Zoom(1.0, factor);
         return true;
     }
-    const double old = m_viewDefinition.GetCamera().GetStoredFieldOfView();
+    const double old = Definition().GetCamera().GetStoredFieldOfView();
     const double angle = std::clamp(old * (factor + 1.0), kMinFieldOfView, kMaxFieldOfView);
     if (std::abs(angle - old) < kGeomTolerance)
         return false;
-    m_viewDefinition.SetFieldOfView(angle);
+    Definition().SetFieldOfView(angle);
     return true;
 }
 
-void CZphView::ZoomWindow(const int corner1[2], const int corner2[2])
+void ViewCamera::ZoomWindow(const int corner1[2], const int corner2[2])
 {
     const double width = std::abs(corner1[0] - corner2[0]);
     double height = std::abs(corner1[1] - corner2[1]);
     if (width == 0 || height == 0)
         return;
     int x = 0, y = 0, viewportWidth = 0, viewportHeight = 0;
-    m_viewDefinition.GetViewport(x, y, viewportWidth, viewportHeight);
+    Definition().GetViewport(x, y, viewportWidth, viewportHeight);
     if (viewportWidth <= 0 || viewportHeight <= 0)
         return;
     const int centre[2] = {(corner1[0] + corner2[0]) / 2, (corner1[1] + corner2[1]) / 2};
-    const CCamera& camera = m_viewDefinition.GetCamera();
+    const CCamera& camera = Definition().GetCamera();
 
     if (camera.Is2DPanZoomEnabled()) {
         const double widthRatio = width / viewportWidth;
         const double heightRatio = height / viewportHeight;
-        m_viewDefinition.Transform2D(centre[0], centre[1],
-                                     widthRatio > heightRatio ? widthRatio : heightRatio);
-        CommitCamera();
+        Definition().Transform2D(centre[0], centre[1], widthRatio > heightRatio ? widthRatio : heightRatio);
+        m_view.CommitCamera();
         return;
     }
     // All of the rectangle stays in view: a rectangle wider than the viewport's shape is
@@ -182,53 +197,54 @@ void CZphView::ZoomWindow(const int corner1[2], const int corner2[2])
     const CVector3d toTarget = camera.GetTarget() - eye;
     const CVector3d direction(camera.GetDirection());
     if (IsPerspective()) {
-        CViewAnalyzer analyzer(this);
+        CViewAnalyzer analyzer(&m_view);
         analyzer.AnalyzeRect(corner1, corner2);
         CPoint3d point = camera.GetTarget();
         if (analyzer.GetCoveredCount() > 0)
-            ScreenToModel(CPoint3d(centre[0], centre[1], analyzer.GetAverageDepth()), point);
-        const CPoint3d focus = m_viewDefinition.GetPickRay(centre[0], centre[1]).ProjectPoint(point);
+            m_view.ScreenToModel(CPoint3d(centre[0], centre[1], analyzer.GetAverageDepth()), point);
+        const CPoint3d focus = Definition().GetPickRay(centre[0], centre[1]).ProjectPoint(point);
         const CPoint3d onTopEdge =
-            m_viewDefinition.PickPointOnPlaneThrough(centre[0], centre[1] - height / 2, focus);
+            Definition().PickPointOnPlaneThrough(centre[0], centre[1] - height / 2, focus);
         const double halfHeight = focus.DistanceTo(onTopEdge);
-        const double halfTangent = m_viewDefinition.GetFovFactor() / 2;
+        const double halfTangent = Definition().GetFovFactor() / 2;
         if (halfTangent <= 0.0)
             return;
         const CPoint3d newEye = focus - (halfHeight / halfTangent) * direction;
-        m_viewDefinition.SetCameraPosition(newEye, newEye + toTarget, camera.GetUp());
+        Definition().SetCameraPosition(newEye, newEye + toTarget, camera.GetUp());
     } else {
-        const CPoint3d newEye = m_viewDefinition.PickPointOnPlaneThrough(centre[0], centre[1], eye);
-        const double viewHeight = m_viewDefinition.GetViewHeight() * height / viewportHeight;
-        m_viewDefinition.SetCameraPosition(newEye, newEye + toTarget, camera.GetUp());
-        m_viewDefinition.SetParallelHeight(viewHeight);
+        const CPoint3d newEye = Definition().PickPointOnPlaneThrough(centre[0], centre[1], eye);
+        const double viewHeight = Definition().GetViewHeight() * height / viewportHeight;
+        Definition().SetCameraPosition(newEye, newEye + toTarget, camera.GetUp());
+        Definition().SetParallelHeight(viewHeight);
     }
-    CommitCamera();
+    m_view.CommitCamera();
 }
 
-void CZphView::ZoomToSelection()
+void ViewCamera::ZoomToSelection()
 {
-    if (!m_model || m_model->GetSelection().IsEmpty())
+    CZephyronModel* model = m_view.GetModel();
+    if (!model || model->GetSelection().IsEmpty())
         return;
     // Selected geometry outside the component being edited counts too, though hidden.
-    CRenderingOptions* options = GetRenderingOptions();
+    CRenderingOptions* options = m_view.GetRenderingOptions();
     const bool hideInactive = options && options->GetHideInactive();
     SetHideInactiveQuietly(options, false);
-    const std::unique_ptr<IEntityIterator> selection(m_model->GetSelection().CreateIterator());
+    const std::unique_ptr<IEntityIterator> selection(model->GetSelection().CreateIterator());
     ZoomExtents(selection.get());
     SetHideInactiveQuietly(options, hideInactive);
 }
 
-void CZphView::ZoomExtents(IEntityIterator* entities)
+void ViewCamera::ZoomExtents(IEntityIterator* entities)
 {
     BeginCameraChange();
-    const int savedPurpose = m_frame.drawPurpose;
-    m_frame.drawPurpose = 4;
-    if (m_viewDefinition.GetCamera().Is2DPanZoomEnabled()) {
-        CViewExtentsFinder finder(this);
+    const int savedPurpose = m_view.GetDrawPurpose();
+    m_view.SetDrawPurpose(4);
+    if (Definition().GetCamera().Is2DPanZoomEnabled()) {
+        CViewExtentsFinder finder(&m_view);
         CBoundingBox2d extent;
         if (finder.GetScreenExtents(extent, entities) && !extent.IsEmpty()) {
             double left = 0, right = 0, bottom = 0, top = 0;
-            m_viewDefinition.GetFrustumAtNear(left, right, bottom, top, false);
+            Definition().GetFrustumAtNear(left, right, bottom, top, false);
             const double frustumWidth = right - left, frustumHeight = top - bottom;
             if (frustumWidth > 0.0 && frustumHeight > 0.0) {
                 const double extentWidth = std::max(extent.x.GetLength(), 0.0);
@@ -237,27 +253,46 @@ void CZphView::ZoomExtents(IEntityIterator* entities)
                     std::max(extentWidth / frustumWidth, extentHeight / frustumHeight) * kExtentsMargin;
                 // A single point has no size to fit: it is centred at the present scale.
                 if (scale <= 0.0)
-                    scale = m_viewDefinition.GetCamera().Get2DScale();
-                m_viewDefinition.Set2DPanZoom(true, scale, (extent.x.min + extent.x.max) / frustumWidth,
-                                              (extent.y.min + extent.y.max) / frustumHeight);
+                    scale = Definition().GetCamera().Get2DScale();
+                Definition().Set2DPanZoom(true, scale, (extent.x.min + extent.x.max) / frustumWidth,
+                                          (extent.y.min + extent.y.max) / frustumHeight);
             }
         }
     } else {
-        CViewExtentsFinder finder(this);
+        CViewExtentsFinder finder(&m_view);
         finder.ZoomExtents(entities);
     }
-    m_frame.drawPurpose = savedPurpose;
-    CommitCamera();
+    m_view.SetDrawPurpose(savedPurpose);
+    m_view.CommitCamera();
     EndCameraChange(0);
-    Invalidate(false);
+    m_view.Invalidate(false);
 }
 
 // ----------------------------------------------------------------------------------------------
 // Projection.
 
-void CZphView::SetPerspective(bool on)
+bool ViewCamera::IsPerspective() const
 {
-    const CCamera& camera = m_viewDefinition.GetCamera();
+    return Definition().GetCamera().IsPerspective();
+}
+
+bool ViewCamera::CanSetTwoPointPerspective()
+{
+    const CVector3d d = Definition().GetCamera().GetDirection();
+    const bool alongZ = std::abs(d.x) < 0.001 && std::abs(d.y) < 0.001;
+    return !alongZ && !PhotoOf(m_view);
+}
+
+bool ViewCamera::IsTwoPointPerspective()
+{
+    const CCamera& camera = Definition().GetCamera();
+    return camera.IsPerspective() && camera.Is2DPanZoomEnabled() &&
+           std::abs(camera.GetDirection().z) < 0.001 && !PhotoOf(m_view);
+}
+
+void ViewCamera::SetPerspective(bool on)
+{
+    const CCamera& camera = Definition().GetCamera();
     if (camera.IsPerspective() == on && !camera.Is2DPanZoomEnabled())
         return;
     BeginCameraChange();
@@ -266,80 +301,80 @@ void CZphView::SetPerspective(bool on)
         // The parallel picture keeps the size the perspective one has at the geometry in view.
         CPoint3d centre;
         {
-            CViewCenterFinder finder(this);
+            CViewCenterFinder finder(&m_view);
             centre = finder.GetViewCenter();
         }
         const double distance = camera.GetEye().DistanceTo(centre);
         if (distance > kGeomTolerance) {
             CCamera moved(camera);
             moved.SetTargetDistance(distance);
-            m_viewDefinition.SetCamera(moved);
+            Definition().SetCamera(moved);
         }
     }
-    m_viewDefinition.SetPerspective(on);
+    Definition().SetPerspective(on);
     EndCameraChange(0);
 }
 
-void CZphView::ToggleProjection(bool towardsPerspective)
+void ViewCamera::ToggleProjection(bool towardsPerspective)
 {
     if (IsTwoPointPerspective())
         SetPerspective(towardsPerspective);
     else
         SetPerspective(!IsPerspective());
-    CommitCamera();
-    Invalidate(false);
+    m_view.CommitCamera();
+    m_view.Invalidate(false);
 }
 
-bool CZphView::SetTwoPointPerspective()
+bool ViewCamera::SetTwoPointPerspective()
 {
     if (!CanSetTwoPointPerspective())
         return false;
     BeginCameraChange();
-    m_viewDefinition.SetPerspective(true);
-    const CCamera& camera = m_viewDefinition.GetCamera();
+    Definition().SetPerspective(true);
+    const CCamera& camera = Definition().GetCamera();
     CVector3d level(camera.GetDirection());
     level.z = 0.0;
-    m_viewDefinition.SetCameraDirection(camera.GetEye(), level, camera.GetUp());
-    m_viewDefinition.Set2DPanZoom(true, 1.0, 0.0, 0.0);
-    CommitCamera();
+    Definition().SetCameraDirection(camera.GetEye(), level, camera.GetUp());
+    Definition().Set2DPanZoom(true, 1.0, 0.0, 0.0);
+    m_view.CommitCamera();
     EndCameraChange(0);
-    Invalidate(false);
+    m_view.Invalidate(false);
     return true;
 }
 
-void CZphView::ToggleTwoPointPerspective()
+void ViewCamera::ToggleTwoPointPerspective()
 {
     if (IsTwoPointPerspective()) {
         SetPerspective(true);
-        CommitCamera();
-        Invalidate(false);
+        m_view.CommitCamera();
+        m_view.Invalidate(false);
         return;
     }
     // Looking straight up or down, or matched to a photo, the view stays as it was.
     if (SetTwoPointPerspective())
-        BringUpPanTool();
+        m_view.BringUpPanTool();
 }
 
-void CZphView::MatchPhotoCamera(bool reset)
+void ViewCamera::MatchPhotoCamera(bool reset)
 {
-    CBackgroundImage* photo = m_model ? m_model->GetBackgroundImage() : nullptr;
+    CBackgroundImage* photo = PhotoOf(m_view);
     if (!photo)
         return;
     BeginCameraChange();
-    const CBackgroundImage::PanZoom matched = PhotoPanZoom(*photo, m_viewDefinition.GetAspect(), reset);
-    m_viewDefinition.Set2DPanZoom(true, matched.scale, matched.offsetX, matched.offsetY);
-    CommitCamera();
+    const CBackgroundImage::PanZoom matched = PhotoPanZoom(*photo, Definition().GetAspect(), reset);
+    Definition().Set2DPanZoom(true, matched.scale, matched.offsetX, matched.offsetY);
+    m_view.CommitCamera();
     EndCameraChange(0);
-    Invalidate(false);
+    m_view.Invalidate(false);
 }
 
-bool CZphView::IsPhotoViewChanged(bool reset)
+bool ViewCamera::IsPhotoViewChanged(bool reset)
 {
-    CBackgroundImage* photo = m_model ? m_model->GetBackgroundImage() : nullptr;
-    const CCamera& camera = m_viewDefinition.GetCamera();
+    CBackgroundImage* photo = PhotoOf(m_view);
+    const CCamera& camera = Definition().GetCamera();
     if (!photo || !camera.Is2DPanZoomEnabled())
         return false;
-    const CBackgroundImage::PanZoom matched = PhotoPanZoom(*photo, m_viewDefinition.GetAspect(), reset);
+    const CBackgroundImage::PanZoom matched = PhotoPanZoom(*photo, Definition().GetAspect(), reset);
     return std::abs(camera.Get2DScale() - matched.scale) >= kGeomTolerance ||
            std::abs(camera.Get2DOffsetX() - matched.offsetX) >= kGeomTolerance ||
            std::abs(camera.Get2DOffsetY() - matched.offsetY) >= kGeomTolerance;
@@ -348,55 +383,55 @@ bool CZphView::IsPhotoViewChanged(bool reset)
 // ----------------------------------------------------------------------------------------------
 // Standard views.
 
-bool CZphView::ShowStandardView(const CVector3d& direction, const CVector3d& up)
+bool ViewCamera::ShowStandardView(const CVector3d& direction, const CVector3d& up)
 {
-    const CCamera& camera = m_viewDefinition.GetCamera();
+    const CCamera& camera = Definition().GetCamera();
     if (SameVector(CVector3d(camera.GetDirection()), direction) && SameVector(CVector3d(camera.GetUp()), up))
         return true;
     Bake2DPanZoom(-1, -1);
     BeginCameraChange();
     CPoint3d point;
     {
-        CViewCenterFinder finder(this);
+        CViewCenterFinder finder(&m_view);
         point = finder.GetViewCenter();
     }
     const double distance = camera.GetEye().DistanceTo(point);
     const CPoint3d eye = point - distance * CVector3d(CUnitVector3d(direction));
-    m_viewDefinition.SetCameraPosition(eye, point, up);
+    Definition().SetCameraPosition(eye, point, up);
     EndCameraChange(0);
-    CommitCamera();
-    Invalidate(false);
+    m_view.CommitCamera();
+    m_view.Invalidate(false);
     return false;
 }
 
-void CZphView::ViewTop()
+void ViewCamera::ViewTop()
 {
     ShowStandardView(CVector3d(0, 0, -1), CVector3d(0, 1, 0));
 }
-void CZphView::ViewBottom()
+void ViewCamera::ViewBottom()
 {
     ShowStandardView(CVector3d(0, 0, 1), CVector3d(0, 1, 0));
 }
-void CZphView::ViewFront()
+void ViewCamera::ViewFront()
 {
     ShowStandardView(CVector3d(0, 1, 0), CVector3d(0, 0, 1));
 }
-void CZphView::ViewBack()
+void ViewCamera::ViewBack()
 {
     ShowStandardView(CVector3d(0, -1, 0), CVector3d(0, 0, 1));
 }
-void CZphView::ViewLeft()
+void ViewCamera::ViewLeft()
 {
     ShowStandardView(CVector3d(1, 0, 0), CVector3d(0, 0, 1));
 }
-void CZphView::ViewRight()
+void ViewCamera::ViewRight()
 {
     ShowStandardView(CVector3d(-1, 0, 0), CVector3d(0, 0, 1));
 }
 
-void CZphView::ViewIso()
+void ViewCamera::ViewIso()
 {
-    const CVector3d current(m_viewDefinition.GetCamera().GetDirection());
+    const CVector3d current(Definition().GetCamera().GetDirection());
     double bestAngle = 2 * kPi;
     CVector3d best;
     for (const double x : {-1.0, 1.0}) {
@@ -418,15 +453,15 @@ void CZphView::ViewIso()
 // ----------------------------------------------------------------------------------------------
 // The 2D pan and zoom made a real camera move.
 
-bool CZphView::Bake2DPanZoom(int x, int y)
+bool ViewCamera::Bake2DPanZoom(int x, int y)
 {
-    const CCamera& camera = m_viewDefinition.GetCamera();
+    const CCamera& camera = Definition().GetCamera();
     if (!camera.Is2DPanZoomEnabled())
         return false;
     int viewportX = 0, viewportY = 0, width = 0, height = 0;
-    m_viewDefinition.GetViewport(viewportX, viewportY, width, height);
+    Definition().GetViewport(viewportX, viewportY, width, height);
     if (x == -1 && y == -1) {
-        const CViewDefinition::Pixel centre = m_viewDefinition.GetViewportCenter();
+        const CViewDefinition::Pixel centre = Definition().GetViewportCenter();
         x = centre.x, y = centre.y;
     }
     const int pixel[2] = {x, y};
@@ -437,8 +472,8 @@ bool CZphView::Bake2DPanZoom(int x, int y)
     const double xn = width > 0 ? 2.0 * x / width - 1 : 0.0;
     const double yn = height > 0 ? 2.0 * (height - y) / height - 1 : 0.0;
     double left = 0, right = 0, bottom = 0, top = 0;
-    m_viewDefinition.GetFrustumAtNear(left, right, bottom, top, false);
-    const double n = m_viewDefinition.GetNear();
+    Definition().GetFrustumAtNear(left, right, bottom, top, false);
+    const double n = Definition().GetNear();
     const double a = std::atan2(xn * left, n);
     const double b = std::atan2(yn * top, std::sqrt(xn * left * xn * left + n * n));
 
@@ -462,59 +497,60 @@ bool CZphView::Bake2DPanZoom(int x, int y)
     // The 2D zoom becomes a move towards the point.
     double factor = camera.Get2DScale();
     const double imageAspect = camera.GetImageAspect();
-    if (imageAspect > m_viewDefinition.GetAspect())
+    if (imageAspect > Definition().GetAspect())
         factor *= imageAspect;
     const CVector3d towardsPoint(CUnitVector3d(eye, point));
     const CPoint3d newEye = point - factor * (point - eye).Dot(oldDirection) * towardsPoint;
     const CPoint3d newTarget = newEye + (turning - eye);
-    m_viewDefinition.SetCameraPosition(newEye, newTarget, u);
-    m_viewDefinition.Set2DPanZoom(false, 1.0, 0.0, 0.0);
+    Definition().SetCameraPosition(newEye, newTarget, u);
+    Definition().Set2DPanZoom(false, 1.0, 0.0, 0.0);
 
-    if (m_model && m_model->GetBackgroundImage()) {
+    CZephyronModel* model = m_view.GetModel();
+    if (model && model->GetBackgroundImage()) {
         // The photo no longer matches a camera that moved: the model becomes a plain 3D one.
         CSuspendUndo suspend;
-        m_model->SetBackgroundImage(nullptr);
-        m_frame.modelFlag = true;
-        CCamera plain(m_viewDefinition.GetCamera());
+        model->SetBackgroundImage(nullptr);
+        m_view.GetFrameState().modelFlag = true;
+        CCamera plain(Definition().GetCamera());
         plain.SetImageAspect(0.0);
-        m_viewDefinition.SetCamera(plain);
-        orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kChangedTo3DNotification, m_model);
+        Definition().SetCamera(plain);
+        orbisk::utils::CNotificationCenter::GetInstance().PostNotification(kChangedTo3DNotification, model);
     }
-    Invalidate(false);
+    m_view.Invalidate(false);
     return true;
 }
 
 // ----------------------------------------------------------------------------------------------
 // Centring.
 
-void CZphView::CenterOnPixel(const int pixel[2])
+void ViewCamera::CenterOnPixel(const int pixel[2])
 {
     BeginCameraChange();
-    const CCamera& camera = m_viewDefinition.GetCamera();
+    const CCamera& camera = Definition().GetCamera();
     const CPoint3d eye = camera.GetEye();
     const CPoint3d target = camera.GetTarget();
     const CVector3d direction(camera.GetDirection());
     CPoint3d point;
     bool found = false;
     {
-        CPickHelper pick(this, pixel, 0);
+        CPickHelper pick(&m_view, pixel, 0);
         found = pick.GetNearestPickPoint(point);
     }
     if (!found) {
-        CViewAnalyzer analyzer(this);
+        CViewAnalyzer analyzer(&m_view);
         analyzer.AnalyzeAtPixel(pixel);
         if (analyzer.GetCoveredCount() > 0)
-            found = ScreenToModel(CPoint3d(pixel[0], pixel[1], analyzer.GetAverageDepth()), point);
+            found = m_view.ScreenToModel(CPoint3d(pixel[0], pixel[1], analyzer.GetAverageDepth()), point);
     }
     if (!found)
-        point = m_viewDefinition.GetPickRay(pixel[0], pixel[1]).ProjectPoint(target);
+        point = Definition().GetPickRay(pixel[0], pixel[1]).ProjectPoint(target);
     if ((point - eye).Dot(direction) <= 0.0)
         point = target;
-    const CViewDefinition::Pixel centre = m_viewDefinition.GetViewportCenter();
-    const CPoint3d underPixel = m_viewDefinition.PickPointOnPlaneThrough(pixel[0], pixel[1], point);
-    const CPoint3d underCentre = m_viewDefinition.PickPointOnPlaneThrough(centre.x, centre.y, point);
+    const CViewDefinition::Pixel centre = Definition().GetViewportCenter();
+    const CPoint3d underPixel = Definition().PickPointOnPlaneThrough(pixel[0], pixel[1], point);
+    const CPoint3d underCentre = Definition().PickPointOnPlaneThrough(centre.x, centre.y, point);
     const CVector3d shift = underPixel - underCentre;
-    m_viewDefinition.SetCameraPosition(eye + shift, target + shift, camera.GetUp());
+    Definition().SetCameraPosition(eye + shift, target + shift, camera.GetUp());
     EndCameraChange(0);
-    Invalidate(false);
+    m_view.Invalidate(false);
 }
