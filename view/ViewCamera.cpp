@@ -27,7 +27,6 @@
 #include "view/ViewCamera.h"
 #include "view/ViewCenterFinder.h"
 #include "view/ViewExtentsFinder.h"
-#include "view/ViewSwitches.h"
 #include "view/ZphView.h"
 
 using orbisk::geometry::CBoundingBox2d;
@@ -75,23 +74,6 @@ void SetHideInactiveQuietly(CRenderingOptions* options, bool hide)
 }
 
 }  // namespace
-
-bool IsWheelDirectionPreferenceSet()
-{
-    return GetViewSwitches().wheelDirectionPreference;
-}
-void SetWheelDirectionPreference(bool on)
-{
-    GetViewSwitches().wheelDirectionPreference = on;
-}
-unsigned GetNavigationFeatures()
-{
-    return GetViewSwitches().navigationFeatures;
-}
-void SetNavigationFeatures(unsigned features)
-{
-    GetViewSwitches().navigationFeatures = features;
-}
 
 ViewCamera::ViewCamera(CZphView& view, const IClock& wallClock) : m_view(view), m_delegate(&view, wallClock)
 {}

@@ -1,136 +1,45 @@
-#include "support/NotificationNames.h"
+// The model view as a host: what it holds and hands out. Its construction, the model it shows,
+// the GL context with the scene and visual context made for it, the viewport, the camera
+// committed to the model, the frame times it reports, what the GL context can do, the text font,
+// and the display commands and preferences that reach the view. What a frame draws and how the
+// view is moved live in the sources and parts that ZphView.h names.
+
 #include "view/ZphView.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
-#include "components/Component.h"
-#include "components/ComponentInstance.h"
 #include "components/ZpFont.h"
-#include "database/CurrentModel.h"
-#include "database/FaceStyle.h"
-#include "database/LayerManager.h"
-#include "database/Material.h"
 #include "database/TextureSizeLimit.h"
 #include "database/UndoManager.h"
-#include "geometry/GeomFilterSelectAll.h"
-#include "geometry/GeomFilterVolume.h"
 #include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
 #include "platform/wgl/GLStateScope.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/VisualContextHolder.h"
-#include "settings/PageList.h"
 #include "settings/RenderingOptions.h"
-#include "settings/ShadowGeometryArrays.h"
-#include "settings/ShadowInfo.h"
-#include "settings/ViewPage.h"
-#include "settings/ZphCS.h"
-#include "settings/ZphStyleManager.h"
 #include "support/NotificationCenter.h"
+#include "support/NotificationNames.h"
 #include "support/StringTable.h"
-#include "topology/SectionPlane.h"
 #include "view/CameraTransition.h"
-#include "view/Clipping.h"
 #include "view/GLContext.h"
-#include "view/IFrameTools.h"
 #include "view/ItemBuffer.h"
 #include "view/RenderPipeline.h"
 #include "view/ShadowVolumeCache.h"
 #include "view/ViewProfile.h"
-#include "view/ViewSwitches.h"
 #include "view/ZphViewDelegate.h"
 
-using orbisk::geometry::CGeomFilterCrossingExpandedVolume;
-using orbisk::geometry::CGeomFilterCrossingVolume;
-using orbisk::geometry::CGeomFilterInsideVolume;
-using orbisk::geometry::CGeomFilterSelectAll;
-using orbisk::geometry::VolumePlanes;
 using orbisk::utils::CColor;
 using orbisk::utils::CNotificationCenter;
 
 namespace {
 
-ViewSwitches g_switches;
-
 // Shorter camera changes are not worth a transition.
 constexpr double kInstantCameraSeconds = 0.1;
 
 }  // namespace
-
-ViewSwitches& GetViewSwitches()
-{
-    return g_switches;
-}
-
-bool IsSceneGraphEnabled()
-{
-    return g_switches.sceneGraph;
-}
-void SetSceneGraphEnabled(bool on)
-{
-    g_switches.sceneGraph = on;
-}
-bool IsOffscreenSceneGraphEnabled()
-{
-    return g_switches.offscreenSceneGraph;
-}
-void SetOffscreenSceneGraphEnabled(bool on)
-{
-    g_switches.offscreenSceneGraph = on;
-}
-int GetFastFeedback()
-{
-    return g_switches.fastFeedback;
-}
-void SetFastFeedback(int value)
-{
-    g_switches.fastFeedback = value;
-}
-bool IsDeveloperModeEnabled()
-{
-    return g_switches.developerMode;
-}
-void SetDeveloperModeEnabled(bool on)
-{
-    g_switches.developerMode = on;
-}
-
-SceneGraphSuspender::SceneGraphSuspender(bool main, bool offscreen)
-{
-    if (main) {
-        m_restoreMain = g_switches.sceneGraph;
-        g_switches.sceneGraph = false;
-    }
-    if (offscreen) {
-        m_restoreOffscreen = g_switches.offscreenSceneGraph;
-        g_switches.offscreenSceneGraph = false;
-    }
-}
-
-bool SceneGraphSuspender::Restore()
-{
-    if (m_restoreMain)
-        g_switches.sceneGraph = true;
-    if (m_restoreOffscreen)
-        g_switches.offscreenSceneGraph = true;
-    m_restoreMain = m_restoreOffscreen = false;
-    return true;
-}
-
-orbisk::geometry::CVector3d AxisVector(int index)
-{
-    using orbisk::geometry::CVector3d;
-    static const std::array<CVector3d, 7> table = {
-        CVector3d(0, 0, -1), CVector3d(0, -1, 0), CVector3d(-1, 0, 0), CVector3d(0, 0, 0),
-        CVector3d(1, 0, 0),  CVector3d(0, 1, 0),  CVector3d(0, 0, 1)};
-    if (index < -3 || index > 3)
-        return CVector3d(0, 0, 0);
-    return table[static_cast<size_t>(index + 3)];
-}
 
 CZphView::CZphView(const IClock& frameClock, const IClock& wallClock) : m_frame(this, frameClock)
 {
@@ -356,7 +265,7 @@ bool CZphView::ReadPixels(ImageRep& image)
 }
 
 // ----------------------------------------------------------------------------------------------
-// Animation and interaction state.
+// Interaction state and display commands.
 
 CString& CZphView::SetMeasurementText(const wchar_t* text)
 {

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 
 #include "components/Component.h"
 #include "components/ComponentInstance.h"
@@ -58,6 +59,17 @@ bool BackMaterialIs(const GLfloat rgba[4])
 }
 
 }  // namespace
+
+orbisk::geometry::CVector3d AxisVector(int index)
+{
+    using orbisk::geometry::CVector3d;
+    static const std::array<CVector3d, 7> table = {
+        CVector3d(0, 0, -1), CVector3d(0, -1, 0), CVector3d(-1, 0, 0), CVector3d(0, 0, 0),
+        CVector3d(1, 0, 0),  CVector3d(0, 1, 0),  CVector3d(0, 0, 1)};
+    if (index < -3 || index > 3)
+        return CVector3d(0, 0, 0);
+    return table[static_cast<size_t>(index + 3)];
+}
 
 // ----------------------------------------------------------------------------------------------
 // Component editing.

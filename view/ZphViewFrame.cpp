@@ -1,12 +1,11 @@
 // The frame of the model view: from the window's request to draw, through camera, lights, fog
 // and clearing, to the chain of draw stages, the view name and the foreground watermarks; the
 // frame's drawing steps that the stages call (CZphViewFrame); where the active tool's wanted
-// features and overlay come in; the model's thumbnails and the view saved as an image, both
-// drawn by an offscreen bitmap view; the bracket in which tools draw into the view between
-// frames.
+// features and overlay come in; the bracket in which tools draw into the view between frames.
 //
 // Not here: the order of the frame (RenderPipeline.cpp), the shadow passes (ShadowDrawing.cpp),
-// the selection, the stroking of edges (ZphViewStrokes.cpp) and what the tools' overlays draw.
+// the selection, the stroking of edges (ZphViewStrokes.cpp), the view drawn into images
+// (ZphViewImages.cpp) and what the tools' overlays draw.
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -14,21 +13,17 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <new>
 
 #include "components/Component.h"
 #include "components/ComponentInstance.h"
 #include "components/ZpFont.h"
 #include "database/CurrentModel.h"
-#include "database/Dib.h"
 #include "database/FaceStyle.h"
 #include "database/LayerManager.h"
-#include "image/ImageRep.h"
 #include "model/ZephyronModel.h"
 #include "platform/wgl/GLStateScope.h"
 #include "scenegraph/Scene.h"
 #include "settings/BackgroundImage.h"
-#include "settings/DisplayOverride.h"
 #include "settings/RenderingOptions.h"
 #include "settings/ShadowInfo.h"
 #include "settings/Watermark.h"
@@ -44,7 +39,6 @@
 #include "view/IFrameTools.h"
 #include "view/LevelOfDetailHelper.h"
 #include "view/PageTransition.h"
-#include "view/RenderBitmapView.h"
 #include "view/RenderPipeline.h"
 #include "view/Slideshow.h"
 #include "view/ViewSwitches.h"
@@ -55,7 +49,6 @@
 using orbisk::geometry::CLine3d;
 using orbisk::geometry::CRay3d;
 using orbisk::geometry::CUnitVector3d;
-using orbisk::imageutils::ImageRep;
 using orbisk::utils::CColor;
 using orbisk::utils::CNotificationCenter;
 using orbisk::utils::CNotificationSuspender;
@@ -64,22 +57,7 @@ namespace {
 
 constexpr double kTolerance = 0.001;
 
-bool HasPixels(ImageRep& image)
-{
-    return image.IsValid() && image.GetPixels();
-}
-
 }  // namespace
-
-bool IsOverlayLocked()
-{
-    return GetViewSwitches().overlayLocked;
-}
-
-void SetOverlayLocked(bool locked)
-{
-    GetViewSwitches().overlayLocked = locked;
-}
 
 zephyron::graphics::RenderPipeline& CZphView::GetRenderPipeline()
 {
@@ -499,107 +477,6 @@ void CZphView::DrawViewName()
     // DrawScreenText places the text's top edge at y pixels below the top: the origin lands at
     // (s / 4, height - s).
     DrawScreenText(static_cast<int>(size * 0.25), 0, name);
-}
-
-// ----------------------------------------------------------------------------------------------
-// Offscreen images.
-
-void CZphView::RenderModelThumbnails(int size, int flags)
-{
-    if (!m_model || size <= 0)
-        return;
-    CNotificationSuspender quiet;
-    SceneGraphSuspender noSceneGraph(true, true);
-    int viewportWidth = 0;
-    int viewportHeight = 0;
-    GetViewportSize(viewportWidth, viewportHeight);
-    int width = size;
-    int height = size;
-    if (viewportWidth > 0 && viewportHeight > 0) {
-        const double aspect = static_cast<double>(viewportWidth) / viewportHeight;
-        if (aspect > 1)
-            height = static_cast<int>(size / aspect);
-        else if (aspect < 1)
-            width = static_cast<int>(size * aspect);
-    }
-    const bool slow = GetAverageFrameTime() > 2.0;
-
-    // Drawn four times larger each way and reduced, for smooth edges, by an offscreen view that
-    // tries smaller tiles by itself when its context cannot take the first ones.
-    const int bigWidth = 4 * width;
-    const int bigHeight = 4 * height;
-    auto render = [&](int overrideFlags) -> CDib* {
-        ResetOpenGL();
-        std::unique_ptr<uint8_t[]> pixels(new (std::nothrow)
-                                              uint8_t[size_t(bigWidth) * size_t(bigHeight) * 4]);
-        if (!pixels)
-            return nullptr;
-        {
-            CRenderBitmapView offscreen(this, 24, 8);
-            if (offscreen.RenderWithTileRetry(bigWidth, bigHeight, 4, bigWidth * 4,
-                                              CRenderBitmapView::kModeNormal, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
-                                              false, 72.0f, 3.0f, pixels.get(), overrideFlags) != 0)
-                return nullptr;
-        }
-        auto* dib = new CDib();
-        if (!dib->CreateFromPixels(bigWidth, bigHeight, 32, pixels.get(), 0.25)) {
-            // Counted: the release that reaches 0 frees it.
-            dib->AddRef();
-            dib->Release();
-            return nullptr;
-        }
-        return dib;
-    };
-    const int first = flags | CDisplayOverride::kPlainDrawing | (slow ? CDisplayOverride::kHideShadows : 0);
-    m_model->SetThumbnail(render(first));
-    const int second = CDisplayOverride::kShowAxes | (slow ? CDisplayOverride::kHideShadows : 0);
-    m_model->SetSecondImage(render(second));
-}
-
-bool CZphView::SaveViewImage(const wchar_t* path, int width, int height, int renderOption, int quality,
-                             bool thickLines, bool supersample)
-{
-    if (!path || !m_model || width <= 0 || height <= 0)
-        return false;
-    float lineWidthFactor = 1.0f;
-    double scale = 1.0;
-    if (supersample) {
-        scale = 0.5;
-        width *= 2;
-        height *= 2;
-        if (thickLines)
-            lineWidthFactor = 2.0f;
-    }
-    ImageRep image;
-    image.Create(width, height, orbisk::imageutils::kFormatRGBA, 0, nullptr);
-    if (!HasPixels(image))
-        return false;
-    {
-        // The render option is the offscreen render mode: normal, print or transparent.
-        CRenderBitmapView offscreen(this, 24, 8);
-        // The image library keeps blue first and the top row first.
-        if (offscreen.RenderWithTileRetry(width, height, 4, image.GetBytesPerLine(), renderOption,
-                                          GL_BGRA_EXT, GL_UNSIGNED_BYTE, false, 72.0f, lineWidthFactor,
-                                          image.GetPixels(), 0) != 0)
-            return false;
-    }
-    if (scale != 1.0 && !image.Scale(scale))
-        return false;
-    return image.SaveFile(path, quality);
-}
-
-bool CZphView::SaveScreenImage(const wchar_t* path, int quality)
-{
-    int width = 0;
-    int height = 0;
-    GetViewportSize(width, height);
-    if (!path || width <= 0 || height <= 0)
-        return false;
-    ImageRep image;
-    image.Create(width, height, orbisk::imageutils::kFormatRGBA, 0, nullptr);
-    if (!HasPixels(image) || !ReadPixels(image))
-        return false;
-    return image.SaveFile(path, quality);
 }
 
 // ----------------------------------------------------------------------------------------------
