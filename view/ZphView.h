@@ -4,26 +4,36 @@
 // CDrawingBase, the interface every entity draws through (IModelView) and the view interface of
 // windows, tools and commands (IZphView).
 //
-// What it does here: hosting the model and the GL context; the draw mode of component editing;
-// the projection, lights, clear colour and fog of a frame; the immediate drawing layer (a
-// shadow copy of the GL state it sets, so that redundant calls are skipped and consecutive
-// primitives of one kind share one glBegin); the level of detail with its restore timer;
-// profile values and process-wide drawing switches. The camera operations and the camera
-// history are its camera part's (ViewCamera.h); the view forwards them.
+// The view is a face over parts and sources that each own one concern; most of its operations
+// are kept in one of them, or forward in a line to a part:
+//   ZphView.cpp            the host: construction, model, GL context, scene, viewport, text font,
+//                          display commands and preferences
+//   ZphViewProjection.cpp  projection and depth range, lights, window and model coordinates,
+//                          selection filters
+//   ZphViewDrawing.cpp     what the entities draw through: the component-editing context and the
+//                          immediate drawing layer (a shadow copy of the GL state it sets, so that
+//                          redundant calls are skipped and primitives of one kind share a glBegin)
+//   ZphViewSettings.cpp    what the drawing asks of the model's options, shadows and style
+//   ZphViewFrame.cpp       the frame and the drawing steps its stages call (RenderPipeline.h
+//                          orders them; ZphViewFrame.h hands the stages the frame)
+//   ShadowDrawing.cpp, SelectionDrawing.cpp, ZphViewStrokes.cpp, ZphViewText.cpp,
+//   ZphViewImages.cpp      sun shadows, the selection on its own, stroked edges, text, images
+//   ViewFrameState.h       part: what frames read and write between them (level of detail and
+//                          its restore timer, frame times, drawing mode, item colours)
+//   ViewCamera.h           part: the camera operations and the camera history
+//   ViewAnimation.h        part: the one running animation, its timer and the automatic panning
+//   ScenePlayer.h          part: going to scenes and the slideshow, built on the animation
+//   ViewSwitches.cpp       the process-wide drawing switches declared below
+// The parts reach the view through its public operations only.
 //
 // Window services (invalidation, capture, tooltips) do nothing here; the window views override
-// them. The view hosts one animation at a time (ViewAnimation.h) and steps it on its animation
-// timer, which runs on the installed timer service here and on the window's own timer in window
-// views; scene playback (going to a scene, the next and previous scene, the slideshow;
-// ScenePlayer.h) is built on it. The view's animation and scene operations forward to them.
-//
-// Stroke edges (ZphViewStrokes.cpp): before a frame that strokes its edges the view renders its
-// item buffer, then lays each edge's visible stretches as textured strokes inside its stroke
-// bracket.
+// them, and run the animation on the window's own timer instead of the installed timer service.
 //
 // Every frame runs the chain of draw stages (RenderPipeline.h). With the scene-graph switch on, a
 // frame makes the view's scene (the scene-graph mirror of its model) and the scene graph's stages
-// draw the opaque model; otherwise the legacy stages draw it immediately.
+// draw the opaque model; otherwise the legacy stages draw it immediately. Before a frame that
+// strokes its edges the view renders its item buffer, then lays each edge's visible stretches as
+// textured strokes inside its stroke bracket.
 //
 // Conventions: window pixels have x to the right and y downward from the viewport's top edge;
 // GL rows count from the bottom. Colours whose four bytes are 0 are "unset" and never sent to
