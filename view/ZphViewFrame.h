@@ -1,8 +1,9 @@
 #pragma once
-// The drawing steps of a frame and the switches they are drawn with. The frame sets the
-// switches once, before the chain of draw stages runs; the stages (RenderPipeline.h) call the
-// steps and set their enabled flags from the switches, so that both roads, the scene graph's
-// and the immediate one, go through the same stages in the same order.
+// The frame the draw stages receive: the view, the state its frames read and write
+// (ViewFrameState.h), the switches a frame is drawn with, and the drawing steps that need them.
+// The frame sets the switches once, before the chain of draw stages runs; the stages
+// (RenderPipeline.h) call the steps and set their enabled flags from the switches, so that both
+// roads, the scene graph's and the immediate one, go through the same stages in the same order.
 
 class CRenderingOptions;
 class CZephyronModel;
