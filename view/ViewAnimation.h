@@ -39,7 +39,6 @@ public:
     // Seconds the animation timer waits before the next step; the view draws a frame, which
     // arms the timer.
     void SetFrameDelay(double seconds);
-    double GetFrameDelay() const { return m_frameDelay; }
 
     // A plain model view's animation timer: one shot on the installed timer service after the
     // frame delay (at least 1 ms), whose firing stops it and steps the animation. Stopping

@@ -45,12 +45,6 @@ constexpr double kMaxFieldOfView = 120.0;
 // Zoom extents in the 2D pan and zoom leaves this margin around the geometry.
 constexpr double kExtentsMargin = 1.05;
 
-bool SameVector(const CVector3d& a, const CVector3d& b)
-{
-    return std::abs(a.x - b.x) <= kGeomTolerance && std::abs(a.y - b.y) <= kGeomTolerance &&
-           std::abs(a.z - b.z) <= kGeomTolerance;
-}
-
 // The background photo of the view's model; null without a model or a photo.
 CBackgroundImage* PhotoOf(CZphView& view)
 {
@@ -368,7 +362,8 @@ bool ViewCamera::IsPhotoViewChanged(bool reset)
 bool ViewCamera::ShowStandardView(const CVector3d& direction, const CVector3d& up)
 {
     const CCamera& camera = Definition().GetCamera();
-    if (SameVector(CVector3d(camera.GetDirection()), direction) && SameVector(CVector3d(camera.GetUp()), up))
+    if (CVector3d(camera.GetDirection()).IsEqual(direction, kGeomTolerance) &&
+        CVector3d(camera.GetUp()).IsEqual(up, kGeomTolerance))
         return true;
     Bake2DPanZoom(-1, -1);
     BeginCameraChange();

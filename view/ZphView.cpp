@@ -50,7 +50,6 @@ CZphView::CZphView(const IClock& frameClock, const IClock& wallClock) : m_frame(
 
 CZphView::~CZphView()
 {
-    m_frame.detailTimer->Stop();
     ClearGeometryFilters();
     ReleaseAnimationAndScene();
     ReleaseTextFont();
